@@ -1,0 +1,21 @@
+#include "engine/scene/AsyncOperation.h"
+
+namespace engine {
+
+void AsyncOperation::onCompleted(Callback callback) {
+    if (done_) {
+        callback(*this);
+        return;
+    }
+    callbacks_.push_back(std::move(callback));
+}
+
+void AsyncOperation::complete() {
+    if (done_) return;
+    done_ = true;
+    auto callbacks = std::move(callbacks_);
+    callbacks_.clear();
+    for (auto& callback : callbacks) callback(*this);
+}
+
+}  // namespace engine
