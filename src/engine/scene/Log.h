@@ -42,9 +42,15 @@ private:
 };
 
 void write(Level level, std::string_view text);
-inline void info(std::string_view text) { write(Level::Info, text); }
-inline void warning(std::string_view text) { write(Level::Warning, text); }
-inline void error(std::string_view text) { write(Level::Error, text); }
+inline void info(std::string_view text) {
+    write(Level::Info, text);
+}
+inline void warning(std::string_view text) {
+    write(Level::Warning, text);
+}
+inline void error(std::string_view text) {
+    write(Level::Error, text);
+}
 
 template <class... Args>
 void info(fmt::format_string<Args...> format, Args&&... args) {

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Routine.h"
+
+namespace engine {
+
+class GameObject;
+class Transform;
+struct TypeInfo;
+
+// Contact records are defined by the physics layer; hooks only pass them on.
+struct Collision2D;
+struct Collider2DRef;
+
+// A piece of behaviour or data attached to a game object; the game object owns
+// it. Hooks run in this order over a component's life:
+//   awake (when its object is first active, on add or instantiate)
+//   onEnable (each time it becomes active and enabled)
+//   start (once, before its first fixedUpdate or update)
+//   fixedUpdate / update / lateUpdate (every fixed step / frame while enabled)
+//   onDisable (each time it stops being active and enabled, and before destroy)
+//   onDestroy (once, if it was awoken)
+// Focus, pause and quit hooks go to every active and enabled component.
+class Component : public Object {
+public:
+    Component();
+    ~Component() override;
+
+    GameObject& gameObject() const { return *gameObject_; }
+    Transform& transform() const;
+    Ref<GameObject> gameObjectRef() const;
+
+    // Active in hierarchy and (for behaviours) enabled: hooks are delivered.
+    bool isActiveAndEnabled() const;
+    // Component-level switch; plain components are always enabled.
+    virtual bool isEnabledSelf() const { return true; }
+
+    // The registered type of this component, or nullptr when unregistered.
+    const TypeInfo* typeInfo() const;
+    // True when this component's type is `name` or derives from it.
+    bool isType(std::string_view name) const;
+
+    // Starts a routine owned by this component: it runs at once up to its
+    // first wait and is resumed every frame after component updates. It stops
+    // when the object is destroyed or deactivated, or through the handle.
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(const RoutineHandle& handle);
+    void stopAllRoutines();
+
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void fixedUpdate() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+
+    virtual void onApplicationFocus(bool focused) {}
+    virtual void onApplicationPause(bool paused) {}
+    virtual void onApplicationQuit() {}
+
+    // Contact and trigger hooks; the physics layer fills the records.
+    virtual void onCollisionEnter2D(const Collision2D& collision) {}
+    virtual void onCollisionStay2D(const Collision2D& collision) {}
+    virtual void onCollisionExit2D(const Collision2D& collision) {}
+    virtual void onTriggerEnter2D(const Collider2DRef& other) {}
+    virtual void onTriggerStay2D(const Collider2DRef& other) {}
+    virtual void onTriggerExit2D(const Collider2DRef& other) {}
+
+protected:
+    void destroyNow() override;
+    // Re-evaluates whether hooks should be delivered and runs
+    // onEnable/onDisable on a change. Behaviours call it when toggled.
+    void refreshEnabledState();
+
+private:
+    friend class GameObject;
+    friend class PlayerLoop;
+
+    void attach(GameObject& owner);
+    void runAwake();
+    void runStart();
+    void runDestroyHooks();
+
+    GameObject* gameObject_ = nullptr;
+    mutable const TypeInfo* typeInfo_ = nullptr;
+    mutable bool typeLooked_ = false;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enabledDelivered_ = false;  // onEnable ran and onDisable has not yet
+    bool destroyed_ = false;
+    // Slots in the player loop's update lists (-1: not listed).
+    int32_t updateSlot_ = -1;
+    int32_t startSlot_ = -1;
+};
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <vector>
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+struct Touch {
+    int fingerId = 0;
+    glm::vec2 position{0.0f};
+    glm::vec2 deltaPosition{0.0f};
+    TouchPhase phase = TouchPhase::Began;
+};
+
+enum class KeyCode { Escape, Backspace, Return, Space, Up, Down, Left, Right, Count };
+
+// This frame's touches, mouse and keys. A backend (or a test) feeds events at
+// any time; they take effect when the player loop starts the next frame.
+class Input {
+public:
+    static constexpr int kMouseButtons = 3;
+
+    // Read side.
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& touch(int index) const { return touches_.at(index); }
+    const std::vector<Touch>& touches() const { return touches_; }
+    glm::vec2 mousePosition() const { return mousePosition_; }
+    bool mouseButton(int button) const;
+    bool mouseButtonDown(int button) const;
+    bool mouseButtonUp(int button) const;
+    bool key(KeyCode key) const;
+    bool keyDown(KeyCode key) const;
+    bool keyUp(KeyCode key) const;
+
+    // Feed side.
+    void touchBegan(int fingerId, glm::vec2 position);
+    void touchMoved(int fingerId, glm::vec2 position);
+    void touchEnded(int fingerId, glm::vec2 position);
+    void touchCancelled(int fingerId, glm::vec2 position);
+    void mouseMoved(glm::vec2 position);
+    void mousePressed(int button);
+    void mouseReleased(int button);
+    void keyPressed(KeyCode key);
+    void keyReleased(KeyCode key);
+
+    // Applies the fed events as this frame's state (called by the loop).
+    void beginFrame();
+
+private:
+    struct Event {
+        enum class Kind { Touch, MouseMove, MousePress, MouseRelease, KeyPress, KeyRelease };
+        Kind kind;
+        int id = 0;
+        glm::vec2 position{0.0f};
+        TouchPhase phase = TouchPhase::Began;
+    };
+    void applyTouch(const Event& event);
+
+    std::vector<Event> pending_;
+    std::vector<Touch> touches_;
+    std::vector<int> touchedThisFrame_;
+    glm::vec2 mousePosition_{0.0f};
+    bool mouseHeld_[kMouseButtons] = {};
+    bool mouseDown_[kMouseButtons] = {};
+    bool mouseUp_[kMouseButtons] = {};
+    bool keyHeld_[static_cast<int>(KeyCode::Count)] = {};
+    bool keyDown_[static_cast<int>(KeyCode::Count)] = {};
+    bool keyUp_[static_cast<int>(KeyCode::Count)] = {};
+};
+
+}  // namespace engine

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <concepts>
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "engine/scene/AsyncOperation.h"
+
+namespace engine {
+
+class Time;
+
+// What a suspended routine waits for. Made by the functions below and used
+// with co_await inside a Routine.
+struct Wait {
+    enum class Kind { NextFrame, ScaledSeconds, RealSeconds, Until, Operation };
+    Kind kind = Kind::NextFrame;
+    double seconds = 0.0;
+    std::function<bool()> predicate;
+    AsyncOperationPtr operation;
+};
+
+Wait nextFrame();
+// Scaled game time (follows the time scale; stops while it is 0).
+Wait seconds(float duration);
+// Real time since start-up, whatever the time scale.
+Wait realSeconds(float duration);
+// Checked once per frame, from the frame after the wait began.
+Wait until(std::function<bool()> predicate);
+
+// Shared between a started routine and its handles.
+struct RoutineToken {
+    bool running = true;
+    bool stopRequested = false;
+};
+
+// Names a started routine; empty handles are valid and do nothing.
+class RoutineHandle {
+public:
+    RoutineHandle() = default;
+    explicit RoutineHandle(std::shared_ptr<RoutineToken> token) : token_(std::move(token)) {}
+    bool running() const { return token_ && token_->running && !token_->stopRequested; }
+    void stop() const {
+        if (token_) token_->stopRequested = true;
+    }
+    const std::shared_ptr<RoutineToken>& token() const { return token_; }
+    bool operator==(const RoutineHandle& other) const { return token_ == other.token_; }
+
+private:
+    std::shared_ptr<RoutineToken> token_;
+};
+
+// A C++20 coroutine that runs across frames on the main thread:
+//   Routine fadeIn() { while (alpha < 1) { alpha += 0.1f; co_await nextFrame(); } }
+// Awaitable: Wait values, another Routine (runs nested; the caller resumes when
+// it ends, and its error propagates), a RoutineHandle (waits until that routine
+// ends), and std::shared_ptr to any AsyncOperation (waits until done).
+// A Routine does nothing until started on a component (Component::startRoutine).
+class Routine {
+public:
+    struct promise_type;
+    using Handle = std::coroutine_handle<promise_type>;
+
+    // Suspends the awaiting routine and records what it waits for.
+    struct WaitAwaiter {
+        Wait wait;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(Handle handle);
+        void await_resume() const noexcept {}
+    };
+    // Runs a nested routine: it starts at once and the caller waits for it.
+    struct ChildAwaiter {
+        Handle child;
+        bool await_ready() const noexcept { return !child || child.done(); }
+        bool await_suspend(Handle handle);
+        void await_resume();
+        ~ChildAwaiter();
+    };
+
+    struct promise_type {
+        Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() noexcept {}
+        void unhandled_exception() noexcept { error = std::current_exception(); }
+
+        WaitAwaiter await_transform(Wait wait) { return {std::move(wait)}; }
+        ChildAwaiter await_transform(Routine&& child) { return {child.release()}; }
+        WaitAwaiter await_transform(const RoutineHandle& other);
+        template <class Op>
+        requires std::derived_from<Op, AsyncOperation> WaitAwaiter
+        await_transform(std::shared_ptr<Op> operation) {
+            Wait wait;
+            wait.kind = Wait::Kind::Operation;
+            wait.operation = std::move(operation);
+            return {std::move(wait)};
+        }
+
+        ~promise_type();
+
+        Wait wait;                 // valid while suspended without a child
+        double deadline = 0.0;     // for timed waits, on the matching clock
+        long long sinceFrame = 0;  // frame in which the wait began
+        Handle child;              // nested routine being awaited (owned)
+        std::exception_ptr error;
+    };
+
+    Routine() = default;
+    Routine(Routine&& other) noexcept : handle_(other.release()) {}
+    Routine& operator=(Routine&& other) noexcept;
+    Routine(const Routine&) = delete;
+    Routine& operator=(const Routine&) = delete;
+    ~Routine();
+
+    bool valid() const { return static_cast<bool>(handle_); }
+    bool done() const { return !handle_ || handle_.done(); }
+
+    // Runs the routine up to its next wait (the first call starts it).
+    // Rethrows an error raised inside it; returns true once it has ended.
+    bool resume();
+    // Resumes if what it waits for has come to pass, given the current time.
+    // Returns true once it has ended; rethrows its error.
+    bool step(const Time& time);
+
+private:
+    explicit Routine(Handle handle) : handle_(handle) {}
+    Handle release() { return std::exchange(handle_, {}); }
+
+    Handle handle_;
+};
+
+}  // namespace engine
