@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/web/DownloadHandler.h"
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Keeps the whole body in memory; data() grows on every frame of the transfer.
+class DownloadHandlerBuffer : public DownloadHandler {
+public:
+    void receive(std::span<const std::byte> bytes) override;
+    std::string finish(const WebRequest& request) override { return {}; }
+
+    const std::vector<std::byte>& data() const { return data_; }
+    std::string text() const;
+
+private:
+    std::vector<std::byte> data_;
+};
+
+}  // namespace engine

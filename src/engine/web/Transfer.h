@@ -1,0 +1,79 @@
+#pragma once
+
+#include "engine/web/WebRequest.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One libcurl easy handle plus what its callbacks stage for the main thread.
+// Built on the main thread, run by the client's worker thread; the two meet
+// only through take() and the abort flag.
+class Transfer {
+public:
+    // What arrived since the previous take().
+    struct Update {
+        std::vector<std::byte> body;
+        // Set when a new status line and its headers arrived.
+        std::optional<long> status;
+        std::string statusLine;
+        WebHeaders headers;
+        std::int64_t downloadTotal = 0;
+        std::int64_t uploadTotal = 0;
+        std::int64_t uploadNow = 0;
+        bool finished = false;
+        // Set when the transfer failed below HTTP.
+        std::optional<std::string> transportError;
+    };
+
+    explicit Transfer(const WebRequest& request);
+    ~Transfer();
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+
+    CURL* easy() const { return easy_; }
+
+    // Main thread.
+    Update take();
+    void requestAbort() { abortRequested_ = true; }
+
+    // Worker thread.
+    bool abortRequested() const { return abortRequested_; }
+    void markFinished(CURLcode code);
+    void markAborted();
+
+private:
+    void configure(const WebRequest& request);
+    void setMethod(const WebRequest& request);
+    void setHeaders(const WebRequest& request);
+    void setForm(const WebForm& form);
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                          curl_off_t ulNow);
+    void headerLine(std::string_view line);
+
+    CURL* easy_ = nullptr;
+    curl_slist* headerList_ = nullptr;
+    curl_mime* mime_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    std::atomic<bool> abortRequested_{false};
+
+    std::mutex mutex_;
+    Update pending_;
+    // Headers of the response being read; published with the blank line that ends them.
+    long readingStatus_ = 0;
+    std::string readingStatusLine_;
+    WebHeaders readingHeaders_;
+};
+
+}  // namespace engine
