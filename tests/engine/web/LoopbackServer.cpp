@@ -9,7 +9,9 @@
 
 namespace engine::test {
 
-LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") {}
+LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()), scheme_("http") {
+    server_->set_tcp_nodelay(true);
+}
 
 LoopbackServer::LoopbackServer(X509* certificate, EVP_PKEY* key)
     : server_(std::make_unique<httplib::SSLServer>(certificate, key)), scheme_("https") {}
