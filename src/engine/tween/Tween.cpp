@@ -1,0 +1,118 @@
+#include "engine/tween/Tween.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/scene/Log.h"
+
+namespace engine::tween {
+
+Tween::Tween(float duration) : duration_(std::max(0.0f, duration)) {}
+
+Tween& Tween::setEase(Ease ease) {
+    ease_ = ease;
+    return *this;
+}
+
+Tween& Tween::setDelay(float seconds) {
+    delay_ = std::max(0.0f, seconds);
+    return *this;
+}
+
+Tween& Tween::setTarget(Ref<Object> target) {
+    target_ = std::move(target);
+    return *this;
+}
+
+Tween& Tween::onUpdate(Callback callback) {
+    onUpdate_ = std::move(callback);
+    return *this;
+}
+
+Tween& Tween::onComplete(Callback callback) {
+    onComplete_ = std::move(callback);
+    return *this;
+}
+
+float Tween::progress() const {
+    if (duration_ <= 0.0f) return elapsed_ >= delay_ ? 1.0f : 0.0f;
+    if (elapsed_ <= delay_) return 0.0f;
+    return std::min(1.0f, (elapsed_ - delay_) / duration_);
+}
+
+void Tween::advance(float seconds) {
+    if (!isActive()) return;
+    goTo(elapsed_ + std::max(0.0f, seconds), true);
+}
+
+void Tween::complete(bool runCallbacks) {
+    if (!isActive()) return;
+    if (stepping_) {
+        // Asked from one of our own callbacks: finish once that step is over.
+        completeRequested_ = true;
+        completeQuietly_ = !runCallbacks;
+        return;
+    }
+    goTo(span(), runCallbacks);
+}
+
+bool Tween::kill(bool completeFirst) {
+    if (!isActive()) return false;
+    if (completeFirst) {
+        complete(true);
+        if (stepping_) return true;  // completes once the current step is over
+    }
+    if (isActive()) state_ = State::Killed;
+    if (!stepping_) release();
+    return true;
+}
+
+void Tween::goTo(float time, bool runCallbacks) {
+    elapsed_ = std::min(time, span());
+    if (elapsed_ < delay_) return;
+    stepping_ = true;
+    step(runCallbacks);
+    stepping_ = false;
+    if (completeRequested_ && isActive()) {
+        completeRequested_ = false;
+        goTo(span(), !completeQuietly_);
+        return;
+    }
+    if (!isActive()) release();
+}
+
+void Tween::step(bool runCallbacks) {
+    if (!started_) {
+        started_ = true;
+        begin();
+    }
+    float t = progress();
+    apply(evaluate(ease_, t), runCallbacks);
+    if (!isActive()) return;
+    if (runCallbacks) call(onUpdate_);
+    if (isActive() && t >= 1.0f) finish(runCallbacks);
+}
+
+void Tween::finish(bool runCallbacks) {
+    state_ = State::Complete;
+    Callback done = std::move(onComplete_);
+    onComplete_ = nullptr;
+    if (runCallbacks) call(done);
+}
+
+void Tween::release() {
+    onUpdate_ = nullptr;
+    onComplete_ = nullptr;
+}
+
+// A failing callback must not stop the runner or the other tweens.
+void Tween::call(Callback& callback) {
+    if (!callback) return;
+    try {
+        callback();
+    } catch (const std::exception& e) {
+        log::error("tween: callback failed: {}", e.what());
+    }
+}
+
+}  // namespace engine::tween

@@ -1,0 +1,92 @@
+#include "engine/tween/TweenRunner.h"
+
+#include <algorithm>
+
+namespace engine::tween {
+
+TweenRunner& TweenRunner::shared() {
+    static TweenRunner runner;
+    return runner;
+}
+
+void TweenRunner::add(const TweenPtr& tween) {
+    if (!tween || tween->playing_ || tween->nested_ || !tween->isActive()) return;
+    tween->playing_ = true;
+    tweens_.push_back(tween);
+}
+
+void TweenRunner::tick(float seconds) {
+    ticking_ = true;
+    // Tweens played from a callback land beyond `count` and wait for the next tick.
+    size_t count = tweens_.size();
+    for (size_t i = 0; i < count; ++i) {
+        TweenPtr tween = tweens_[i];  // a callback may kill it or grow the list
+        if (tween->nested_) continue;
+        if (tween->hasLostTarget()) {
+            tween->kill();
+        } else {
+            tween->advance(seconds);
+        }
+    }
+    ticking_ = false;
+    dropEnded();
+}
+
+void TweenRunner::dropEnded() {
+    auto ended = [](const TweenPtr& tween) {
+        if (tween->isActive() && !tween->nested_) return false;
+        tween->playing_ = false;
+        return true;
+    };
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), ended), tweens_.end());
+}
+
+template <class Action>
+int TweenRunner::forTarget(const Ref<Object>& target, Action action) {
+    if (!target.anchor()) return 0;
+    int count = 0;
+    // Index loop: completion callbacks may play new tweens.
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        TweenPtr tween = tweens_[i];
+        if (tween->nested_ || !tween->isActive() || !(tween->target() == target)) continue;
+        action(*tween);
+        ++count;
+    }
+    if (!ticking_) dropEnded();
+    return count;
+}
+
+int TweenRunner::completeTarget(const Ref<Object>& target, bool runCallbacks) {
+    return forTarget(target, [&](Tween& tween) { tween.complete(runCallbacks); });
+}
+
+int TweenRunner::killTarget(const Ref<Object>& target, bool completeFirst) {
+    return forTarget(target, [&](Tween& tween) { tween.kill(completeFirst); });
+}
+
+int TweenRunner::killAll(bool completeFirst) {
+    int count = 0;
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        TweenPtr tween = tweens_[i];
+        if (tween->nested_ || !tween->isActive()) continue;
+        tween->kill(completeFirst);
+        ++count;
+    }
+    if (!ticking_) dropEnded();
+    return count;
+}
+
+int TweenRunner::playingCount() const {
+    return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(), [](const TweenPtr& t) {
+        return t->isActive() && !t->nested_;
+    }));
+}
+
+int TweenRunner::playingCount(const Ref<Object>& target) const {
+    if (!target.anchor()) return 0;
+    return static_cast<int>(std::count_if(tweens_.begin(), tweens_.end(), [&](const TweenPtr& t) {
+        return t->isActive() && !t->nested_ && t->target() == target;
+    }));
+}
+
+}  // namespace engine::tween

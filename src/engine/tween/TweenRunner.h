@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
+#include "engine/tween/Tween.h"
+
+namespace engine::tween {
+
+// Advances every playing tween by the frame time, in the order they were
+// played, and drops those that have ended. Tweens played while the runner is
+// ticking start moving on the next tick. Main thread only.
+class TweenRunner {
+public:
+    // The runner the shortcut functions play their tweens on.
+    static TweenRunner& shared();
+
+    // Starts advancing `tween` from the next tick; returns it for chaining.
+    template <class T>
+    std::shared_ptr<T> play(std::shared_ptr<T> tween) {
+        add(tween);
+        return tween;
+    }
+
+    void tick(float seconds);
+
+    // Completes the target's tweens at once (callbacks only when asked);
+    // returns how many were completed.
+    int completeTarget(const Ref<Object>& target, bool runCallbacks = false);
+    // Kills the target's tweens, completing them first when asked; returns
+    // how many were still playing.
+    int killTarget(const Ref<Object>& target, bool completeFirst = false);
+    int killAll(bool completeFirst = false);
+
+    // Playing tweens (those not yet ended), all of them or one target's.
+    int playingCount() const;
+    int playingCount(const Ref<Object>& target) const;
+
+private:
+    void add(const TweenPtr& tween);
+    template <class Action>
+    int forTarget(const Ref<Object>& target, Action action);
+    void dropEnded();
+
+    std::vector<TweenPtr> tweens_;
+    bool ticking_ = false;
+};
+
+}  // namespace engine::tween
