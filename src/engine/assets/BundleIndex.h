@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/assets/AssetType.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One asset of a bundle as index.json names it. `meta` holds the type's own
+// fields (a sprite's texture, rect and pivot); `entry` is empty for assets
+// without data of their own (sprites).
+struct AssetEntry {
+    std::string name;
+    AssetType type = AssetType::TextAsset;
+    std::string entry;
+    nlohmann::json meta = nlohmann::json::object();
+};
+
+// The table of contents of a bundle file (index.json).
+class BundleIndex {
+public:
+    static constexpr const char* kEntryName = "index.json";
+    static constexpr int kFormat = 1;
+
+    BundleIndex() = default;
+    explicit BundleIndex(std::string bundleName) : bundleName_(std::move(bundleName)) {}
+
+    // None with `error` set when the text is not a well-formed index: missing
+    // fields, unknown types, duplicate names, sprites on missing textures.
+    static std::optional<BundleIndex> parse(const std::string& text, std::string* error);
+    std::string serialize() const;
+
+    const std::string& bundleName() const { return bundleName_; }
+    const std::vector<AssetEntry>& assets() const { return assets_; }
+    // Names are case-insensitive: stored and looked up lower-cased.
+    const AssetEntry* find(const std::string& name) const;
+    // False (nothing added) when the name is already taken.
+    bool add(AssetEntry entry);
+
+private:
+    std::string bundleName_;
+    std::vector<AssetEntry> assets_;
+};
+
+std::string toLower(std::string text);
+
+}  // namespace engine

@@ -1,0 +1,395 @@
+#include "engine/assets/build/BundleBuilder.h"
+
+#include "engine/assets/BundleArchive.h"
+#include "engine/assets/BundleWriter.h"
+#include "engine/assets/Image.h"
+#include "engine/assets/ManifestTable.h"
+#include "engine/assets/Sound.h"
+
+#include <openssl/evp.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <set>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+using Bytes = std::vector<uint8_t>;
+
+struct BuildError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct SourceAsset {
+    AssetEntry entry;
+    Bytes data;
+};
+
+struct SourceBundle {
+    std::string path;
+    std::vector<SourceAsset> assets;
+    std::vector<std::string> dependencies;  // declared first, then found, each once
+};
+
+void addUnique(std::vector<std::string>& list, const std::string& value) {
+    if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+std::string md5Hex(const Bytes& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 15]);
+    }
+    return text;
+}
+
+Bytes readSource(const fs::path& root, const std::string& file) {
+    std::string error;
+    auto bytes = readFileBytes((root / file).string(), &error);
+    if (!bytes) throw BuildError("cannot read source file " + error);
+    return std::move(*bytes);
+}
+
+json parseJsonFile(const Bytes& data, const std::string& what) {
+    json doc = json::parse(data.begin(), data.end(), nullptr, false);
+    if (doc.is_discarded()) throw BuildError(what + " is not valid JSON");
+    return doc;
+}
+
+void checkBundleName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/' ||
+        name.find("..") != std::string::npos || name.find('\\') != std::string::npos) {
+        throw BuildError("bad bundle name '" + name + "'");
+    }
+    if (name == toLower(BundleBuilder::kManifestBundle)) {
+        throw BuildError("bundle name '" + name + "' is reserved for the manifest");
+    }
+}
+
+// Type-specific checks; fills in metadata that tools and loaders read.
+void checkAsset(SourceAsset& asset, const std::string& where) {
+    std::string why;
+    switch (asset.entry.type) {
+        case AssetType::Texture: {
+            auto image = Image::decode(asset.data, &why);
+            if (!image) throw BuildError(where + ": texture does not decode (" + why + ")");
+            asset.entry.meta["width"] = image->width;
+            asset.entry.meta["height"] = image->height;
+            break;
+        }
+        case AssetType::AudioClip: {
+            auto sound = Sound::decode(asset.data, &why);
+            if (!sound) throw BuildError(where + ": audio does not decode (" + why + ")");
+            asset.entry.meta["channels"] = sound->channels;
+            asset.entry.meta["frequency"] = sound->frequency;
+            break;
+        }
+        case AssetType::Material: {
+            const json doc = parseJsonFile(asset.data, where);
+            if (!doc.is_object() || !doc.contains("shader") || !doc["shader"].is_string()) {
+                throw BuildError(where + ": material names no shader");
+            }
+            break;
+        }
+        case AssetType::ObjectTemplate:
+            if (!parseJsonFile(asset.data, where).is_object()) {
+                throw BuildError(where + ": template is not a JSON object");
+            }
+            break;
+        case AssetType::Manifest:
+            throw BuildError(where + ": the manifest type is made by the builder only");
+        default:
+            break;
+    }
+}
+
+SourceAsset readAsset(const fs::path& root, const std::string& bundle, const ordered_json& item) {
+    if (!item.is_object()) throw BuildError("bundle '" + bundle + "': file entry is not an object");
+    const std::string file = item.value("file", std::string());
+    const std::string typeName = item.value("type", std::string());
+    std::string name = item.value("name", std::string());
+    if (name.empty() && !file.empty()) name = fs::path(file).stem().string();
+    const std::string where = "bundle '" + bundle + "', asset '" + name + "'";
+    if (name.empty()) throw BuildError("bundle '" + bundle + "': an asset has no name");
+    const auto type = parseAssetType(typeName);
+    if (!type) throw BuildError(where + ": unknown type '" + typeName + "'");
+
+    SourceAsset asset;
+    asset.entry.name = toLower(name);
+    asset.entry.type = *type;
+    for (const auto& [key, value] : item.items()) {
+        if (key != "file" && key != "name" && key != "type") asset.entry.meta[key] = json(value);
+    }
+    if (*type == AssetType::Sprite) {
+        if (asset.entry.meta.contains("texture") && asset.entry.meta["texture"].is_string()) {
+            asset.entry.meta["texture"] = toLower(asset.entry.meta["texture"].get<std::string>());
+        }
+        if (!asset.entry.meta.contains("pivot")) asset.entry.meta["pivot"] = {0.5, 0.5};
+        return asset;
+    }
+    if (file.empty()) throw BuildError(where + ": no file given");
+    asset.data = readSource(root, file);
+    const std::string extension = toLower(fs::path(file).extension().string());
+    asset.entry.entry = "data/" + asset.entry.name + extension;
+    checkAsset(asset, where);
+    return asset;
+}
+
+const SourceAsset* findAsset(const SourceBundle& bundle, const std::string& name) {
+    for (const SourceAsset& asset : bundle.assets) {
+        if (asset.entry.name == name) return &asset;
+    }
+    return nullptr;
+}
+
+class Builder {
+public:
+    explicit Builder(fs::path root) : root_(std::move(root)) {}
+
+    void readPlan() {
+        const Bytes text = readSource(root_, "bundles.json");
+        const ordered_json doc = ordered_json::parse(text.begin(), text.end(), nullptr, false);
+        if (doc.is_discarded() || !doc.is_object() || !doc.contains("bundles") ||
+            !doc["bundles"].is_object()) {
+            throw BuildError("bundles.json must be an object with a \"bundles\" object");
+        }
+        for (const auto& [rawName, value] : doc["bundles"].items())
+            readBundle(rawName, value);
+    }
+
+    void resolveDependencies() {
+        for (SourceBundle& bundle : bundles_) {
+            for (const std::string& dep : bundle.dependencies) {
+                if (!byName_.count(dep)) {
+                    throw BuildError("bundle '" + bundle.path + "' depends on unknown bundle '" +
+                                     dep + "'");
+                }
+            }
+            for (const SourceAsset& asset : bundle.assets)
+                findReferences(bundle, asset);
+        }
+        for (const SourceBundle& bundle : bundles_)
+            checkCycles(bundle.path, {});
+    }
+
+    void checkSprites() const {
+        for (const SourceBundle& bundle : bundles_) {
+            for (const SourceAsset& asset : bundle.assets) {
+                if (asset.entry.type == AssetType::Sprite) checkSprite(bundle, asset);
+            }
+        }
+    }
+
+    // Every bundle's bytes and then the manifest's, in manifest order.
+    std::vector<std::pair<std::string, Bytes>> assemble() const {
+        std::vector<std::pair<std::string, Bytes>> files;
+        ManifestTable manifest;
+        for (const SourceBundle& bundle : bundles_) {
+            Bytes bytes = pack(bundle.path, bundle.assets);
+            manifest.add({bundle.path, md5Hex(bytes), bundle.dependencies});
+            files.emplace_back(bundle.path, std::move(bytes));
+        }
+        const std::string text = manifest.serialize();
+        SourceAsset asset;
+        asset.entry.name = toLower(BundleBuilder::kManifestAsset);
+        asset.entry.type = AssetType::Manifest;
+        asset.entry.entry = "data/" + asset.entry.name + ".json";
+        asset.data.assign(text.begin(), text.end());
+        files.emplace_back(BundleBuilder::kManifestBundle,
+                           pack(BundleBuilder::kManifestBundle, {std::move(asset)}));
+        return files;
+    }
+
+private:
+    void readBundle(const std::string& rawName, const ordered_json& value) {
+        const std::string name = toLower(rawName);
+        checkBundleName(name);
+        if (byName_.count(name)) throw BuildError("bundle name '" + name + "' is used twice");
+        const ordered_json& files = value.is_array() ? value : value.value("files", ordered_json());
+        if (!files.is_array()) throw BuildError("bundle '" + name + "' has no file list");
+        SourceBundle bundle;
+        bundle.path = name;
+        for (const ordered_json& item : files) {
+            SourceAsset asset = readAsset(root_, name, item);
+            if (findAsset(bundle, asset.entry.name)) {
+                throw BuildError("bundle '" + name + "': asset name '" + asset.entry.name +
+                                 "' is used twice");
+            }
+            bundle.assets.push_back(std::move(asset));
+        }
+        if (value.is_object()) {
+            for (const auto& dep : value.value("dependencies", ordered_json::array())) {
+                if (!dep.is_string()) throw BuildError("bundle '" + name + "': bad dependency");
+                addUnique(bundle.dependencies, toLower(dep.get<std::string>()));
+            }
+        }
+        byName_[name] = bundles_.size();
+        bundles_.push_back(std::move(bundle));
+    }
+
+    void addFound(SourceBundle& bundle, const std::string& target) {
+        if (target != bundle.path) addUnique(bundle.dependencies, target);
+    }
+
+    // A material's texture names a texture of its own bundle or "bundle@asset".
+    void findMaterialTextures(SourceBundle& bundle, const SourceAsset& asset) {
+        const json doc = parseJsonFile(asset.data, "material '" + asset.entry.name + "'");
+        const json textures = doc.value("textures", json::object());
+        for (const auto& [property, value] : textures.items()) {
+            const std::string where = "bundle '" + bundle.path + "', material '" +
+                                      asset.entry.name + "', texture " + property;
+            if (!value.is_string()) throw BuildError(where + ": not an asset name");
+            std::string address = toLower(value.get<std::string>());
+            const size_t at = address.rfind('@');
+            const std::string target =
+                at == std::string::npos ? bundle.path : address.substr(0, at);
+            const std::string name = at == std::string::npos ? address : address.substr(at + 1);
+            auto found = byName_.find(target);
+            const SourceAsset* texture =
+                found == byName_.end() ? nullptr : findAsset(bundles_[found->second], name);
+            if (!texture || texture->entry.type != AssetType::Texture) {
+                throw BuildError(where + ": no texture '" + address + "'");
+            }
+            addFound(bundle, target);
+        }
+    }
+
+    void findTemplateReferences(SourceBundle& bundle, const json& node) {
+        if (node.is_string()) {
+            const std::string text = toLower(node.get<std::string>());
+            const size_t at = text.rfind('@');
+            if (at != std::string::npos && at > 0 && byName_.count(text.substr(0, at))) {
+                addFound(bundle, text.substr(0, at));
+            }
+        } else if (node.is_structured()) {
+            for (const json& child : node)
+                findTemplateReferences(bundle, child);
+        }
+    }
+
+    void findReferences(SourceBundle& bundle, const SourceAsset& asset) {
+        if (asset.entry.type == AssetType::Material) findMaterialTextures(bundle, asset);
+        if (asset.entry.type == AssetType::ObjectTemplate) {
+            findTemplateReferences(bundle, parseJsonFile(asset.data, asset.entry.name));
+        }
+    }
+
+    void checkCycles(const std::string& path, std::vector<std::string> trail) const {
+        if (acyclic_.count(path)) return;
+        const size_t seen = std::find(trail.begin(), trail.end(), path) - trail.begin();
+        trail.push_back(path);
+        if (seen + 1 < trail.size()) {
+            std::string text;
+            for (size_t i = seen; i < trail.size(); ++i)
+                text += (i == seen ? "" : " -> ") + trail[i];
+            throw BuildError("dependency cycle: " + text);
+        }
+        for (const std::string& dep : bundles_[byName_.at(path)].dependencies) {
+            checkCycles(dep, trail);
+        }
+        acyclic_.insert(path);
+    }
+
+    static void checkSprite(const SourceBundle& bundle, const SourceAsset& sprite) {
+        const std::string where =
+            "bundle '" + bundle.path + "', sprite '" + sprite.entry.name + "'";
+        const json& meta = sprite.entry.meta;
+        const std::string textureName = meta.value("texture", std::string());
+        const SourceAsset* texture = findAsset(bundle, textureName);
+        if (!texture || texture->entry.type != AssetType::Texture) {
+            throw BuildError(where + ": no texture '" + textureName + "' in the same bundle");
+        }
+        const json rect = meta.value("rect", json());
+        if (!rect.is_array() || rect.size() != 4)
+            throw BuildError(where + ": rect must be [x, y, w, h]");
+        for (const json& v : rect) {
+            if (!v.is_number()) throw BuildError(where + ": rect must be [x, y, w, h]");
+        }
+        const double x = rect[0], y = rect[1], w = rect[2], h = rect[3];
+        const double width = texture->entry.meta["width"], height = texture->entry.meta["height"];
+        if (x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > width || y + h > height) {
+            throw BuildError(where + ": rect lies outside its texture");
+        }
+    }
+
+    static Bytes pack(const std::string& path, const std::vector<SourceAsset>& assets) {
+        BundleWriter writer(path);
+        std::string why;
+        for (const SourceAsset& asset : assets) {
+            if (!writer.add(asset.entry, asset.data, &why)) throw BuildError(why);
+        }
+        Bytes bytes = writer.finish(&why);
+        if (bytes.empty()) throw BuildError("bundle '" + path + "': " + why);
+        return bytes;
+    }
+
+    fs::path root_;
+    std::vector<SourceBundle> bundles_;
+    std::map<std::string, size_t> byName_;
+    mutable std::set<std::string> acyclic_;  // bundles whose dependencies are known to end
+};
+
+// Writes beside the target and renames, so a reader never sees half a file.
+void writeAtomically(const fs::path& target, const Bytes& bytes) {
+    fs::create_directories(target.parent_path());
+    fs::path temp = target;
+    temp += ".partial";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) throw BuildError("cannot write " + temp.string());
+    }
+    fs::rename(temp, target);
+}
+
+}  // namespace
+
+BundleBuilder::Result BundleBuilder::build(const fs::path& sourceDir, const fs::path& outDir) {
+    Result result;
+    try {
+        Builder builder(sourceDir);
+        builder.readPlan();
+        builder.checkSprites();
+        builder.resolveDependencies();
+        const auto files = builder.assemble();
+        for (const auto& [path, bytes] : files) {
+            writeAtomically(outDir / path, bytes);
+            result.written.push_back(path);
+        }
+        result.ok = true;
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    return result;
+}
+
+bool BundleBuilder::list(const fs::path& bundleFile, std::ostream& out, std::ostream& err) {
+    std::string why;
+    auto archive = BundleArchive::openFile(bundleFile.string(), &why);
+    if (!archive) {
+        err << "cannot open bundle " << bundleFile.string() << ": " << why << "\n";
+        return false;
+    }
+    out << "bundle " << archive->name() << "\n";
+    for (const AssetEntry& asset : archive->index().assets()) {
+        out << asset.name << "\t" << assetTypeName(asset.type);
+        if (!asset.entry.empty()) out << "\t" << asset.entry;
+        out << "\n";
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,208 @@
+#include "SourceTree.h"
+
+#include "engine/assets/BundleArchive.h"
+#include "engine/assets/ManifestTable.h"
+#include "engine/assets/build/BundleBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdio>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the built tool with stdout and stderr together.
+CommandResult runTool(const std::string& arguments) {
+    const std::string tool =
+        std::string(CITY_BUILD_DIR) + "/tools/cityclient-bundle/cityclient-bundle";
+    CommandResult result;
+    FILE* pipe = ::popen((tool + " " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        result.output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Three bundles: base holds a texture, ui/common a material on it (found
+// dependency), ui/main a template referring to ui/common (found) and a
+// declared dependency on fx.
+void writeSample(test::SourceTree& tree) {
+    tree.png("src/atlas.png", 32, 16);
+    tree.png("src/logo.png", 8, 8, 200);
+    tree.file("src/click.wav", test::toneWav());
+    tree.file("src/theme.ogg", test::readBytes(test::oggFixture()));
+    tree.text("src/lang.txt", "hello, world");
+    tree.text("src/button.mat.json",
+              R"({"shader": "UI/Default", "renderQueue": 3000, "color": [1, 0.5, 0.25, 1],
+                  "floats": {"_Glow": 2}, "textures": {"_MainTex": "Base@Atlas"}})");
+    tree.text("src/panel.json",
+              R"({"objects": [{"name": "Panel", "components": [{"type": "Holder",
+                  "fields": {"skin": {"asset": "ui/common@button", "type": "Material"}}}]}]})");
+    tree.plan(R"({
+        "base": [{"file": "src/atlas.png", "name": "Atlas", "type": "texture"},
+                 {"name": "icon_a", "type": "sprite", "texture": "atlas", "rect": [0, 0, 16, 16],
+                  "pivot": [0.5, 0]},
+                 {"name": "icon_b", "type": "sprite", "texture": "atlas", "rect": [16, 0, 16, 16]},
+                 {"file": "src/logo.png", "type": "texture"}],
+        "fx": [{"file": "src/click.wav", "name": "click", "type": "audio"},
+               {"file": "src/theme.ogg", "name": "theme", "type": "audio"}],
+        "ui/common": [{"file": "src/button.mat.json", "name": "button", "type": "material"},
+                      {"file": "src/lang.txt", "name": "lang", "type": "text"}],
+        "UI/Main": {"files": [{"file": "src/panel.json", "name": "Panel", "type": "template"}],
+                    "dependencies": ["fx"]}})");
+}
+
+std::map<std::string, std::vector<uint8_t>> readTree(const fs::path& dir) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& item : fs::recursive_directory_iterator(dir)) {
+        if (item.is_regular_file())
+            files[fs::relative(item.path(), dir).string()] = test::readBytes(item.path());
+    }
+    return files;
+}
+
+ManifestTable readManifest(const fs::path& out) {
+    std::string error;
+    auto archive = BundleArchive::openFile((out / "StreamingAssets").string(), &error);
+    EXPECT_TRUE(archive) << error;
+    if (!archive) return {};
+    const AssetEntry* entry = archive->index().find("AssetBundleManifest");
+    EXPECT_TRUE(entry);
+    EXPECT_EQ(entry->type, AssetType::Manifest);
+    auto bytes = archive->read(*entry, &error);
+    auto table = ManifestTable::parse(std::string(bytes->begin(), bytes->end()), &error);
+    EXPECT_TRUE(table) << error;
+    return table ? *table : ManifestTable{};
+}
+
+TEST(BundleBuilder, WritesBundlesAndManifestWithFoundDependencies) {
+    test::SourceTree tree;
+    writeSample(tree);
+    const auto result = BundleBuilder::build(tree.dir(), tree.out());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.written,
+              (std::vector<std::string>{"base", "fx", "ui/common", "ui/main", "StreamingAssets"}));
+
+    const ManifestTable manifest = readManifest(tree.out());
+    EXPECT_EQ(manifest.allBundles(),
+              (std::vector<std::string>{"base", "fx", "ui/common", "ui/main"}));
+    EXPECT_EQ(manifest.directDependencies("ui/common"), std::vector<std::string>{"base"});
+    EXPECT_EQ(manifest.directDependencies("ui/main"),
+              (std::vector<std::string>{"fx", "ui/common"}));
+    EXPECT_EQ(manifest.allDependencies("ui/main"),
+              (std::vector<std::string>{"base", "fx", "ui/common"}));
+    EXPECT_EQ(manifest.hash("base").size(), 32u);
+    EXPECT_NE(manifest.hash("base"), manifest.hash("fx"));
+
+    std::string error;
+    auto base = BundleArchive::openFile((tree.out() / "base").string(), &error);
+    ASSERT_TRUE(base) << error;
+    std::vector<std::string> names;
+    for (const AssetEntry& a : base->index().assets())
+        names.push_back(a.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"atlas", "icon_a", "icon_b", "logo"}));
+    EXPECT_EQ(base->index().find("atlas")->meta["width"], 32);
+}
+
+TEST(BundleBuilder, OutputDependsOnlyOnContent) {
+    test::SourceTree first, second;
+    writeSample(first);
+    writeSample(second);
+    fs::last_write_time(
+        second.dir() / "src/atlas.png",
+        fs::last_write_time(second.dir() / "src/atlas.png") - std::chrono::hours(30));
+    ASSERT_TRUE(BundleBuilder::build(first.dir(), first.out()).ok);
+    ASSERT_TRUE(BundleBuilder::build(second.dir(), second.out()).ok);
+    const auto a = readTree(first.out());
+    EXPECT_EQ(a.size(), 5u);
+    EXPECT_EQ(a, readTree(second.out()));
+
+    second.png("src/logo.png", 8, 8, 201);  // one pixel value differs
+    ASSERT_TRUE(BundleBuilder::build(second.dir(), second.out()).ok);
+    const ManifestTable before = readManifest(first.out());
+    const ManifestTable after = readManifest(second.out());
+    EXPECT_NE(before.hash("base"), after.hash("base"));
+    EXPECT_EQ(before.hash("fx"), after.hash("fx"));
+}
+
+TEST(BundleBuilderTool, BuildsAndListsFromTheCommandLine) {
+    test::SourceTree tree;
+    writeSample(tree);
+    const auto build = runTool("build " + tree.dir().string() + " " + tree.out().string());
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    const auto list = runTool("list " + (tree.out() / "base").string());
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.output,
+              "bundle base\natlas\ttexture\tdata/atlas.png\nicon_a\tsprite\nicon_b\tsprite\n"
+              "logo\ttexture\tdata/logo.png\n");
+    test::writeText(tree.out() / "junk", "not a bundle");
+    const auto bad = runTool("list " + (tree.out() / "junk").string());
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.output.find("cannot open bundle"), std::string::npos) << bad.output;
+    EXPECT_EQ(runTool("frobnicate").exitCode, 2);
+}
+
+TEST(BundleBuilderTool, BadInputFailsAndWritesNothing) {
+    struct Case {
+        const char* label;
+        std::string plan;
+        const char* message;
+    };
+    const std::string text = R"({"file": "src/lang.txt", "name": "lang", "type": "text"})";
+    const std::vector<Case> cases = {
+        {"missing file", R"({"a": [{"file": "src/nope.png", "type": "texture"}]})", "nope.png"},
+        {"unknown type", R"({"a": [{"file": "src/lang.txt", "type": "mesh"}]})",
+         "unknown type 'mesh'"},
+        {"cycle",
+         R"({"a": {"files": [], "dependencies": ["b"]}, "b": {"files": [], "dependencies": ["c"]},
+             "c": {"files": [], "dependencies": ["a"]}})",
+         "dependency cycle: a -> b -> c -> a"},
+        {"name twice", R"({"a": [)" + text + R"(, {"file": "src/atlas.png", "name": "LANG",
+             "type": "texture"}]})",
+         "asset name 'lang' is used twice"},
+        {"bundle twice", R"({"a": [)" + text + R"(], "A": []})", "bundle name 'a' is used twice"},
+        {"unknown dependency", R"({"a": {"files": [], "dependencies": ["zz"]}})",
+         "unknown bundle 'zz'"},
+        {"texture that does not decode", R"({"a": [{"file": "src/lang.txt", "type": "texture"}]})",
+         "does not decode"},
+        {"sprite outside texture",
+         R"({"a": [{"file": "src/atlas.png", "type": "texture"},
+                   {"name": "s", "type": "sprite", "texture": "atlas", "rect": [30, 0, 8, 8]}]})",
+         "outside its texture"},
+        {"material on missing texture",
+         R"({"a": [{"file": "src/bad.mat.json", "name": "m", "type": "material"}]})",
+         "no texture 'a@ghost'"},
+        {"reserved name", R"({"StreamingAssets": []})", "reserved"},
+        {"not json", R"({"a": [}")", "bundles.json"},
+    };
+    for (const Case& c : cases) {
+        test::SourceTree tree;
+        tree.text("src/lang.txt", "x");
+        tree.png("src/atlas.png", 32, 16);
+        tree.text("src/bad.mat.json", R"({"shader": "S", "textures": {"_MainTex": "a@ghost"}})");
+        tree.plan(c.plan);
+        const auto result = runTool("build " + tree.dir().string() + " " + tree.out().string());
+        EXPECT_EQ(result.exitCode, 1) << c.label;
+        EXPECT_NE(result.output.find(c.message), std::string::npos)
+            << c.label << ": " << result.output;
+        EXPECT_FALSE(fs::exists(tree.out())) << c.label;
+    }
+    test::SourceTree empty;
+    const auto noPlan = runTool("build " + empty.dir().string() + " " + empty.out().string());
+    EXPECT_EQ(noPlan.exitCode, 1);
+    EXPECT_NE(noPlan.output.find("bundles.json"), std::string::npos) << noPlan.output;
+}
+
+}  // namespace
+}  // namespace engine
