@@ -6,6 +6,7 @@ namespace engine {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr const char* kAbortedText = "Request aborted";
 
 std::string_view trimLineEnd(std::string_view line) {
@@ -51,6 +52,8 @@ void Transfer::configure(const WebRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    // Fewer, larger hand-overs to the main thread for big bodies.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
@@ -123,11 +126,19 @@ Transfer::Update Transfer::take() {
     std::lock_guard lock(mutex_);
     Update update = std::move(pending_);
     pending_ = Update{};
+    pending_.body = std::move(spareBody_);
+    spareBody_.clear();
     // Totals are levels, not increments: keep them for the next frame.
     pending_.downloadTotal = update.downloadTotal;
     pending_.uploadTotal = update.uploadTotal;
     pending_.uploadNow = update.uploadNow;
     return update;
+}
+
+void Transfer::recycle(std::vector<std::byte> body) {
+    body.clear();
+    std::lock_guard lock(mutex_);
+    if (body.capacity() > spareBody_.capacity()) spareBody_ = std::move(body);
 }
 
 void Transfer::markFinished(CURLcode code) {

@@ -43,6 +43,8 @@ public:
 
     // Main thread.
     Update take();
+    // Gives a taken body buffer back so the next frame's bytes reuse its memory.
+    void recycle(std::vector<std::byte> body);
     void requestAbort() { abortRequested_ = true; }
 
     // Worker thread.
@@ -70,6 +72,7 @@ private:
 
     std::mutex mutex_;
     Update pending_;
+    std::vector<std::byte> spareBody_;
     // Headers of the response being read; published with the blank line that ends them.
     long readingStatus_ = 0;
     std::string readingStatusLine_;

@@ -83,6 +83,7 @@ bool WebClient::deliver(Active& active) {
                               std::move(update.headers));
     }
     if (!update.body.empty()) request.receiveBody(update.body);
+    active.transfer->recycle(std::move(update.body));
     request.receiveProgress(update.downloadTotal, update.uploadTotal, update.uploadNow);
     if (!update.finished) return false;
     request.finish(std::move(update.transportError));
