@@ -1,0 +1,55 @@
+#include "engine/lua/BaseScripts.h"
+
+#include "engine/lua/ClassRegistry.h"
+#include "engine/lua/State.h"
+
+#include <filesystem>
+
+namespace engine::lua {
+
+const std::vector<BaseScripts::Bundle>& BaseScripts::bundles() {
+    static const std::vector<Bundle> list{
+        {"lua/lua_base", "base"},
+        {"lua/lua_jit", "jit"},
+        {"lua/lua_json", "json"},
+        {"lua/lua_misc", "misc"},
+        {"lua/lua_engine", "engine"},
+        {"lua/lua_system", "system"},
+        {"lua/lua_reflection", "reflection"},
+    };
+    return list;
+}
+
+std::string BaseScripts::directory() {
+    // An installed copy beside the executable's build tree wins over the source tree.
+    if (const char* dir = std::getenv("CITY_LUA_SCRIPTS")) return dir;
+    return CITY_LUA_SCRIPTS_DIR;
+}
+
+void BaseScripts::install(State& state) {
+    state.addSearchPath(directory());
+    ClassRegistry& registry = state.classes();
+    struct Reflection {};
+    registry.define<Reflection>("BindingRegistry")
+        .staticFunction("Classes",
+                        [&registry]() {
+                            std::vector<std::string> names;
+                            for (const ClassInfo* cls : registry.all())
+                                names.push_back(cls->fullName());
+                            return names;
+                        })
+        .staticFunction("Members", [&registry](const std::string& name) {
+            std::vector<std::string> names;
+            for (const ClassInfo* cls = registry.find(name); cls; cls = cls->base) {
+                for (const auto& member : cls->members)
+                    names.push_back(member.name);
+            }
+            return names;
+        });
+}
+
+void BaseScripts::start(State& state) {
+    state.doString("require 'base.init'", "=[base scripts]");
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine::lua {
+
+class State;
+
+// The layer's own Lua scripts (event tables, routines, value types, ...).
+// They are packed into seven script bundles; until the bundle module serves
+// them they are read from the tree.
+class BaseScripts {
+public:
+    struct Bundle {
+        std::string name;       // "lua/lua_base"
+        std::string directory;  // "base": scripts at base/x.lua live in it
+    };
+
+    // In load order: base, jit, json, misc, engine types, system types, reflection.
+    static const std::vector<Bundle>& bundles();
+    // Where the script files are.
+    static std::string directory();
+    // Makes the scripts readable and installs the native tables they use.
+    static void install(State& state);
+    // The layer's start step: runs the base scripts.
+    static void start(State& state);
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,349 @@
+#pragma once
+
+#include "engine/lua/ObjectBox.h"
+#include "engine/lua/Stack.h"
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace engine::lua {
+
+class ClassRegistry;
+struct ClassInfo;
+
+namespace detail {
+const ClassInfo* findClass(lua_State* L, const std::type_info& type);
+std::string className(lua_State* L, const std::type_info& type);
+std::string registryClassName(const ClassRegistry& registry, const std::type_info& type);
+[[noreturn]] void objectTypeError(lua_State* L, int index, const std::type_info& type);
+[[noreturn]] void destroyedError(lua_State* L, const std::type_info& type);
+// Pushes a boxed object of static type `type` (resolved to its bound class by
+// the registry); `dynamicPtr`/`dynamicType` name the most-derived object when known.
+void pushObject(lua_State* L, const std::type_info& type, void* ptr,
+                const std::type_info* dynamicType, void* dynamicPtr, std::shared_ptr<void> owner);
+
+template <class T>
+constexpr bool isObjectType = std::is_class_v<T> && !Convertible<T>;
+
+// The object at a slot: null for nil or a destroyed object; throws for other values.
+template <class T>
+T* toObject(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return nullptr;
+    ObjectBox* box = ObjectBox::from(L, index);
+    if (!box) objectTypeError(L, index, typeid(T));
+    void* p = box->get();
+    if (!p) return nullptr;
+    void* typed = box->as(typeid(T));
+    if (!typed) objectTypeError(L, index, typeid(T));
+    return static_cast<T*>(typed);
+}
+
+template <class T>
+bool isObject(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return true;
+    ObjectBox* box = ObjectBox::from(L, index);
+    return box && (!box->get() || box->as(typeid(T)));
+}
+
+template <class T>
+void pushPointer(lua_State* L, T* p, std::shared_ptr<void> owner = {}) {
+    if (!p) {
+        lua_pushnil(L);
+        return;
+    }
+    using U = std::remove_const_t<T>;
+    U* mutableP = const_cast<U*>(p);
+    if constexpr (std::is_polymorphic_v<U>) {
+        pushObject(L, typeid(U), mutableP, &typeid(*mutableP), dynamic_cast<void*>(mutableP),
+                   std::move(owner));
+    } else {
+        pushObject(L, typeid(U), mutableP, nullptr, nullptr, std::move(owner));
+    }
+}
+
+// How one parameter type is read from the stack.
+template <class A, class = void>
+struct Arg {
+    using T = std::remove_cvref_t<A>;
+    static T get(lua_State* L, int i) { return Stack<T>::get(L, i); }
+    static bool is(lua_State* L, int i) { return Stack<T>::is(L, i); }
+    static constexpr bool optional = false;
+};
+
+template <class T>
+struct Arg<std::optional<T>> {
+    static std::optional<T> get(lua_State* L, int i) { return Stack<std::optional<T>>::get(L, i); }
+    static bool is(lua_State* L, int i) { return Stack<std::optional<T>>::is(L, i); }
+    static constexpr bool optional = true;
+};
+
+template <class T>
+struct Arg<T*, std::enable_if_t<isObjectType<std::remove_const_t<T>>>> {
+    static T* get(lua_State* L, int i) { return toObject<std::remove_const_t<T>>(L, i); }
+    static bool is(lua_State* L, int i) { return isObject<std::remove_const_t<T>>(L, i); }
+    static constexpr bool optional = true;
+};
+
+// A reference parameter needs a live object (self, mostly).
+template <class A>
+struct Arg<A, std::enable_if_t<std::is_reference_v<A> && isObjectType<std::remove_cvref_t<A>>>> {
+    using T = std::remove_cvref_t<A>;
+    static T& get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) objectTypeError(L, i, typeid(T));
+        T* p = toObject<T>(L, i);
+        if (!p) destroyedError(L, typeid(T));
+        return *p;
+    }
+    static bool is(lua_State* L, int i) { return !lua_isnoneornil(L, i) && isObject<T>(L, i); }
+    static constexpr bool optional = false;
+};
+
+// How a result is pushed; returns the number of values.
+template <class R, class = void>
+struct Ret {
+    static int push(lua_State* L, R&& v) {
+        using T = std::remove_cvref_t<R>;
+        if constexpr (Convertible<T>) {
+            Stack<T>::push(L, v);
+            return 1;
+        } else {
+            // A plain object returned by value: scripts get their own copy.
+            auto owned = std::make_shared<T>(std::forward<R>(v));
+            T* raw = owned.get();
+            pushPointer(L, raw, std::move(owned));
+            return 1;
+        }
+    }
+};
+
+template <class... T>
+struct Ret<std::tuple<T...>> {
+    static int push(lua_State* L, std::tuple<T...>&& v) {
+        Stack<std::tuple<T...>>::push(L, v);
+        return sizeof...(T);
+    }
+};
+
+template <class T>
+struct Ret<T*, std::enable_if_t<isObjectType<std::remove_const_t<T>>>> {
+    static int push(lua_State* L, T* v) {
+        pushPointer(L, v);
+        return 1;
+    }
+};
+
+template <class T>
+struct Ret<T&, std::enable_if_t<isObjectType<std::remove_const_t<T>>>> {
+    static int push(lua_State* L, T& v) {
+        pushPointer(L, &v);
+        return 1;
+    }
+};
+
+template <class T>
+struct Ret<std::shared_ptr<T>> {
+    static int push(lua_State* L, std::shared_ptr<T>&& v) {
+        T* raw = v.get();
+        pushPointer(L, raw,
+                    std::shared_ptr<void>(std::move(v), const_cast<std::remove_const_t<T>*>(raw)));
+        return 1;
+    }
+};
+
+// Script-facing type names for the API dump.
+template <class T, class = void>
+struct TypeName {
+    static std::string get(const ClassRegistry& registry) {
+        using U = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<T>>>;
+        if constexpr (std::is_same_v<U, bool>) {
+            return "bool";
+        } else if constexpr (std::is_same_v<U, std::int64_t> || std::is_same_v<U, std::uint64_t>) {
+            return "long";
+        } else if constexpr (std::is_integral_v<U> || std::is_enum_v<U> ||
+                             std::is_same_v<U, RoundedInt>) {
+            return "int";
+        } else if constexpr (std::is_same_v<U, float>) {
+            return "float";
+        } else if constexpr (std::is_same_v<U, double>) {
+            return "double";
+        } else if constexpr (std::is_same_v<U, std::string> ||
+                             std::is_same_v<U, std::string_view> || std::is_same_v<U, char>) {
+            return "string";
+        } else if constexpr (std::is_same_v<U, Bytes>) {
+            return "bytes";
+        } else if constexpr (std::is_same_v<U, void>) {
+            return "void";
+        } else {
+            return registryClassName(registry, typeid(U));
+        }
+    }
+};
+
+template <class T>
+struct TypeName<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
+    static std::string get(const ClassRegistry& r) { return TypeName<T>::get(r) + "[]"; }
+};
+template <class T>
+struct TypeName<std::optional<T>> {
+    static std::string get(const ClassRegistry& r) { return TypeName<T>::get(r) + "?"; }
+};
+template <class T>
+struct TypeName<std::map<std::string, T>> {
+    static std::string get(const ClassRegistry& r) {
+        return "map<string, " + TypeName<T>::get(r) + ">";
+    }
+};
+template <class T>
+struct TypeName<std::unordered_map<std::string, T>> {
+    static std::string get(const ClassRegistry& r) {
+        return "map<string, " + TypeName<T>::get(r) + ">";
+    }
+};
+template <class T>
+struct TypeName<std::shared_ptr<T>> {
+    static std::string get(const ClassRegistry& r) { return TypeName<T>::get(r); }
+};
+template <class... T>
+struct TypeName<std::tuple<T...>> {
+    static std::string get(const ClassRegistry& r) {
+        std::string out;
+        ((out += (out.empty() ? "" : ", ") + TypeName<T>::get(r)), ...);
+        return "(" + out + ")";
+    }
+};
+
+}  // namespace detail
+
+// One native callable with a fixed parameter list.
+class Callable {
+public:
+    virtual ~Callable() = default;
+    // Calls with the arguments on the stack; returns the number of results.
+    virtual int invoke(lua_State* L) = 0;
+    // Whether the arguments on the stack fit this callable's parameters.
+    virtual bool accepts(lua_State* L, int count) const = 0;
+    // "(int, string) -> bool", self excluded.
+    virtual std::string signature(const ClassRegistry& registry) const = 0;
+    // The script-facing name of the result type ("void" when none).
+    virtual std::string resultName(const ClassRegistry& registry) const = 0;
+};
+
+// Every overload bound under one name; the closure scripts call points here.
+class Overloads {
+public:
+    explicit Overloads(std::string qualifiedName) : name_(std::move(qualifiedName)) {}
+    void add(std::unique_ptr<Callable> callable) { list_.push_back(std::move(callable)); }
+    const std::string& name() const { return name_; }
+    const std::vector<std::unique_ptr<Callable>>& list() const { return list_; }
+    // Picks the overload that fits the arguments and runs it.
+    int dispatch(lua_State* L);
+    // Pushes a closure calling this set inside the error boundary.
+    void pushClosure(lua_State* L);
+
+private:
+    std::string name_;
+    std::vector<std::unique_ptr<Callable>> list_;
+};
+
+// A callable of parameters A... (the first one is self for methods).
+template <class F, class R, class... A>
+class Bound : public Callable {
+public:
+    Bound(F f, bool hasSelf) : f_(std::move(f)), hasSelf_(hasSelf) {}
+
+    int invoke(lua_State* L) override { return call(L, std::index_sequence_for<A...>{}); }
+
+    bool accepts(lua_State* L, int count) const override {
+        return fits(L, count, std::index_sequence_for<A...>{});
+    }
+
+    std::string signature(const ClassRegistry& registry) const override {
+        std::vector<std::string> names{detail::TypeName<A>::get(registry)...};
+        std::string out = "(";
+        for (std::size_t i = hasSelf_ ? 1 : 0; i < names.size(); ++i) {
+            if (out.size() > 1) out += ", ";
+            out += names[i];
+        }
+        out += ")";
+        if constexpr (!std::is_void_v<R>) out += " -> " + detail::TypeName<R>::get(registry);
+        return out;
+    }
+
+    std::string resultName(const ClassRegistry& registry) const override {
+        return detail::TypeName<R>::get(registry);
+    }
+
+private:
+    template <std::size_t... I>
+    int call(lua_State* L, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            f_(detail::Arg<A>::get(L, static_cast<int>(I) + 1)...);
+            return 0;
+        } else {
+            return detail::Ret<R>::push(L, f_(detail::Arg<A>::get(L, static_cast<int>(I) + 1)...));
+        }
+    }
+
+    template <std::size_t... I>
+    bool fits(lua_State* L, int count, std::index_sequence<I...>) const {
+        constexpr int arity = sizeof...(A);
+        if (count > arity) return false;
+        // Missing trailing arguments are fine only where the parameter is optional.
+        bool ok = true;
+        ((ok = ok && (static_cast<int>(I) < count ? detail::Arg<A>::is(L, static_cast<int>(I) + 1)
+                                                  : detail::Arg<A>::optional)),
+         ...);
+        return ok;
+    }
+
+    F f_;
+    bool hasSelf_;
+};
+
+namespace detail {
+
+template <class F>
+struct Signature : Signature<decltype(&F::operator())> {};
+template <class R, class... A>
+struct Signature<R (*)(A...)> {
+    using Result = R;
+    template <class F>
+    static std::unique_ptr<Callable> make(F f, bool self) {
+        return std::make_unique<Bound<F, R, A...>>(std::move(f), self);
+    }
+};
+template <class R, class... A>
+struct Signature<R(A...)> : Signature<R (*)(A...)> {};
+template <class L, class R, class... A>
+struct Signature<R (L::*)(A...) const> : Signature<R (*)(A...)> {};
+template <class L, class R, class... A>
+struct Signature<R (L::*)(A...)> : Signature<R (*)(A...)> {};
+
+// Wraps a callable object (function pointer, lambda) whose parameters are the Lua arguments.
+template <class F>
+std::unique_ptr<Callable> makeFunction(F f, bool self) {
+    return Signature<F>::make(std::move(f), self);
+}
+
+// Member functions become callables whose first parameter is self, typed as
+// the class being bound so base-class members work on unbound bases too.
+template <class C, class B, class R, class... A>
+std::unique_ptr<Callable> makeMethod(R (B::*m)(A...)) {
+    static_assert(std::is_base_of_v<B, C>, "method of another class");
+    auto f = [m](C& self, A... a) -> R { return (self.*m)(std::forward<A>(a)...); };
+    return std::make_unique<Bound<decltype(f), R, C&, A...>>(std::move(f), true);
+}
+template <class C, class B, class R, class... A>
+std::unique_ptr<Callable> makeMethod(R (B::*m)(A...) const) {
+    static_assert(std::is_base_of_v<B, C>, "method of another class");
+    auto f = [m](const C& self, A... a) -> R { return (self.*m)(std::forward<A>(a)...); };
+    return std::make_unique<Bound<decltype(f), R, const C&, A...>>(std::move(f), true);
+}
+
+}  // namespace detail
+}  // namespace engine::lua

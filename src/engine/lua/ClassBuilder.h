@@ -1,0 +1,138 @@
+#pragma once
+
+#include "engine/lua/ClassRegistry.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace engine::lua {
+
+// Declarative binding of one C++ class:
+//   registry.define<Foo>("Foo").base<Bar>().constructor<int>()
+//       .method("Run", &Foo::run).property("size", &Foo::size, &Foo::setSize);
+// Methods take a member function or a callable whose first parameter is Foo&;
+// statics and constructors take any callable.
+template <class T>
+class ClassBuilder {
+public:
+    ClassBuilder(ClassRegistry& registry, ClassInfo& cls) : registry_(registry), cls_(cls) {}
+
+    template <class B>
+    ClassBuilder& base() {
+        static_assert(std::is_base_of_v<B, T> && !std::is_same_v<B, T>, "not a base class");
+        const ClassInfo* info = registry_.find(typeid(B));
+        if (!info) throw std::logic_error(cls_.fullName() + ": base class is not bound yet");
+        registry_.setBase(cls_, *info,
+                          [](void* p) -> void* { return static_cast<B*>(static_cast<T*>(p)); });
+        if (!cls_.makeKeeper) {
+            cls_.makeKeeper = info->makeKeeper;
+            cls_.keeperSize = info->keeperSize;
+            cls_.identity = info->identity;
+        }
+        return *this;
+    }
+
+    // T.New(args...) / T(args...): a new object owned by the script.
+    template <class... A>
+    ClassBuilder& constructor() {
+        registry_.addConstructor(
+            cls_, detail::makeFunction([](A... a) { return std::make_shared<T>(std::move(a)...); },
+                                       false));
+        return *this;
+    }
+    template <class F>
+    ClassBuilder& constructor(F factory) {
+        registry_.addConstructor(cls_, detail::makeFunction(std::move(factory), false));
+        return *this;
+    }
+
+    template <class M>
+    ClassBuilder& method(const std::string& name, M m) {
+        registry_.addMethod(cls_, name, callable(std::move(m)));
+        return *this;
+    }
+
+    template <class F>
+    ClassBuilder& staticFunction(const std::string& name, F f) {
+        registry_.addStatic(cls_, name, detail::makeFunction(std::move(f), false));
+        return *this;
+    }
+
+    // Read-only: a data member, a const member function or a callable(const T&).
+    template <class G>
+    ClassBuilder& property(const std::string& name, G getter) {
+        registry_.addProperty(cls_, name, accessor(std::move(getter)), nullptr);
+        return *this;
+    }
+    template <class G, class S>
+    ClassBuilder& property(const std::string& name, G getter, S setter) {
+        registry_.addProperty(cls_, name, accessor(std::move(getter)), mutator(std::move(setter)));
+        return *this;
+    }
+    // Read/write data member.
+    template <class V, class B>
+    ClassBuilder& field(const std::string& name, V B::*member) {
+        return property(name, member, member);
+    }
+
+    template <class G>
+    ClassBuilder& staticProperty(const std::string& name, G getter) {
+        registry_.addStaticProperty(cls_, name, detail::makeFunction(std::move(getter), false),
+                                    nullptr);
+        return *this;
+    }
+    template <class G, class S>
+    ClassBuilder& staticProperty(const std::string& name, G getter, S setter) {
+        registry_.addStaticProperty(cls_, name, detail::makeFunction(std::move(getter), false),
+                                    detail::makeFunction(std::move(setter), false));
+        return *this;
+    }
+
+    ClassBuilder& enumeration(const std::string& name, const ClassRegistry::EnumValues& values) {
+        registry_.addEnum(cls_, name, values);
+        return *this;
+    }
+
+    ClassInfo& info() { return cls_; }
+
+private:
+    template <class M>
+    static std::unique_ptr<Callable> callable(M m) {
+        if constexpr (std::is_member_function_pointer_v<M>) {
+            return detail::makeMethod<T>(m);
+        } else {
+            return detail::makeFunction(std::move(m), true);
+        }
+    }
+
+    template <class G>
+    static std::unique_ptr<Callable> accessor(G getter) {
+        if constexpr (std::is_member_object_pointer_v<G>) {
+            return detail::makeFunction([getter](const T& self) { return self.*getter; }, true);
+        } else {
+            return callable(std::move(getter));
+        }
+    }
+
+    template <class S>
+    static std::unique_ptr<Callable> mutator(S setter) {
+        if constexpr (std::is_member_object_pointer_v<S>) {
+            using V = std::remove_cvref_t<decltype(std::declval<T&>().*setter)>;
+            return detail::makeFunction([setter](T& self, V v) { self.*setter = std::move(v); },
+                                        true);
+        } else {
+            return callable(std::move(setter));
+        }
+    }
+
+    ClassRegistry& registry_;
+    ClassInfo& cls_;
+};
+
+template <class T>
+ClassBuilder<T> ClassRegistry::define(std::string_view fullName) {
+    return ClassBuilder<T>(*this, create(fullName, typeid(T)));
+}
+
+}  // namespace engine::lua

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/lua/Callable.h"
+
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace engine::lua {
+
+// One bound class: its names, its base, its members, and the Lua tables
+// behind it (held as registry refs of the owning state).
+struct ClassInfo {
+    enum class MemberKind { Constructor, Method, Static, Property, StaticProperty, Enum };
+    struct Member {
+        MemberKind kind;
+        std::string name;
+        Overloads* getter = nullptr;                      // functions and getters
+        Overloads* setter = nullptr;                      // properties that can be written
+        std::vector<std::pair<std::string, int>> values;  // enumerations
+    };
+
+    std::string name;       // "MinaClient"
+    std::string nameSpace;  // "Mina", or empty
+    const std::type_info* type = nullptr;
+    const ClassInfo* base = nullptr;
+    void* (*toBase)(void*) = nullptr;  // this class's pointer -> base's pointer
+    bool hasProperties = false;        // this class or a base
+    // Engine objects: a keeper that notices destruction, and their identity.
+    std::size_t keeperSize = 0;
+    Keeper* (*makeKeeper)(void* storage, void* ptr) = nullptr;
+    double (*identity)(void* ptr) = nullptr;
+    std::vector<Member> members;
+    std::vector<std::unique_ptr<Overloads>> functions;  // owned; closures point here
+
+    int metatable = -2;  // registry refs (LUA_NOREF until created)
+    int methods = -2;
+    int getters = -2;
+    int setters = -2;
+    int classTable = -2;
+    int staticGetters = -2;
+    int staticSetters = -2;
+
+    std::string fullName() const { return nameSpace.empty() ? name : nameSpace + "." + name; }
+    bool derivesFrom(const ClassInfo* other) const {
+        for (const ClassInfo* c = this; c; c = c->base) {
+            if (c == other) return true;
+        }
+        return false;
+    }
+    Member* findMember(MemberKind kind, const std::string& memberName) {
+        for (auto& m : members) {
+            if (m.kind == kind && m.name == memberName) return &m;
+        }
+        return nullptr;
+    }
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "engine/lua/ClassInfo.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace engine::lua {
+
+template <class T>
+class ClassBuilder;
+
+// Every class bound into one state: creates the Lua tables behind each class
+// and member, boxes objects (one userdata per live object) and prints the API.
+class ClassRegistry {
+public:
+    using EnumValues = std::vector<std::pair<std::string, int>>;
+
+    explicit ClassRegistry(lua_State* L);
+    ClassRegistry(const ClassRegistry&) = delete;
+    ClassRegistry& operator=(const ClassRegistry&) = delete;
+
+    static ClassRegistry& of(lua_State* L);
+
+    // Starts or continues the binding of T under "Name" or "Space.Name".
+    template <class T>
+    ClassBuilder<T> define(std::string_view fullName);
+    // A global table of integers (also under its namespace table).
+    void enumeration(std::string_view fullName, const EnumValues& values);
+
+    const ClassInfo* find(const std::type_info& type) const;
+    const ClassInfo* find(std::string_view fullName) const;
+    std::vector<const ClassInfo*> all() const;
+    // Every class and top-level enumeration with its members and signatures.
+    std::string dump() const;
+
+    // Used by ClassBuilder.
+    ClassInfo& create(std::string_view fullName, const std::type_info& type);
+    void setBase(ClassInfo& cls, const ClassInfo& base, void* (*toBase)(void*));
+    void addMethod(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> callable);
+    void addStatic(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> callable);
+    void addConstructor(ClassInfo& cls, std::unique_ptr<Callable> callable);
+    void addProperty(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> getter,
+                     std::unique_ptr<Callable> setter);
+    void addStaticProperty(ClassInfo& cls, const std::string& name,
+                           std::unique_ptr<Callable> getter, std::unique_ptr<Callable> setter);
+    void addEnum(ClassInfo& cls, const std::string& name, const EnumValues& values);
+
+    // Pushes the userdata of an object of class `cls` (the same one while it lives).
+    void pushBox(lua_State* L, const ClassInfo& cls, void* ptr, std::shared_ptr<void> owner);
+    // nil, or a bound object that has been destroyed.
+    static bool isNull(lua_State* L, int index);
+
+private:
+    struct TopEnum {
+        std::string fullName;
+        EnumValues values;
+    };
+
+    Overloads& overloads(ClassInfo& cls, ClassInfo::MemberKind kind, const std::string& name,
+                         const char* separator, bool& created);
+    void setInTable(int tableRef, const std::string& name, Overloads& set);
+    void pushRef(int ref) const;
+    int newTable();
+    void setChain(int childRef, int baseRef);
+    void refreshIndex(ClassInfo& cls);
+    void refreshStaticIndex(ClassInfo& cls);
+    // Sets global `name` and Space.name for a value on the top (popped).
+    void publish(std::string_view fullName);
+    std::string dumpClass(const ClassInfo& cls) const;
+
+    lua_State* L_;
+    std::vector<std::unique_ptr<ClassInfo>> classes_;
+    std::unordered_map<std::type_index, ClassInfo*> byType_;
+    std::vector<TopEnum> enums_;
+    int objects_ = -2;  // weak-valued cache: identity -> userdata
+};
+
+}  // namespace engine::lua
+
+#include "engine/lua/ClassBuilder.h"

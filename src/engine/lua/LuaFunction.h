@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/lua/Call.h"
+#include "engine/lua/Error.h"
+#include "engine/lua/Reference.h"
+#include "engine/lua/Value.h"
+
+#include <vector>
+
+namespace engine::lua {
+
+// A script function held by native code. Move-only; the reference is released
+// with its owner. Calling a released function throws Error.
+class LuaFunction : public Reference {
+public:
+    LuaFunction() = default;
+    LuaFunction(lua_State* L, int index) : Reference(L, index) {}
+    explicit LuaFunction(Reference&& ref) : Reference(std::move(ref)) {}
+
+    // Calls with any number of arguments; every result comes back.
+    template <class... Args>
+    std::vector<Value> call(const Args&... args) const {
+        return detail::callPushed(pushSelf(), 0, args...);
+    }
+    // Calls and converts the first result.
+    template <class R, class... Args>
+    R callAs(const Args&... args) const {
+        return detail::callPushedAs<R>(pushSelf(), 0, args...);
+    }
+    LuaFunction copy() const { return LuaFunction(Reference::copy()); }
+
+private:
+    // Pushes the function on the main state, or throws when released.
+    lua_State* pushSelf() const;
+};
+
+}  // namespace engine::lua

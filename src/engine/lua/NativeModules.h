@@ -1,0 +1,16 @@
+#pragma once
+
+struct lua_State;
+
+namespace engine::lua {
+
+// Opens the native Lua modules scripts expect, in the host's order:
+// pb, sproto.core, protobuf.c (each once it is built), lpeg, bit, then
+// socket.core and mime.core as preload entries, then cjson and cjson.safe
+// stored in package.loaded.
+class NativeModules {
+public:
+    static void open(lua_State* L);
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <typeinfo>
+
+namespace engine::lua {
+
+struct ClassInfo;
+
+// Keeps a boxed object alive, or tells that it is gone. Lives inside the
+// userdata right after the box and is destroyed by the userdata's __gc.
+class Keeper {
+public:
+    virtual ~Keeper() = default;
+    virtual bool alive() const { return true; }
+};
+
+template <class T>
+class SharedKeeper : public Keeper {
+public:
+    explicit SharedKeeper(std::shared_ptr<T> object) : object_(std::move(object)) {}
+
+private:
+    std::shared_ptr<T> object_;
+};
+
+// The userdata behind every bound object a script holds.
+struct ObjectBox {
+    static constexpr std::uint64_t kMagic = 0x6369747962697821ull;
+
+    std::uint64_t magic;
+    const ClassInfo* cls;  // the class `ptr` points to
+    void* ptr;
+    Keeper* keeper;  // null for borrowed objects
+    bool checksAlive;
+
+    // The object, or null once it is gone.
+    void* get() const { return checksAlive && !keeper->alive() ? nullptr : ptr; }
+    // The box at a stack slot, or null when the value is not one of ours.
+    static ObjectBox* from(lua_State* L, int index) {
+        if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(ObjectBox)) {
+            return nullptr;
+        }
+        auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
+        return box->magic == kMagic ? box : nullptr;
+    }
+    // `ptr` seen as the class of `type` (walking up the bases), or null.
+    void* as(const std::type_info& type) const;
+};
+
+}  // namespace engine::lua

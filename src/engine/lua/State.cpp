@@ -1,0 +1,196 @@
+#include "engine/lua/State.h"
+
+#include "engine/lua/ClassRegistry.h"
+#include "engine/scene/Log.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace engine::lua {
+namespace {
+
+char stateKey;
+
+// "a.b" -> "a/b.lua"; names that already end in ".lua" stay as they are.
+std::string moduleFileName(std::string name) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0) return name;
+    std::replace(name.begin(), name.end(), '.', '/');
+    return name + ".lua";
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace
+
+std::shared_ptr<StateCore> StateCore::of(lua_State* L) {
+    return State::from(L).core();
+}
+
+State::State() : core_(std::make_shared<StateCore>()) {
+    L_ = luaL_newstate();
+    if (!L_) throw Error("cannot create a Lua state");
+    core_->L = L_;
+    luaL_openlibs(L_);
+    lua_pushlightuserdata(L_, &stateKey);
+    lua_pushlightuserdata(L_, this);
+    lua_rawset(L_, LUA_REGISTRYINDEX);
+    detail::installErrorHandler(L_);
+    installRequire();
+    classes_ = std::make_unique<ClassRegistry>(L_);
+}
+
+State::~State() {
+    close();
+}
+
+State& State::from(lua_State* L) {
+    lua_pushlightuserdata(L, &stateKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* state = static_cast<State*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return *state;
+}
+
+void State::close() {
+    if (!L_) return;
+    lua_close(L_);
+    L_ = nullptr;
+    core_->L = nullptr;
+}
+
+void State::installRequire() {
+    // package.loaders[2] is the Lua file searcher; ours goes just before it.
+    lua_getglobal(L_, "package");
+    lua_getfield(L_, -1, "loaders");
+    int count = static_cast<int>(lua_objlen(L_, -1));
+    for (int i = count; i >= 2; --i) {
+        lua_rawgeti(L_, -1, i);
+        lua_rawseti(L_, -2, i + 1);
+    }
+    lua_pushcfunction(L_, &State::requireLoader);
+    lua_rawseti(L_, -2, 2);
+    lua_pop(L_, 2);
+}
+
+int State::requireLoader(lua_State* L) {
+    // Loading happens in a frame of its own so no C++ local is alive when
+    // a syntax error is raised.
+    int results = findAndLoad(L);
+    if (results < 0) return lua_error(L);
+    return results;
+}
+
+int State::findAndLoad(lua_State* L) {
+    std::string fileName = moduleFileName(luaL_checkstring(L, 1));
+    std::optional<std::string> source;
+    try {
+        source = State::from(L).readScript(fileName);
+    } catch (const std::exception& e) {
+        lua_pushfstring(L, "script reader failed on '%s': %s", fileName.c_str(), e.what());
+        return -1;
+    }
+    if (!source) {
+        lua_pushfstring(L, "\n\tno script '%s' in the reader or the search paths",
+                        fileName.c_str());
+        return 1;
+    }
+    std::string chunkName = "@" + fileName;
+    if (luaL_loadbuffer(L, source->data(), source->size(), chunkName.c_str()) != 0) return -1;
+    return 1;
+}
+
+void State::addSearchPath(std::string directory) {
+    while (directory.size() > 1 && directory.back() == '/')
+        directory.pop_back();
+    if (std::find(searchPaths_.begin(), searchPaths_.end(), directory) == searchPaths_.end()) {
+        searchPaths_.push_back(std::move(directory));
+    }
+}
+
+std::optional<std::string> State::readScript(const std::string& fileName) const {
+    if (reader_) {
+        if (auto source = reader_->read(fileName)) return source;
+    }
+    for (const auto& directory : searchPaths_) {
+        if (auto source = readFile(directory + "/" + fileName)) return source;
+    }
+    return std::nullopt;
+}
+
+std::vector<Value> State::run(std::string_view source, const std::string& chunkName) {
+    int base = lua_gettop(L_);
+    if (luaL_loadbuffer(L_, source.data(), source.size(), chunkName.c_str()) != 0) {
+        std::string message = detail::errorMessage(L_, -1);
+        lua_settop(L_, base);
+        throw Error(message);
+    }
+    detail::protectedCall(L_, 0, LUA_MULTRET);
+    return detail::popResults(L_, base);
+}
+
+std::vector<Value> State::doString(std::string_view chunk, const std::string& chunkName) {
+    return run(chunk, chunkName);
+}
+
+std::vector<Value> State::doFile(const std::string& fileName) {
+    std::string name = moduleFileName(fileName);
+    std::optional<std::string> source = readScript(name);
+    if (!source) throw Error("cannot open script '" + name + "'");
+    return run(*source, "@" + name);
+}
+
+Value State::get(std::string_view path) {
+    detail::pushPath(L_, path);
+    Value v = Value::fromStack(L_, -1);
+    lua_pop(L_, 1);
+    return v;
+}
+
+LuaFunction State::getFunction(std::string_view path) {
+    detail::pushPath(L_, path);
+    if (!lua_isfunction(L_, -1)) {
+        lua_pop(L_, 1);
+        log::warning("lua: no function '{}'", path);
+        return {};
+    }
+    LuaFunction f(L_, -1);
+    lua_pop(L_, 1);
+    return f;
+}
+
+LuaTable State::getTable(std::string_view path) {
+    detail::pushPath(L_, path);
+    if (!lua_istable(L_, -1)) {
+        lua_pop(L_, 1);
+        log::warning("lua: no table '{}'", path);
+        return {};
+    }
+    LuaTable t(L_, -1);
+    lua_pop(L_, 1);
+    return t;
+}
+
+void State::pushCallable(std::string_view path) {
+    detail::pushPath(L_, path);
+    if (lua_isfunction(L_, -1)) return;
+    lua_pop(L_, 1);
+    throw Error("attempt to call '" + std::string(path) + "' (not a function)");
+}
+
+void State::collectGarbage() {
+    lua_gc(L_, LUA_GCCOLLECT, 0);
+}
+
+std::size_t State::memoryInUse() const {
+    return static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024 +
+           static_cast<std::size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
+}
+
+}  // namespace engine::lua

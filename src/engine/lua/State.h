@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/lua/Call.h"
+#include "engine/lua/LuaFunction.h"
+#include "engine/lua/LuaTable.h"
+#include "engine/lua/ScriptReader.h"
+#include "engine/lua/StateCore.h"
+#include "engine/lua/Value.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::lua {
+
+class ClassRegistry;
+
+// One LuaJIT interpreter with the standard libraries, the class registry and
+// a require that asks the script reader before the loose-file search paths.
+class State {
+public:
+    static constexpr const char* kChunkName = "=[chunk]";
+
+    State();
+    ~State();
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+
+    // The State owning L (or one of its threads).
+    static State& from(lua_State* L);
+
+    void close();
+    bool isOpen() const { return L_ != nullptr; }
+    lua_State* raw() const { return L_; }
+    const std::shared_ptr<StateCore>& core() const { return core_; }
+    ClassRegistry& classes() { return *classes_; }
+
+    // Runs a chunk; its results come back. Errors throw Error.
+    std::vector<Value> doString(std::string_view chunk, const std::string& chunkName = kChunkName);
+    // Runs a script file found through the reader or the search paths.
+    std::vector<Value> doFile(const std::string& fileName);
+
+    // The value at a global name or dotted path ("a.b.c"); nil when missing.
+    Value get(std::string_view path);
+    // The function or table at a path; an invalid reference (and a log line) when missing.
+    LuaFunction getFunction(std::string_view path);
+    LuaTable getTable(std::string_view path);
+    // Calls the function at a path; throws Error when there is none.
+    template <class... Args>
+    std::vector<Value> call(std::string_view path, const Args&... args) {
+        pushCallable(path);
+        return detail::callPushed(L_, 0, args...);
+    }
+    template <class R, class... Args>
+    R callAs(std::string_view path, const Args&... args) {
+        pushCallable(path);
+        return detail::callPushedAs<R>(L_, 0, args...);
+    }
+
+    void collectGarbage();
+    // Bytes the interpreter holds.
+    std::size_t memoryInUse() const;
+
+    void setReader(std::shared_ptr<ScriptReader> reader) { reader_ = std::move(reader); }
+    ScriptReader* reader() const { return reader_.get(); }
+    void addSearchPath(std::string directory);
+    const std::vector<std::string>& searchPaths() const { return searchPaths_; }
+    // Reader first, then each search path; none when no one has it.
+    std::optional<std::string> readScript(const std::string& fileName) const;
+
+private:
+    static int requireLoader(lua_State* L);
+    static int findAndLoad(lua_State* L);
+    void installRequire();
+    void pushCallable(std::string_view path);
+    // Loads a chunk and runs it, returning its results.
+    std::vector<Value> run(std::string_view source, const std::string& chunkName);
+
+    lua_State* L_ = nullptr;
+    std::shared_ptr<StateCore> core_;
+    std::unique_ptr<ClassRegistry> classes_;
+    std::shared_ptr<ScriptReader> reader_;
+    std::vector<std::string> searchPaths_;
+};
+
+}  // namespace engine::lua

@@ -1,0 +1,12 @@
+-- The binding layer's start step: loads every base script in bundle order.
+require "base.event"
+require "base.routine"
+require "jit.helpers"
+require "json.json"
+require "misc.util"
+require "engine.vector2"
+require "engine.vector3"
+require "engine.color"
+require "engine.quaternion"
+require "system.list"
+require "reflection.reflection"

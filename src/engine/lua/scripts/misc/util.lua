@@ -1,0 +1,32 @@
+-- Small string and table helpers.
+function string.split(text, sep)
+    local out = {}
+    if text == nil or text == "" then return out end
+    sep = sep or ","
+    local start = 1
+    while true do
+        local i, j = string.find(text, sep, start, true)
+        if not i then
+            table.insert(out, string.sub(text, start))
+            return out
+        end
+        table.insert(out, string.sub(text, start, i - 1))
+        start = j + 1
+    end
+end
+
+function string.startswith(text, prefix)
+    return string.sub(text, 1, #prefix) == prefix
+end
+
+function table.count(t)
+    local n = 0
+    for _ in pairs(t) do n = n + 1 end
+    return n
+end
+
+function table.copy(t)
+    local out = {}
+    for k, v in pairs(t) do out[k] = v end
+    return out
+end
