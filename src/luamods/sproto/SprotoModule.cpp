@@ -68,6 +68,7 @@ bool printSchema(const SprotoSchema& schema) {
     try {
         std::string text = schema.describe();
         std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
         return true;
     } catch (...) {
         return false;
