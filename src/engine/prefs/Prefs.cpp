@@ -94,8 +94,9 @@ Prefs::Prefs(const fs::path& dataDir) {
     open(dataDir / kFileName);
 }
 
+// A store bound to no file is memory only; nothing to save.
 Prefs::~Prefs() {
-    if (dirty_) save();
+    if (dirty_ && !path_.empty()) save();
 }
 
 void Prefs::open(const fs::path& file) {

@@ -19,7 +19,7 @@ public:
     Prefs() = default;
     // Opens <dataDir>/prefs.json.
     explicit Prefs(const std::filesystem::path& dataDir);
-    // Saves pending changes.
+    // Saves pending changes when bound to a file.
     ~Prefs();
 
     Prefs(const Prefs&) = delete;
