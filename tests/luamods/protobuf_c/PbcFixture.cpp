@@ -71,7 +71,9 @@ std::string descriptorSubset(const std::vector<std::string>& files) {
 
 std::string wireFromText(const std::string& type, const std::string& text) {
     auto message = reference().make(type);
-    if (!message || !pb::TextFormat::ParseFromString(text, message.get())) return "<bad text>";
+    pb::TextFormat::Parser parser;
+    parser.AllowPartialMessage(true);
+    if (!message || !parser.ParseFromString(text, message.get())) return "<bad text>";
     return message->SerializePartialAsString();
 }
 
