@@ -74,6 +74,20 @@ void openProtocolModules(lua_State* L) {
 
 }  // namespace
 
+std::vector<std::string> NativeModules::missing() {
+    std::vector<std::string> names;
+#ifndef CITY_HAVE_LUAMOD_PB
+    names.push_back("pb");
+#endif
+#ifndef CITY_HAVE_LUAMOD_SPROTO
+    names.push_back("sproto.core");
+#endif
+#ifndef CITY_HAVE_LUAMOD_PROTOBUF_C
+    names.push_back("protobuf.c");
+#endif
+    return names;
+}
+
 void NativeModules::open(lua_State* L) {
     openProtocolModules(L);
     openModule(L, "lpeg", luaopen_lpeg);

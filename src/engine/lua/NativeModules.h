@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct lua_State;
 
 namespace engine::lua {
@@ -11,6 +14,8 @@ namespace engine::lua {
 class NativeModules {
 public:
     static void open(lua_State* L);
+    // The protocol modules this build lacks (written alongside, linked once built).
+    static std::vector<std::string> missing();
 };
 
 }  // namespace engine::lua
