@@ -15,7 +15,8 @@ void AsyncOperation::complete() {
     done_ = true;
     auto callbacks = std::move(callbacks_);
     callbacks_.clear();
-    for (auto& callback : callbacks) callback(*this);
+    for (auto& callback : callbacks)
+        callback(*this);
 }
 
 }  // namespace engine

@@ -52,6 +52,19 @@ public:
     void stopRoutine(const RoutineHandle& handle);
     void stopAllRoutines();
 
+    // Which per-frame hooks the loop should call; components without per-frame
+    // work (transforms, renderers, colliders) return fewer and cost nothing.
+    enum FrameHook : unsigned {
+        kFixedUpdate = 1,
+        kUpdate = 2,
+        kLateUpdate = 4,
+        kAllFrameHooks = 7
+    };
+    virtual unsigned frameHooks() const { return kAllFrameHooks; }
+
+    // Logs the exception being handled as the failure of `hook` (call in a catch).
+    void reportHookError(const char* hook) const;
+
     virtual void awake() {}
     virtual void onEnable() {}
     virtual void start() {}
@@ -95,8 +108,10 @@ private:
     bool started_ = false;
     bool enabledDelivered_ = false;  // onEnable ran and onDisable has not yet
     bool destroyed_ = false;
-    // Slots in the player loop's update lists (-1: not listed).
-    int32_t updateSlot_ = -1;
+    bool destroyHooksDone_ = false;
+    bool listed_ = false;
+    // Slots in the player loop's fixed/update/late lists and start list (-1: absent).
+    int32_t slots_[3] = {-1, -1, -1};
     int32_t startSlot_ = -1;
 };
 

@@ -11,9 +11,12 @@ namespace {
 
 spdlog::level::level_enum toSpd(Level level) {
     switch (level) {
-        case Level::Info: return spdlog::level::info;
-        case Level::Warning: return spdlog::level::warn;
-        case Level::Error: return spdlog::level::err;
+        case Level::Info:
+            return spdlog::level::info;
+        case Level::Warning:
+            return spdlog::level::warn;
+        case Level::Error:
+            return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -34,7 +37,8 @@ public:
             if (file_) file_->log(toSpd(level), text);
             sinks = sinks_;
         }
-        for (auto& sink : sinks) sink->write(level, text);
+        for (auto& sink : sinks)
+            sink->write(level, text);
     }
 
     void add(std::shared_ptr<Sink> sink) {
@@ -83,9 +87,12 @@ private:
 
 const char* levelName(Level level) {
     switch (level) {
-        case Level::Info: return "info";
-        case Level::Warning: return "warning";
-        case Level::Error: return "error";
+        case Level::Info:
+            return "info";
+        case Level::Warning:
+            return "warning";
+        case Level::Error:
+            return "error";
     }
     return "info";
 }
@@ -104,11 +111,14 @@ std::vector<std::string> CaptureSink::texts() const {
     std::lock_guard lock(mutex_);
     std::vector<std::string> out;
     out.reserve(entries_.size());
-    for (auto& e : entries_) out.push_back(e.text);
+    for (auto& e : entries_)
+        out.push_back(e.text);
     return out;
 }
 
-bool CaptureSink::contains(std::string_view text) const { return count(text) > 0; }
+bool CaptureSink::contains(std::string_view text) const {
+    return count(text) > 0;
+}
 
 size_t CaptureSink::count(std::string_view text) const {
     std::lock_guard lock(mutex_);
@@ -121,13 +131,27 @@ void CaptureSink::clear() {
     entries_.clear();
 }
 
-void write(Level level, std::string_view text) { Hub::get().write(level, text); }
-void addSink(std::shared_ptr<Sink> sink) { Hub::get().add(std::move(sink)); }
-void removeSink(const std::shared_ptr<Sink>& sink) { Hub::get().remove(sink); }
-void setConsole(bool enabled) { Hub::get().setConsole(enabled); }
-void setFile(const std::string& path) { Hub::get().setFile(path); }
+void write(Level level, std::string_view text) {
+    Hub::get().write(level, text);
+}
+void addSink(std::shared_ptr<Sink> sink) {
+    Hub::get().add(std::move(sink));
+}
+void removeSink(const std::shared_ptr<Sink>& sink) {
+    Hub::get().remove(sink);
+}
+void setConsole(bool enabled) {
+    Hub::get().setConsole(enabled);
+}
+void setFile(const std::string& path) {
+    Hub::get().setFile(path);
+}
 
-ScopedCapture::ScopedCapture() : sink_(std::make_shared<CaptureSink>()) { addSink(sink_); }
-ScopedCapture::~ScopedCapture() { removeSink(sink_); }
+ScopedCapture::ScopedCapture() : sink_(std::make_shared<CaptureSink>()) {
+    addSink(sink_);
+}
+ScopedCapture::~ScopedCapture() {
+    removeSink(sink_);
+}
 
 }  // namespace engine::log

@@ -48,6 +48,12 @@ protected:
     virtual void destroyNow();
     // Clears the anchor: every handle reads null from now on.
     void invalidate() { anchor_->object = nullptr; }
+    // Marks an object that is being destroyed along with another (a child, a
+    // component) so destroy calls on it from hooks are ignored.
+    void beginDestroying() {
+        markedForDestroy_ = true;
+        destroying_ = true;
+    }
 
 private:
     friend void destroy(Object& object, float delaySeconds);
@@ -56,6 +62,7 @@ private:
 
     int instanceId_;
     bool markedForDestroy_ = false;
+    bool destroying_ = false;  // guards re-entry while hooks run
     std::string name_;
     std::shared_ptr<ObjectAnchor> anchor_;
 };

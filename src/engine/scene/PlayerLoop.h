@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -56,27 +57,34 @@ public:
     void delist(Component& component);
     void queueStart(Component& component);
     void cancelStart(Component& component);
-    size_t activeCount() const { return updateList_.size() - holes_; }
+    // Components whose update hook runs each frame.
+    size_t updateCount() const { return lists_[1].items.size() - lists_[1].holes; }
 
 private:
     struct System {
         SystemId id;
-        std::function<void()> run;
+        // Shared so a running system survives the list growing under it.
+        std::shared_ptr<std::function<void()>> run;
+    };
+
+    // One contiguous list per frame hook; removal leaves a hole that is
+    // squeezed out after the frame, so iteration order is enabling order.
+    struct HookList {
+        std::vector<Component*> items;
+        size_t holes = 0;
     };
 
     void runSystems(Stage stage);
     void runStarts();
     void runFixedSteps();
-    template <class Hook>
-    void runHooks(Hook hook);
-    void compact();
+    void runHooks(int list, void (Component::*hook)(), const char* name);
+    void compact(int list);
 
     Runtime& runtime_;
     std::array<std::vector<System>, kStageCount> systems_;
     SystemId nextSystemId_ = 1;
-    std::vector<Component*> updateList_;
+    HookList lists_[3];  // fixed, update, late
     std::vector<Component*> startList_;
-    size_t holes_ = 0;
     double accumulator_ = 0.0;
     int maxFixedSteps_ = kDefaultMaxFixedSteps;
     int lastFixedSteps_ = 0;

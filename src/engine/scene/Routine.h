@@ -67,14 +67,19 @@ public:
     // Suspends the awaiting routine and records what it waits for.
     struct WaitAwaiter {
         Wait wait;
-        bool await_ready() const noexcept { return false; }
+        // A finished operation needs no wait at all.
+        bool await_ready() const noexcept {
+            return wait.kind == Wait::Kind::Operation &&
+                   (!wait.operation || wait.operation->isDone());
+        }
         void await_suspend(Handle handle);
         void await_resume() const noexcept {}
     };
     // Runs a nested routine: it starts at once and the caller waits for it.
     struct ChildAwaiter {
         Handle child;
-        bool await_ready() const noexcept { return !child || child.done(); }
+        promise_type* parent = nullptr;  // set once the parent owns the child
+        bool await_ready() const noexcept { return !child; }
         bool await_suspend(Handle handle);
         void await_resume();
         ~ChildAwaiter();
@@ -126,6 +131,8 @@ public:
     bool step(const Time& time);
 
 private:
+    static bool stepHandle(Handle handle, const Time& time);
+
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle release() { return std::exchange(handle_, {}); }
 

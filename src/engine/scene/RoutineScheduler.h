@@ -23,13 +23,13 @@ public:
     void resumeAll(const Time& time);
     size_t count() const { return entries_.size(); }
 
-private:
     struct Entry {
         Ref<Component> owner;
         Routine routine;
         std::shared_ptr<RoutineToken> token;
     };
 
+private:
     // Runs one step; false when the entry has ended.
     bool advance(Entry& entry, const Time* time);
     static void finish(Entry& entry);

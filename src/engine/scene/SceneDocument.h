@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -36,6 +37,12 @@ struct ObjectDesc {
     std::vector<ObjectDesc> children;
 };
 
+// World placement for the first top object of an instantiation.
+struct Placement {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
 class DocumentError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -60,7 +67,9 @@ public:
     // Builds the objects (under `parent`, else as roots of the current
     // runtime's scene), sets fields, resolves references to the new objects and
     // assets, then runs awake/onEnable in tree order. Returns the top objects.
-    std::vector<GameObject*> instantiate(Transform* parent = nullptr) const;
+    std::vector<GameObject*> instantiate(
+        Transform* parent = nullptr,
+        const std::optional<Placement>& placement = std::nullopt) const;
 
 private:
     std::vector<ObjectDesc> objects_;

@@ -20,6 +20,9 @@ public:
     double unscaledTime() const { return unscaledTime_; }
     double realtimeSinceStartup() const { return realtimeSinceStartup_; }
     double timeScale() const { return timeScale_; }
+    // A longer frame counts as this long, so a stall cannot flood the fixed steps.
+    double maximumDeltaTime() const { return maximumDeltaTime_; }
+    void setMaximumDeltaTime(double seconds) { maximumDeltaTime_ = seconds; }
     void setTimeScale(double scale) { timeScale_ = scale < 0.0 ? 0.0 : scale; }
     long long frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
@@ -27,6 +30,11 @@ public:
 private:
     friend class PlayerLoop;
 
+    // Sets the start-up instant; the first frame measures from here.
+    void start(double realNow) {
+        startReal_ = realNow;
+        lastReal_ = realNow;
+    }
     // Starts a new frame from the real time now.
     void beginFrame(double realNow);
     void beginFixedStep();
@@ -41,7 +49,8 @@ private:
     double unscaledTime_ = 0.0;
     double realtimeSinceStartup_ = 0.0;
     double timeScale_ = 1.0;
-    double startReal_ = -1.0;
+    double maximumDeltaTime_ = kMaximumDelta;
+    double startReal_ = 0.0;
     double lastReal_ = 0.0;
     long long frameCount_ = 0;
     bool inFixedStep_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <string_view>
 
@@ -56,6 +57,9 @@ public:
     Transform* find(std::string_view path) const;
     Transform& root() const;
     bool isChildOf(const Transform& ancestor) const;
+
+    // Transforms have no per-frame work.
+    unsigned frameHooks() const override { return 0; }
 
 private:
     glm::vec3 localPosition_{0.0f};

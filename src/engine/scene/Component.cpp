@@ -1,0 +1,131 @@
+#include "engine/scene/Component.h"
+
+#include <exception>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace engine {
+
+Component::Component() = default;
+
+Component::~Component() {
+    // Objects torn down without hooks (at shutdown) must still leave the lists.
+    if (Runtime* runtime = Runtime::currentOrNull()) {
+        if (listed_) runtime->loop().delist(*this);
+        if (startSlot_ >= 0) runtime->loop().cancelStart(*this);
+    }
+}
+
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+
+Ref<GameObject> Component::gameObjectRef() const {
+    return Ref<GameObject>(gameObject_);
+}
+
+bool Component::isActiveAndEnabled() const {
+    return gameObject_ && !destroyed_ && gameObject_->activeInHierarchy() && isEnabledSelf();
+}
+
+const TypeInfo* Component::typeInfo() const {
+    if (!typeLooked_) {
+        typeInfo_ = TypeRegistry::instance().typeOf(*this);
+        typeLooked_ = true;
+    }
+    return typeInfo_;
+}
+
+bool Component::isType(std::string_view name) const {
+    const TypeInfo* info = typeInfo();
+    return info && info->isA(name);
+}
+
+RoutineHandle Component::startRoutine(Routine routine) {
+    return Runtime::current().routines().start(*this, std::move(routine));
+}
+
+void Component::stopRoutine(const RoutineHandle& handle) {
+    handle.stop();
+}
+
+void Component::stopAllRoutines() {
+    if (Runtime* runtime = Runtime::currentOrNull()) runtime->routines().stopAll(*this);
+}
+
+void Component::destroyNow() {
+    if (gameObject_) {
+        gameObject_->destroyComponent(*this);  // frees this component
+    } else {
+        invalidate();
+    }
+}
+
+void Component::attach(GameObject& owner) {
+    gameObject_ = &owner;
+}
+
+namespace {
+
+template <class F>
+void guarded(const Component& component, const char* hook, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        log::error("{} in {}.{} of '{}'", e.what(), component.typeName(), hook,
+                   component.gameObject().name());
+    } catch (...) {
+        log::error("unknown error in {}.{} of '{}'", component.typeName(), hook,
+                   component.gameObject().name());
+    }
+}
+
+}  // namespace
+
+void Component::runAwake() {
+    if (awoken_) return;
+    awoken_ = true;
+    guarded(*this, "awake", [&] { awake(); });
+}
+
+void Component::runStart() {
+    if (started_ || !enabledDelivered_) return;
+    started_ = true;
+    guarded(*this, "start", [&] { start(); });
+}
+
+void Component::refreshEnabledState() {
+    bool deliver = isActiveAndEnabled() && awoken_;
+    if (deliver == enabledDelivered_) return;
+    enabledDelivered_ = deliver;
+    PlayerLoop& loop = Runtime::current().loop();
+    if (deliver) {
+        loop.enlist(*this);
+        if (!started_) loop.queueStart(*this);
+        guarded(*this, "onEnable", [&] { onEnable(); });
+    } else {
+        loop.delist(*this);
+        loop.cancelStart(*this);
+        guarded(*this, "onDisable", [&] { onDisable(); });
+    }
+}
+
+void Component::runDestroyHooks() {
+    if (destroyHooksDone_) return;
+    destroyHooksDone_ = true;
+    destroyed_ = true;
+    refreshEnabledState();
+    stopAllRoutines();
+    if (awoken_) guarded(*this, "onDestroy", [&] { onDestroy(); });
+    invalidate();
+}
+
+void Component::reportHookError(const char* hook) const {
+    guarded(*this, hook, [] { throw; });
+}
+
+}  // namespace engine

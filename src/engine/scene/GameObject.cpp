@@ -1,0 +1,310 @@
+#include "engine/scene/GameObject.h"
+
+#include <algorithm>
+
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace engine {
+
+GameObject::GameObject(std::string name, Scene& scene) : Object(std::move(name)), scene_(&scene) {
+    auto transform = std::make_unique<Transform>();
+    transform_ = transform.get();
+    transform->attach(*this);
+    components_.push_back(std::move(transform));
+}
+
+GameObject::~GameObject() {
+    // Children go first so they never see a half-destroyed parent.
+    children_.clear();
+    components_.clear();
+}
+
+GameObject& GameObject::create(std::string name, Transform* parent) {
+    Scene& scene = parent ? parent->gameObject().scene() : Runtime::current().scene();
+    std::unique_ptr<GameObject> object(new GameObject(std::move(name), scene));
+    GameObject& created = *object;
+    if (parent) {
+        GameObject& owner = parent->gameObject();
+        created.parent_ = &owner;
+        created.activeInHierarchy_ = owner.activeInHierarchy_;
+        owner.children_.push_back(std::move(object));
+    } else {
+        scene.adoptRoot(std::move(object));
+    }
+    return created;
+}
+
+GameObject* GameObject::find(std::string_view nameOrPath) {
+    Scene& scene = Runtime::current().scene();
+    if (nameOrPath.find('/') == std::string_view::npos) return scene.findByName(nameOrPath);
+    GameObject* found = scene.findByPath(nameOrPath);
+    return found && found->activeInHierarchy() ? found : nullptr;
+}
+
+GameObject* GameObject::findWithTag(std::string_view tag) {
+    return Runtime::current().scene().findWithTag(tag);
+}
+
+std::vector<GameObject*> GameObject::findGameObjectsWithTag(std::string_view tag) {
+    return Runtime::current().scene().findAllWithTag(tag);
+}
+
+void GameObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::updateActiveInHierarchy(bool parentActive) {
+    const bool active = parentActive && activeSelf_;
+    if (active == activeInHierarchy_) return;
+    activeInHierarchy_ = active;
+    Ref<GameObject> self(this);
+    if (active) {
+        activateComponents();
+    } else {
+        deactivateComponents();
+    }
+    // Hooks may have rearranged or destroyed things; walk what is left.
+    for (size_t i = 0; self && i < children_.size(); ++i)
+        children_[i]->updateActiveInHierarchy(activeInHierarchy_);
+}
+
+void GameObject::activateComponents() {
+    for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
+        Component& component = *components_[i];
+        component.runAwake();
+        component.refreshEnabledState();
+    }
+}
+
+void GameObject::deactivateComponents() {
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component& component = *components_[i];
+        component.refreshEnabledState();
+        component.stopAllRoutines();
+    }
+}
+
+Component& GameObject::addComponent(std::unique_ptr<Component> component) {
+    Component& added = *component;
+    added.attach(*this);
+    components_.push_back(std::move(component));
+    if (activeInHierarchy_) {
+        added.runAwake();
+        added.refreshEnabledState();
+    }
+    return added;
+}
+
+Component* GameObject::addComponent(std::string_view typeName) {
+    std::unique_ptr<Object> object = TypeRegistry::instance().create(typeName);
+    auto* component = dynamic_cast<Component*>(object.get());
+    if (!component) return nullptr;
+    object.release();
+    return &addComponent(std::unique_ptr<Component>(component));
+}
+
+Component* GameObject::getComponent(std::string_view typeName) const {
+    for (auto& component : components_)
+        if (component->isType(typeName)) return component.get();
+    return nullptr;
+}
+
+Component* GameObject::getComponentInChildren(std::string_view typeName,
+                                              bool includeInactive) const {
+    Component* found = nullptr;
+    visit(includeInactive, [&](const GameObject& object) {
+        found = object.getComponent(typeName);
+        return found == nullptr;
+    });
+    return found;
+}
+
+void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
+    if (parent == parent_) return;
+    for (GameObject* p = parent; p; p = p->parent_) {
+        if (p == this) {
+            log::error("Cannot parent '{}' under its own descendant '{}'", name(), parent->name());
+            return;
+        }
+    }
+    const glm::vec3 position = transform_->position();
+    const glm::quat rotation = transform_->rotation();
+    const glm::vec3 scale = transform_->lossyScale();
+
+    std::unique_ptr<GameObject> self = takeFromParent();
+    if (parent) {
+        parent_ = parent;
+        scene_ = parent->scene_;
+        parent->children_.push_back(std::move(self));
+    } else {
+        parent_ = nullptr;
+        scene_->adoptRoot(std::move(self));
+    }
+    if (worldPositionStays) {
+        transform_->setPosition(position);
+        transform_->setRotation(rotation);
+        const glm::vec3 parentScale = parent_ ? parent_->transform_->lossyScale() : glm::vec3(1.0f);
+        auto divide = [](float a, float b) { return b == 0.0f ? a : a / b; };
+        transform_->setLocalScale({divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
+                                   divide(scale.z, parentScale.z)});
+    }
+    updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+std::unique_ptr<GameObject> GameObject::takeFromParent() {
+    if (!parent_) return scene_->releaseRoot(*this);
+    auto& siblings = parent_->children_;
+    auto it =
+        std::find_if(siblings.begin(), siblings.end(), [this](auto& c) { return c.get() == this; });
+    std::unique_ptr<GameObject> self = std::move(*it);
+    siblings.erase(it);
+    parent_ = nullptr;
+    return self;
+}
+
+int GameObject::siblingIndex() const {
+    const auto& siblings = parent_ ? parent_->children_ : scene_->roots();
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i].get() == this) return static_cast<int>(i);
+    return -1;
+}
+
+void GameObject::setSiblingIndex(int index) {
+    auto& siblings = parent_ ? parent_->children_ : scene_->roots();
+    const int from = siblingIndex();
+    const int to = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
+    if (from < 0 || from == to) return;
+    auto self = std::move(siblings[from]);
+    siblings.erase(siblings.begin() + from);
+    siblings.insert(siblings.begin() + to, std::move(self));
+}
+
+std::string GameObject::path() const {
+    std::string out = parent_ ? parent_->path() : std::string();
+    return out + "/" + name();
+}
+
+bool GameObject::sendMessage(std::string_view method) {
+    return sendMessage(method, Value());
+}
+
+bool GameObject::sendMessage(std::string_view method, const Value& argument) {
+    bool received = false;
+    Ref<GameObject> self(this);
+    for (size_t i = 0; self && i < components_.size(); ++i) {
+        Component& component = *components_[i];
+        const TypeInfo* info = component.typeInfo();
+        const MethodInfo* target = info ? info->findMethod(method) : nullptr;
+        if (!target) continue;
+        received = true;
+        try {
+            target->call(component, argument);
+        } catch (...) {
+            component.reportHookError(target->name.c_str());
+        }
+    }
+    return received;
+}
+
+namespace {
+
+template <class F>
+void forEachEnabled(GameObject& root, F&& f) {
+    // Collected first: hooks may change the tree.
+    std::vector<Ref<Component>> targets;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* object = stack.back();
+        stack.pop_back();
+        if (!object->activeInHierarchy()) continue;
+        for (auto& component : object->components())
+            if (component->isActiveAndEnabled()) targets.emplace_back(component.get());
+        for (auto it = object->children().rbegin(); it != object->children().rend(); ++it)
+            stack.push_back(it->get());
+    }
+    for (auto& target : targets) {
+        if (Component* component = target.get()) f(*component);
+    }
+}
+
+}  // namespace
+
+void GameObject::broadcastApplicationFocus(bool focused) {
+    forEachEnabled(*this, [&](Component& c) {
+        try {
+            c.onApplicationFocus(focused);
+        } catch (...) {
+            c.reportHookError("onApplicationFocus");
+        }
+    });
+}
+
+void GameObject::broadcastApplicationPause(bool paused) {
+    forEachEnabled(*this, [&](Component& c) {
+        try {
+            c.onApplicationPause(paused);
+        } catch (...) {
+            c.reportHookError("onApplicationPause");
+        }
+    });
+}
+
+void GameObject::broadcastApplicationQuit() {
+    forEachEnabled(*this, [&](Component& c) {
+        try {
+            c.onApplicationQuit();
+        } catch (...) {
+            c.reportHookError("onApplicationQuit");
+        }
+    });
+}
+
+void GameObject::destroyComponent(Component& component) {
+    if (&component == transform_) {
+        log::error("A Transform cannot be destroyed; destroy '{}' instead", name());
+        return;
+    }
+    component.runDestroyHooks();
+    removeComponent(component);
+}
+
+void GameObject::removeComponent(Component& component) {
+    auto it = std::find_if(components_.begin(), components_.end(),
+                           [&](auto& c) { return c.get() == &component; });
+    if (it != components_.end()) components_.erase(it);
+}
+
+void GameObject::runDisableHooksDeep() {
+    beginDestroying();
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->runDisableHooksDeep();
+    for (size_t i = 0; i < components_.size(); ++i) {
+        Component& component = *components_[i];
+        component.beginDestroying();
+        component.destroyed_ = true;
+        component.refreshEnabledState();
+    }
+}
+
+void GameObject::runDestroyHooksDeep() {
+    for (size_t i = 0; i < children_.size(); ++i)
+        children_[i]->runDestroyHooksDeep();
+    for (size_t i = 0; i < components_.size(); ++i)
+        components_[i]->runDestroyHooks();
+    invalidate();
+}
+
+void GameObject::destroyNow() {
+    // Children first, every onDisable before any onDestroy; then the tree is freed.
+    runDisableHooksDeep();
+    runDestroyHooksDeep();
+    std::unique_ptr<GameObject> self = takeFromParent();
+}
+
+}  // namespace engine

@@ -1,0 +1,130 @@
+#include "engine/scene/Scene.h"
+
+#include <algorithm>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneDocument.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+Scene::Scene() = default;
+
+Scene::~Scene() {
+    clear();
+}
+
+std::vector<GameObject*> Scene::rootObjects() const {
+    std::vector<GameObject*> out;
+    out.reserve(roots_.size());
+    for (auto& root : roots_)
+        out.push_back(root.get());
+    return out;
+}
+
+GameObject* Scene::findByPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/')
+        path.remove_prefix(1);
+    if (path.empty()) return nullptr;
+    const size_t slash = path.find('/');
+    const std::string_view rootName = path.substr(0, slash);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    for (auto& root : roots_) {
+        if (root->name() != rootName) continue;
+        if (Transform* found = root->transform().find(rest)) return &found->gameObject();
+    }
+    return nullptr;
+}
+
+void Scene::forEach(const std::function<bool(GameObject&)>& f, bool includeInactive) const {
+    std::vector<GameObject*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        GameObject* object = stack.back();
+        stack.pop_back();
+        if (!includeInactive && !object->activeInHierarchy()) continue;
+        if (!f(*object)) return;
+        const auto& children = object->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+}
+
+GameObject* Scene::findByName(std::string_view name) const {
+    GameObject* found = nullptr;
+    forEach(
+        [&](GameObject& object) {
+            if (object.name() == name) found = &object;
+            return found == nullptr;
+        },
+        false);
+    return found;
+}
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    forEach(
+        [&](GameObject& object) {
+            if (object.compareTag(tag)) found = &object;
+            return found == nullptr;
+        },
+        false);
+    return found;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<GameObject*> found;
+    forEach(
+        [&](GameObject& object) {
+            if (object.compareTag(tag)) found.push_back(&object);
+            return true;
+        },
+        false);
+    return found;
+}
+
+void Scene::dontDestroyOnLoad(GameObject& object) {
+    object.transform().root().gameObject().dontDestroyOnLoad_ = true;
+}
+
+void Scene::load(const SceneDocument& document, std::string name) {
+    std::vector<Ref<GameObject>> doomed;
+    for (auto& root : roots_)
+        if (!root->dontDestroyOnLoad_) doomed.emplace_back(root.get());
+    for (auto& object : doomed)
+        if (GameObject* alive = object.get()) destroyImmediate(*alive);
+    name_ = std::move(name);
+    document.instantiate();
+}
+
+void Scene::clear() {
+    while (!roots_.empty()) {
+        Ref<GameObject> last(roots_.back().get());
+        destroyImmediate(*last);
+        // Still there: it is being destroyed further up the stack; just drop it.
+        if (last && !roots_.empty() && roots_.back().get() == last.get()) roots_.pop_back();
+    }
+}
+
+void Scene::adoptRoot(std::unique_ptr<GameObject> object, int index) {
+    object->scene_ = this;
+    if (index < 0 || index >= static_cast<int>(roots_.size())) {
+        roots_.push_back(std::move(object));
+    } else {
+        roots_.insert(roots_.begin() + index, std::move(object));
+    }
+}
+
+std::unique_ptr<GameObject> Scene::releaseRoot(GameObject& object) {
+    auto it =
+        std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &object; });
+    if (it == roots_.end()) return nullptr;
+    std::unique_ptr<GameObject> out = std::move(*it);
+    roots_.erase(it);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,138 @@
+#include "engine/scene/TypeRegistry.h"
+
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+
+const FieldInfo* TypeInfo::findField(std::string_view field) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& f : t->fields)
+            if (f.name == field) return &f;
+    return nullptr;
+}
+
+const MethodInfo* TypeInfo::findMethod(std::string_view method) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        for (auto& m : t->methods)
+            if (m.name == method) return &m;
+    return nullptr;
+}
+
+bool TypeInfo::isA(std::string_view typeName) const {
+    for (const TypeInfo* t = this; t; t = t->base)
+        if (t->name == typeName) return true;
+    return false;
+}
+
+std::vector<const FieldInfo*> TypeInfo::allFields() const {
+    std::vector<const TypeInfo*> chain;
+    for (const TypeInfo* t = this; t; t = t->base)
+        chain.push_back(t);
+    std::vector<const FieldInfo*> out;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        for (auto& f : (*it)->fields)
+            out.push_back(&f);
+    return out;
+}
+
+TypeRegistry& TypeRegistry::instance() {
+    static TypeRegistry registry;
+    return registry;
+}
+
+TypeRegistry::TypeRegistry() {
+    registerSceneTypes();
+}
+
+TypeInfo& TypeRegistry::insert(std::string name, std::string baseName, std::type_index type) {
+    auto found = byName_.find(name);
+    TypeInfo* info;
+    if (found != byName_.end()) {
+        info = found->second;
+    } else {
+        types_.push_back(std::make_unique<TypeInfo>());
+        info = types_.back().get();
+        info->name = std::move(name);
+        byName_[info->name] = info;
+    }
+    info->type = type;
+    info->baseName = std::move(baseName);
+    info->base = info->baseName.empty() ? nullptr : const_cast<TypeInfo*>(find(info->baseName));
+    byType_[type] = info;
+    // Types registered before their base find it now.
+    for (auto& other : types_)
+        if (!other->base && !other->baseName.empty() && other->baseName == info->name)
+            other->base = info;
+    return *info;
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+    auto it = byName_.find(std::string(name));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::find(std::type_index type) const {
+    auto it = byType_.find(type);
+    return it == byType_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* TypeRegistry::typeOf(const Object& object) const {
+    return find(std::type_index(typeid(object)));
+}
+
+std::unique_ptr<Object> TypeRegistry::create(std::string_view name) const {
+    const TypeInfo* info = find(name);
+    if (!info || !info->factory) return nullptr;
+    return info->factory();
+}
+
+std::vector<const TypeInfo*> TypeRegistry::types() const {
+    std::vector<const TypeInfo*> out;
+    for (auto& t : types_)
+        out.push_back(t.get());
+    return out;
+}
+
+void TypeRegistry::registerSceneTypes() {
+    add<Object>("Object").noFactory().property(
+        "name", ValueType::String, [](const Object& o) { return o.name(); },
+        [](Object& o, const Value& v) { o.setName(v.toString()); });
+    add<GameObject>("GameObject", "Object")
+        .noFactory()
+        .property(
+            "tag", ValueType::String, [](const GameObject& g) { return g.tag(); },
+            [](GameObject& g, const Value& v) { g.setTag(v.toString()); })
+        .property(
+            "layer", ValueType::Int, [](const GameObject& g) { return g.layer(); },
+            [](GameObject& g, const Value& v) { g.setLayer(v.toInt()); })
+        .property(
+            "activeSelf", ValueType::Bool, [](const GameObject& g) { return g.activeSelf(); },
+            nullptr);
+    add<Component>("Component", "Object").noFactory();
+    add<Behaviour>("Behaviour", "Component")
+        .noFactory()
+        .property(
+            "enabled", ValueType::Bool, [](const Behaviour& b) { return b.enabled(); },
+            [](Behaviour& b, const Value& v) { b.setEnabled(v.toBool()); });
+    add<Transform>("Transform", "Component")
+        .noFactory()
+        .property(
+            "localPosition", ValueType::Vec3, [](const Transform& t) { return t.localPosition(); },
+            [](Transform& t, const Value& v) { t.setLocalPosition(v.get<glm::vec3>()); })
+        .property(
+            "localEulerAngles", ValueType::Vec3,
+            [](const Transform& t) { return t.localEulerAngles(); },
+            [](Transform& t, const Value& v) { t.setLocalEulerAngles(v.get<glm::vec3>()); })
+        .property(
+            "localRotation", ValueType::Quat, [](const Transform& t) { return t.localRotation(); },
+            [](Transform& t, const Value& v) { t.setLocalRotation(v.get<glm::quat>()); })
+        .property(
+            "localScale", ValueType::Vec3, [](const Transform& t) { return t.localScale(); },
+            [](Transform& t, const Value& v) { t.setLocalScale(v.get<glm::vec3>()); });
+    add<ObjectTemplate>("ObjectTemplate", "Object");
+}
+
+}  // namespace engine

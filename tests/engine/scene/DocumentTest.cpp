@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneDocument.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/TypeRegistry.h"
+
+using namespace engine;
+
+namespace {
+
+// Records, at awake, what its references point to: awake must see a
+// finished tree.
+class Linker : public Behaviour {
+public:
+    float speed = 0.0f;
+    int count = 0;
+    std::string label;
+    glm::vec3 offset{0.0f};
+    glm::vec4 tint{0.0f};
+    glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
+    Ref<GameObject> target;
+    Ref<Transform> anchor;
+    Ref<Object> texture;
+    std::vector<Ref<GameObject>> group;
+    std::vector<int> numbers;
+
+    std::string targetAtAwake;
+    std::vector<std::string>* order = nullptr;
+    static std::vector<std::string>* awakeOrder;
+
+    void awake() override {
+        targetAtAwake = target ? target->name() : "<none>";
+        if (awakeOrder) awakeOrder->push_back(gameObject().name());
+    }
+};
+std::vector<std::string>* Linker::awakeOrder = nullptr;
+
+class Texture : public Object {
+public:
+    using Object::Object;
+};
+
+void registerTestTypes() {
+    TypeRegistry::instance()
+        .add<Linker>("Linker", "Behaviour")
+        .field("speed", &Linker::speed)
+        .field("count", &Linker::count)
+        .field("label", &Linker::label)
+        .field("offset", &Linker::offset)
+        .property(
+            "tint", ValueType::Color, [](const Linker& l) { return l.tint; },
+            [](Linker& l, const Value& v) { l.tint = v.get<glm::vec4>(); })
+        .field("turn", &Linker::turn)
+        .field("target", &Linker::target, "GameObject")
+        .field("anchor", &Linker::anchor, "Transform")
+        .field("texture", &Linker::texture, "Texture2D")
+        .field("group", &Linker::group, "GameObject")
+        .field("numbers", &Linker::numbers)
+        .method("Bump", [](Linker& l, const Value& v) { l.count += v.isNone() ? 1 : v.toInt(); });
+}
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerTestTypes();
+        Linker::awakeOrder = &awakeOrder;
+    }
+    void TearDown() override { Linker::awakeOrder = nullptr; }
+
+    Runtime runtime;
+    std::vector<std::string> awakeOrder;
+};
+
+constexpr const char* kCar = R"({"objects": [{
+  "name": "Car", "tag": "Player", "layer": 3, "position": [1, 2, 3], "rotation": [0, 90, 0],
+  "components": [{"type": "Linker", "fields": {
+      "speed": 2.5, "count": 4, "label": "red", "offset": {"x": 1, "y": 0, "z": -1},
+      "tint": "#FF000080", "turn": [0, 0, 90], "target": {"ref": "Car/Body/Wheel"},
+      "anchor": {"ref": "Car/Body"}, "texture": {"asset": "cars@paint"},
+      "group": [{"ref": "Car/Body"}, {"ref": "Car/Body/Wheel"}], "numbers": [1, 2, 3]}}],
+  "children": [{"name": "Body", "scale": [2, 2, 2],
+      "components": [{"type": "Linker", "fields": {"target": {"ref": "Car"}}}],
+      "children": [{"name": "Wheel", "active": false,
+          "components": [{"type": "Linker"}]}]}]
+}]})";
+
+TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
+    std::vector<std::pair<std::string, std::string>> asked;
+    Texture paint("paint");
+    runtime.setAssetResolver([&](std::string_view address, std::string_view type) {
+        asked.emplace_back(address, type);
+        return Ref<Object>(paint);
+    });
+    ObjectTemplate carTemplate(SceneDocument::parse(kCar));
+    GameObject* car = carTemplate.instantiate();
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->tag(), "Player");
+    EXPECT_EQ(car->layer(), 3);
+    EXPECT_NEAR(car->transform().localEulerAngles().y, 90.0f, 1e-3f);
+    Transform* body = car->transform().find("Body");
+    Transform* wheel = car->transform().find("Body/Wheel");
+    ASSERT_TRUE(body && wheel);
+    EXPECT_FALSE(wheel->gameObject().activeSelf());
+
+    Linker* linker = car->getComponent<Linker>();
+    ASSERT_NE(linker, nullptr);
+    EXPECT_FLOAT_EQ(linker->speed, 2.5f);
+    EXPECT_EQ(linker->count, 4);
+    EXPECT_EQ(linker->label, "red");
+    EXPECT_EQ(linker->offset, glm::vec3(1, 0, -1));
+    EXPECT_NEAR(linker->tint.a, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(linker->tint.r, 1.0f);
+    EXPECT_NEAR(eulerDegreesFromQuat(linker->turn).z, 90.0f, 1e-3f);
+    EXPECT_EQ(linker->target.get(), &wheel->gameObject()) << "points into the new tree";
+    EXPECT_EQ(linker->anchor.get(), body) << "typed reference picks the component";
+    EXPECT_EQ(linker->texture.get(), &paint);
+    EXPECT_EQ(asked,
+              (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture2D"}}));
+    ASSERT_EQ(linker->group.size(), 2u);
+    EXPECT_EQ(linker->group[1].get(), &wheel->gameObject());
+    EXPECT_EQ(linker->numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(body->gameObject().getComponent<Linker>()->target.get(), car);
+}
+
+TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
+    SceneDocument document = SceneDocument::parse(kCar);
+    GameObject* car = document.instantiate().front();
+    EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car", "Body"})) << "the inactive wheel waits";
+    EXPECT_EQ(car->getComponent<Linker>()->targetAtAwake, "Wheel");
+    car->transform().find("Body/Wheel")->gameObject().setActive(true);
+    EXPECT_EQ(awakeOrder.back(), "Wheel");
+}
+
+TEST_F(DocumentTest, TwoInstancesAreIndependent) {
+    ObjectTemplate carTemplate(SceneDocument::parse(kCar));
+    GameObject* first = carTemplate.instantiate();
+    GameObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first->getComponent<Linker>()->target, second->getComponent<Linker>()->target);
+    EXPECT_EQ(second->getComponent<Linker>()->target->transform().root().gameObject().instanceId(),
+              second->instanceId());
+    EXPECT_EQ(second->transform().position(), glm::vec3(10, 0, 0));
+}
+
+TEST_F(DocumentTest, InstantiateUnderAParent) {
+    GameObject& holder = GameObject::create("holder");
+    holder.transform().setLocalPosition({5, 0, 0});
+    GameObject* car = SceneDocument::parse(kCar).instantiate(&holder.transform()).front();
+    EXPECT_EQ(car->parent(), &holder);
+    EXPECT_EQ(car->transform().position(), glm::vec3(6, 2, 3));
+    EXPECT_EQ(runtime.scene().findByPath("/holder/Car/Body/Wheel"),
+              &car->transform().find("Body/Wheel")->gameObject());
+}
+
+TEST_F(DocumentTest, ProblemsInsideTheTreeAreLoggedNotFatal) {
+    log::ScopedCapture capture;
+    auto document = SceneDocument::parse(R"({"objects": [{"name": "A", "components": [
+        {"type": "NoSuchType"},
+        {"type": "Linker", "fields": {"nope": 1, "speed": "fast", "target": {"ref": "A/Missing"},
+                                      "count": 7, "texture": {"asset": "x@y"}}}]}]})");
+    GameObject* a = document.instantiate().front();
+    Linker* linker = a->getComponent<Linker>();
+    ASSERT_NE(linker, nullptr);
+    EXPECT_EQ(linker->count, 7);
+    EXPECT_FALSE(linker->target);
+    EXPECT_TRUE(capture->contains("Unknown component type 'NoSuchType' on 'A'"));
+    EXPECT_TRUE(capture->contains("Unknown field 'nope' of Linker on 'A'"));
+    EXPECT_TRUE(capture->contains("Field 'speed' of Linker on 'A': speed: expected a number"));
+    EXPECT_TRUE(capture->contains("target: no object 'A/Missing' in the document"));
+    EXPECT_TRUE(capture->contains("No asset resolver: 'x@y' left empty"));
+}
+
+struct BadDocument {
+    const char* name;
+    const char* text;
+    const char* message;
+};
+
+const BadDocument kBadDocuments[] = {
+    {"NotJson", "{objects: ", "document: not valid JSON"},
+    {"NoObjects", R"({"roots": []})", "document: expected {\"objects\": [...]}"},
+    {"ObjectsNotArray", R"({"objects": {}})", "objects: expected an array"},
+    {"ShortPosition", R"({"objects": [{"position": [1, 2]}]})",
+     "objects[0].position: expected 3 numbers"},
+    {"BadActive", R"({"objects": [{"active": "yes"}]})",
+     "objects[0].active: expected true or false"},
+    {"ComponentWithoutType", R"({"objects": [{"components": [{}]}]})",
+     "objects[0].components[0]: a component needs a \"type\" name"},
+    {"DeepChild", R"({"objects": [{"children": [{}, {"scale": "big"}]}]})",
+     "objects[0].children[1].scale: expected 3 numbers"},
+};
+
+class BadDocuments : public ::testing::TestWithParam<BadDocument> {};
+
+TEST_P(BadDocuments, AreRejectedWithTheirPlace) {
+    try {
+        SceneDocument::parse(GetParam().text);
+        FAIL() << "accepted";
+    } catch (const DocumentError& e) {
+        EXPECT_STREQ(e.what(), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, BadDocuments, ::testing::ValuesIn(kBadDocuments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocumentTest, RoundTripsThroughJson) {
+    SceneDocument original = SceneDocument::parse(kCar);
+    SceneDocument again = SceneDocument::fromJson(original.toJson());
+    EXPECT_EQ(again.toJson(), original.toJson());
+    EXPECT_EQ(again.objects()[0].children[0].children[0].name, "Wheel");
+    EXPECT_FALSE(again.objects()[0].children[0].children[0].active);
+}
+
+TEST_F(DocumentTest, CloningALiveTreeRemapsInternalReferences) {
+    GameObject* car = SceneDocument::parse(kCar).instantiate().front();
+    GameObject& outsider = GameObject::create("outsider");
+    car->getComponent<Linker>()->texture = Ref<Object>(outsider);
+    car->getComponent<Linker>()->setEnabled(false);
+    awakeOrder.clear();
+
+    GameObject& clone = instantiate(*car);
+    EXPECT_EQ(clone.name(), "Car(Clone)");
+    Linker* copy = clone.getComponent<Linker>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->target.get(), &clone.transform().find("Body/Wheel")->gameObject());
+    EXPECT_EQ(copy->anchor.get(), clone.transform().find("Body"));
+    EXPECT_EQ(copy->texture.get(), &outsider) << "references outside the tree stay";
+    EXPECT_EQ(copy->label, "red");
+    EXPECT_FALSE(copy->enabled());
+    EXPECT_EQ(copy->group[0].get(), &clone.transform().find("Body")->gameObject());
+    EXPECT_EQ(clone.transform().find("Body")->localScale(), glm::vec3(2.0f));
+    EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car(Clone)", "Body"}));
+    EXPECT_EQ(copy->targetAtAwake, "Wheel");
+}
+
+TEST_F(DocumentTest, MessagesByNameReachRegisteredMethods) {
+    GameObject* car = SceneDocument::parse(kCar).instantiate().front();
+    Linker* linker = car->getComponent<Linker>();
+    EXPECT_TRUE(car->sendMessage("Bump"));
+    EXPECT_TRUE(car->sendMessage("Bump", Value(10)));
+    EXPECT_FALSE(car->sendMessage("Missing"));
+    EXPECT_EQ(linker->count, 4 + 1 + 10);
+}
+
+TEST_F(DocumentTest, RegistryKnowsBasesFieldsAndTypeNames) {
+    const TypeInfo* info = TypeRegistry::instance().find("Linker");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->isA("Behaviour"));
+    EXPECT_TRUE(info->isA("Component"));
+    EXPECT_FALSE(info->isA("Transform"));
+    ASSERT_NE(info->findField("enabled"), nullptr) << "inherited from Behaviour";
+    EXPECT_EQ(info->findField("group")->type, ValueType::List);
+    EXPECT_EQ(info->findField("group")->elementType, ValueType::ObjectRef);
+    GameObject& object = GameObject::create("o");
+    Component* added = object.addComponent("Linker");
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->typeName(), "Linker");
+    EXPECT_EQ(object.getComponent("Behaviour"), added);
+    EXPECT_EQ(object.getComponent("Transform"), &object.transform());
+    EXPECT_EQ(object.addComponent("Transform"), nullptr) << "transforms come with objects only";
+}
+
+}  // namespace

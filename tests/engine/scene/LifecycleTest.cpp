@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "Recorder.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Transform.h"
+
+using namespace engine;
+
+namespace {
+
+using Journal = Recorder::Journal;
+
+struct LifecycleCase {
+    const char* name;
+    // Builds and acts; clears the journal where only the later part matters.
+    std::function<void(Runtime&, Journal&)> scenario;
+    Journal expected;
+};
+
+// A parent "P" with child "C" and grandchild "G", each with a recorder.
+GameObject& tree(Journal& journal) {
+    GameObject& p = GameObject::create("P");
+    GameObject& c = GameObject::create("C", &p.transform());
+    GameObject& g = GameObject::create("G", &c.transform());
+    for (GameObject* o : {&p, &c, &g})
+        o->addComponent<Recorder>(&journal);
+    return p;
+}
+
+Recorder& disabledRecorder(Journal& journal) {
+    auto recorder = std::make_unique<Recorder>(&journal);
+    recorder->setEnabled(false);
+    Recorder& r = *recorder;
+    GameObject::create("A").addComponent(std::move(recorder));
+    return r;
+}
+
+const LifecycleCase kCases[] = {
+    {"AddToActiveObjectThenOneFrame",
+     [](Runtime& rt, Journal& j) {
+         GameObject::create("A").addComponent<Recorder>(&j);
+         rt.step(0.02);
+     },
+     {"A.awake", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
+    {"StartRunsOnceBeforeTheFirstUpdate",
+     [](Runtime& rt, Journal& j) {
+         GameObject::create("A").addComponent<Recorder>(&j);
+         j.clear();
+         rt.step(0.01);
+         rt.step(0.01);
+     },
+     {"A.start", "A.update", "A.lateUpdate", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
+    {"AddToInactiveObjectWaitsForActivation",
+     [](Runtime& rt, Journal& j) {
+         GameObject& a = GameObject::create("A");
+         a.setActive(false);
+         a.addComponent<Recorder>(&j);
+         rt.step(0.02);
+         j.push_back("--");
+         a.setActive(true);
+     },
+     {"--", "A.awake", "A.onEnable"}},
+    {"DisabledBehaviourAwakesButIsNotUpdated",
+     [](Runtime& rt, Journal& j) {
+         Recorder& r = disabledRecorder(j);
+         rt.step(0.01);
+         j.push_back("--");
+         r.setEnabled(true);
+         rt.step(0.01);
+     },
+     // The second frame fills the accumulator: start still comes first.
+     {"A.awake", "--", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
+    {"DeactivatingAParentDisablesTheTreeTopDown",
+     [](Runtime& rt, Journal& j) {
+         GameObject& p = tree(j);
+         j.clear();
+         p.setActive(false);
+         rt.step(0.01);
+         p.setActive(true);
+     },
+     {"P.onDisable", "C.onDisable", "G.onDisable", "P.onEnable", "C.onEnable", "G.onEnable"}},
+    {"InactiveChildStaysDisabledWhenParentReturns",
+     [](Runtime&, Journal& j) {
+         GameObject& p = tree(j);
+         p.transform().child(0).gameObject().setActive(false);
+         j.clear();
+         p.setActive(false);
+         p.setActive(true);
+     },
+     {"P.onDisable", "P.onEnable"}},
+    {"DestroyRunsChildrenFirstAndDisableBeforeDestroy",
+     [](Runtime&, Journal& j) {
+         GameObject& p = tree(j);
+         j.clear();
+         destroyImmediate(p);
+     },
+     {"G.onDisable", "C.onDisable", "P.onDisable", "G.onDestroy", "C.onDestroy", "P.onDestroy"}},
+    {"NeverAwokenComponentsGetNoDestroyHook",
+     [](Runtime&, Journal& j) {
+         GameObject& p = GameObject::create("P");
+         p.addComponent<Recorder>(&j);
+         GameObject& c = GameObject::create("C", &p.transform());
+         c.setActive(false);
+         c.addComponent<Recorder>(&j);
+         j.clear();
+         destroyImmediate(p);
+     },
+     {"P.onDisable", "P.onDestroy"}},
+    {"DeferredDestroyRunsHooksAtTheEndOfTheFrame",
+     [](Runtime& rt, Journal& j) {
+         GameObject& a = GameObject::create("A");
+         a.addComponent<Recorder>(&j).onUpdate = [&a] { destroy(a); };
+         rt.step(0.01);
+         rt.step(0.01);
+     },
+     {"A.awake", "A.onEnable", "A.start", "A.update", "A.lateUpdate", "A.onDisable",
+      "A.onDestroy"}},
+    {"DestroyingAComponentLeavesItsObject",
+     [](Runtime& rt, Journal& j) {
+         GameObject& a = GameObject::create("A");
+         Recorder& first = a.addComponent<Recorder>(&j);
+         a.addComponent<Recorder>(&j);
+         j.clear();
+         destroyImmediate(first);
+         rt.step(0.01);
+     },
+     {"A.onDisable", "A.onDestroy", "A.start", "A.update", "A.lateUpdate"}},
+};
+
+class Lifecycle : public ::testing::TestWithParam<LifecycleCase> {};
+
+TEST_P(Lifecycle, HooksRunInOrder) {
+    Journal journal;  // outlives the runtime, whose teardown still records
+    Runtime runtime;
+    GetParam().scenario(runtime, journal);
+    EXPECT_EQ(journal, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, Lifecycle, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Thrower : public Behaviour {
+public:
+    void update() override { throw std::runtime_error("boom"); }
+};
+
+TEST(LifecycleErrors, AThrowingHookIsLoggedAndTheFrameGoesOn) {
+    Journal journal;
+    Runtime runtime;
+    log::ScopedCapture capture;
+    GameObject::create("bad").addComponent<Thrower>();
+    GameObject::create("good").addComponent<Recorder>(&journal);
+    runtime.step(0.01);
+    EXPECT_EQ(journal, (Journal{"good.awake", "good.onEnable", "good.start", "good.update",
+                                "good.lateUpdate"}));
+    ASSERT_EQ(capture->entries().size(), 1u);
+    EXPECT_EQ(capture->entries()[0].level, log::Level::Error);
+    EXPECT_NE(capture->texts()[0].find("boom"), std::string::npos);
+    EXPECT_NE(capture->texts()[0].find("bad"), std::string::npos);
+}
+
+TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
+    struct Listener : Behaviour {
+        std::vector<std::string>* log;
+        void onApplicationFocus(bool f) override {
+            log->push_back(gameObject().name() + (f ? ".focus" : ".blur"));
+        }
+        void onApplicationPause(bool p) override {
+            log->push_back(gameObject().name() + (p ? ".pause" : ".resume"));
+        }
+        void onApplicationQuit() override { log->push_back(gameObject().name() + ".quit"); }
+    };
+    Runtime runtime;
+    std::vector<std::string> log;
+    GameObject& a = GameObject::create("a");
+    a.addComponent<Listener>().log = &log;
+    GameObject& b = GameObject::create("b", &a.transform());
+    b.addComponent<Listener>().log = &log;
+    GameObject& off = GameObject::create("off");
+    off.addComponent<Listener>().log = &log;
+    off.setActive(false);
+
+    runtime.setFocus(false);
+    runtime.setPaused(true);
+    runtime.quit();
+    runtime.quit();
+    EXPECT_EQ(log, (std::vector<std::string>{"a.blur", "b.blur", "a.pause", "b.pause", "a.quit",
+                                             "b.quit"}));
+    EXPECT_FALSE(runtime.application().isFocused());
+    EXPECT_TRUE(runtime.application().quitRequested());
+}
+
+}  // namespace

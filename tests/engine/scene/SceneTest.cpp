@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "Recorder.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneDocument.h"
+#include "engine/scene/Transform.h"
+
+using namespace engine;
+
+namespace {
+
+class SceneTest : public ::testing::Test {
+protected:
+    // mapMgr/{field/{ground}, hidden(inactive)/{deep}}, GameManager, Main Camera
+    void SetUp() override {
+        GameObject& mapMgr = GameObject::create("mapMgr");
+        GameObject& field = GameObject::create("field", &mapMgr.transform());
+        GameObject::create("ground", &field.transform()).setTag("Ground");
+        GameObject& hidden = GameObject::create("hidden", &mapMgr.transform());
+        GameObject::create("deep", &hidden.transform()).setTag("Ground");
+        hidden.setActive(false);
+        GameObject::create("GameManager");
+        GameObject::create("Main Camera").setTag("MainCamera");
+        GameObject::create("field");  // a second "field", at the root, after the first
+    }
+    Scene& scene() { return runtime.scene(); }
+    static std::string pathOf(GameObject* object) { return object ? object->path() : "<null>"; }
+
+    Recorder::Journal journal;  // outlives the runtime, whose teardown still records
+    Runtime runtime;
+};
+
+struct Lookup {
+    const char* query;
+    const char* byPath;  // Scene::findByPath (sees inactive objects)
+    const char* find;    // GameObject::find (active objects only)
+};
+
+const Lookup kLookups[] = {
+    {"/mapMgr", "/mapMgr", "/mapMgr"},
+    {"mapMgr/field/ground", "/mapMgr/field/ground", "/mapMgr/field/ground"},
+    {"/mapMgr/hidden/deep", "/mapMgr/hidden/deep", "<null>"},
+    {"/mapMgr/nothing", "<null>", "<null>"},
+    {"/", "<null>", "<null>"},
+    {"field", "/field", "/mapMgr/field"},  // find by plain name walks in hierarchy order
+    {"deep", "<null>", "<null>"},
+    {"Main Camera", "/Main Camera", "/Main Camera"},
+};
+
+class SceneLookups : public SceneTest, public ::testing::WithParamInterface<Lookup> {};
+
+TEST_P(SceneLookups, FindByPathAndName) {
+    EXPECT_EQ(pathOf(scene().findByPath(GetParam().query)), GetParam().byPath);
+    EXPECT_EQ(pathOf(GameObject::find(GetParam().query)), GetParam().find);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SceneLookups, ::testing::ValuesIn(kLookups));
+
+TEST_F(SceneTest, FindByTagSkipsInactiveObjects) {
+    EXPECT_EQ(pathOf(GameObject::findWithTag("MainCamera")), "/Main Camera");
+    auto grounds = GameObject::findGameObjectsWithTag("Ground");
+    ASSERT_EQ(grounds.size(), 1u);
+    EXPECT_EQ(grounds[0]->path(), "/mapMgr/field/ground");
+    scene().findByPath("/mapMgr/hidden")->setActive(true);
+    EXPECT_EQ(GameObject::findGameObjectsWithTag("Ground").size(), 2u);
+    EXPECT_EQ(GameObject::findWithTag("Nobody"), nullptr);
+}
+
+TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
+    GameObject* manager = scene().findByPath("/GameManager");
+    manager->addComponent<Recorder>(&journal);
+    GameObject& child =
+        GameObject::create("child", &scene().findByPath("/mapMgr/field")->transform());
+    scene().dontDestroyOnLoad(*manager);
+    scene().dontDestroyOnLoad(child);  // marks its root, mapMgr
+    GameObject& camera = *scene().findByPath("/Main Camera");
+    camera.addComponent<Recorder>(&journal);
+    Ref<GameObject> cameraHandle(camera);
+    journal.clear();
+
+    scene().load(SceneDocument::parse(R"({"objects": [{"name": "fresh"}]})"), "second");
+    EXPECT_EQ(scene().name(), "second");
+    EXPECT_FALSE(cameraHandle);
+    EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.onDisable", "Main Camera.onDestroy"}));
+    std::vector<std::string> roots;
+    for (GameObject* root : scene().rootObjects())
+        roots.push_back(root->name());
+    EXPECT_EQ(roots, (std::vector<std::string>{"mapMgr", "GameManager", "fresh"}));
+    runtime.step();
+    EXPECT_EQ(journal.back(), "GameManager.lateUpdate") << "survivors keep running";
+}
+
+TEST_F(SceneTest, ReparentingKeepsOrderAndRejectsCycles) {
+    GameObject* mapMgr = scene().findByPath("/mapMgr");
+    GameObject* field = scene().findByPath("/mapMgr/field");
+    mapMgr->setParent(field);
+    EXPECT_EQ(mapMgr->parent(), nullptr) << "an object cannot go under its own descendant";
+    GameObject* camera = scene().findByPath("/Main Camera");
+    camera->setParent(mapMgr);
+    EXPECT_EQ(pathOf(camera), "/mapMgr/Main Camera");
+    EXPECT_EQ(camera->siblingIndex(), 2);
+    camera->setSiblingIndex(0);
+    EXPECT_EQ(&mapMgr->transform().child(0).gameObject(), camera);
+    camera->detachFromParent();
+    EXPECT_EQ(scene().rootObjects().back(), camera);
+}
+
+TEST_F(SceneTest, MovingUnderAnInactiveParentDisables) {
+    GameObject* camera = scene().findByPath("/Main Camera");
+    camera->addComponent<Recorder>(&journal);
+    journal.clear();
+    camera->setParent(scene().findByPath("/mapMgr/hidden"));
+    EXPECT_FALSE(camera->activeInHierarchy());
+    EXPECT_TRUE(camera->activeSelf());
+    camera->setParent(nullptr);
+    EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.onDisable", "Main Camera.onEnable"}));
+}
+
+TEST_F(SceneTest, ComponentsInChildrenFollowHierarchyOrder) {
+    GameObject* mapMgr = scene().findByPath("/mapMgr");
+    Recorder& ground = scene().findByPath("/mapMgr/field/ground")->addComponent<Recorder>(&journal);
+    Recorder& deep = scene().findByPath("/mapMgr/hidden/deep")->addComponent<Recorder>(&journal);
+    Recorder& top = mapMgr->addComponent<Recorder>(&journal);
+    EXPECT_EQ(mapMgr->getComponentsInChildren<Recorder>(), (std::vector<Recorder*>{&top, &ground}));
+    EXPECT_EQ(mapMgr->getComponentsInChildren<Recorder>(true),
+              (std::vector<Recorder*>{&top, &ground, &deep}));
+    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->getComponentInChildren<Recorder>(), nullptr);
+    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->getComponentInChildren<Recorder>(true), &deep);
+}
+
+}  // namespace
