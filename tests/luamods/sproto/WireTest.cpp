@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "luamods/sproto/PlayerMessage.h"
 #include "luamods/sproto/SprotoLua.h"
 #include "luamods/sproto/SprotoSchemaBuilder.h"
 #include "luamods/sproto/TestSchemas.h"
@@ -205,6 +206,19 @@ TEST_F(SprotoWire, DefaultsDescribeEveryField) {
                                         item={__type="Item"}})
     )");
     EXPECT_EQ(r, (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(SprotoLua, PlayerMessageRoundTripsPackedAndUnpacked) {
+    loadSchema(playerSchema(), {"Player"});
+    auto r = run(std::string("local p = ") + kPlayerTable + R"(
+        local bytes = core.encode(Player, p)
+        local packed = core.pack(bytes)
+        local back = core.decode(Player, core.unpack(packed))
+        return diff(back, p), #bytes, #packed < #bytes
+    )");
+    // Header 2+10*2; items: id 4+4, name 4+18, exp 4+8, gold 4+4, pos 4+6,
+    // items 4+1+20*4, friends 4+(4+13)+(4+15)+(4+14), motto 4+41.
+    EXPECT_EQ(r, (std::vector<std::string>{"", "270", "true"}));
 }
 
 class SprotoDepth : public SprotoLua {
