@@ -166,7 +166,10 @@ int getOrSetSlot(lua_State* L, TypeSlot slot) {
     if (slot == TypeSlot::Defaults)
         luaL_argcheck(L, lua_isnil(L, 2) || lua_istable(L, 2), 2, "table expected");
     lua_settop(L, 2);
-    state.pushSlot(L, slot, type);
+    if (slot == TypeSlot::Defaults)
+        DefaultValues(L, state).pushTable(*type);  // the table in use, built if need be
+    else
+        state.pushSlot(L, slot, type);
     lua_pushvalue(L, 2);
     state.setSlot(L, slot, type);
     return 1;
