@@ -31,25 +31,21 @@ Sequence& Sequence::appendInterval(float seconds) {
 
 void Sequence::apply(float eased, bool runCallbacks) {
     float time = eased >= 1.0f ? duration_ : eased * duration_;
-    for (auto& item : items_) {
-        if (item.start > time || !isActive()) break;
-        if (item.tween) {
-            if (item.tween->hasLostTarget()) item.tween->kill();
-            if (!item.tween->isActive()) continue;
-            float local = std::min(time - item.start, item.tween->span());
-            item.tween->goTo(local, runCallbacks);
-        } else if (!item.fired) {
-            item.fired = true;
-            Callback callback = std::move(item.callback);
-            item.callback = nullptr;
+    // Index loop: a callback may append to the sequence.
+    for (size_t i = 0; i < items_.size() && isActive(); ++i) {
+        if (items_[i].start > time) break;
+        if (TweenPtr tween = items_[i].tween) {
+            if (tween->hasLostTarget()) tween->kill();
+            if (!tween->isActive()) continue;
+            tween->goTo(std::min(time - items_[i].start, tween->span()), runCallbacks);
+        } else if (!items_[i].fired) {
+            items_[i].fired = true;
+            Callback callback = std::move(items_[i].callback);
+            items_[i].callback = nullptr;
             if (runCallbacks) call(callback);
         }
     }
 }
-
-}  // namespace engine::tween
-
-namespace engine::tween {
 
 void Sequence::release() {
     Tween::release();

@@ -15,7 +15,7 @@ struct ShakeOptions {
     float randomness = 90.0f;              // degrees of spread around a straight reversal
     bool snapping = false;                 // offsets in whole units
     bool fadeOut = true;                   // offsets shrink to nothing towards the end
-    uint32_t seed = 1;                     // same seed, same shake
+    uint32_t seed = 0;                     // same seed, same shake; 0 lets the shortcut pick one
 };
 
 // Shakes a position around the value it had when the delay ended and returns

@@ -26,6 +26,7 @@ Tween& Tween::setTarget(Ref<Object> target) {
 
 Tween& Tween::onUpdate(Callback callback) {
     onUpdate_ = std::move(callback);
+    updateReplaced_ = true;
     return *this;
 }
 
@@ -70,9 +71,15 @@ bool Tween::kill(bool completeFirst) {
 void Tween::goTo(float time, bool runCallbacks) {
     elapsed_ = std::min(time, span());
     if (elapsed_ < delay_) return;
-    stepping_ = true;
-    step(runCallbacks);
-    stepping_ = false;
+    {
+        // Reset even if a setter throws, so the tween can still be killed.
+        struct Stepping {
+            bool& flag;
+            explicit Stepping(bool& f) : flag(f) { flag = true; }
+            ~Stepping() { flag = false; }
+        } stepping(stepping_);
+        step(runCallbacks);
+    }
     if (completeRequested_ && isActive()) {
         completeRequested_ = false;
         goTo(span(), !completeQuietly_);
@@ -89,7 +96,13 @@ void Tween::step(bool runCallbacks) {
     float t = progress();
     apply(evaluate(ease_, t), runCallbacks);
     if (!isActive()) return;
-    if (runCallbacks) call(onUpdate_);
+    if (runCallbacks && onUpdate_) {
+        // Run a moved-out copy: the callback may replace itself.
+        updateReplaced_ = false;
+        Callback running = std::move(onUpdate_);
+        call(running);
+        if (!updateReplaced_) onUpdate_ = std::move(running);
+    }
     if (isActive() && t >= 1.0f) finish(runCallbacks);
 }
 

@@ -92,6 +92,7 @@ private:
     bool stepping_ = false;
     bool completeRequested_ = false;
     bool completeQuietly_ = false;
+    bool updateReplaced_ = false;
     bool nested_ = false;   // owned by a sequence, not advanced by a runner
     bool playing_ = false;  // listed by a runner
     Ref<Object> target_;

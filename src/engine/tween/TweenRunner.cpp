@@ -1,12 +1,50 @@
 #include "engine/tween/TweenRunner.h"
 
 #include <algorithm>
+#include <stdexcept>
+
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
 
 namespace engine::tween {
+namespace {
 
-TweenRunner& TweenRunner::shared() {
-    static TweenRunner runner;
-    return runner;
+TweenRunner* currentRunner = nullptr;
+
+}  // namespace
+
+TweenRunner::TweenRunner() = default;
+
+TweenRunner::TweenRunner(Runtime& runtime) : runtime_(&runtime), previous_(currentRunner) {
+    system_ = runtime.loop().addSystem(
+        Stage::Tweens, [this] { tick(static_cast<float>(runtime_->time().deltaTime())); });
+    currentRunner = this;
+}
+
+TweenRunner::~TweenRunner() {
+    // Tweens still held elsewhere would never move again: end them so they
+    // drop their callbacks now.
+    killAll();
+    if (!runtime_) return;
+    runtime_->loop().removeSystem(system_);
+    if (currentRunner == this) currentRunner = previous_;
+}
+
+TweenRunner& TweenRunner::current() {
+    if (!currentRunner) throw std::logic_error("no tween runner is attached to a runtime");
+    return *currentRunner;
+}
+
+TweenRunner* TweenRunner::currentOrNull() {
+    return currentRunner;
+}
+
+uint32_t TweenRunner::nextSeed() {
+    // xorshift: cheap, never zero.
+    seed_ ^= seed_ << 13;
+    seed_ ^= seed_ >> 17;
+    seed_ ^= seed_ << 5;
+    return seed_;
 }
 
 void TweenRunner::add(const TweenPtr& tween) {
@@ -24,8 +62,14 @@ void TweenRunner::tick(float seconds) {
         if (tween->nested_) continue;
         if (tween->hasLostTarget()) {
             tween->kill();
-        } else {
+            continue;
+        }
+        try {
             tween->advance(seconds);
+        } catch (const std::exception& e) {
+            // A tween that cannot set its value ends; the frame goes on.
+            log::error("tween: step failed, tween killed: {}", e.what());
+            tween->kill();
         }
     }
     ticking_ = false;

@@ -3,9 +3,16 @@
 #include <memory>
 #include <vector>
 
+#include <cstdint>
+
 #include "engine/scene/Object.h"
+#include "engine/scene/PlayerLoop.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Tween.h"
+
+namespace engine {
+class Runtime;
+}
 
 namespace engine::tween {
 
@@ -14,8 +21,20 @@ namespace engine::tween {
 // ticking start moving on the next tick. Main thread only.
 class TweenRunner {
 public:
-    // The runner the shortcut functions play their tweens on.
-    static TweenRunner& shared();
+    // A runner ticked by hand.
+    TweenRunner();
+    // A runner ticked by the runtime's player loop (tween stage, scaled frame
+    // time). It becomes current() until it is destroyed; create it after the
+    // runtime and destroy it before.
+    explicit TweenRunner(Runtime& runtime);
+    ~TweenRunner();
+    TweenRunner(const TweenRunner&) = delete;
+    TweenRunner& operator=(const TweenRunner&) = delete;
+
+    // The latest live runner attached to a runtime; the shortcut functions
+    // play their tweens there. current() throws when there is none.
+    static TweenRunner& current();
+    static TweenRunner* currentOrNull();
 
     // Starts advancing `tween` from the next tick; returns it for chaining.
     template <class T>
@@ -38,6 +57,9 @@ public:
     int playingCount() const;
     int playingCount(const Ref<Object>& target) const;
 
+    // Seeds for shakes that were not given one: varied, yet the same on every run.
+    uint32_t nextSeed();
+
 private:
     void add(const TweenPtr& tween);
     template <class Action>
@@ -46,6 +68,10 @@ private:
 
     std::vector<TweenPtr> tweens_;
     bool ticking_ = false;
+    uint32_t seed_ = 0x9e3779b9u;
+    Runtime* runtime_ = nullptr;
+    PlayerLoop::SystemId system_ = 0;
+    TweenRunner* previous_ = nullptr;
 };
 
 }  // namespace engine::tween

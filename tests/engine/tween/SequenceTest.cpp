@@ -69,6 +69,22 @@ TEST_F(SequenceTest, CallbacksAndIntervalsFireAtTheirPlace) {
     EXPECT_EQ(events, (std::vector<std::string>{"start", "half", "end"}));
 }
 
+TEST_F(SequenceTest, ACallbackMayAppendToItsRunningSequence) {
+    auto sequence = std::make_shared<Sequence>();
+    sequence->appendCallback([&] {
+        events.push_back("first");
+        for (int i = 0; i < 20; ++i)
+            sequence->appendCallback([&] { events.push_back("late"); });
+    });
+    sequence->appendInterval(0.5f);
+    runner.play(sequence);
+    runner.tick(0.25f);
+    EXPECT_EQ(events, std::vector<std::string>{"first"});
+    runner.tick(0.25f);
+    EXPECT_EQ(events.size(), 21u);
+    EXPECT_TRUE(sequence->isComplete());
+}
+
 TEST_F(SequenceTest, ANestedDelayCountsAndTheRunnerLeavesNestedTweensAlone) {
     auto late = to(2.0f, 0.5f);
     late->setDelay(0.5f);

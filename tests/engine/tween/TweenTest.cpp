@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Log.h"
@@ -39,13 +40,13 @@ TEST_F(TweenTest, EveryEaseLandsExactlyOnTheEndValueAndCompletesOnce) {
         value = 3.0f;
         int updates = 0;
         int completions = 0;
-        auto tween = floatTo(-7.25f, 0.5f);
+        auto tween = floatTo(-7.25f, 0.49f);
         tween->setEase(static_cast<Ease>(i));
         tween->onUpdate([&] { ++updates; }).onComplete([&] { ++completions; });
         ticks(29);
         EXPECT_TRUE(tween->isActive());
         EXPECT_EQ(completions, 0);
-        ticks(2);  // 31 frames pass 0.5 s
+        ticks(2);  // the 30th frame passes 0.49 s
         EXPECT_EQ(value, -7.25f);
         EXPECT_TRUE(tween->isComplete());
         EXPECT_EQ(completions, 1);
@@ -209,6 +210,19 @@ TEST_F(TweenTest, CallbacksMayCompleteOrKillTheirOwnTween) {
     EXPECT_EQ(completions, 1);
 }
 
+TEST_F(TweenTest, AnUpdateCallbackMayReplaceItself) {
+    std::vector<std::string> calls;
+    auto tween = floatTo(1.0f, 1.0f);
+    tween->onUpdate([&] {
+        calls.push_back("first");
+        tween->onUpdate([&] { calls.push_back("second"); });
+    });
+    runner.tick(0.25f);
+    runner.tick(0.25f);
+    runner.tick(0.25f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "second"}));
+}
+
 TEST_F(TweenTest, TweensPlayedFromACallbackStartOnTheNextTick) {
     std::shared_ptr<FloatTween> second;
     auto first = floatTo(1.0f, 0.5f);
@@ -232,6 +246,20 @@ TEST_F(TweenTest, AThrowingCallbackIsLoggedAndTheTweenGoesOn) {
     EXPECT_TRUE(tween->isComplete());
 }
 
+TEST_F(TweenTest, AThrowingSetterEndsOnlyItsOwnTween) {
+    log::ScopedCapture capture;
+    auto broken = runner.play(std::make_shared<FloatTween>(
+        [] { return 0.0f; }, [](const float&) { throw std::runtime_error("no setter"); }, 1.0f,
+        1.0f));
+    auto fine = floatTo(2.0f, 1.0f);
+    runner.tick(0.5f);
+    EXPECT_TRUE(capture->contains("tween: step failed, tween killed: no setter"));
+    EXPECT_TRUE(broken->isKilled());
+    runner.tick(0.5f);
+    EXPECT_EQ(value, 2.0f);
+    EXPECT_TRUE(fine->isComplete());
+}
+
 TEST_F(TweenTest, KillAllCountsOnlyPlayingTweens) {
     auto a = floatTo(1.0f, 1.0f);
     auto b = floatTo(1.0f, 1.0f);
@@ -242,6 +270,16 @@ TEST_F(TweenTest, KillAllCountsOnlyPlayingTweens) {
     EXPECT_EQ(runner.killAll(), 1);
     EXPECT_TRUE(a->isKilled());
     EXPECT_EQ(runner.killAll(), 0);
+}
+
+TEST_F(TweenTest, ARunnerEndsItsTweensWhenItGoes) {
+    auto held = std::make_shared<int>();
+    auto runnerGoing = std::make_unique<TweenRunner>();
+    auto tween = runnerGoing->play(std::make_shared<Tween>(1.0f));
+    tween->onComplete([held] {});
+    runnerGoing.reset();
+    EXPECT_TRUE(tween->isKilled());
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST_F(TweenTest, PlayingTwiceDoesNotAdvanceTwice) {
