@@ -18,7 +18,8 @@ Encoder::Encoder(lua_State* L, ModuleState& state, ByteBuffer& out)
     names_ = lua_gettop(L);
 }
 
-bool Encoder::encode(const Type& type, int value) {
+bool Encoder::encode(const Type& type, int value, bool schemaOrder) {
+    schemaOrder_ = schemaOrder || options_.encodeOrder;
     if (options_.encodeHooks && type.hasEncodeHook && !runHook(type, value)) return false;
     if (!lua_istable(L_, value)) return fail("table expected, got %s", luaL_typename(L_, value));
     return message(type, value, 0);
@@ -27,7 +28,7 @@ bool Encoder::encode(const Type& type, int value) {
 bool Encoder::message(const Type& type, int table, int depth) {
     if (depth >= kMaxDepth) return fail("message nesting too deep (a table contains itself?)");
     if (!lua_checkstack(L_, 16)) return fail("stack overflow");
-    if (options_.encodeOrder) {
+    if (schemaOrder_) {
         // Indexes, not iterators: a hook run below may change the type.
         for (size_t i = 0; i < type.fields.size(); ++i) {
             const Field& f = *type.fields[i];

@@ -17,7 +17,8 @@ public:
 
     Encoder(lua_State* L, ModuleState& state, ByteBuffer& out);
 
-    bool encode(const Type& type, int value);
+    // `schemaOrder` writes fields by number whatever the encode_order option says.
+    bool encode(const Type& type, int value, bool schemaOrder = false);
     const std::string& error() const { return error_; }
     // The error came from a script hook and is passed on as it is.
     bool hookFailed() const { return hookFailed_; }
@@ -47,6 +48,7 @@ private:
     const Options& options_;
     ByteBuffer& out_;
     int names_;
+    bool schemaOrder_ = false;
     std::string error_;
     bool hookFailed_ = false;
 };

@@ -47,14 +47,15 @@ int raise(lua_State* L, int arg, bool fromHook) {
 }
 
 // Encodes the table at `value`; pushes the bytes, or raises.
-int encodeValue(lua_State* L, ModuleState& state, const Type& type, int value) {
+int encodeValue(lua_State* L, ModuleState& state, const Type& type, int value,
+                bool schemaOrder = false) {
     bool ok = false;
     bool fromHook = false;
     {
         auto buffer = state.takeBuffer();
         ++state.busy;
         Encoder encoder(L, state, *buffer);
-        ok = encoder.encode(type, value);
+        ok = encoder.encode(type, value, schemaOrder);
         --state.busy;
         if (ok)
             lua_pushlstring(L, buffer->view().data(), buffer->view().size());
@@ -255,7 +256,7 @@ int LuaApi::pack(lua_State* L) {
     }
     lua_replace(L, 2);
     lua_settop(L, 2);
-    return encodeValue(L, state, *type, 2);
+    return encodeValue(L, state, *type, 2, true);
 }
 
 int LuaApi::unpack(lua_State* L) {
