@@ -34,35 +34,6 @@ CommandResult runTool(const std::string& arguments) {
     return result;
 }
 
-// Three bundles: base holds a texture, ui/common a material on it (found
-// dependency), ui/main a template referring to ui/common (found) and a
-// declared dependency on fx.
-void writeSample(test::SourceTree& tree) {
-    tree.png("src/atlas.png", 32, 16);
-    tree.png("src/logo.png", 8, 8, 200);
-    tree.file("src/click.wav", test::toneWav());
-    tree.file("src/theme.ogg", test::readBytes(test::oggFixture()));
-    tree.text("src/lang.txt", "hello, world");
-    tree.text("src/button.mat.json",
-              R"({"shader": "UI/Default", "renderQueue": 3000, "color": [1, 0.5, 0.25, 1],
-                  "floats": {"_Glow": 2}, "textures": {"_MainTex": "Base@Atlas"}})");
-    tree.text("src/panel.json",
-              R"({"objects": [{"name": "Panel", "components": [{"type": "Holder",
-                  "fields": {"skin": {"asset": "ui/common@button", "type": "Material"}}}]}]})");
-    tree.plan(R"({
-        "base": [{"file": "src/atlas.png", "name": "Atlas", "type": "texture"},
-                 {"name": "icon_a", "type": "sprite", "texture": "atlas", "rect": [0, 0, 16, 16],
-                  "pivot": [0.5, 0]},
-                 {"name": "icon_b", "type": "sprite", "texture": "atlas", "rect": [16, 0, 16, 16]},
-                 {"file": "src/logo.png", "type": "texture"}],
-        "fx": [{"file": "src/click.wav", "name": "click", "type": "audio"},
-               {"file": "src/theme.ogg", "name": "theme", "type": "audio"}],
-        "ui/common": [{"file": "src/button.mat.json", "name": "button", "type": "material"},
-                      {"file": "src/lang.txt", "name": "lang", "type": "text"}],
-        "UI/Main": {"files": [{"file": "src/panel.json", "name": "Panel", "type": "template"}],
-                    "dependencies": ["fx"]}})");
-}
-
 std::map<std::string, std::vector<uint8_t>> readTree(const fs::path& dir) {
     std::map<std::string, std::vector<uint8_t>> files;
     for (const auto& item : fs::recursive_directory_iterator(dir)) {
@@ -88,7 +59,7 @@ ManifestTable readManifest(const fs::path& out) {
 
 TEST(BundleBuilder, WritesBundlesAndManifestWithFoundDependencies) {
     test::SourceTree tree;
-    writeSample(tree);
+    test::writeSampleContent(tree);
     const auto result = BundleBuilder::build(tree.dir(), tree.out());
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.written,
@@ -117,8 +88,8 @@ TEST(BundleBuilder, WritesBundlesAndManifestWithFoundDependencies) {
 
 TEST(BundleBuilder, OutputDependsOnlyOnContent) {
     test::SourceTree first, second;
-    writeSample(first);
-    writeSample(second);
+    test::writeSampleContent(first);
+    test::writeSampleContent(second);
     fs::last_write_time(
         second.dir() / "src/atlas.png",
         fs::last_write_time(second.dir() / "src/atlas.png") - std::chrono::hours(30));
@@ -138,7 +109,7 @@ TEST(BundleBuilder, OutputDependsOnlyOnContent) {
 
 TEST(BundleBuilderTool, BuildsAndListsFromTheCommandLine) {
     test::SourceTree tree;
-    writeSample(tree);
+    test::writeSampleContent(tree);
     const auto build = runTool("build " + tree.dir().string() + " " + tree.out().string());
     ASSERT_EQ(build.exitCode, 0) << build.output;
     const auto list = runTool("list " + (tree.out() / "base").string());

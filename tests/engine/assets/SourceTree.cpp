@@ -93,4 +93,33 @@ void SourceTree::plan(const std::string& bundles) {
     writeText(dir_.path() / "bundles.json", "{\"bundles\": " + bundles + "}");
 }
 
+// Three bundles: base holds a texture, ui/common a material on it (found
+// dependency), ui/main a template referring to ui/common (found) and a
+// declared dependency on fx.
+void writeSampleContent(SourceTree& tree) {
+    tree.png("src/atlas.png", 32, 16);
+    tree.png("src/logo.png", 8, 8, 200);
+    tree.file("src/click.wav", toneWav());
+    tree.file("src/theme.ogg", readBytes(oggFixture()));
+    tree.text("src/lang.txt", "hello, world");
+    tree.text("src/button.mat.json",
+              R"({"shader": "UI/Default", "renderQueue": 3000, "color": [1, 0.5, 0.25, 1],
+                  "floats": {"_Glow": 2}, "textures": {"_MainTex": "Base@Atlas"}})");
+    tree.text("src/panel.json",
+              R"({"objects": [{"name": "Panel", "components": [{"type": "Holder",
+                  "fields": {"skin": {"asset": "ui/common@button", "type": "Material"}}}]}]})");
+    tree.plan(R"({
+        "base": [{"file": "src/atlas.png", "name": "Atlas", "type": "texture"},
+                 {"name": "icon_a", "type": "sprite", "texture": "atlas", "rect": [0, 0, 16, 16],
+                  "pivot": [0.5, 0]},
+                 {"name": "icon_b", "type": "sprite", "texture": "atlas", "rect": [16, 0, 16, 16]},
+                 {"file": "src/logo.png", "type": "texture"}],
+        "fx": [{"file": "src/click.wav", "name": "click", "type": "audio"},
+               {"file": "src/theme.ogg", "name": "theme", "type": "audio"}],
+        "ui/common": [{"file": "src/button.mat.json", "name": "button", "type": "material"},
+                      {"file": "src/lang.txt", "name": "lang", "type": "text"}],
+        "UI/Main": {"files": [{"file": "src/panel.json", "name": "Panel", "type": "template"}],
+                    "dependencies": ["fx"]}})");
+}
+
 }  // namespace engine::test

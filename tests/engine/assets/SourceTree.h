@@ -51,4 +51,10 @@ private:
     TempDir dir_;
 };
 
+// The shared sample: "base" (texture atlas with sprites icon_a and icon_b,
+// texture logo), "fx" (audio click.wav 800 frames and theme.ogg), "ui/common"
+// (material button on base@atlas, text lang), "ui/main" (template panel
+// referring to ui/common@button, declared dependency on fx).
+void writeSampleContent(SourceTree& tree);
+
 }  // namespace engine::test

@@ -1,0 +1,63 @@
+#include "engine/assets/Texture.h"
+
+#include "engine/scene/Log.h"
+
+namespace engine {
+
+Texture::Texture(int width, int height, std::string name) : Asset(std::move(name)) {
+    image_.width = std::max(0, width);
+    image_.height = std::max(0, height);
+    image_.pixels.assign(static_cast<size_t>(image_.width) * image_.height * 4, 0);
+}
+
+Texture::Texture(Image image, std::string name)
+    : Asset(std::move(name)), image_(std::move(image)) {}
+
+Ref<Texture> Texture::create(int width, int height, std::string name) {
+    return AssetStore::instance().adopt(std::make_unique<Texture>(width, height, std::move(name)));
+}
+
+Ref<Texture> Texture::create(Image image, std::string name) {
+    return AssetStore::instance().adopt(
+        std::make_unique<Texture>(std::move(image), std::move(name)));
+}
+
+Ref<Texture> Texture::fromBytes(std::span<const uint8_t> bytes, std::string name) {
+    std::string error;
+    auto image = Image::decode(bytes, &error);
+    if (!image) {
+        log::error("Texture: image data does not decode: {}", error);
+        return nullptr;
+    }
+    return create(std::move(*image), std::move(name));
+}
+
+Texture::Pixel Texture::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width() || y >= height()) return {0, 0, 0, 0};
+    const uint8_t* p = &image_.pixels[(static_cast<size_t>(y) * width() + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Texture::setPixel(int x, int y, Pixel value) {
+    if (x < 0 || y < 0 || x >= width() || y >= height()) return;
+    uint8_t* p = &image_.pixels[(static_cast<size_t>(y) * width() + x) * 4];
+    std::copy(value.begin(), value.end(), p);
+}
+
+bool Texture::loadImage(std::span<const uint8_t> bytes) {
+    std::string error;
+    auto image = Image::decode(bytes, &error);
+    if (!image) {
+        log::error("Texture '{}': image data does not decode: {}", name(), error);
+        return false;
+    }
+    image_ = std::move(*image);
+    return true;
+}
+
+void Texture::destroyNow() {
+    image_ = Image();
+    Asset::destroyNow();
+}
+
+}  // namespace engine

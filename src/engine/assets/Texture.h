@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/assets/AssetStore.h"
+#include "engine/assets/Image.h"
+
+#include <array>
+#include <span>
+
+namespace engine {
+
+// An RGBA8 picture with readable pixels, rows top to bottom.
+class Texture : public Asset {
+public:
+    using Pixel = std::array<uint8_t, 4>;
+
+    // Transparent black of the given size.
+    Texture(int width, int height, std::string name = {});
+    explicit Texture(Image image, std::string name = {});
+
+    // New textures owned by the asset store (freed when destroyed).
+    static Ref<Texture> create(int width, int height, std::string name = {});
+    static Ref<Texture> create(Image image, std::string name = {});
+    // Decodes PNG or JPEG bytes; none (with a logged error) when they do not decode.
+    static Ref<Texture> fromBytes(std::span<const uint8_t> bytes, std::string name = {});
+
+    int width() const { return image_.width; }
+    int height() const { return image_.height; }
+    const std::vector<uint8_t>& pixels() const { return image_.pixels; }
+    const Image& image() const { return image_; }
+    // Transparent black outside the texture.
+    Pixel pixel(int x, int y) const;
+    void setPixel(int x, int y, Pixel value);
+
+    // Replaces size and pixels with the decoded bytes; false (content kept) when
+    // they do not decode.
+    bool loadImage(std::span<const uint8_t> bytes);
+    std::vector<uint8_t> encodeToPng() const { return image_.encodePng(); }
+
+protected:
+    void destroyNow() override;
+
+private:
+    Image image_;
+};
+
+}  // namespace engine
