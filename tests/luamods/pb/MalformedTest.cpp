@@ -1,0 +1,71 @@
+#include "LuaPbFixture.h"
+
+namespace {
+
+using PbMalformed = LuaPbFixture;
+
+// Every outcome of decoding hostile bytes is a table or a raised message; the
+// process never goes down. The loops count both so a silent change shows.
+TEST_F(PbMalformed, EveryPrefixOfAMessageDecodesOrRaises) {
+    EXPECT_EQ(eval(R"(
+        local bytes = pb.encode('game.Player', {id = 7, name = 'Lin', pos = {x = 300, y = 2},
+            items = {1, 200, 3}, friends = {{id = 1, name = 'Mei'}}, motto = 'storm'})
+        local tables, errors = 0, 0
+        for n = 0, #bytes do
+            local ok, r = pcall(pb.decode, 'game.Player', bytes:sub(1, n))
+            if ok then assert(type(r) == 'table'); tables = tables + 1
+            else assert(type(r) == 'string'); errors = errors + 1 end
+        end
+        return #bytes + 1 == tables + errors, tables > 0, errors > 0
+    )"),
+              "true,true,true");
+}
+
+TEST_F(PbMalformed, CorruptedBytesDecodeOrRaise) {
+    EXPECT_EQ(eval(R"(
+        local bytes = pb.encode('game.Bag', {counts = {wood = 3}, places = {[2] = {x = 1}},
+            label = 'x', kinds = {1, 2}})
+        local outcomes = 0
+        for i = 1, #bytes do
+            for _, b in ipairs({0, 0x7F, 0x80, 0xFF, 0x07, 0x0A}) do
+                local s = bytes:sub(1, i - 1) .. string.char(b) .. bytes:sub(i + 1)
+                local ok, r = pcall(pb.decode, 'game.Bag', s)
+                assert(type(r) == (ok and 'table' or 'string'))
+                outcomes = outcomes + 1
+            end
+        end
+        return outcomes == #bytes * 6
+    )"),
+              "true");
+}
+
+TEST_F(PbMalformed, EveryPrefixOfADescriptorSetLoadsOrReportsAnOffset) {
+    EXPECT_EQ(eval(R"(
+        local failures = 0
+        for n = 0, #SCHEMAS - 1 do
+            local ok, pos = pb.load(SCHEMAS:sub(1, n))
+            assert(type(pos) == 'number' and pos >= 1 and pos <= n + 1)
+            if not ok then failures = failures + 1 end
+        end
+        return failures > 0, pb.load(SCHEMAS)
+    )"),
+              "true,true," + std::to_string(readFile(PB_TEST_SCHEMAS).size() + 1));
+}
+
+TEST_F(PbMalformed, DescriptorSetGarbageIsRefusedWithItsOffset) {
+    // A file whose message_type (4) has a name (1) claiming 9 bytes where 2 remain.
+    EXPECT_EQ(eval("return pb.load(pb.fromhex('0A 06 22 04 0A 09 41 42'))"), "false,6");
+    // A tag of field 0 inside a file.
+    EXPECT_EQ(eval("return pb.load(pb.fromhex('0A 02 00 00'))"), "false,3");
+    // Wire type 7 at the top.
+    EXPECT_EQ(eval("return pb.load(pb.fromhex('0F'))"), "false,2");
+}
+
+TEST_F(PbMalformed, HugeLengthsAllocateNothing) {
+    EXPECT_EQ(
+        eval("return errorof(function() local r = pb.decode('Person', "
+             "pb.fromhex('0A FF FF FF FF FF FF FF FF 7F')) return r end)"),
+        "bad argument #2 to 'decode' (unfinished bytes (len 9223372036854775807 at offset 11))");
+}
+
+}  // namespace
