@@ -104,6 +104,25 @@ TEST_F(TransformTweensTest, ScaleToChangesTheLocalScale) {
     expectNear(transform.localScale(), glm::vec3{1.6f});
 }
 
+TEST_F(TransformTweensTest, PressThenReleaseChainedOnCompletionBesideAnEmptyTimer) {
+    // Frames of 1/32 s add up exactly, so each frame's outcome is certain.
+    const double frame = 1.0 / 32.0;
+    transform.setLocalScale(glm::vec3{1.0f});
+    auto press = scaleTo(transform, glm::vec3{0.8f}, 0.05f);
+    press->onComplete([&] { scaleTo(transform, glm::vec3{1.0f}, 0.05f); });
+    auto whole = TweenRunner::current().play(std::make_shared<Tween>(0.1f));
+    runtime.step(frame);
+    runtime.step(frame);
+    expectNear(transform.localScale(), glm::vec3{0.8f});
+    runtime.step(frame);  // the release began on the frame after the press ended
+    expectNear(transform.localScale(), glm::vec3{0.8f + 0.2f * 0.625f});
+    EXPECT_TRUE(whole->isActive());
+    runtime.step(frame);
+    expectNear(transform.localScale(), glm::vec3{1.0f});
+    EXPECT_TRUE(whole->isComplete());
+    EXPECT_EQ(runner.playingCount(), 0);
+}
+
 TEST_F(TransformTweensTest, ShakeReturnsToItsStart) {
     transform.setPosition({3.0f, 4.0f, 0.0f});
     ShakeOptions options;
