@@ -57,7 +57,8 @@ TEST_F(SprotoPack, PacksToExactBytesAndUnpacksToThePaddedInput) {
 TEST_F(SprotoPack, RandomBuffersRoundTrip) {
     std::mt19937 rng(20261223);
     for (int round = 0; round < 300; ++round) {
-        size_t size = rng() % 700;
+        // Mostly small buffers, a few larger than the module's stack scratch space.
+        size_t size = rng() % (round % 20 == 0 ? 40000 : 700);
         unsigned density = rng() % 9;  // chance in 8 that a byte is non-zero
         std::string plain(size, '\0');
         for (char& c : plain) {

@@ -86,6 +86,37 @@ TEST_F(SprotoWire, NestedKeyedAndMappedValuesRoundTrip) {
     EXPECT_EQ(r, (std::vector<std::string>{"", ""}));
 }
 
+// Far past the first buffer, so nested items are written across several buffer moves.
+TEST_F(SprotoWire, LargeMessagesRoundTrip) {
+    auto r = run(R"(
+        local kids = {}
+        for i = 1, 3000 do
+            kids[i] = {name = string.rep(string.char(65 + i % 26), i % 90), age = i * 1000,
+                       children = {{name = "leaf" .. i, marital = i % 2 == 0}}}
+        end
+        local person = {name = "big", children = kids}
+        local numbers = {}
+        for i = 1, 5000 do numbers[i] = i * 7 end
+        numbers[4000] = 2^40
+        local data = {numbers = numbers}
+        local bytes = core.encode(Person, person)
+        return diff(core.decode(Person, bytes), person), #bytes > 100000,
+               diff(core.decode(Data, core.encode(Data, data)), data)
+    )");
+    EXPECT_EQ(r, (std::vector<std::string>{"", "true", ""}));
+}
+
+TEST_F(SprotoWire, OutputIsLimitedToSixteenMebibytes) {
+    // The name item costs 2 header + 2 entry + 4 length bytes beside the string itself.
+    auto r = run("return #core.encode(Person, {name = string.rep('x', 16 * 2^20 - 8)})");
+    EXPECT_EQ(r, std::vector<std::string>{std::to_string(16 << 20)});
+    EXPECT_EQ(error("core.encode(Person, {name = string.rep('x', 16 * 2^20 - 7)})"),
+              "object is too large (>16777216)");
+    EXPECT_EQ(error("local t = {} for i = 1, 9 do t[i] = {name = string.rep('y', 2^21)} end "
+                    "core.encode(Person, {children = t})"),
+              "object is too large (>16777216)");
+}
+
 TEST_F(SprotoWire, AcceptedValueConversions) {
     struct Case {
         const char* given;
