@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -79,6 +80,9 @@ public:
     // The platform default data directory: $XDG_DATA_HOME/cityclient, else
     // ~/.local/share/cityclient.
     static std::filesystem::path defaultDataDirectory();
+    // The language of a POSIX locale name such as "zh_TW.UTF-8" or "fr_FR";
+    // English for "C", "POSIX" and empty names, Unknown for others.
+    static SystemLanguage languageFromLocale(std::string_view locale);
 
 private:
     friend class Runtime;

@@ -1,0 +1,106 @@
+#include "Player.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneDocument.h"
+
+namespace city::app {
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+constexpr const char* kFirstScene = "scene.json";
+constexpr const char* kLogFile = "cityclient.log";
+
+engine::SystemLanguage systemLanguage() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return engine::Application::languageFromLocale(value);
+    }
+    return engine::SystemLanguage::English;
+}
+
+void runRealTime(engine::Runtime& runtime) {
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    while (!stopRequested && !runtime.application().quitRequested()) {
+        runtime.loop().runFrame();
+        const auto period = std::chrono::duration_cast<clock::duration>(
+            std::chrono::duration<double>(1.0 / runtime.application().effectiveFrameRate()));
+        next += period;
+        const auto now = clock::now();
+        // After a long frame, start pacing afresh instead of racing to catch up.
+        if (next + period < now) next = now;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void runFrames(engine::Runtime& runtime, long frames) {
+    for (long i = 0; i < frames && !stopRequested && !runtime.application().quitRequested(); ++i)
+        runtime.step(1.0 / runtime.application().effectiveFrameRate());
+}
+
+}  // namespace
+
+void Player::requestStop() {
+    stopRequested = 1;
+}
+
+void Player::checkPackage() const {
+    const auto& dir = settings_.packageDirectory;
+    if (!std::filesystem::is_directory(dir))
+        throw PackageError("package directory '" + dir.string() + "' does not exist");
+    if (!std::filesystem::is_regular_file(dir / kFirstScene))
+        throw PackageError("package '" + dir.string() + "' has no first scene (" + kFirstScene +
+                           ")");
+}
+
+void Player::prepareDataDirectory() const {
+    std::error_code error;
+    std::filesystem::create_directories(settings_.dataDirectory, error);
+    if (error || !std::filesystem::is_directory(settings_.dataDirectory)) {
+        throw PackageError("cannot create the data directory '" + settings_.dataDirectory.string() +
+                           "': " + (error ? error.message() : "not a directory"));
+    }
+}
+
+long Player::run() {
+    checkPackage();
+    prepareDataDirectory();
+    engine::log::setFile((settings_.dataDirectory / kLogFile).string());
+
+    std::unique_ptr<engine::Clock> clock;
+    if (!settings_.frames) clock = std::make_unique<engine::RealClock>();
+    engine::Runtime runtime(std::move(clock));
+    engine::Application& application = runtime.application();
+    application.setPackageDirectory(settings_.packageDirectory);
+    application.setDataDirectory(settings_.dataDirectory);
+    application.setSystemLanguage(systemLanguage());
+    runtime.screen().setSize(settings_.screenWidth, settings_.screenHeight);
+
+    const auto scenePath = settings_.packageDirectory / kFirstScene;
+    try {
+        runtime.scene().load(engine::SceneDocument::load(scenePath), "scene");
+    } catch (const engine::DocumentError& e) {
+        throw PackageError(std::string("invalid first scene: ") + e.what());
+    }
+    engine::log::info("Loaded {} ({} root objects)", scenePath.string(),
+                      runtime.scene().rootObjects().size());
+
+    if (settings_.frames) {
+        runFrames(runtime, *settings_.frames);
+    } else {
+        runRealTime(runtime);
+    }
+    runtime.quit();
+    const long frames = static_cast<long>(runtime.time().frameCount());
+    engine::log::info("Stopped after {} frames", frames);
+    return frames;
+}
+
+}  // namespace city::app

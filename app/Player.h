@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+namespace city::app {
+
+struct PlayerSettings {
+    std::filesystem::path packageDirectory;
+    std::filesystem::path dataDirectory;
+    std::optional<long> frames;  // exactly this many frames on the stepped clock
+    int screenWidth = 1920;
+    int screenHeight = 1080;
+};
+
+// A package that cannot be played (missing, unreadable, malformed).
+class PackageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Plays a package: loads its first scene and runs the player loop until the
+// frame count is reached, the application quits, or a stop is requested.
+class Player {
+public:
+    explicit Player(PlayerSettings settings) : settings_(std::move(settings)) {}
+
+    // Returns the number of frames run. Throws PackageError.
+    long run();
+
+    // Async-signal-safe: asks the running loop to end after its frame.
+    static void requestStop();
+
+private:
+    void checkPackage() const;
+    void prepareDataDirectory() const;
+
+    PlayerSettings settings_;
+};
+
+}  // namespace city::app

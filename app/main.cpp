@@ -1,0 +1,105 @@
+// cityclient: the native client runtime. The command line is one table of
+// commands and options; new features add rows to it here.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Player.h"
+#include "engine/scene/Application.h"
+#include "engine/scene/Log.h"
+
+using city::app::Arguments;
+using city::app::Command;
+using city::app::CommandLine;
+using city::app::Option;
+using city::app::UsageError;
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+void onStopSignal(int) {
+    city::app::Player::requestStop();
+}
+
+// "WxH" with both sides from 1 to 16384.
+std::pair<int, int> screenSize(const std::string& text) {
+    int width = 0, height = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 1 ||
+        height < 1 || width > 16384 || height > 16384) {
+        throw UsageError("--screen expects WIDTHxHEIGHT such as 1280x720, not '" + text + "'");
+    }
+    return {width, height};
+}
+
+// The demo package of the build or install this program belongs to.
+std::filesystem::path defaultPackage() {
+    std::error_code error;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return "content/demo";
+    return exe.parent_path().parent_path() / "content" / "demo";
+}
+
+int runCommand(const Arguments& args) {
+    city::app::PlayerSettings settings;
+    settings.packageDirectory = args.value("package").value_or(defaultPackage().string());
+    settings.dataDirectory =
+        args.value("data").value_or(engine::Application::defaultDataDirectory().string());
+    settings.frames = args.integer("frames", 0, 1'000'000'000);
+    if (auto screen = args.value("screen"))
+        std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
+
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    try {
+        city::app::Player(settings).run();
+    } catch (const city::app::PackageError& e) {
+        std::fprintf(stderr, "cityclient: %s\n", e.what());
+        return kExitFailure;
+    }
+    return 0;
+}
+
+CommandLine commandTable() {
+    CommandLine table("cityclient");
+    table.addGlobalOption({"help", "", "describe every command and option"});
+    table.addCommand(
+        {"run",
+         "load the package's first scene and run the player loop in real time "
+         "at the target frame rate (until interrupted)",
+         {
+             {"package", "DIR",
+              "package directory holding scene.json (default: the demo beside the program)"},
+             {"data", "DIR", "writable data directory (default: $XDG_DATA_HOME/cityclient)"},
+             {"frames", "N", "run exactly N frames as fast as possible on a stepped clock"},
+             {"screen", "WxH", "screen size in pixels (default: 1920x1080)"},
+         },
+         runCommand,
+         {}});
+    return table;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine table = commandTable();
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        Arguments parsed;
+        const Command* command = table.parse(args, parsed);
+        if (parsed.has("help")) {
+            std::fputs(table.help().c_str(), stdout);
+            return 0;
+        }
+        if (!command) throw UsageError("no command given");
+        return command->run(parsed);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "cityclient: %s\n\n%s", e.what(), table.help().c_str());
+        return kExitUsage;
+    }
+}

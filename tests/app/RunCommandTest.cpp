@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome runClient(const std::string& arguments) {
+    const std::string command = std::string(CITYCLIENT_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "popen failed"};
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+class RunCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() /
+               ("cityclient-test-" + std::to_string(std::random_device()()));
+        fs::create_directories(package);
+        write(package / "scene.json",
+              R"({"objects": [{"name": "GameManager"}, {"name": "Main Camera",
+            "tag": "MainCamera"}]})");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static void write(const fs::path& file, const std::string& text) {
+        std::ofstream(file) << text;
+    }
+    std::string dirs() const {
+        return "--package " + package.string() + " --data " + data.string();
+    }
+
+    fs::path root;
+    fs::path package = root / "package";
+    fs::path data = root / "data" / "nested";
+};
+
+TEST_F(RunCommand, RunsTheGivenFramesAndLogsIntoTheDataDirectory) {
+    Outcome outcome = runClient("run " + dirs() + " --frames 30 --screen 800x600");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    std::ifstream log(data / "cityclient.log");
+    ASSERT_TRUE(log) << "the data directory is created and holds the log";
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("(2 root objects)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Stopped after 30 frames"), std::string::npos) << text;
+}
+
+TEST_F(RunCommand, ZeroFramesIsAValidRun) {
+    EXPECT_EQ(runClient("run " + dirs() + " --frames 0").exitCode, 0);
+}
+
+TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
+    Outcome outcome = runClient("--help");
+    EXPECT_EQ(outcome.exitCode, 0);
+    for (const char* word :
+         {"run", "--package DIR", "--data DIR", "--frames N", "--screen WxH", "--help"})
+        EXPECT_NE(outcome.output.find(word), std::string::npos) << word;
+}
+
+struct Failure {
+    const char* name;
+    const char* arguments;  // after "run <dirs>", or the whole line after a '!'
+    int exitCode;
+    const char* message;
+};
+
+const Failure kFailures[] = {
+    {"NoCommand", "!", 2, "cityclient: no command given"},
+    {"UnknownCommand", "!fly", 2, "cityclient: unknown command 'fly'"},
+    {"UnknownOption", "--fast", 2, "cityclient: unknown option '--fast' for 'run'"},
+    {"FramesNotANumber", "--frames ten", 2,
+     "--frames expects a whole number from 0 to 1000000000, not 'ten'"},
+    {"FramesNegative", "--frames -3", 2, "--frames expects a whole number"},
+    {"FramesMissingValue", "--frames", 2, "--frames needs a value (N)"},
+    {"ScreenMalformed", "--frames 1 --screen 800", 2,
+     "--screen expects WIDTHxHEIGHT such as 1280x720, not '800'"},
+    {"ScreenZero", "--frames 1 --screen 0x600", 2, "--screen expects WIDTHxHEIGHT"},
+    {"StrayArgument", "--frames 1 extra", 2, "cityclient: unexpected argument 'extra'"},
+    {"MissingPackage", "!run --package /nonexistent/pkg --frames 1", 1,
+     "cityclient: package directory '/nonexistent/pkg' does not exist"},
+};
+
+class RunFailures : public RunCommand, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(RunFailures, ExitNonZeroWithAClearMessage) {
+    const std::string arguments = GetParam().arguments;
+    Outcome outcome = runClient(arguments.rfind('!', 0) == 0 ? arguments.substr(1)
+                                                             : "run " + dirs() + " " + arguments);
+    EXPECT_EQ(outcome.exitCode, GetParam().exitCode) << outcome.output;
+    EXPECT_NE(outcome.output.find(GetParam().message), std::string::npos) << outcome.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, RunFailures, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadPackage {
+    const char* name;
+    const char* scene;  // nullptr: no scene.json at all
+    const char* message;
+};
+
+const BadPackage kBadPackages[] = {
+    {"NoFirstScene", nullptr, "has no first scene (scene.json)"},
+    {"NotJson", "{broken", "invalid first scene: "},
+    {"WrongShape", R"({"objects": [{"position": "here"}]})",
+     "objects[0].position: expected 3 numbers"},
+};
+
+class BadPackages : public RunCommand, public ::testing::WithParamInterface<BadPackage> {};
+
+TEST_P(BadPackages, AreRefusedWithTheReason) {
+    fs::remove(package / "scene.json");
+    if (GetParam().scene) write(package / "scene.json", GetParam().scene);
+    Outcome outcome = runClient("run " + dirs() + " --frames 5");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find(GetParam().message), std::string::npos) << outcome.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, BadPackages, ::testing::ValuesIn(kBadPackages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
