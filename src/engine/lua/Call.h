@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/lua/Callable.h"
 #include "engine/lua/Stack.h"
 
 #include <string_view>
@@ -29,7 +30,7 @@ std::string errorMessage(lua_State* L, int index);
 
 template <class... Args>
 void pushAll(lua_State* L, const Args&... args) {
-    (Stack<std::decay_t<Args>>::push(L, args), ...);
+    (pushArg<std::decay_t<Args>>(L, args), ...);
 }
 
 // Calls the function pushed below `preset` already pushed arguments, adding

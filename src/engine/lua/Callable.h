@@ -2,6 +2,8 @@
 
 #include "engine/lua/ObjectBox.h"
 #include "engine/lua/Stack.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
 
 #include <memory>
 #include <string>
@@ -103,6 +105,14 @@ struct Arg<A, std::enable_if_t<std::is_reference_v<A> && isObjectType<std::remov
     static constexpr bool optional = false;
 };
 
+// Engine handles: a destroyed object arrives as an empty handle.
+template <class T>
+struct Arg<engine::Ref<T>> {
+    static engine::Ref<T> get(lua_State* L, int i) { return engine::Ref<T>(toObject<T>(L, i)); }
+    static bool is(lua_State* L, int i) { return isObject<T>(L, i); }
+    static constexpr bool optional = true;
+};
+
 // How a result is pushed; returns the number of values.
 template <class R, class = void>
 struct Ret {
@@ -155,6 +165,42 @@ struct Ret<std::shared_ptr<T>> {
     }
 };
 
+template <class T>
+struct Ret<engine::Ref<T>> {
+    static int push(lua_State* L, const engine::Ref<T>& v) {
+        pushPointer(L, v.get());
+        return 1;
+    }
+};
+
+// Pushes any value a native call passes to a script: convertible values,
+// bound objects by pointer or handle.
+template <class T>
+void pushArg(lua_State* L, const T& v) {
+    if constexpr (Convertible<T> || requires { Stack<T>::push(L, v); }) {
+        Stack<T>::push(L, v);
+    } else if constexpr (std::is_pointer_v<T>) {
+        pushPointer(L, v);
+    } else {
+        Ret<T>::push(L, T(v));
+    }
+}
+
+// Engine objects are held by a keeper that sees their destruction, and are
+// identified by instance id in the one-userdata-per-object cache.
+class ObjectKeeper : public Keeper {
+public:
+    explicit ObjectKeeper(std::shared_ptr<engine::ObjectAnchor> anchor)
+        : anchor_(std::move(anchor)) {}
+    bool alive() const override { return anchor_ && anchor_->object; }
+
+private:
+    std::shared_ptr<engine::ObjectAnchor> anchor_;
+};
+
+template <class T>
+void markEngineObject(ClassInfo& cls);
+
 // Script-facing type names for the API dump.
 template <class T, class = void>
 struct TypeName {
@@ -203,6 +249,10 @@ struct TypeName<std::unordered_map<std::string, T>> {
     static std::string get(const ClassRegistry& r) {
         return "map<string, " + TypeName<T>::get(r) + ">";
     }
+};
+template <class T>
+struct TypeName<engine::Ref<T>> {
+    static std::string get(const ClassRegistry& r) { return TypeName<T>::get(r); }
 };
 template <class T>
 struct TypeName<std::shared_ptr<T>> {

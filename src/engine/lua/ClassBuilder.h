@@ -131,8 +131,19 @@ private:
 };
 
 template <class T>
+void detail::markEngineObject(ClassInfo& cls) {
+    cls.keeperSize = sizeof(ObjectKeeper);
+    cls.makeKeeper = [](void* storage, void* p) -> Keeper* {
+        return new (storage) ObjectKeeper(static_cast<T*>(p)->anchor());
+    };
+    cls.identity = [](void* p) { return static_cast<double>(static_cast<T*>(p)->instanceId()); };
+}
+
+template <class T>
 ClassBuilder<T> ClassRegistry::define(std::string_view fullName) {
-    return ClassBuilder<T>(*this, create(fullName, typeid(T)));
+    ClassInfo& cls = create(fullName, typeid(T));
+    if constexpr (std::is_base_of_v<engine::Object, T>) detail::markEngineObject<T>(cls);
+    return ClassBuilder<T>(*this, cls);
 }
 
 }  // namespace engine::lua

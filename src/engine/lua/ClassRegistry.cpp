@@ -199,19 +199,33 @@ int Overloads::dispatch(lua_State* L) {
 
 namespace {
 
+// "chunk:line: " of the nearest calling script frame (a getter reached
+// through __index has a C frame in between).
+void pushWhere(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 1; level <= 3 && lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sl", &ar);
+        if (ar.currentline > 0) {
+            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
+            return;
+        }
+    }
+    lua_pushliteral(L, "");
+}
+
 // Runs the call; on a native exception pushes the message and returns -1.
 int guardedDispatch(lua_State* L, Overloads& set) {
     try {
         return set.dispatch(L);
     } catch (const ArgumentError& e) {
-        luaL_where(L, 1);
+        pushWhere(L);
         lua_pushfstring(L, "bad argument #%d to '%s' (%s)", e.index(), set.name().c_str(),
                         e.what());
         lua_concat(L, 2);
     } catch (const Error& e) {
         lua_pushstring(L, e.what());  // already carries the script position
     } catch (const std::exception& e) {
-        luaL_where(L, 1);
+        pushWhere(L);
         lua_pushstring(L, e.what());
         lua_concat(L, 2);
     }
@@ -526,7 +540,8 @@ void ClassRegistry::enumeration(std::string_view fullName, const EnumValues& val
 
 void ClassRegistry::pushBox(lua_State* L, const ClassInfo& cls, void* ptr,
                             std::shared_ptr<void> owner) {
-    pushRef(objects_);
+    // L may be a coroutine of the main state: every push goes to L.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, objects_);
     if (cls.identity) {
         lua_pushnumber(L, cls.identity(ptr));
     } else {
@@ -557,7 +572,7 @@ void ClassRegistry::pushBox(lua_State* L, const ClassInfo& cls, void* ptr,
     } else if (owner) {
         box->keeper = new (storage) SharedKeeper<void>(std::move(owner));
     }
-    pushRef(cls.metatable);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable);
     lua_setmetatable(L, -2);
     lua_pushvalue(L, -1);
     lua_insert(L, -4);  // box, cache, key, box

@@ -60,6 +60,9 @@ public:
         return detail::callPushedAs<R>(L_, 0, args...);
     }
 
+    // Keeps a helper alive as long as the state (script routines, bindings' context).
+    void keep(std::shared_ptr<void> helper) { kept_.push_back(std::move(helper)); }
+
     void collectGarbage();
     // Bytes the interpreter holds.
     std::size_t memoryInUse() const;
@@ -84,6 +87,7 @@ private:
     std::unique_ptr<ClassRegistry> classes_;
     std::shared_ptr<ScriptReader> reader_;
     std::vector<std::string> searchPaths_;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 }  // namespace engine::lua

@@ -71,7 +71,7 @@ TEST_F(ErrorTest, NativeExceptionBecomesScriptErrorAfterUnwinding) {
     auto results =
         state.doString("local ok, msg = pcall(Thrower.Fail, 'disk full') return ok, msg", "=test");
     EXPECT_FALSE(results[0].asBool());
-    EXPECT_EQ(results[1].asString(), "disk full");
+    EXPECT_EQ(results[1].asString(), "test:1: disk full");
     EXPECT_EQ(destroyed, 1);
     Error e = errorOf("Thrower.Fail('no space')");
     EXPECT_EQ(std::string(e.what()), "test:1: no space");

@@ -1,0 +1,51 @@
+#include "engine/lua/FrameDriver.h"
+
+#include "engine/lua/State.h"
+#include "engine/scene/Runtime.h"
+
+namespace engine::lua {
+
+void FrameDriver::start(State& state) {
+    update_ = state.getTable("UpdateBeat");
+    late_ = state.getTable("LateUpdateBeat");
+    fixed_ = state.getTable("FixedUpdateBeat");
+}
+
+void FrameDriver::beat(const LuaTable& table, double a, double b, int count) {
+    if (!table.valid()) return;
+    try {
+        lua_State* L = table.state();
+        table.push(L);
+        if (count == 1) {
+            detail::callPushed(L, 0, a);
+        } else {
+            detail::callPushed(L, 0, a, b);
+        }
+    } catch (const Error& e) {
+        if (!onError_) throw;
+        onError_(e);
+    }
+}
+
+void FrameDriver::update() {
+    const Time& time = Runtime::current().time();
+    beat(update_, time.deltaTime(), time.unscaledDeltaTime(), 2);
+}
+
+void FrameDriver::lateUpdate() {
+    const Time& time = Runtime::current().time();
+    beat(late_, time.deltaTime(), time.unscaledDeltaTime(), 2);
+}
+
+void FrameDriver::fixedUpdate() {
+    beat(fixed_, Runtime::current().time().fixedDeltaTime(), 0.0, 1);
+}
+
+void FrameDriver::onDestroy() {
+    // The references this component holds end with it.
+    update_.release();
+    late_.release();
+    fixed_.release();
+}
+
+}  // namespace engine::lua

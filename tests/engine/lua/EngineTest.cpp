@@ -1,0 +1,212 @@
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/FrameDriver.h"
+#include "engine/lua/Lua.h"
+#include "engine/lua/ScriptRoutines.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/AsyncOperation.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Transform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using engine::GameObject;
+using engine::lua::Error;
+using engine::lua::State;
+
+// An operation the test finishes by hand.
+class ManualOperation : public engine::AsyncOperation {
+public:
+    void finish() { complete(); }
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::lua::BaseScripts::install(state);
+        engine::lua::EngineBindings::bind(state, &prefs);
+        engine::lua::BaseScripts::start(state);
+        host = &GameObject::create("host");
+    }
+
+    engine::lua::Value eval(const std::string& chunk) {
+        return std::move(state.doString(chunk)[0]);
+    }
+    std::string text(const std::string& chunk) { return eval(chunk).asString(); }
+
+    engine::Runtime runtime;
+    engine::Prefs prefs;
+    State state;
+    GameObject* host = nullptr;
+};
+
+struct Target {
+    GameObject* last = nullptr;
+    bool gotNull = false;
+};
+
+TEST_F(EngineTest, DestroyedObjectArrivesAsNoneAndIsNullSeesIt) {
+    Target target;
+    state.classes().define<Target>("Target").staticFunction("Take", [&target](GameObject* g) {
+        target.last = g;
+        target.gotNull = g == nullptr;
+    });
+    state.doString("keep = GameObject.New('doomed') Target.Take(keep)");
+    EXPECT_EQ(target.last->name(), "doomed");
+    EXPECT_FALSE(eval("return IsNull(keep)").asBool());
+    engine::destroyImmediate(*target.last);
+    state.doString("Target.Take(keep)");
+    EXPECT_TRUE(target.gotNull);
+    EXPECT_TRUE(eval("return IsNull(keep) and IsNull(nil) and not IsNull(GameObject.Find('host'))")
+                    .asBool());
+    try {
+        state.doString("return keep.transform", "=t");
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "t:1: attempt to use a destroyed GameObject");
+    }
+}
+
+TEST_F(EngineTest, SameObjectIsTheSameUserdataAndTheMostDerivedClass) {
+    EXPECT_TRUE(eval("local a = GameObject.Find('host') local b = a.transform.gameObject "
+                     "return rawequal(a, b)")
+                    .asBool());
+    EXPECT_EQ(
+        text("return tostring(GameObject.Find('host'):GetComponent('Transform')):match('^%a+')"),
+        "Transform");
+}
+
+TEST_F(EngineTest, GameObjectsAndTransformsFromScripts) {
+    std::string result = text(R"(
+        local root = GameObject.New('root')
+        local child = GameObject('child')
+        child.transform:SetParent(root.transform, false)
+        child.transform.localPosition = Vector3(1, 2, 3)
+        root.transform.position = Vector3(10, 0, 0)
+        child.tag = 'Player'
+        local found = GameObject.Find('/root/child')
+        return child.name .. ' ' .. root.transform.childCount .. ' ' ..
+            tostring(found.transform.position) .. ' ' .. GameObject.FindWithTag('Player').name ..
+            ' ' .. tostring(root.transform:GetChild(0).gameObject == child))");
+    EXPECT_EQ(result, "child 1 (11.00, 2.00, 3.00) child true");
+    state.doString("GameObject.Find('root'):SetActive(false)");
+    EXPECT_FALSE(runtime.scene().findByPath("/root")->activeSelf());
+    EXPECT_TRUE(eval("return GameObject.Find('root') == nil").asBool());
+}
+
+TEST_F(EngineTest, FactsAndSettingsStore) {
+    runtime.stepFrames(3, 0.25);
+    EXPECT_EQ(
+        text("return Time.frameCount .. ' ' .. Time.deltaTime .. ' ' .. Screen.width .. ' ' .. "
+             "Application.platform"),
+        "3 0.25 1920 0");
+    state.doString(
+        "Time.timeScale = 0.5 PlayerPrefs.SetInt('lan', 7) PlayerPrefs.SetString('s', 'v')");
+    EXPECT_EQ(runtime.time().timeScale(), 0.5);
+    EXPECT_EQ(prefs.getInt("lan"), 7);
+    EXPECT_EQ(text("return PlayerPrefs.GetString('s') .. PlayerPrefs.GetInt('none', 4)"), "v4");
+}
+
+class BeatTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        state.doString(R"(
+            log = {}
+            UpdateBeat:Add(function(dt, unscaled) log[#log + 1] = 'update ' .. dt .. ' ' .. unscaled end)
+            LateUpdateBeat:Add(function(dt) log[#log + 1] = 'late ' .. dt end)
+            local owner = {tag = 'fixed'}
+            FixedUpdateBeat:Add(function(self, dt) log[#log + 1] = self.tag .. ' ' .. dt end, owner))");
+        driver = &host->addComponent<engine::lua::FrameDriver>();
+        driver->start(state);
+    }
+    std::string logged() { return text("return table.concat(log, ', ')"); }
+    engine::lua::FrameDriver* driver = nullptr;
+};
+
+TEST_F(BeatTest, BeatsRunInFrameOrderWithFrameTimes) {
+    runtime.step(0.05);  // two fixed steps of 0.02 fit in 0.05
+    EXPECT_EQ(logged(), "fixed 0.02, fixed 0.02, update 0.05 0.05, late 0.05");
+    state.doString("log = {} UpdateBeat:Remove(UpdateBeat.handlers[1].fn)");
+    runtime.step(0.01);
+    EXPECT_EQ(logged(), "fixed 0.02, late 0.01");
+}
+
+TEST_F(BeatTest, ErrorInABeatIsRaisedAsError) {
+    state.doString("UpdateBeat:Add(function() error('beat failed') end)");
+    EXPECT_THROW(driver->update(), Error);
+    std::string seen;
+    driver->setErrorHandler([&seen](const Error& e) { seen = e.what(); });
+    runtime.step(0.01);
+    EXPECT_NE(seen.find("beat failed"), std::string::npos) << seen;
+}
+
+class RoutineTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        routines = &engine::lua::ScriptRoutines::registerWith(state, host->transform());
+        state.doString("log = {}");
+    }
+    std::string logged() { return text("return table.concat(log, ' ')"); }
+    engine::lua::ScriptRoutines* routines = nullptr;
+};
+
+TEST_F(RoutineTest, WaitsFramesAndSeconds) {
+    state.doString(R"(
+        StartCoroutine(function(name)
+            log[#log + 1] = name .. Time.frameCount
+            WaitForFrames(2)
+            log[#log + 1] = 'f' .. Time.frameCount
+            WaitForSeconds(0.5)
+            log[#log + 1] = 's' .. Time.frameCount
+        end, 'start'))");
+    EXPECT_EQ(logged(), "start0");
+    runtime.step(0.1);
+    EXPECT_EQ(logged(), "start0");
+    runtime.step(0.1);
+    EXPECT_EQ(logged(), "start0 f2");
+    for (int i = 0; i < 4; ++i)
+        runtime.step(0.1);
+    EXPECT_EQ(logged(), "start0 f2");
+    runtime.step(0.1);
+    EXPECT_EQ(logged(), "start0 f2 s7");
+    EXPECT_EQ(routines->running(), 0u);
+}
+
+TEST_F(RoutineTest, WaitsForANativeOperationAndCanBeStopped) {
+    auto op = std::make_shared<ManualOperation>();
+    state.classes().define<ManualOperation>("ManualOperation").base<engine::AsyncOperation>();
+    state.classes().define<Target>("Target").staticFunction(
+        "Op", [op] { return std::static_pointer_cast<engine::AsyncOperation>(op); });
+    state.doString(R"(
+        StartCoroutine(function() WaitUntilDone(Target.Op()) log[#log + 1] = 'done' end)
+        stopped = StartCoroutine(function() WaitForFrames(1) log[#log + 1] = 'never' end)
+        StopCoroutine(stopped))");
+    runtime.stepFrames(3);
+    EXPECT_EQ(logged(), "");
+    op->finish();
+    runtime.step();
+    EXPECT_EQ(logged(), "done");
+}
+
+TEST_F(RoutineTest, RoutinesEndWithTheirHostAndErrorsReachTheHandler) {
+    std::string seen;
+    routines->setErrorHandler([&seen](const Error& e) { seen = e.what(); });
+    state.doString("StartCoroutine(function() WaitForFrames(1) error('inside routine') end)");
+    runtime.step();
+    EXPECT_NE(seen.find("inside routine"), std::string::npos) << seen;
+    state.doString(
+        "StartCoroutine(function() while true do WaitForFrames(1) log[#log + 1] = 'tick' end end)");
+    runtime.step();
+    engine::destroyImmediate(*host);
+    runtime.stepFrames(2);
+    EXPECT_EQ(logged(), "tick");
+}
+
+}  // namespace
