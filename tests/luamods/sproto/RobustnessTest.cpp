@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
+
+#include "luamods/sproto/SprotoSchema.h"
+
 #include "luamods/sproto/SprotoLua.h"
 #include "luamods/sproto/SprotoSchemaBuilder.h"
 #include "luamods/sproto/TestSchemas.h"
@@ -122,6 +127,51 @@ TEST_F(SprotoHostile, MutatedSchemasLoadOrAreRefused) {
         return loaded > 0 and refused > 0
     )");
     EXPECT_EQ(r, std::vector<std::string>{"true"});
+}
+
+// Mutated inputs in heap buffers of their exact size, so an overread shows under sanitizers.
+TEST_F(SprotoHostile, MutatedBytesInExactBuffersNeverReadPastTheEnd) {
+    std::mt19937 rng(99);
+    auto mutate = [&](std::string bytes) {
+        size_t cut = rng() % 4 == 0 ? rng() % (bytes.size() + 1) : bytes.size();
+        bytes.resize(cut);
+        for (int n = int(rng() % 3); n >= 0 && !bytes.empty(); --n) {
+            bytes[rng() % bytes.size()] = char(rng());
+        }
+        return bytes;
+    };
+    auto samples =
+        run("return samples[1][2], samples[2][2], samples[3][2], core.pack(samples[1][2])");
+    ASSERT_EQ(samples.size(), 4u);
+    const char* types[] = {"Person", "Data", "Bag"};
+    const std::string schema = readmeSchema();
+    int outcomes[2] = {0, 0};
+    for (int round = 0; round < 1500; ++round) {
+        int which = round % 3;
+        std::string bytes = mutate(samples[size_t(which)]);
+        auto buffer = std::make_unique<char[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), buffer.get());
+        lua_pushlightuserdata(L, buffer.get());
+        lua_setglobal(L, "ptr");
+        lua_pushinteger(L, lua_Integer(bytes.size()));
+        lua_setglobal(L, "len");
+        auto r = run(std::string("local ok, err = pcall(core.decode, ") + types[which] +
+                     ", ptr, len) "
+                     "local uok, uerr = pcall(core.unpack, ptr, len) "
+                     "return ok or err, uok or uerr");
+        ASSERT_EQ(r.size(), 2u);
+        ASSERT_TRUE(r[0] == "true" || r[0] == "decode error") << r[0];
+        ASSERT_TRUE(r[1] == "true" || r[1] == "Invalid unpack stream") << r[1];
+        ++outcomes[r[0] == "true"];
+
+        std::string mutatedSchema = mutate(schema);
+        auto schemaBuffer = std::make_unique<uint8_t[]>(mutatedSchema.size());
+        std::copy(mutatedSchema.begin(), mutatedSchema.end(), schemaBuffer.get());
+        auto parsed = city::sproto::SprotoSchema::parse(schemaBuffer.get(), mutatedSchema.size());
+        if (parsed) (void)parsed->describe();
+    }
+    EXPECT_GT(outcomes[0], 0);
+    EXPECT_GT(outcomes[1], 0);
 }
 
 // A type with many fields must not make each tiny element of the input allocate for all of them.

@@ -32,6 +32,7 @@ const Vector kVectors[] = {
      "0000000000003740 0000000000001040"},
     {"Data", "{fpn=1.82}", "0200 0B00 6E01"},
     {"Data", "{fpn=-1.5}", "0200 0B00 0000 04000000 6AFFFFFF"},
+    {"Data", "{fpn=0.29}", "0200 0B00 3C00"},  // 0.29 * 100 is just below 29
     {"Data", "{number=0x7FFE}", "0200 0300 FEFF"},
     {"Data", "{number=0x7FFF}", "0200 0300 0000 04000000 FF7F0000"},
     {"Data", "{number=-1}", "0200 0300 0000 04000000 FFFFFFFF"},
