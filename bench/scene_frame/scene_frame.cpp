@@ -1,0 +1,94 @@
+// Cost of one player-loop frame per component update, next to a plain loop
+// over the same objects calling a virtual function.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Runtime.h"
+
+namespace {
+
+constexpr int kComponents = 10'000;
+
+class Spinner : public engine::Behaviour {
+public:
+    unsigned frameHooks() const override { return kUpdate; }
+    void update() override { angle_ += 0.5f; }
+    float angle() const { return angle_; }
+
+private:
+    float angle_ = 0.0f;
+};
+
+struct World {
+    World() {
+        spinners.reserve(kComponents);
+        for (int i = 0; i < kComponents; ++i)
+            spinners.push_back(&engine::GameObject::create("spinner").addComponent<Spinner>());
+    }
+    engine::Runtime runtime;
+    std::vector<engine::Component*> spinners;
+};
+
+void perUpdate(benchmark::State& state) {
+    state.counters["per_update"] = benchmark::Counter(
+        kComponents, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_PlayerLoopFrame(benchmark::State& state) {
+    World world;
+    world.runtime.step();  // runs every start once
+    for (auto _ : state)
+        world.runtime.step(1.0 / 60.0);
+    benchmark::DoNotOptimize(static_cast<Spinner*>(world.spinners.front())->angle());
+    perUpdate(state);
+}
+BENCHMARK(BM_PlayerLoopFrame);
+
+void BM_PlainVirtualLoop(benchmark::State& state) {
+    World world;
+    for (auto _ : state) {
+        for (engine::Component* component : world.spinners)
+            component->update();
+        benchmark::ClobberMemory();
+    }
+    benchmark::DoNotOptimize(static_cast<Spinner*>(world.spinners.front())->angle());
+    perUpdate(state);
+}
+BENCHMARK(BM_PlainVirtualLoop);
+
+// Keeps each benchmark's time per iteration so the ratio can be printed.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                nanos[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> nanos;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    auto loop = reporter.nanos.find("BM_PlayerLoopFrame");
+    auto plain = reporter.nanos.find("BM_PlainVirtualLoop");
+    if (loop != reporter.nanos.end() && plain != reporter.nanos.end() && plain->second > 0) {
+        std::printf(
+            "\nper component update: player loop %.2f ns, plain virtual loop %.2f ns, ratio %.2f\n",
+            loop->second / kComponents, plain->second / kComponents, loop->second / plain->second);
+    }
+    return 0;
+}
