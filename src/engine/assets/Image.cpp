@@ -25,8 +25,7 @@ std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* 
     image.width = width;
     image.height = height;
     const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    image.pixels.assign(data, data + size);
-    stbi_image_free(data);
+    image.pixels = PixelBuffer::adopt(data, size, stbi_image_free);
     return image;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/assets/PixelBuffer.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -13,7 +15,7 @@ namespace engine {
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes
+    PixelBuffer pixels;  // width * height * 4 bytes
 
     // PNG or JPEG (anything stb reads); none with `error` set when it does not decode.
     static std::optional<Image> decode(std::span<const uint8_t> bytes,

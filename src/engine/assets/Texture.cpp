@@ -7,7 +7,7 @@ namespace engine {
 Texture::Texture(int width, int height, std::string name) : Asset(std::move(name)) {
     image_.width = std::max(0, width);
     image_.height = std::max(0, height);
-    image_.pixels.assign(static_cast<size_t>(image_.width) * image_.height * 4, 0);
+    image_.pixels = PixelBuffer(static_cast<size_t>(image_.width) * image_.height * 4);
 }
 
 Texture::Texture(Image image, std::string name)

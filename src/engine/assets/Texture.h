@@ -25,7 +25,7 @@ public:
 
     int width() const { return image_.width; }
     int height() const { return image_.height; }
-    const std::vector<uint8_t>& pixels() const { return image_.pixels; }
+    const PixelBuffer& pixels() const { return image_.pixels; }
     const Image& image() const { return image_; }
     // Transparent black outside the texture.
     Pixel pixel(int x, int y) const;
