@@ -313,19 +313,19 @@ public:
     }
 
     std::string signature(const ClassRegistry& registry) const override {
-        std::vector<std::string> names{detail::TypeName<A>::get(registry)...};
+        std::vector<std::string> names{detail::TypeName<std::remove_cvref_t<A>>::get(registry)...};
         std::string out = "(";
         for (std::size_t i = hasSelf_ ? 1 : 0; i < names.size(); ++i) {
             if (out.size() > 1) out += ", ";
             out += names[i];
         }
         out += ")";
-        if constexpr (!std::is_void_v<R>) out += " -> " + detail::TypeName<R>::get(registry);
+        if constexpr (!std::is_void_v<R>) out += " -> " + resultName(registry);
         return out;
     }
 
     std::string resultName(const ClassRegistry& registry) const override {
-        return detail::TypeName<R>::get(registry);
+        return detail::TypeName<std::remove_cvref_t<R>>::get(registry);
     }
 
 private:

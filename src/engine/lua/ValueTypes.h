@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/lua/Callable.h"
 #include "engine/lua/Stack.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -76,5 +77,24 @@ struct Stack<glm::quat> {
         return glm::quat(xyzw[3], xyzw[0], xyzw[1], xyzw[2]);
     }
 };
+
+namespace detail {
+template <>
+struct TypeName<glm::vec2> {
+    static std::string get(const ClassRegistry&) { return "Vector2"; }
+};
+template <>
+struct TypeName<glm::vec3> {
+    static std::string get(const ClassRegistry&) { return "Vector3"; }
+};
+template <>
+struct TypeName<glm::vec4> {
+    static std::string get(const ClassRegistry&) { return "Color"; }
+};
+template <>
+struct TypeName<glm::quat> {
+    static std::string get(const ClassRegistry&) { return "Quaternion"; }
+};
+}  // namespace detail
 
 }  // namespace engine::lua
