@@ -166,6 +166,7 @@ void PlayerLoop::runFrame() {
     runSystems(Stage::Render);
     runSystems(Stage::EndOfFrame);
     runtime_.destroyQueue().flush(time.time());
+    runtime_.scene().runPendingLoad();
     for (int i = 0; i < 3; ++i)
         compact(i);
 }

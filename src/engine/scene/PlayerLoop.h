@@ -15,7 +15,7 @@ class Runtime;
 //   input -> EarlyUpdate -> fixed steps (component fixedUpdate, FixedUpdate
 //   systems) -> component update -> routines -> Update systems -> Tweens ->
 //   Gestures -> component lateUpdate -> LateUpdate systems -> Render ->
-//   EndOfFrame -> deferred destruction.
+//   EndOfFrame -> deferred destruction -> scene load asked for this frame.
 enum class Stage {
     EarlyUpdate,
     FixedUpdate,

@@ -100,7 +100,19 @@ void Scene::load(const SceneDocument& document, std::string name) {
     document.instantiate();
 }
 
+void Scene::loadAtEndOfFrame(SceneDocument document, std::string name) {
+    pendingLoad_ = std::make_unique<SceneDocument>(std::move(document));
+    pendingName_ = std::move(name);
+}
+
+void Scene::runPendingLoad() {
+    if (!pendingLoad_) return;
+    std::unique_ptr<SceneDocument> document = std::move(pendingLoad_);
+    load(*document, std::move(pendingName_));
+}
+
 void Scene::clear() {
+    pendingLoad_.reset();
     while (!roots_.empty()) {
         Ref<GameObject> last(roots_.back().get());
         destroyImmediate(*last);

@@ -35,6 +35,11 @@ public:
     // Destroys every root object not marked to survive, then builds the
     // document's objects (running their awake/onEnable).
     void load(const SceneDocument& document, std::string name = {});
+    // The same, after the current frame's end-of-frame destruction: safe to
+    // call from hooks of objects that the load destroys.
+    void loadAtEndOfFrame(SceneDocument document, std::string name = {});
+    // Runs a load asked for with loadAtEndOfFrame (called by the player loop).
+    void runPendingLoad();
 
     // Destroys every object (at shutdown).
     void clear();
@@ -51,6 +56,8 @@ private:
 
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> roots_;
+    std::unique_ptr<SceneDocument> pendingLoad_;
+    std::string pendingName_;
 };
 
 }  // namespace engine

@@ -91,6 +91,22 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
     EXPECT_EQ(journal.back(), "GameManager.lateUpdate") << "survivors keep running";
 }
 
+TEST_F(SceneTest, LoadAskedForByADoomedObjectWaitsForTheFrameEnd) {
+    GameObject& camera = *scene().findByPath("/Main Camera");
+    Recorder& recorder = camera.addComponent<Recorder>(&journal);
+    recorder.onUpdate = [this] {
+        scene().loadAtEndOfFrame(SceneDocument::parse(R"({"objects": [{"name": "next"}]})"),
+                                 "next");
+    };
+    journal.clear();
+    runtime.step();
+    EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.start", "Main Camera.update",
+                                          "Main Camera.lateUpdate", "Main Camera.onDisable",
+                                          "Main Camera.onDestroy"}));
+    ASSERT_EQ(scene().rootObjects().size(), 1u);
+    EXPECT_EQ(scene().rootObjects()[0]->name(), "next");
+}
+
 TEST_F(SceneTest, ReparentingKeepsOrderAndRejectsCycles) {
     GameObject* mapMgr = scene().findByPath("/mapMgr");
     GameObject* field = scene().findByPath("/mapMgr/field");
