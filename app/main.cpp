@@ -3,11 +3,13 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Player.h"
+#include "engine/lua/ScriptCommand.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Log.h"
 
@@ -65,9 +67,21 @@ int runCommand(const Arguments& args) {
     return 0;
 }
 
+// `script [--frames N] FILE [ARGS...]`, run by the Lua layer's command.
+int scriptCommand(const Arguments& args) {
+    std::vector<std::string> forwarded;
+    if (auto frames = args.integer("frames", 0, 1'000'000'000)) {
+        forwarded = {"--frames", std::to_string(*frames)};
+    }
+    forwarded.insert(forwarded.end(), args.positional().begin(), args.positional().end());
+    return engine::lua::ScriptCommand::run(forwarded, std::cerr);
+}
+
 CommandLine commandTable() {
     CommandLine table("cityclient");
     table.addGlobalOption({"help", "", "describe every command and option"});
+    table.addGlobalOption(
+        {"dump-api", "", "print every class, member and signature scripts reach"});
     table.addCommand(
         {"run",
          "load the package's first scene and run the player loop in real time "
@@ -81,6 +95,12 @@ CommandLine commandTable() {
          },
          runCommand,
          {}});
+    table.addCommand({"script",
+                      "run a Lua file headless with the binding layer, base scripts and native "
+                      "modules; status 1 with the traceback on a script error",
+                      {{"frames", "N", "then run N frames of the player loop on a stepped clock"}},
+                      scriptCommand,
+                      "FILE [ARGS...]"});
     return table;
 }
 
@@ -94,6 +114,10 @@ int main(int argc, char** argv) {
         const Command* command = table.parse(args, parsed);
         if (parsed.has("help")) {
             std::fputs(table.help().c_str(), stdout);
+            return 0;
+        }
+        if (parsed.has("dump-api")) {
+            std::fputs(engine::lua::ScriptCommand::dumpApi().c_str(), stdout);
             return 0;
         }
         if (!command) throw UsageError("no command given");
