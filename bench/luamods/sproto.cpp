@@ -43,6 +43,8 @@ public:
         if (!ok_) error_ = lua_tostring(L_, -1);
     }
     ~SprotoBench() { lua_close(L_); }
+    SprotoBench(const SprotoBench&) = delete;
+    SprotoBench& operator=(const SprotoBench&) = delete;
 
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
