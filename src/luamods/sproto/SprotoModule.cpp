@@ -47,6 +47,13 @@ const SprotoSchema& checkSchema(lua_State* L, int index) {
     return *static_cast<const SprotoSchema*>(handle);
 }
 
+// Null for nil or a null handle; raises for a pointer that is not a type.
+const SprotoType* toType(lua_State* L, int index) {
+    const auto* type = static_cast<const SprotoType*>(lua_touserdata(L, index));
+    if (type && type->magic != SprotoType::kMagic) luaL_argerror(L, index, "sproto type expected");
+    return type;
+}
+
 int checkSlot(lua_State* L, int index) {
     int slot = int(luaL_optinteger(L, index, 0));
     if (slot < 0 || slot >= SchemaRegistry::kSlots) {
@@ -107,7 +114,7 @@ int querytype(lua_State* L) {
 }
 
 int encode(lua_State* L) {
-    const auto* type = static_cast<const SprotoType*>(lua_touserdata(L, 1));
+    const SprotoType* type = toType(L, 1);
     if (!type) {
         if (!lua_isnoneornil(L, 2)) luaL_argerror(L, 2, "nil expected for a null type");
         lua_pushliteral(L, "");
@@ -125,7 +132,7 @@ int encode(lua_State* L) {
 }
 
 int decode(lua_State* L) {
-    const auto* type = static_cast<const SprotoType*>(lua_touserdata(L, 1));
+    const SprotoType* type = toType(L, 1);
     if (!type) return 0;
     Bytes in = checkBytes(L, 2);
     int table = in.next;
@@ -253,7 +260,7 @@ void pushFieldDefault(lua_State* L, const SprotoField& f) {
 }
 
 int defaults(lua_State* L) {
-    const auto* type = static_cast<const SprotoType*>(lua_touserdata(L, 1));
+    const SprotoType* type = toType(L, 1);
     if (!type) luaL_argerror(L, 1, "sproto type expected");
     lua_createtable(L, 0, int(type->fields.size()));
     for (const SprotoField& f : type->fields) {

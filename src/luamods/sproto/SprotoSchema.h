@@ -27,6 +27,9 @@ struct SprotoField {
 };
 
 struct SprotoType {
+    // Lets the module tell a type handle from any other light userdata, such as a schema.
+    static constexpr uint32_t kMagic = 0x53505459;
+    uint32_t magic = kMagic;
     std::string name;
     std::vector<SprotoField> fields;  // ascending tags
 };

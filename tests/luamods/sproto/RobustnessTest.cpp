@@ -24,7 +24,7 @@ protected:
                     number = 5, bignumber = -1e12, double = 0.5, doubles = {1, 2}, fpn = 3.14})},
                 {Bag, core.encode(Bag, {byid = {[1] = {id = 1, name = "x"}},
                     counts = {k = 1, j = 2}, tags = {"p", "q"}, ratio = {0.5}, blob = "\0\1",
-                    item = {id = 9}})},
+                    item = {id = 9}, slots = {[3] = {id = 4, name = "s"}}})},
             }
         )");
     }

@@ -22,6 +22,7 @@ inline std::string readmeSchema() {
                        {"fpn", 6, "integer(2)"}})
         .type("Item", {{"id", 0, "integer"}, {"name", 1, "string"}})
         .type("Pair", {{"key", 0, "string"}, {"value", 1, "integer"}})
+        .type("Slot", {{"at", 0, "integer"}, {"item", 1, "Item"}})
         .type("Bag", {{"byid", 0, "*Item(id)"},
                       {"byname", 1, "*Item(name)"},
                       {"counts", 2, "*Pair()"},
@@ -29,7 +30,8 @@ inline std::string readmeSchema() {
                       {"ratio", 4, "*integer(2)"},
                       {"flags", 5, "*boolean"},
                       {"blob", 7, "binary"},
-                      {"item", 9, "Item"}})
+                      {"item", 9, "Item"},
+                      {"slots", 10, "*Slot()"}})
         .build();
 }
 

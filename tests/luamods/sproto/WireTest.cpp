@@ -77,7 +77,8 @@ TEST_F(SprotoWire, NestedKeyedAndMappedValuesRoundTrip) {
             ratio = {1.25, -0.5, 1e6},
             flags = {true, false, true},
             blob = "\0\255\0",
-            item = {id = 1}}
+            item = {id = 1},
+            slots = {[1] = {id = 10, name = "first"}, [-2] = {id = 20}}}
         local person = {name = "root", age = 99, marital = true, children = {
             {name = "a", children = {{name = "a1", age = 1}, {name = "a2"}}},
             {name = "b", age = 40000, marital = false}}}
@@ -189,6 +190,15 @@ TEST_F(SprotoWire, WrongValuesRaiseNamedErrors) {
     }
 }
 
+TEST_F(SprotoWire, HandlesOtherThanTypesAreRefused) {
+    const char* calls[] = {"core.encode(sp, {})", "core.decode(sp, '')", "core.default(sp)"};
+    for (const char* call : calls) {
+        SCOPED_TRACE(call);
+        std::string message = error(call);
+        EXPECT_NE(message.find("(sproto type expected)"), std::string::npos) << message;
+    }
+}
+
 TEST_F(SprotoWire, NullTypeEncodesNothingAndDecodesNothing) {
     auto r = run(R"(
         return core.encode(nil, nil), #core.encode(nil),
@@ -235,7 +245,7 @@ TEST_F(SprotoWire, DefaultsDescribeEveryField) {
                diff(core.default(Bag), {byid={__array="Item"}, byname={__array="Item"},
                                         counts={__array="Pair"}, tags={__array=""},
                                         ratio={__array=0}, flags={__array=false}, blob="",
-                                        item={__type="Item"}})
+                                        item={__type="Item"}, slots={__array="Slot"}})
     )");
     EXPECT_EQ(r, (std::vector<std::string>{"", "", ""}));
 }
