@@ -1,5 +1,6 @@
 #include <string>
 
+#include "luamods/protobuf_c/FieldNameCache.h"
 #include "luamods/protobuf_c/Guarded.h"
 #include "luamods/protobuf_c/LuaSupport.h"
 #include "luamods/protobuf_c/MessageWalker.h"
@@ -25,7 +26,9 @@ int decode(lua_State* L) {
     // The error text lives in the env, so nothing here needs unwinding if fn raises.
     std::string& error = env->errorSlot();
     WireReader reader(reinterpret_cast<const uint8_t*>(data.data()), data.size());
-    TableSink sink(L, 2, 3);
+    fieldNameCache::pushAll(L);
+    fieldNameCache::pushNames(L, lua_gettop(L), *type);
+    TableSink sink(L, 2, 3, lua_gettop(L));
     bool ok = walkMessage(*type, reader, sink, error);
     sink.finish();
     lua_pushboolean(L, ok);

@@ -2,6 +2,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "luamods/protobuf_c/FieldNameCache.h"
 #include "luamods/protobuf_c/Guarded.h"
 #include "luamods/protobuf_c/LuaSupport.h"
 #include "luamods/protobuf_c/Pattern.h"

@@ -2,7 +2,9 @@
 
 namespace city::pbc {
 
-WireType Field::wireType() const {
+namespace {
+
+WireType wireTypeOf(FieldType type) {
     switch (type) {
         case FieldType::Double:
         case FieldType::Fixed64:
@@ -23,7 +25,7 @@ WireType Field::wireType() const {
     }
 }
 
-int Field::baseCode() const {
+int codeOf(FieldType type) {
     switch (type) {
         case FieldType::Int32:
         case FieldType::SInt32:
@@ -57,6 +59,13 @@ int Field::baseCode() const {
             break;
     }
     return kCodeNone;
+}
+
+}  // namespace
+
+void Field::settle() {
+    wire_ = wireTypeOf(type);
+    baseCode_ = codeOf(type);
 }
 
 }  // namespace city::pbc

@@ -86,9 +86,15 @@ struct Field {
         return type == FieldType::String || type == FieldType::Bytes || type == FieldType::Message;
     }
     bool isReal() const { return type == FieldType::Double || type == FieldType::Float; }
-    WireType wireType() const;
-    int baseCode() const;
-    int code() const { return baseCode() | (repeated() ? kCodeRepeated : 0); }
+    WireType wireType() const { return wire_; }
+    int baseCode() const { return baseCode_; }
+    int code() const { return baseCode_ | (repeated() ? kCodeRepeated : 0); }
+    // Caches wire type and code; called whenever `type` is set or changes.
+    void settle();
+
+private:
+    WireType wire_ = kVarint;
+    int baseCode_ = kCodeNone;
 };
 
 }  // namespace city::pbc

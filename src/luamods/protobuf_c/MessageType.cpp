@@ -1,6 +1,14 @@
 #include "luamods/protobuf_c/MessageType.h"
 
+#include <atomic>
+
 namespace city::pbc {
+
+namespace {
+std::atomic<uint32_t> nextId{1};
+}
+
+MessageType::MessageType(std::string name) : name_(std::move(name)), id_(nextId++) {}
 
 Field* MessageType::add(std::unique_ptr<Field> field) {
     if (names_.count(field->name) || byNumber(field->number)) return nullptr;

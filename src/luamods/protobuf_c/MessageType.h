@@ -13,9 +13,12 @@ namespace city::pbc {
 
 class MessageType {
 public:
-    explicit MessageType(std::string name) : name_(std::move(name)) {}
+    explicit MessageType(std::string name);
 
     const std::string& name() const { return name_; }
+    // Unique for the life of the process, never reused: keys per-type caches
+    // that may outlive the type.
+    uint32_t id() const { return id_; }
     const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
 
     // Returns nullptr (and keeps the old field) when the name or number is taken.
@@ -35,6 +38,7 @@ private:
     static constexpr int32_t kDenseLimit = 256;
 
     std::string name_;
+    uint32_t id_;
     std::vector<std::unique_ptr<Field>> fields_;
     NameMap<const Field*> names_;
     std::vector<const Field*> dense_;

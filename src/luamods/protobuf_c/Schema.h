@@ -29,6 +29,12 @@ public:
     MessageType* addMessage(const std::string& name);
     EnumType* addEnum(const std::string& name);
 
+    template <typename F>
+    void forEachMessage(F&& f) const {
+        for (const auto& [name, type] : messages_)
+            f(*type);
+    }
+
     bool hasFile(std::string_view name) const { return files_.count(std::string(name)) != 0; }
     void addFile(const std::string& name) { files_.insert(name); }
 

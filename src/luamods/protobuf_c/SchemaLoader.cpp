@@ -217,6 +217,7 @@ void SchemaLoader::addField(MessageType& owner, const pb::FieldDescriptorProto& 
     field->number = proto.number();
     field->type = proto.has_type() ? static_cast<FieldType>(proto.type()) : FieldType::Message;
     field->label = static_cast<Label>(proto.label());
+    field->settle();
     field->typeName = stripDot(proto.type_name());
     field->hasDefaultText = proto.has_default_value();
     field->defaultText = proto.default_value();
@@ -236,6 +237,7 @@ void SchemaLoader::resolve(Field& field) {
             field.message = m;
         }
     }
+    field.settle();
     if (field.type == FieldType::Enum) {
         const int32_t* id = nullptr;
         if (field.enumType && field.hasDefaultText) id = field.enumType->idOf(field.defaultText);

@@ -7,59 +7,96 @@
 
 namespace city::pbc {
 
-bool TableSink::scalar(const Field& field, uint64_t bits) {
+void TableSink::pushName(const Field& field) {
+    int slot = static_cast<int>(field.index) + 1;
+    lua_rawgeti(L_, names_, slot);
+    if (!lua_isnil(L_, -1)) return;
+    lua_pop(L_, 1);
+    lua_pushlstring(L_, field.name.data(), field.name.size());
+    lua_pushvalue(L_, -1);
+    lua_rawseti(L_, names_, slot);
+}
+
+bool TableSink::pushScalar(const Field& field, uint64_t bits) {
     switch (field.baseCode()) {
         case kCodeBool:
             lua_pushboolean(L_, bits != 0);
-            break;
+            return true;
         case kCodeEnum: {
             const std::string* name =
                 field.enumType ? field.enumType->nameOf(static_cast<int32_t>(bits)) : nullptr;
             if (!name) {
-                if (!field.repeated()) {
-                    pushName(field);
-                    lua_pushnil(L_);
-                    lua_rawset(L_, target_);
-                }
-                return true;
+                lua_pushnil(L_);
+                return false;
             }
             lua_pushlstring(L_, name->data(), name->size());
-            break;
+            return true;
         }
         case kCodeFixed64: {
             char buf[8];
             std::memcpy(buf, &bits, 8);
             lua_pushlstring(L_, buf, 8);
-            break;
+            return true;
         }
         case kCodeFixed32:
             lua_pushlightuserdata(
                 L_, reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(bits))));
-            break;
+            return true;
+        case kCodeInteger:
+            lua_pushnumber(L_, static_cast<double>(wireToInt64(field, bits)));
+            return true;
         default:
             lua_pushnumber(L_, wireToDouble(field, bits));
+            return true;
     }
-    store(field);
+}
+
+void TableSink::pushBytes(const Field& field, const uint8_t* data, size_t size) {
+    const char* text = reinterpret_cast<const char*>(data);
+    if (!field.isMessage()) {
+        lua_pushlstring(L_, text, size);
+        return;
+    }
+    lua_pushvalue(L_, fn_);
+    lua_pushlstring(L_, field.typeName.data(), field.typeName.size());
+    lua_pushlstring(L_, text, size);
+    lua_call(L_, 2, 1);
+}
+
+bool TableSink::scalar(const Field& field, uint64_t bits) {
+    if (field.repeated()) {
+        if (arrayField_ != &field) openArray(field);
+        if (pushScalar(field, bits))
+            lua_rawseti(L_, -2, ++arrayCount_);
+        else
+            lua_pop(L_, 1);
+        return true;
+    }
+    finish();
+    pushName(field);
+    pushScalar(field, bits);
+    lua_rawset(L_, target_);
     return true;
 }
 
 bool TableSink::bytes(const Field& field, const uint8_t* data, size_t size) {
-    const char* text = reinterpret_cast<const char*>(data);
-    if (field.isMessage()) {
-        lua_pushvalue(L_, fn_);
-        lua_pushlstring(L_, field.typeName.data(), field.typeName.size());
-        lua_pushlstring(L_, text, size);
-        lua_call(L_, 2, 1);
-        if (arrayField_) arrayCount_ = static_cast<int>(lua_objlen(L_, -2));
-    } else {
-        lua_pushlstring(L_, text, size);
+    if (field.repeated()) {
+        if (arrayField_ != &field) openArray(field);
+        pushBytes(field, data, size);
+        // fn may have touched the array; append after whatever it holds now
+        if (field.isMessage()) arrayCount_ = static_cast<int>(lua_objlen(L_, -2));
+        lua_rawseti(L_, -2, ++arrayCount_);
+        return true;
     }
-    store(field);
+    finish();
+    pushName(field);
+    pushBytes(field, data, size);
+    lua_rawset(L_, target_);
     return true;
 }
 
 void TableSink::openArray(const Field& field) {
-    if (arrayField_) lua_remove(L_, -2);
+    finish();
     pushName(field);
     lua_rawget(L_, target_);
     if (!lua_istable(L_, -1)) {
@@ -69,20 +106,8 @@ void TableSink::openArray(const Field& field) {
         lua_pushvalue(L_, -2);
         lua_rawset(L_, target_);
     }
-    lua_insert(L_, -2);
     arrayField_ = &field;
-    arrayCount_ = static_cast<int>(lua_objlen(L_, -2));
-}
-
-void TableSink::store(const Field& field) {
-    if (field.repeated()) {
-        if (arrayField_ != &field) openArray(field);
-        lua_rawseti(L_, -2, ++arrayCount_);
-        return;
-    }
-    pushName(field);
-    lua_insert(L_, -2);
-    lua_rawset(L_, target_);
+    arrayCount_ = static_cast<int>(lua_objlen(L_, -1));
 }
 
 void TableSink::finish() {

@@ -14,8 +14,9 @@ namespace city::pbc {
 // may unwind through it.
 class TableSink {
 public:
-    TableSink(lua_State* L, int fn, int target) : L_(L), fn_(fn), target_(target) {}
-    ~TableSink() = default;
+    // fn, target and names (the type's field-name cache) are stack indices.
+    TableSink(lua_State* L, int fn, int target, int names)
+        : L_(L), fn_(fn), target_(target), names_(names) {}
 
     bool scalar(const Field& field, uint64_t bits);
     bool bytes(const Field& field, const uint8_t* data, size_t size);
@@ -23,15 +24,18 @@ public:
     void finish();
 
 private:
-    void pushName(const Field& field) { lua_pushlstring(L_, field.name.data(), field.name.size()); }
-    // Stores the value on the stack top into target.
-    void store(const Field& field);
+    void pushName(const Field& field);
+    // Pushes the value; false when it is nil (an unknown enum id).
+    bool pushScalar(const Field& field, uint64_t bits);
+    void pushBytes(const Field& field, const uint8_t* data, size_t size);
+    // Makes the field's array the stack top (below nothing else of ours).
     void openArray(const Field& field);
 
     lua_State* L_;
     int fn_;
     int target_;
-    // The repeated field whose array sits just below the value being stored.
+    int names_;
+    // The repeated field whose array is on the stack top between values.
     const Field* arrayField_ = nullptr;
     int arrayCount_ = 0;
 };
