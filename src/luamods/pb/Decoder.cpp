@@ -87,14 +87,14 @@ bool Decoder::field(const Field& f, uint32_t tag, int table, int depth) {
 bool Decoder::repeated(const Field& f, uint32_t wireType, int table, int depth) {
     if (f.isMap()) {
         if (wireType != kBytes) return mismatch(f, wireType);
-        pushContainer(f, table);
+        pushContainer(f, table, 4);
         bool ok = mapEntry(f, lua_gettop(L_), depth);
         lua_pop(L_, 1);
         return ok;
     }
     bool packedRun = wireType == kBytes && f.isScalar();
     if (!packedRun && wireType != wireTypeOf(f.type)) return mismatch(f, wireType);
-    pushContainer(f, table);
+    pushContainer(f, table, packedRun ? packedCount(f) : 4);
     int array = lua_gettop(L_);
     bool ok = true;
     if (packedRun) {
@@ -279,13 +279,14 @@ void Decoder::pushEnum(const Type& type, int32_t number) {
     lua_pushnumber(L_, number);
 }
 
-void Decoder::pushContainer(const Field& f, int table) {
+void Decoder::pushContainer(const Field& f, int table, int sizeHint) {
     pushName(f.lua);
     lua_rawget(L_, table);
     if (lua_istable(L_, -1)) return;
     lua_pop(L_, 1);
-    lua_newtable(L_);
+    // Sized up front: growing a table rehashes it each time it doubles.
     bool map = f.isMap();
+    lua_createtable(L_, map ? 0 : sizeHint, map ? sizeHint : 0);
     if (state_.hasContainerMeta(map)) {
         state_.pushContainerMeta(L_, map);
         lua_setmetatable(L_, -2);
@@ -293,6 +294,36 @@ void Decoder::pushContainer(const Field& f, int table) {
     pushName(f.lua);
     lua_pushvalue(L_, -2);
     lua_rawset(L_, table);
+}
+
+int Decoder::packedCount(const Field& f) const {
+    // Peeks at the run without consuming it; packed() checks the length for real.
+    const void* at = nullptr;
+    int available = 0;
+    const_cast<google::protobuf::io::CodedInputStream&>(in_).GetDirectBufferPointerInline(
+        &at, &available);
+    const auto* p = static_cast<const uint8_t*>(at);
+    const uint8_t* end = p + available;
+    uint64_t length = 0;
+    int shift = 0;
+    while (p < end && shift < 64) {
+        length |= uint64_t{*p & 0x7Fu} << shift;
+        shift += 7;
+        if (*p++ < 0x80) break;
+    }
+    if (length > static_cast<uint64_t>(end - p)) return 0;
+    switch (wireTypeOf(f.type)) {
+        case kFixed32:
+            return static_cast<int>(length / 4);
+        case kFixed64:
+            return static_cast<int>(length / 8);
+        default:
+            break;
+    }
+    int count = 0;
+    for (const uint8_t* q = p; q < p + length; ++q)
+        count += *q < 0x80;
+    return count;
 }
 
 void Decoder::fillDefaults(const Type& type, int table, const Seen& seen, int depth,

@@ -37,7 +37,8 @@ private:
     bool pushSubmessage(const Type& type, int depth);
     void pushEnum(const Type& type, int32_t number);
     bool pushEntryPart(const Field* part, int depth);
-    void pushContainer(const Field& field, int table);
+    void pushContainer(const Field& field, int table, int sizeHint);
+    int packedCount(const Field& field) const;
     void fillDefaults(const Type& type, int table, const Seen& seen, int depth, bool userTable);
     bool pushDefault(const Type& owner, const Field& field, int depth);
     void pushEmptyMessage(const Type& type, int depth);

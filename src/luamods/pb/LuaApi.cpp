@@ -79,7 +79,7 @@ int decodeValue(lua_State* L, ModuleState& state, const Type& type) {
     bool userTable = lua_istable(L, 3);
     if (!userTable) {
         if (!lua_isnil(L, 3)) luaL_typerror(L, 3, "table");
-        lua_newtable(L);
+        lua_createtable(L, 0, static_cast<int>(type.fields.size()));
         lua_replace(L, 3);
     }
     bool ok = false;
