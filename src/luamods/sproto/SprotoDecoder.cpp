@@ -33,7 +33,7 @@ bool SprotoDecoder::decode(const SprotoType& type, const uint8_t* data, size_t s
 
 bool SprotoDecoder::decodeStruct(const SprotoType& type, const uint8_t* p, size_t size,
                                  int tableIndex, int depth, bool raw, size_t& used) {
-    if (depth >= kMaxDepth || !lua_checkstack(L_, 8)) return false;
+    if (depth >= kMaxDepth || !lua_checkstack(L_, kStackPerLevel)) return false;
     if (size < 2) return false;
     size_t count = readU16(p);
     size_t header = 2 + 2 * count;

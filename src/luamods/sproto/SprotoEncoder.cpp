@@ -59,7 +59,7 @@ bool SprotoEncoder::encodePair(const SprotoType& type, int keyIndex, int valueIn
 template <class PushField>
 bool SprotoEncoder::encodeFields(const SprotoType& type, int depth, PushField pushField) {
     if (depth >= kMaxDepth) return fail("The table is too deep");
-    if (!lua_checkstack(L_, 8)) return fail("The table is too deep");
+    if (!lua_checkstack(L_, kStackPerLevel)) return fail("The table is too deep");
     size_t maxEntries = 2 * type.fields.size();
     size_t base;
     if (!out_.append(2 + 2 * maxEntries, base)) return tooLarge();

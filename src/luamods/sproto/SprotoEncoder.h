@@ -11,6 +11,8 @@ namespace city::sproto {
 
 inline constexpr int kMaxDepth = 64;
 inline constexpr size_t kMaxEncodedSize = size_t(16) << 20;
+// Lua stack slots one struct level may use (values, iteration state, a __pairs call).
+inline constexpr int kStackPerLevel = 16;
 
 // Writes a Lua table as a sproto struct. Failures are reported, not raised, so the caller
 // raises the Lua error once it holds no live state.

@@ -55,11 +55,11 @@ const SprotoType* toType(lua_State* L, int index) {
 }
 
 int checkSlot(lua_State* L, int index) {
-    int slot = int(luaL_optinteger(L, index, 0));
+    lua_Integer slot = luaL_optinteger(L, index, 0);
     if (slot < 0 || slot >= SchemaRegistry::kSlots) {
-        luaL_error(L, "Invalid global slot index %d", slot);
+        luaL_error(L, "Invalid global slot index %d", int(slot));
     }
-    return slot;
+    return int(slot);
 }
 
 const SprotoSchema* parseAndAdopt(const uint8_t* data, size_t size) {

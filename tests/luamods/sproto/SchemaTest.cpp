@@ -209,6 +209,7 @@ TEST_F(SprotoSchemaTest, SlotsShareASchemaUntilItIsDeleted) {
     EXPECT_EQ(r, (std::vector<std::string>{"true", "true"}));
     EXPECT_EQ(error("core.saveproto(sp, 16)"), "Invalid global slot index 16");
     EXPECT_EQ(error("core.loadproto(-1)"), "Invalid global slot index -1");
+    EXPECT_EQ(error("core.loadproto(2^32)").rfind("Invalid global slot index", 0), 0u);
     EXPECT_EQ(error("core.loadproto(7)"), "nil sproto at slot 7");
     run("core.deleteproto(sp)");
     EXPECT_EQ(error("core.loadproto(3)"), "nil sproto at slot 3");
