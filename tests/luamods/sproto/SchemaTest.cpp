@@ -191,6 +191,13 @@ TEST_F(SprotoProtocols, LookupsByNameAndTag) {
     }
 }
 
+TEST_F(SprotoSchemaTest, BuilderWritesResponseNilAsFiveEntries) {
+    // name, tag 4, skipped request, skipped response, confirm 1.
+    EXPECT_EQ(toHex(SchemaBuilder().protocol("bye", 4, "", "", true).build()),
+              toHex(fromHex("0200 0000 0000 00000000 17000000 13000000 0500 0000 0A00 0100 0100 "
+                            "0400 03000000 627965")));
+}
+
 TEST_F(SprotoProtocols, MergedSkipsReadLikeOneTagSkips) {
     // "bye" with tag 4 and response nil, its two absent members skipped by one entry.
     setBytes("merged", fromHex("0200 0000 0000 00000000 15000000 11000000 0400 0000 0A00 0300 "
