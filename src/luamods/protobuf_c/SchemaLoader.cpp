@@ -215,6 +215,7 @@ void SchemaLoader::addField(MessageType& owner, const pb::FieldDescriptorProto& 
     auto field = std::make_unique<Field>();
     field->name = std::move(name);
     field->number = proto.number();
+    // Without a type the name decides between message and enum.
     field->type = proto.has_type() ? static_cast<FieldType>(proto.type()) : FieldType::Message;
     field->label = static_cast<Label>(proto.label());
     field->settle();
@@ -228,7 +229,8 @@ void SchemaLoader::addField(MessageType& owner, const pb::FieldDescriptorProto& 
 }
 
 void SchemaLoader::resolve(Field& field) {
-    if (!field.typeName.empty()) {
+    bool named = field.type == FieldType::Message || field.type == FieldType::Enum;
+    if (named && !field.typeName.empty()) {
         if (const EnumType* e = schema_.enumType(field.typeName)) {
             field.type = FieldType::Enum;
             field.enumType = e;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "PbcFixture.h"
 
 namespace city::pbc::test {
@@ -47,6 +50,51 @@ TEST_F(MalformedInputTest, EveryReaderRefusesBadBytes) {
             << c.what;
         EXPECT_EQ(eval("return select('#', c._pattern_unpack(p, 'im', size, " + input + "))"), "0")
             << c.what;
+    }
+}
+
+// A message cut at any byte parses only where the cut falls between fields.
+TEST_F(MalformedInputTest, TruncatedMessagesFailInsideFields) {
+    const char* fields[] = {
+        "08FFFFFFFFFFFFFFFFFF01",  // i32 -1, ten-byte varint
+        "7205686172626F",          // text "harbo"
+        "8A0105"
+        "0801"
+        "720178",  // child { i32: 1 text: "x" }
+        "9A0103"
+        "010203",  // packed_s64
+        "49"
+        "0102030405060708",  // f64
+        "3D"
+        "01020304",  // f32
+        "E01207",    // big_number 7
+    };
+    std::string all;
+    std::vector<size_t> boundaries = {0};
+    for (const char* f : fields) {
+        all += f;
+        boundaries.push_back(all.size() / 2);
+    }
+    ASSERT_EQ(exec("p = c._pattern_new(env, 'kit.Scalars', '@i32 %d child %s') "
+                   "size = c._pattern_size('im')"),
+              "");
+    setGlobalBytes("ALL", "");
+    ASSERT_EQ(exec("ALL = unhex('" + all + "')"), "");
+    for (size_t n = 0; n <= all.size() / 2; ++n) {
+        bool boundary = std::find(boundaries.begin(), boundaries.end(), n) != boundaries.end();
+        std::string cut = "ALL:sub(1, " + std::to_string(n) + ")";
+        const char* expected = boundary ? "true" : "false";
+        EXPECT_EQ(eval("local m = c._rmessage_new(env, 'kit.Scalars', " + cut +
+                       ") if m then c._rmessage_delete(m) end return m ~= nil"),
+                  expected)
+            << n;
+        EXPECT_EQ(
+            eval("return c._decode(env, function() return {} end, {}, 'kit.Scalars', " + cut + ")"),
+            expected)
+            << n;
+        EXPECT_EQ(eval("return select('#', c._pattern_unpack(p, 'im', size, " + cut + ")) == 2"),
+                  expected)
+            << n;
     }
 }
 
