@@ -49,8 +49,11 @@ const SprotoSchema& checkSchema(lua_State* L, int index) {
 
 // Null for nil or a null handle; raises for a pointer that is not a type.
 const SprotoType* toType(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return nullptr;
     const auto* type = static_cast<const SprotoType*>(lua_touserdata(L, index));
-    if (type && type->magic != SprotoType::kMagic) luaL_argerror(L, index, "sproto type expected");
+    if (!lua_isuserdata(L, index) || (type && type->magic != SprotoType::kMagic)) {
+        luaL_argerror(L, index, "sproto type expected");
+    }
     return type;
 }
 

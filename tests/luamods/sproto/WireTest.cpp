@@ -191,7 +191,8 @@ TEST_F(SprotoWire, WrongValuesRaiseNamedErrors) {
 }
 
 TEST_F(SprotoWire, HandlesOtherThanTypesAreRefused) {
-    const char* calls[] = {"core.encode(sp, {})", "core.decode(sp, '')", "core.default(sp)"};
+    const char* calls[] = {"core.encode(sp, {})", "core.decode(sp, '')", "core.default(sp)",
+                           "core.encode({}, {})", "core.decode(1, '')"};
     for (const char* call : calls) {
         SCOPED_TRACE(call);
         std::string message = error(call);
