@@ -31,6 +31,17 @@ public:
     Ref<Material> skin;
 };
 
+class LoaderHost : public Component {};
+
+Routine loadAtlas(std::string path, Ref<Texture>* result) {
+    auto open = AssetBundle::loadFromFileAsync(path);
+    co_await open;
+    if (!open->assetBundle()) co_return;
+    auto load = open->assetBundle()->loadAssetAsync("atlas", AssetType::Texture);
+    co_await load;
+    *result = load->asset().as<Texture>();
+}
+
 // The sample content, built once for the whole suite with the builder.
 class AssetBundleTest : public ::testing::Test {
 protected:
@@ -333,6 +344,58 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     EXPECT_FALSE(request->asset());
     EXPECT_TRUE(logged("asset 'song' does not decode"));
     EXPECT_EQ(bundle->loadAsset<TextAsset>("notes", AssetType::TextAsset)->text(), "ok");
+}
+
+TEST_F(AssetBundleTest, RoutineAwaitsOpenAndLoad) {
+    Ref<Texture> atlas;
+    GameObject::create("loader").addComponent<LoaderHost>().startRoutine(
+        loadAtlas(bundlePath("base"), &atlas));
+    settle();
+    EXPECT_FALSE(atlas) << "the load starts only once the open is seen";
+    for (int frame = 0; frame < 4 && !atlas; ++frame)
+        settle();
+    ASSERT_TRUE(atlas);
+    EXPECT_EQ(atlas->width(), 32);
+}
+
+TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
+    BundleWriter writer("odd");
+    std::string error;
+    const std::string doc = R"({"objects": 5})";
+    const std::string material = R"({"shader": "S", "textures": {"_MainTex": "elsewhere@tex"}})";
+    ASSERT_TRUE(writer.add({"doc", AssetType::ObjectTemplate, "", nlohmann::json::object()},
+                           {doc.begin(), doc.end()}, &error));
+    ASSERT_TRUE(writer.add({"mat", AssetType::Material, "", nlohmann::json::object()},
+                           {material.begin(), material.end()}, &error));
+    Ref<AssetBundle> bundle = AssetBundle::loadFromMemory(writer.finish(&error));
+    ASSERT_TRUE(bundle);
+    EXPECT_FALSE(bundle->loadAsset("doc", AssetType::ObjectTemplate));
+    EXPECT_TRUE(logged("AssetBundle 'odd': template 'doc' is not a valid document"));
+    auto mat = bundle->loadAsset<Material>("mat", AssetType::Material);
+    ASSERT_TRUE(mat);
+    EXPECT_FALSE(mat->mainTexture());
+    EXPECT_TRUE(logged("material 'mat' texture _MainTex: 'elsewhere@tex' is not loaded"));
+}
+
+TEST(AssetSystemLifetime, EndingTheSystemFreesEveryBundleAndAsset) {
+    test::SourceTree tree;
+    test::writeSampleContent(tree);
+    ASSERT_TRUE(BundleBuilder::build(tree.dir(), tree.out()).ok);
+    Ref<Texture> texture;
+    Ref<AssetBundle> bundle;
+    {
+        Runtime runtime;
+        AssetSystem assets(runtime);
+        bundle = AssetBundle::loadFromFile((tree.out() / "base").string());
+        texture = bundle->loadAsset<Texture>("atlas", AssetType::Texture);
+        ASSERT_TRUE(texture);
+        bundle->loadAssetAsync("logo", AssetType::Texture);  // still in flight at the end
+        EXPECT_GT(AssetStore::instance().size(), 0u);
+    }
+    EXPECT_FALSE(bundle);
+    EXPECT_FALSE(texture);
+    EXPECT_EQ(AssetStore::instance().size(), 0u);
+    EXPECT_TRUE(AssetBundle::getAllLoadedAssetBundles().empty());
 }
 
 }  // namespace

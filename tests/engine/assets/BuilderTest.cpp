@@ -175,5 +175,19 @@ TEST(BundleBuilderTool, BadInputFailsAndWritesNothing) {
     EXPECT_NE(noPlan.output.find("bundles.json"), std::string::npos) << noPlan.output;
 }
 
+TEST(BundleBuilderTool, FailedWriteLeavesNoBundleBehind) {
+    test::SourceTree tree;
+    test::writeSampleContent(tree);
+    test::writeText(tree.out() / "ui", "a file where the ui/ folder would go");
+    const auto result = runTool("build " + tree.dir().string() + " " + tree.out().string());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.output.find("cannot write"), std::string::npos) << result.output;
+    std::vector<std::string> left;
+    for (const auto& item : fs::recursive_directory_iterator(tree.out())) {
+        left.push_back(fs::relative(item.path(), tree.out()).string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"ui"});
+}
+
 }  // namespace
 }  // namespace engine

@@ -341,18 +341,32 @@ private:
     mutable std::set<std::string> acyclic_;  // bundles whose dependencies are known to end
 };
 
-// Writes beside the target and renames, so a reader never sees half a file.
-void writeAtomically(const fs::path& target, const Bytes& bytes) {
-    fs::create_directories(target.parent_path());
-    fs::path temp = target;
-    temp += ".partial";
-    {
+// Every file is written beside its target first and renamed only once all
+// of them are on disk, so a failed write leaves the output as it was.
+void writeAll(const fs::path& outDir, const std::vector<std::pair<std::string, Bytes>>& files) {
+    std::vector<std::pair<fs::path, fs::path>> staged;  // temporary, target
+    auto discard = [&staged] {
+        std::error_code ignored;
+        for (const auto& [temp, target] : staged)
+            fs::remove(temp, ignored);
+    };
+    for (const auto& [path, bytes] : files) {
+        const fs::path target = outDir / path;
+        fs::path temp = target;
+        temp += ".partial";
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) throw BuildError("cannot write " + temp.string());
+        staged.emplace_back(temp, target);
+        if (!out.flush()) {
+            discard();
+            throw BuildError("cannot write " + temp.string());
+        }
     }
-    fs::rename(temp, target);
+    for (const auto& [temp, target] : staged)
+        fs::rename(temp, target);
 }
 
 }  // namespace
@@ -365,10 +379,9 @@ BundleBuilder::Result BundleBuilder::build(const fs::path& sourceDir, const fs::
         builder.checkSprites();
         builder.resolveDependencies();
         const auto files = builder.assemble();
-        for (const auto& [path, bytes] : files) {
-            writeAtomically(outDir / path, bytes);
-            result.written.push_back(path);
-        }
+        writeAll(outDir, files);
+        for (const auto& file : files)
+            result.written.push_back(file.first);
         result.ok = true;
     } catch (const std::exception& e) {
         result.error = e.what();
