@@ -33,6 +33,8 @@ protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
                ("cityclient-test-" + std::to_string(std::random_device()()));
+        package = root / "package";
+        data = root / "data" / "nested";
         fs::create_directories(package);
         write(package / "scene.json",
               R"({"objects": [{"name": "GameManager"}, {"name": "Main Camera",
@@ -48,8 +50,8 @@ protected:
     }
 
     fs::path root;
-    fs::path package = root / "package";
-    fs::path data = root / "data" / "nested";
+    fs::path package;
+    fs::path data;
 };
 
 TEST_F(RunCommand, RunsTheGivenFramesAndLogsIntoTheDataDirectory) {
@@ -97,6 +99,11 @@ const Failure kFailures[] = {
      "cityclient: package directory '/nonexistent/pkg' does not exist"},
 };
 
+// Stable test names for CTest (the default printer dumps pointer bytes).
+void PrintTo(const Failure& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
 class RunFailures : public RunCommand, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(RunFailures, ExitNonZeroWithAClearMessage) {
@@ -122,6 +129,10 @@ const BadPackage kBadPackages[] = {
     {"WrongShape", R"({"objects": [{"position": "here"}]})",
      "objects[0].position: expected 3 numbers"},
 };
+
+void PrintTo(const BadPackage& bad, std::ostream* out) {
+    *out << bad.name;
+}
 
 class BadPackages : public RunCommand, public ::testing::WithParamInterface<BadPackage> {};
 

@@ -13,6 +13,10 @@ struct LocaleCase {
     SystemLanguage language;
 };
 
+void PrintTo(const LocaleCase& c, std::ostream* out) {
+    *out << '"' << c.locale << '"';
+}
+
 class Locales : public ::testing::TestWithParam<LocaleCase> {};
 
 TEST_P(Locales, MapToSystemLanguages) {

@@ -195,6 +195,10 @@ const BadDocument kBadDocuments[] = {
      "objects[0].children[1].scale: expected 3 numbers"},
 };
 
+void PrintTo(const BadDocument& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BadDocuments : public ::testing::TestWithParam<BadDocument> {};
 
 TEST_P(BadDocuments, AreRejectedWithTheirPlace) {

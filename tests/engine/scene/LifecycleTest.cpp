@@ -131,6 +131,10 @@ const LifecycleCase kCases[] = {
      {"A.onDisable", "A.onDestroy", "A.start", "A.update", "A.lateUpdate"}},
 };
 
+void PrintTo(const LifecycleCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Lifecycle : public ::testing::TestWithParam<LifecycleCase> {};
 
 TEST_P(Lifecycle, HooksRunInOrder) {

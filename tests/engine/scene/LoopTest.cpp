@@ -26,6 +26,10 @@ const FixedCase kFixedCases[] = {
     {"LongFrameIsClampedToMaximumDelta", {5.0}, 100, {16}},
 };
 
+void PrintTo(const FixedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FixedSteps : public ::testing::TestWithParam<FixedCase> {};
 
 TEST_P(FixedSteps, ComeFromTheAccumulator) {

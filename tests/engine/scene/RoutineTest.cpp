@@ -67,6 +67,10 @@ const WaitCase kWaits[] = {
      [] { return until([] { return Runtime::current().time().frameCount() >= 5; }); }, 0.1, 1.0, 5},
 };
 
+void PrintTo(const WaitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RoutineWaits : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(RoutineWaits, ResumesInTheExpectedFrame) {

@@ -48,6 +48,10 @@ const Lookup kLookups[] = {
     {"Main Camera", "/Main Camera", "/Main Camera"},
 };
 
+void PrintTo(const Lookup& c, std::ostream* out) {
+    *out << '"' << c.query << '"';
+}
+
 class SceneLookups : public SceneTest, public ::testing::WithParamInterface<Lookup> {};
 
 TEST_P(SceneLookups, FindByPathAndName) {

@@ -80,6 +80,10 @@ struct ReparentCase {
     glm::vec3 localScale;
 };
 
+void PrintTo(const ReparentCase& c, std::ostream* out) {
+    *out << (c.worldPositionStays ? "keep world" : "keep local");
+}
+
 class Reparent : public TransformTest, public ::testing::WithParamInterface<ReparentCase> {};
 
 TEST_P(Reparent, KeepsWorldOrLocalPlacement) {

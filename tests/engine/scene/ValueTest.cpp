@@ -15,6 +15,10 @@ struct NumberCase {
     bool asBool;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out) {
+    *out << valueTypeName(c.value.type());
+}
+
 class Numbers : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(Numbers, ConvertBetweenNumberKinds) {
