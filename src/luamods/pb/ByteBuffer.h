@@ -55,9 +55,11 @@ public:
 private:
     uint8_t* data() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
     uint8_t* reserve(size_t n) {
-        if (size_ + n > bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, size_ + n + 64));
+        if (size_ + n > bytes_.size()) [[unlikely]]
+            grow(n);
         return data() + size_;
     }
+    void grow(size_t n) { bytes_.resize(std::max(bytes_.size() * 2, size_ + n + 64)); }
 
     std::string bytes_;
     size_t size_ = 0;

@@ -199,7 +199,7 @@ bool Encoder::enumBits(const Field& f, int value, uint64_t& bits) {
     bool ok = true;
     if (lua_type(L_, value) == LUA_TSTRING) {
         const char* name = lua_tostring(L_, value);
-        const EnumValue* known = f.subtype->valueByName(name);
+        const EnumValue* known = f.subtype->valueByLuaName(name);
         if (known == nullptr)
             ok = fail("can not encode unknown enum '%s' at field '%s'", name, f.name.c_str());
         else

@@ -28,7 +28,12 @@ Type* findType(lua_State* L, ModuleState& state, int arg) {
     const char* name = lua_tolstring(L, arg, &length);
     if (name == nullptr) return nullptr;
     if (length > 0 && name[0] == '.') return state.db().find({name, length});
-    return state.db().find(TypeDatabase::fullName({name, length}));
+    // The leading dot is added on the stack: this runs on every encode and decode.
+    char full[256];
+    if (length + 1 > sizeof full) return state.db().find(TypeDatabase::fullName({name, length}));
+    full[0] = '.';
+    std::memcpy(full + 1, name, length);
+    return state.db().find({full, length + 1});
 }
 
 Type* checkType(lua_State* L, ModuleState& state, int arg) {

@@ -78,6 +78,11 @@ const EnumValue* Type::valueByName(std::string_view name) const {
     return it == valueByName_.end() ? nullptr : &values[it->second];
 }
 
+const EnumValue* Type::valueByLuaName(const char* lua) const {
+    auto it = valueByLuaName_.find(lua);
+    return it == valueByLuaName_.end() ? nullptr : &values[it->second];
+}
+
 const EnumValue* Type::valueByNumber(int32_t number) const {
     auto it = valueByNumber_.find(number);
     return it == valueByNumber_.end() ? nullptr : &values[it->second];
@@ -108,12 +113,15 @@ void Type::putValue(const EnumValue& value) {
     if (it != valueByName_.end()) {
         EnumValue& old = values[it->second];
         if (valueByNumber_[old.number] == it->second) valueByNumber_.erase(old.number);
+        valueByLuaName_.erase(old.lua.lua);
         old = value;
         valueByNumber_.emplace(value.number, it->second);
+        valueByLuaName_[value.lua.lua] = it->second;
         return;
     }
     values.push_back(value);
     valueByName_.emplace(value.name, values.size() - 1);
+    valueByLuaName_.emplace(value.lua.lua, values.size() - 1);
     // With aliases the first name declared for a number is the one decoded.
     valueByNumber_.emplace(value.number, values.size() - 1);
 }
@@ -123,6 +131,7 @@ void Type::clearContents() {
     oneofs.clear();
     values.clear();
     valueByName_.clear();
+    valueByLuaName_.clear();
     valueByNumber_.clear();
     reindex();
 }

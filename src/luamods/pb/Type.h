@@ -105,6 +105,8 @@ public:
     const Field* fieldByLuaName(const char* lua) const;
     const Field* fieldByName(std::string_view name) const;
     const EnumValue* valueByName(std::string_view name) const;
+    // By the interned Lua string of the name (see InternedName).
+    const EnumValue* valueByLuaName(const char* lua) const;
     const EnumValue* valueByNumber(int32_t number) const;
 
     // Adds or replaces the field with the same number; drops an older field of the same name.
@@ -120,6 +122,7 @@ private:
     std::unordered_map<uint32_t, Field*> sparse_;
     std::unordered_map<const char*, Field*> byLuaName_;
     std::unordered_map<std::string, size_t> valueByName_;
+    std::unordered_map<const char*, size_t> valueByLuaName_;
     std::unordered_map<int32_t, size_t> valueByNumber_;
 };
 
