@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@ private:
     std::unique_ptr<httplib::Server> server_;
     std::string scheme_;
     int port_ = 0;
+    std::atomic<bool> loopEnded_{false};
     std::thread thread_;
 };
 
