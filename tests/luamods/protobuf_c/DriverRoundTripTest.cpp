@@ -93,6 +93,42 @@ TEST_F(DriverRoundTripTest, EveryScalarKindSurvives) {
               "");
 }
 
+TEST_F(DriverRoundTripTest, PackAndUnpackThroughPatternsBuiltFromTypeCodes) {
+    EXPECT_EQ(eval("return hex(pbc:pack('tutorial.Person.PhoneNumber number', '87654321'))"),
+              "0A083837363534333231");
+    EXPECT_EQ(eval(R"(
+        local phone = pbc:pack('tutorial.Person.PhoneNumber number', '87654321')
+        return hex(pbc:pack('tutorial.Person name id phone', 'Alice', 123, { phone }))
+    )"),
+              "0A05416C696365107B220A0A083837363534333231");
+    EXPECT_EQ(eval(R"(
+        local bytes = pbc:encode('tutorial.Person', { name = 'Bo', id = 7, test = { 4, 5 },
+                                                       phone = { { number = '9', type = 'WORK' } } })
+        local name, id, test, phone = pbc:unpack('tutorial.Person name id test phone', bytes)
+        local number, kind = pbc:unpack('tutorial.Person.PhoneNumber number type',
+                                        pbc:encode('tutorial.Person.PhoneNumber', { number = '9', type = 'WORK' }))
+        return table.concat({ name, id, test[1], test[2], #phone, phone[1][2], number, kind }, ' ')
+    )"),
+              "Bo 7 4 5 1 5 9 2");
+}
+
+TEST_F(DriverRoundTripTest, DeepNestingThroughCallbacksRaisesInsteadOfCrashing) {
+    // 'child' fields nested 8000 deep: Lua's own stack limit stops the
+    // callback recursion with an error long before the C stack runs out.
+    ASSERT_EQ(exec(R"(
+        local s = ''
+        for _ = 1, 8000 do
+            local n, len = #s, ''
+            while n >= 128 do len = len .. string.char(n % 128 + 128) n = math.floor(n / 128) end
+            s = '\138\1' .. len .. string.char(n) .. s
+        end
+        DEEP = s
+    )"),
+              "");
+    EXPECT_EQ(eval("return select(2, pcall(pbc.decode, pbc, 'kit.Scalars', DEEP))"),
+              "stack overflow");
+}
+
 TEST_F(DriverRoundTripTest, FailedDecodeReturnsFalseAndTheError) {
     EXPECT_EQ(eval("local ok, err = pbc:decode('tutorial.Person', '\\10\\5Al') "
                    "return tostring(ok) .. ': ' .. err"),

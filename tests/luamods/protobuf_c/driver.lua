@@ -101,4 +101,44 @@ function driver:decode(typename, data)
     return t
 end
 
+-- type code -> pattern storage and value code; enums travel as ids
+local pattern_kinds = {
+    [1] = { '%d', 'i' }, [2] = { '%F', 'r' }, [3] = { '%b', 'b' }, [4] = { '%d', 'i' },
+    [5] = { '%s', 's' }, [6] = { '%s', 'm' }, [7] = { '%D', 'x' }, [8] = { '%d', 'p' },
+    [9] = { '%s', 's' }, [10] = { '%D', 'd' }, [11] = { '%D', 'u' },
+}
+
+-- "Type f1 f2 ..." -> pattern handle, value codes, size token
+function driver:pattern(spec)
+    local words = {}
+    for w in spec:gmatch('%S+') do words[#words + 1] = w end
+    local typename = table.remove(words, 1)
+    local format, codes = {}, {}
+    for _, name in ipairs(words) do
+        local code = c._env_type(self.env, typename, name)
+        local kind = assert(pattern_kinds[code % 128], name)
+        if code >= 128 then
+            format[#format + 1] = name .. ' %a'
+            codes[#codes + 1] = kind[2]:upper()
+        else
+            format[#format + 1] = name .. ' ' .. kind[1]
+            codes[#codes + 1] = kind[2]
+        end
+    end
+    local p = assert(c._pattern_new(self.env, typename, '@' .. table.concat(format, ' ')))
+    c._add_pattern(self.gc, p)
+    local fmt = table.concat(codes)
+    return p, fmt, c._pattern_size(fmt)
+end
+
+function driver:pack(spec, ...)
+    local p, fmt, size = self:pattern(spec)
+    return c._pattern_pack(p, fmt, size, ...)
+end
+
+function driver:unpack(spec, data)
+    local p, fmt, size = self:pattern(spec)
+    return c._pattern_unpack(p, fmt, size, data)
+end
+
 return driver
