@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -21,7 +21,7 @@ public:
     virtual bool answerWithoutTransfer() { return false; }
 
     // Bytes received since the previous frame.
-    virtual void receive(std::span<const std::byte> bytes) = 0;
+    virtual void receive(std::span<const uint8_t> bytes) = 0;
 
     // Runs after a transfer that ended with a success code (or was answered
     // without one). Returns an error text when the body cannot be used.

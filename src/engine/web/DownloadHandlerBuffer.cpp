@@ -2,7 +2,7 @@
 
 namespace engine {
 
-void DownloadHandlerBuffer::receive(std::span<const std::byte> bytes) {
+void DownloadHandlerBuffer::receive(std::span<const uint8_t> bytes) {
     data_.insert(data_.end(), bytes.begin(), bytes.end());
 }
 

@@ -10,14 +10,14 @@ namespace engine {
 // Keeps the whole body in memory; data() grows on every frame of the transfer.
 class DownloadHandlerBuffer : public DownloadHandler {
 public:
-    void receive(std::span<const std::byte> bytes) override;
+    void receive(std::span<const uint8_t> bytes) override;
     std::string finish(const WebRequest& request) override { return {}; }
 
-    const std::vector<std::byte>& data() const { return data_; }
+    const std::vector<uint8_t>& data() const { return data_; }
     std::string text() const;
 
 private:
-    std::vector<std::byte> data_;
+    std::vector<uint8_t> data_;
 };
 
 }  // namespace engine

@@ -135,7 +135,7 @@ Transfer::Update Transfer::take() {
     return update;
 }
 
-void Transfer::recycle(std::vector<std::byte> body) {
+void Transfer::recycle(std::vector<uint8_t> body) {
     body.clear();
     std::lock_guard lock(mutex_);
     if (body.capacity() > spareBody_.capacity()) spareBody_ = std::move(body);
@@ -161,7 +161,7 @@ void Transfer::markAborted() {
 size_t Transfer::onBody(char* data, size_t size, size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
     const size_t length = size * count;
-    const auto* begin = reinterpret_cast<const std::byte*>(data);
+    const auto* begin = reinterpret_cast<const uint8_t*>(data);
     std::lock_guard lock(transfer.mutex_);
     transfer.pending_.body.insert(transfer.pending_.body.end(), begin, begin + length);
     return length;

@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -21,7 +20,7 @@ class Transfer {
 public:
     // What arrived since the previous take().
     struct Update {
-        std::vector<std::byte> body;
+        std::vector<uint8_t> body;
         // Set when a new status line and its headers arrived.
         std::optional<long> status;
         std::string statusLine;
@@ -44,7 +43,7 @@ public:
     // Main thread.
     Update take();
     // Gives a taken body buffer back so the next frame's bytes reuse its memory.
-    void recycle(std::vector<std::byte> body);
+    void recycle(std::vector<uint8_t> body);
     void requestAbort() { abortRequested_ = true; }
 
     // Worker thread.
@@ -72,7 +71,7 @@ private:
 
     std::mutex mutex_;
     Update pending_;
-    std::vector<std::byte> spareBody_;
+    std::vector<uint8_t> spareBody_;
     // Headers of the response being read; published with the blank line that ends them.
     long readingStatus_ = 0;
     std::string readingStatusLine_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +11,7 @@ class WebForm {
 public:
     struct Part {
         std::string name;
-        std::vector<std::byte> bytes;
+        std::vector<uint8_t> bytes;
         // Set for file parts only; text fields have neither.
         std::string fileName;
         std::string contentType;
@@ -19,7 +19,7 @@ public:
     };
 
     void addField(std::string name, std::string value);
-    void addFile(std::string name, std::vector<std::byte> bytes, std::string fileName,
+    void addFile(std::string name, std::vector<uint8_t> bytes, std::string fileName,
                  std::string contentType = "application/octet-stream");
 
     const std::vector<Part>& parts() const { return parts_; }

@@ -113,7 +113,7 @@ void WebRequest::receiveStatus(long code, std::string statusLine, WebHeaders hea
     responseHeaders_ = std::move(headers);
 }
 
-void WebRequest::receiveBody(std::span<const std::byte> bytes) {
+void WebRequest::receiveBody(std::span<const uint8_t> bytes) {
     downloadedBytes_ += bytes.size();
     if (handler_) handler_->receive(bytes);
 }

@@ -92,7 +92,7 @@ private:
 
     void markSent(std::shared_ptr<Transfer> transfer);
     void receiveStatus(long code, std::string statusLine, WebHeaders headers);
-    void receiveBody(std::span<const std::byte> bytes);
+    void receiveBody(std::span<const uint8_t> bytes);
     void receiveProgress(std::int64_t downloadTotal, std::int64_t uploadTotal,
                          std::int64_t uploadNow);
     // Ends the request: failure when transportError is set, else by status code.

@@ -5,12 +5,12 @@
 
 namespace engine::test {
 
-std::vector<std::byte> bytesOf(std::string_view text) {
-    const auto* begin = reinterpret_cast<const std::byte*>(text.data());
+std::vector<uint8_t> bytesOf(std::string_view text) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
     return {begin, begin + text.size()};
 }
 
-std::string textOf(const std::vector<std::byte>& bytes) {
+std::string textOf(const std::vector<uint8_t>& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 

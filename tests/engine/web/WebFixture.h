@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace engine::test {
 
-std::vector<std::byte> bytesOf(std::string_view text);
-std::string textOf(const std::vector<std::byte>& bytes);
+std::vector<uint8_t> bytesOf(std::string_view text);
+std::string textOf(const std::vector<uint8_t>& bytes);
 // Deterministic content where every position differs from its neighbours.
 std::string patternText(size_t length);
 
