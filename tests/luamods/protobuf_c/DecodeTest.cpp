@@ -26,7 +26,7 @@ end
 function sub(typename, bytes) return { type = typename, hex = hex(bytes) } end
 )";
 
-class DecodeTest : public PbcTest {
+class PbcDecodeTest : public PbcTest {
 protected:
     void SetUp() override {
         PbcTest::SetUp();
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(DecodeTest, FillsTargetPerTypeCode) {
+TEST_F(PbcDecodeTest, FillsTargetPerTypeCode) {
     std::string bytes = wireFromText("kit.Scalars", R"(
         i32: -5 s32: -6 u32: 4000000000 i64: -9000000000 s64: -7 u64: 18446744073709551615
         f32: 4294967295 sf32: -8 f64: 1 sf64: -9 dbl: 0.25 flt: -1.5 flag: true
@@ -54,7 +54,7 @@ TEST_F(DecodeTest, FillsTargetPerTypeCode) {
               "u64=1.844674407371e+19}");
 }
 
-TEST_F(DecodeTest, RepeatedFieldsAppend) {
+TEST_F(PbcDecodeTest, RepeatedFieldsAppend) {
     std::string bytes = wireFromText("kit.Scalars", R"(
         ints: 1 names: "a" ints: 2 packed_s64: -1 packed_s64: 2 colours: GREEN
         child { i32: 1 })") +
@@ -69,7 +69,7 @@ TEST_F(DecodeTest, RepeatedFieldsAppend) {
               "true {colours={\"RED\"}}");
 }
 
-TEST_F(DecodeTest, MessagesGoThroughTheCallback) {
+TEST_F(PbcDecodeTest, MessagesGoThroughTheCallback) {
     std::string bytes = wireFromText(
         "tutorial.Person", "name: \"Alice\" id: 1 phone { number: \"1\" } phone { number: \"2\" }");
     EXPECT_EQ(decode("tutorial.Person", bytes),
@@ -80,7 +80,7 @@ TEST_F(DecodeTest, MessagesGoThroughTheCallback) {
               "stop here");
 }
 
-TEST_F(DecodeTest, UnknownFieldsAreIgnoredAndMismatchesFail) {
+TEST_F(PbcDecodeTest, UnknownFieldsAreIgnoredAndMismatchesFail) {
     EXPECT_EQ(decode("kit.Scalars", std::string("\xF8\x07\x05\x08\x01", 5)), "true {i32=1}");
     EXPECT_EQ(decode("kit.Scalars", "\x0A\x01\x00"), "false {}");
     EXPECT_EQ(decode("kit.Nothing", ""), "false {}");

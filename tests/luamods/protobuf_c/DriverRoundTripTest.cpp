@@ -3,7 +3,7 @@
 namespace city::pbc::test {
 namespace {
 
-class DriverRoundTripTest : public PbcTest {
+class PbcDriverTest : public PbcTest {
 protected:
     void SetUp() override {
         PbcTest::SetUp();
@@ -11,7 +11,7 @@ protected:
     }
 };
 
-TEST_F(DriverRoundTripTest, AddressBookPerson) {
+TEST_F(PbcDriverTest, AddressBookPerson) {
     EXPECT_EQ(exec(R"(
         local person = {
             name = 'Alice', id = 12345,
@@ -31,7 +31,7 @@ TEST_F(DriverRoundTripTest, AddressBookPerson) {
               "");
 }
 
-TEST_F(DriverRoundTripTest, PlayerWithMapsOneofsAndInt64) {
+TEST_F(PbcDriverTest, PlayerWithMapsOneofsAndInt64) {
     std::string bytes = eval(R"(
         return hex(pbc:encode('game.Player', {
             id = 1234567, name = 'Harbour Master Lin', level = 42, exp = 9876543210,
@@ -66,7 +66,7 @@ TEST_F(DriverRoundTripTest, PlayerWithMapsOneofsAndInt64) {
               "");
 }
 
-TEST_F(DriverRoundTripTest, EveryScalarKindSurvives) {
+TEST_F(PbcDriverTest, EveryScalarKindSurvives) {
     EXPECT_EQ(exec(R"(
         -- fixed32 values travel as light userdata; take two from a reader
         local r = c._rmessage_new(pbc.env, 'kit.Scalars', unhex('3DEFBEADDE45F7FFFFFF'))
@@ -93,7 +93,7 @@ TEST_F(DriverRoundTripTest, EveryScalarKindSurvives) {
               "");
 }
 
-TEST_F(DriverRoundTripTest, PackAndUnpackThroughPatternsBuiltFromTypeCodes) {
+TEST_F(PbcDriverTest, PackAndUnpackThroughPatternsBuiltFromTypeCodes) {
     EXPECT_EQ(eval("return hex(pbc:pack('tutorial.Person.PhoneNumber number', '87654321'))"),
               "0A083837363534333231");
     EXPECT_EQ(eval(R"(
@@ -112,7 +112,7 @@ TEST_F(DriverRoundTripTest, PackAndUnpackThroughPatternsBuiltFromTypeCodes) {
               "Bo 7 4 5 1 5 9 2");
 }
 
-TEST_F(DriverRoundTripTest, DeepNestingThroughCallbacksRaisesInsteadOfCrashing) {
+TEST_F(PbcDriverTest, DeepNestingThroughCallbacksRaisesInsteadOfCrashing) {
     // 'child' fields nested 8000 deep: Lua's own stack limit stops the
     // callback recursion with an error long before the C stack runs out.
     ASSERT_EQ(exec(R"(
@@ -129,7 +129,7 @@ TEST_F(DriverRoundTripTest, DeepNestingThroughCallbacksRaisesInsteadOfCrashing) 
               "stack overflow");
 }
 
-TEST_F(DriverRoundTripTest, FailedDecodeReturnsFalseAndTheError) {
+TEST_F(PbcDriverTest, FailedDecodeReturnsFalseAndTheError) {
     EXPECT_EQ(eval("local ok, err = pbc:decode('tutorial.Person', '\\10\\5Al') "
                    "return tostring(ok) .. ': ' .. err"),
               "false: length past the end at offset 2 of tutorial.Person");

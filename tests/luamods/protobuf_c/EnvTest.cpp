@@ -3,9 +3,9 @@
 namespace city::pbc::test {
 namespace {
 
-using EnvTest = PbcTest;
+using PbcEnvTest = PbcTest;
 
-TEST_F(EnvTest, RegistersGlobalTableWithAllFunctions) {
+TEST_F(PbcEnvTest, RegistersGlobalTableWithAllFunctions) {
     EXPECT_EQ(eval("return protobuf.c == package.loaded['protobuf.c'] and "
                    "protobuf.c == require('protobuf.c')"),
               "true");
@@ -53,7 +53,7 @@ TEST_F(EnvTest, RegistersGlobalTableWithAllFunctions) {
     EXPECT_EQ(eval("local n = 0 for _ in pairs(c) do n = n + 1 end return n"), "37");
 }
 
-TEST_F(EnvTest, NewEnvKnowsDescriptorMessages) {
+TEST_F(PbcEnvTest, NewEnvKnowsDescriptorMessages) {
     EXPECT_EQ(exec(R"(
         local e = c._env_new()
         assert(c._env_type(e, 'google.protobuf.FileDescriptorSet') == true)
@@ -71,7 +71,7 @@ struct CodeCase {
     const char* typeName;
 };
 
-TEST_F(EnvTest, FieldTypeCodes) {
+TEST_F(PbcEnvTest, FieldTypeCodes) {
     const CodeCase cases[] = {
         {"kit.Scalars", "i32", 1, nullptr},
         {"kit.Scalars", "s32", 1, nullptr},
@@ -109,19 +109,19 @@ TEST_F(EnvTest, FieldTypeCodes) {
     }
 }
 
-TEST_F(EnvTest, EnumIds) {
+TEST_F(PbcEnvTest, EnumIds) {
     EXPECT_EQ(eval("return c._env_enum_id(env, 'kit.Colour', 'GREEN')"), "5");
     EXPECT_EQ(eval("return c._env_enum_id(env, 'tutorial.Person.PhoneType', 'WORK')"), "2");
     EXPECT_EQ(eval("return select('#', c._env_enum_id(env, 'kit.Colour', 'PINK'))"), "0");
     EXPECT_EQ(eval("return select('#', c._env_enum_id(env, 'kit.Hue', 'RED'))"), "0");
 }
 
-TEST_F(EnvTest, RegisteringAFileTwiceIsSilentlySkipped) {
+TEST_F(PbcEnvTest, RegisteringAFileTwiceIsSilentlySkipped) {
     EXPECT_EQ(exec("c._env_register(env, SCHEMAS)"), "");
     EXPECT_EQ(eval("return c._env_type(env, 'tutorial.Person', 'phone')"), "134");
 }
 
-TEST_F(EnvTest, FilesWaitForTheirDependencies) {
+TEST_F(PbcEnvTest, FilesWaitForTheirDependencies) {
     setGlobalBytes("REVERSED", descriptorSubset({"extras.proto", "addressbook.proto"}));
     EXPECT_EQ(exec(R"(
         local e = c._env_new()
@@ -132,7 +132,7 @@ TEST_F(EnvTest, FilesWaitForTheirDependencies) {
               "");
 }
 
-TEST_F(EnvTest, RegisterFailures) {
+TEST_F(PbcEnvTest, RegisterFailures) {
     setGlobalBytes("ORPHAN", descriptorSubset({"extras.proto"}));
     setGlobalBytes("BASE", descriptorSubset({"addressbook.proto"}));
     struct Case {
@@ -162,7 +162,7 @@ TEST_F(EnvTest, RegisterFailures) {
               "");
 }
 
-TEST_F(EnvTest, LastErrorIsResetAfterReading) {
+TEST_F(PbcEnvTest, LastErrorIsResetAfterReading) {
     EXPECT_EQ(exec(R"(
         assert(c._rmessage_new(env, 'no.Such', '') == nil)
         local first = c._last_error(env)
@@ -172,7 +172,7 @@ TEST_F(EnvTest, LastErrorIsResetAfterReading) {
               "");
 }
 
-TEST_F(EnvTest, NilHandlesRaise) {
+TEST_F(PbcEnvTest, NilHandlesRaise) {
     struct Case {
         const char* call;
         const char* error;
@@ -189,7 +189,7 @@ TEST_F(EnvTest, NilHandlesRaise) {
         EXPECT_EQ(errorOf(c.call), c.error) << c.call;
 }
 
-TEST_F(EnvTest, CollectorFreesEnvPatternsAndMessages) {
+TEST_F(PbcEnvTest, CollectorFreesEnvPatternsAndMessages) {
     EXPECT_EQ(exec(R"(
         local e = c._env_new()
         c._env_register(e, SCHEMAS)

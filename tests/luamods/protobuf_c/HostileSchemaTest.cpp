@@ -7,7 +7,7 @@ namespace {
 
 namespace pb = google::protobuf;
 
-using HostileSchemaTest = PbcTest;
+using PbcHostileSchemaTest = PbcTest;
 
 pb::FieldDescriptorProto* addField(pb::DescriptorProto* m, const char* name, int number, int type,
                                    const char* typeName = nullptr) {
@@ -54,7 +54,7 @@ std::string oddFile() {
     return set.SerializeAsString();
 }
 
-TEST_F(HostileSchemaTest, OddFieldsAreDroppedOrResolvedByName) {
+TEST_F(PbcHostileSchemaTest, OddFieldsAreDroppedOrResolvedByName) {
     setGlobalBytes("ODD", oddFile());
     ASSERT_EQ(exec("c._env_register(env, ODD)"), "");
     struct Case {
@@ -77,7 +77,7 @@ TEST_F(HostileSchemaTest, OddFieldsAreDroppedOrResolvedByName) {
     EXPECT_EQ(eval("return c._env_enum_id(env, 'odd.Mode', 'ON')"), "4");
 }
 
-TEST_F(HostileSchemaTest, CorruptedDescriptorSetsRegisterOrFailCleanly) {
+TEST_F(PbcHostileSchemaTest, CorruptedDescriptorSetsRegisterOrFailCleanly) {
     std::string set = descriptorSubset({"addressbook.proto"});
     setGlobalBytes("PERSON", wireFromText("tutorial.Person",
                                           "name: \"A\" id: 1 phone { number: \"2\" type: WORK }"));

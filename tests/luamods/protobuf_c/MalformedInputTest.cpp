@@ -6,7 +6,7 @@
 namespace city::pbc::test {
 namespace {
 
-using MalformedInputTest = PbcTest;
+using PbcMalformedInputTest = PbcTest;
 
 // Bytes that every reader must refuse as a kit.Scalars message.
 // _decode hands sub-message bytes to its callback unread, so only the
@@ -34,7 +34,7 @@ const struct {
     {"FFFFFFFFFF0F", "tag beyond 32 bits"},
 };
 
-TEST_F(MalformedInputTest, EveryReaderRefusesBadBytes) {
+TEST_F(PbcMalformedInputTest, EveryReaderRefusesBadBytes) {
     ASSERT_EQ(exec("p = c._pattern_new(env, 'kit.Scalars', '@i32 %d child %s') "
                    "size = c._pattern_size('im')"),
               "");
@@ -54,7 +54,7 @@ TEST_F(MalformedInputTest, EveryReaderRefusesBadBytes) {
 }
 
 // A message cut at any byte parses only where the cut falls between fields.
-TEST_F(MalformedInputTest, TruncatedMessagesFailInsideFields) {
+TEST_F(PbcMalformedInputTest, TruncatedMessagesFailInsideFields) {
     const char* fields[] = {
         "08FFFFFFFFFFFFFFFFFF01",  // i32 -1, ten-byte varint
         "7205686172626F",          // text "harbo"
@@ -98,7 +98,7 @@ TEST_F(MalformedInputTest, TruncatedMessagesFailInsideFields) {
     }
 }
 
-TEST_F(MalformedInputTest, DeepNestingIsRefused) {
+TEST_F(PbcMalformedInputTest, DeepNestingIsRefused) {
     auto nested = [](int depth) {
         std::string bytes;
         for (int i = 0; i < depth; ++i) {
@@ -122,7 +122,7 @@ TEST_F(MalformedInputTest, DeepNestingIsRefused) {
     EXPECT_NE(eval("return c._last_error(env)").find("too deep"), std::string::npos);
 }
 
-TEST_F(MalformedInputTest, PointerArgumentsAreChecked) {
+TEST_F(PbcMalformedInputTest, PointerArgumentsAreChecked) {
     struct Case {
         const char* call;
         const char* error;

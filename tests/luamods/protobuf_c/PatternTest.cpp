@@ -3,7 +3,7 @@
 namespace city::pbc::test {
 namespace {
 
-class PatternTest : public PbcTest {
+class PbcPatternTest : public PbcTest {
 protected:
     // Packs values (Lua expressions) with a pattern over `type`; hex of the result.
     std::string pack(const std::string& type, const std::string& format, const std::string& codes,
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(PatternTest, PacksInFieldNumberOrder) {
+TEST_F(PbcPatternTest, PacksInFieldNumberOrder) {
     EXPECT_EQ(pack("tutorial.Person.PhoneNumber", "@number %s", "s", "'87654321'"),
               "0A083837363534333231");
     EXPECT_EQ(pack("tutorial.Person", "@name %s id %d phone %a", "siM",
@@ -52,7 +52,7 @@ TEST_F(PatternTest, PacksInFieldNumberOrder) {
               "0A05416C696365107B");
 }
 
-TEST_F(PatternTest, StorageKindsNarrowValues) {
+TEST_F(PbcPatternTest, StorageKindsNarrowValues) {
     struct Case {
         const char* format;
         const char* codes;
@@ -82,14 +82,14 @@ TEST_F(PatternTest, StorageKindsNarrowValues) {
         EXPECT_EQ(pack("kit.Scalars", c.format, c.codes, c.values), c.hex) << c.format;
 }
 
-TEST_F(PatternTest, SkipsOptionalFieldsAtTheirDefault) {
+TEST_F(PbcPatternTest, SkipsOptionalFieldsAtTheirDefault) {
     EXPECT_EQ(pack("tutorial.Person.PhoneNumber", "@number %s type %d", "si", "'1', 1"), "0A0131");
     EXPECT_EQ(pack("tutorial.Person.PhoneNumber", "@number %s type %d", "si", "'1', 2"),
               "0A01311002");
     EXPECT_EQ(pack("kit.Defaults", "@text %s dbl %F", "sr", "'harbour', 2.5"), "");
 }
 
-TEST_F(PatternTest, UnpacksOneValuePerCode) {
+TEST_F(PbcPatternTest, UnpacksOneValuePerCode) {
     std::string person =
         "0A05416C696365107B220A0A083837363534333231"
         "2A020102";
@@ -111,7 +111,7 @@ TEST_F(PatternTest, UnpacksOneValuePerCode) {
               "-42|hex:686172626F7572|hex:424C5545|3|1.8e+19");
 }
 
-TEST_F(PatternTest, UnpackedMessagePointsIntoTheInput) {
+TEST_F(PbcPatternTest, UnpackedMessagePointsIntoTheInput) {
     EXPECT_EQ(eval(R"(
         local p = c._pattern_new(env, 'tutorial.Person', '@phone %a')
         local data = unhex('220A0A083837363534333231')
@@ -122,7 +122,7 @@ TEST_F(PatternTest, UnpackedMessagePointsIntoTheInput) {
               "87654321/HOME");
 }
 
-TEST_F(PatternTest, Errors) {
+TEST_F(PbcPatternTest, Errors) {
     struct Case {
         const char* code;
         const char* expected;

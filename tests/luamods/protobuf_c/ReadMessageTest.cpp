@@ -8,7 +8,7 @@ struct ReadCase {
     const char* value;
 };
 
-class ReadMessageTest : public PbcTest {
+class PbcReadTest : public PbcTest {
 protected:
     void check(const std::string& type, const std::string& bytes,
                std::initializer_list<ReadCase> cases) {
@@ -30,7 +30,7 @@ const char* kScalars = R"(
     must: 1 big_number: 300
 )";
 
-TEST_F(ReadMessageTest, ReadsEveryScalarKind) {
+TEST_F(PbcReadTest, ReadsEveryScalarKind) {
     check("kit.Scalars", wireFromText("kit.Scalars", kScalars),
           {
               {"c._rmessage_integer(m, 'i32', 0)", "-5"},
@@ -60,7 +60,7 @@ TEST_F(ReadMessageTest, ReadsEveryScalarKind) {
           });
 }
 
-TEST_F(ReadMessageTest, RepeatedFieldsByIndex) {
+TEST_F(PbcReadTest, RepeatedFieldsByIndex) {
     check("kit.Scalars", wireFromText("kit.Scalars", kScalars),
           {
               {"c._rmessage_size(m, 'ints')", "2"},
@@ -80,7 +80,7 @@ TEST_F(ReadMessageTest, RepeatedFieldsByIndex) {
           });
 }
 
-TEST_F(ReadMessageTest, AbsentFieldsGiveDefaults) {
+TEST_F(PbcReadTest, AbsentFieldsGiveDefaults) {
     check("kit.Defaults", "",
           {
               {"c._rmessage_integer(m, 'i32', 0)", "-42"},
@@ -108,7 +108,7 @@ TEST_F(ReadMessageTest, AbsentFieldsGiveDefaults) {
           });
 }
 
-TEST_F(ReadMessageTest, WireVariantsThatMustBeAccepted) {
+TEST_F(PbcReadTest, WireVariantsThatMustBeAccepted) {
     struct Case {
         const char* hex;
         const char* expr;

@@ -3,7 +3,7 @@
 namespace city::pbc::test {
 namespace {
 
-class WriteCases : public PbcTest {
+class PbcWriteTest : public PbcTest {
 protected:
     std::string encode(const std::string& type, const std::string& writes) {
         return eval("local w = c._wmessage_new(env, '" + type + "') " + writes +
@@ -17,7 +17,7 @@ protected:
     }
 };
 
-TEST_F(WriteCases, PhoneNumberLeavesDefaultTypeOut) {
+TEST_F(PbcWriteTest, PhoneNumberLeavesDefaultTypeOut) {
     const std::string type = "tutorial.Person.PhoneNumber";
     EXPECT_EQ(encode(type,
                      "c._wmessage_string(w, 'number', '87654321') "
@@ -29,7 +29,7 @@ TEST_F(WriteCases, PhoneNumberLeavesDefaultTypeOut) {
               "0A0838373635343332311002");
 }
 
-TEST_F(WriteCases, PlainFieldsThenPackedThenSubMessages) {
+TEST_F(PbcWriteTest, PlainFieldsThenPackedThenSubMessages) {
     std::string hex = encode("tutorial.Person", R"(
         local phone = c._wmessage_message(w, 'phone')
         c._wmessage_string(phone, 'number', '1')
@@ -58,7 +58,7 @@ struct ScalarCase {
     const char* text;  // libprotobuf's reading of the bytes
 };
 
-TEST_F(WriteCases, ScalarEncodings) {
+TEST_F(PbcWriteTest, ScalarEncodings) {
     const ScalarCase cases[] = {
         {"kit.Scalars", "c._wmessage_integer(w, 'i32', -1)", "08FFFFFFFFFFFFFFFFFF01", "i32: -1"},
         {"kit.Scalars", "c._wmessage_integer(w, 's32', -1)", "1001", "s32: -1"},
@@ -117,7 +117,7 @@ TEST_F(WriteCases, ScalarEncodings) {
     }
 }
 
-TEST_F(WriteCases, NestedMessagesEncodeRecursively) {
+TEST_F(PbcWriteTest, NestedMessagesEncodeRecursively) {
     std::string hex = encode("kit.Scalars", R"(
         local child = c._wmessage_message(w, 'child')
         c._wmessage_integer(child, 'ints', 5)
@@ -134,7 +134,7 @@ TEST_F(WriteCases, NestedMessagesEncodeRecursively) {
     EXPECT_EQ(reference("kit.Scalars", hex), "i32: 1 child { child { text: \"x\" } ints: 5 }");
 }
 
-TEST_F(WriteCases, BufferGivesPointerAndLength) {
+TEST_F(PbcWriteTest, BufferGivesPointerAndLength) {
     EXPECT_EQ(eval(R"(
         local w = c._wmessage_new(env, 'kit.Scalars')
         c._wmessage_string(w, 'text', 'harbour')
@@ -150,14 +150,14 @@ TEST_F(WriteCases, BufferGivesPointerAndLength) {
               "harbour");
 }
 
-TEST_F(WriteCases, UnknownTypeGivesNullHandle) {
+TEST_F(PbcWriteTest, UnknownTypeGivesNullHandle) {
     EXPECT_EQ(eval("local w = c._wmessage_new(env, 'no.Such') "
                    "return type(w) .. tostring(w == c._wmessage_message(c._wmessage_new(env, "
                    "'kit.Scalars'), 'i32'))"),
               "userdatatrue");
 }
 
-TEST_F(WriteCases, BadValuesRaise) {
+TEST_F(PbcWriteTest, BadValuesRaise) {
     struct Case {
         const char* writes;
         const char* error;
