@@ -57,6 +57,8 @@ public:
     template <class T, class... Args>
     T& addComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
+        static_assert(!std::is_same_v<T, Transform>,
+                      "every game object has its one Transform already");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& added = *component;
         addComponent(std::move(component));

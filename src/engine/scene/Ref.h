@@ -49,6 +49,8 @@ public:
         return anchor_ == other.anchor();
     }
     bool operator==(std::nullptr_t) const { return get() == nullptr; }
+    // Against a plain pointer: is this handle's live object that one?
+    bool operator==(const T* object) const { return get() == object; }
 
 private:
     std::shared_ptr<ObjectAnchor> anchor_;

@@ -86,6 +86,8 @@ TEST_F(HandleTest, EqualityIsIdentityEvenAfterDestruction) {
     EXPECT_EQ(a1, a2);
     EXPECT_NE(a1, b1);
     EXPECT_EQ(asObject, a1);
+    EXPECT_TRUE(a1 == &a);
+    EXPECT_FALSE(a1 == &b);
     std::unordered_set<Ref<GameObject>> set{a1, b1};
     EXPECT_EQ(set.size(), 2u);
     destroyImmediate(a);
