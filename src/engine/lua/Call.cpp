@@ -39,6 +39,7 @@ void installErrorHandler(lua_State* L) {
     lua_pushlightuserdata(L, &handlerKey);
     lua_pushcfunction(L, errorHandler);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    if (lua_gettop(L) == 0) lua_pushcfunction(L, errorHandler);
 }
 
 std::string lastTraceback(lua_State* L) {
@@ -49,18 +50,22 @@ std::string lastTraceback(lua_State* L) {
     return text;
 }
 
-void protectedCall(lua_State* L, int nargs, int nresults) {
-    int functionIndex = lua_gettop(L) - nargs;
+CallFrame beginCall(lua_State* L) {
+    int base = lua_gettop(L);
+    // Inside a bound call slot 1 is that call's first argument, never the handler.
+    if (base >= 1 && lua_tocfunction(L, 1) == errorHandler) return {L, base, 1};
     lua_pushlightuserdata(L, &handlerKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
-    lua_insert(L, functionIndex);
-    if (lua_pcall(L, nargs, nresults, functionIndex) != 0) {
-        std::string message = errorMessage(L, -1);
-        std::string traceback = lastTraceback(L);
-        lua_settop(L, functionIndex - 1);
+    return {L, base, base + 1};
+}
+
+void protectedCall(const CallFrame& frame, int nargs, int nresults) {
+    if (lua_pcall(frame.L, nargs, nresults, frame.handler) != 0) {
+        std::string message = errorMessage(frame.L, -1);
+        std::string traceback = lastTraceback(frame.L);
+        lua_settop(frame.L, frame.base);
         throw Error(message, traceback);
     }
-    lua_remove(L, functionIndex);
 }
 
 std::vector<Value> popResults(lua_State* L, int base) {
@@ -73,21 +78,31 @@ std::vector<Value> popResults(lua_State* L, int base) {
     return results;
 }
 
+namespace {
+// Where the next '.' is, or the end; paths are short, so a plain scan beats memchr.
+size_t segmentEnd(std::string_view path) {
+    size_t i = 0;
+    while (i < path.size() && path[i] != '.')
+        ++i;
+    return i;
+}
+}  // namespace
+
 void pushPath(lua_State* L, std::string_view path) {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    while (true) {
+    size_t end = segmentEnd(path);
+    lua_pushlstring(L, path.data(), end);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    while (end < path.size()) {
+        path.remove_prefix(end + 1);
         if (lua_type(L, -1) != LUA_TTABLE) {
             lua_pop(L, 1);
             lua_pushnil(L);
             return;
         }
-        size_t dot = path.find('.');
-        std::string_view part = path.substr(0, dot);
-        lua_pushlstring(L, part.data(), part.size());
+        end = segmentEnd(path);
+        lua_pushlstring(L, path.data(), end);
         lua_gettable(L, -2);
         lua_remove(L, -2);
-        if (dot == std::string_view::npos) return;
-        path.remove_prefix(dot + 1);
     }
 }
 

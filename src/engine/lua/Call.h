@@ -13,15 +13,26 @@ class Value;
 // The protected-call path every native-to-script call goes through.
 namespace engine::lua::detail {
 
-// Calls the function below the top `nargs` values with the traceback handler;
-// leaves `nresults` values (or all with LUA_MULTRET) or throws Error with the
-// stack as it was before the function was pushed.
-void protectedCall(lua_State* L, int nargs, int nresults);
+// A protected call in the making: the stack top before it began and where
+// the traceback handler is. The handler lives at the bottom of the main
+// stack, so calls from the top level need not push it.
+struct CallFrame {
+    lua_State* L;
+    int base;
+    int handler;
+};
+
+// Starts a call on L; the caller then pushes the function (and any preset
+// arguments) and finishes with finish/finishAs.
+CallFrame beginCall(lua_State* L);
+// Runs the call with the handler; on a script error restores the stack to the
+// frame's base and throws Error.
+void protectedCall(const CallFrame& frame, int nargs, int nresults);
 // Pops every value above `base` into native values, first to last.
 std::vector<Value> popResults(lua_State* L, int base);
 // Pushes the value at a dotted path ("a.b.c") of the globals; nil if any part is missing.
 void pushPath(lua_State* L, std::string_view path);
-// Installs the traceback handler used by protectedCall.
+// Installs the traceback handler (and leaves it at the bottom of the stack).
 void installErrorHandler(lua_State* L);
 // The traceback recorded by the handler for the last failed call.
 std::string lastTraceback(lua_State* L);
@@ -33,30 +44,30 @@ void pushAll(lua_State* L, const Args&... args) {
     (pushArg<std::decay_t<Args>>(L, args), ...);
 }
 
-// Calls the function pushed below `preset` already pushed arguments, adding
-// args, and converts its first result.
+// Adds args after the `preset` ones, calls and converts the first result.
 template <class R, class... Args>
-R callPushedAs(lua_State* L, int preset, const Args&... args) {
-    int base = lua_gettop(L) - 1 - preset;
-    pushAll(L, args...);
-    protectedCall(L, preset + static_cast<int>(sizeof...(Args)), 1);
+R finishAs(const CallFrame& frame, int preset, const Args&... args) {
+    pushAll(frame.L, args...);
+    protectedCall(frame, preset + static_cast<int>(sizeof...(Args)), 1);
     try {
-        R result = Stack<R>::get(L, -1);
-        lua_settop(L, base);
+        R result = Stack<R>::get(frame.L, -1);
+        lua_settop(frame.L, frame.base);
         return result;
     } catch (...) {
-        lua_settop(L, base);
+        lua_settop(frame.L, frame.base);
         throw;
     }
 }
 
 // The same, returning every result.
 template <class... Args>
-std::vector<Value> callPushed(lua_State* L, int preset, const Args&... args) {
-    int base = lua_gettop(L) - 1 - preset;
-    pushAll(L, args...);
-    protectedCall(L, preset + static_cast<int>(sizeof...(Args)), LUA_MULTRET);
-    return popResults(L, base);
+std::vector<Value> finish(const CallFrame& frame, int preset, const Args&... args) {
+    pushAll(frame.L, args...);
+    protectedCall(frame, preset + static_cast<int>(sizeof...(Args)), LUA_MULTRET);
+    int function = frame.handler > frame.base ? frame.handler + 1 : frame.base + 1;
+    std::vector<Value> results = popResults(frame.L, function - 1);
+    lua_settop(frame.L, frame.base);
+    return results;
 }
 
 }  // namespace engine::lua::detail

@@ -14,12 +14,12 @@ void FrameDriver::start(State& state) {
 void FrameDriver::beat(const LuaTable& table, double a, double b, int count) {
     if (!table.valid()) return;
     try {
-        lua_State* L = table.state();
-        table.push(L);
+        detail::CallFrame frame = detail::beginCall(table.state());
+        table.push(frame.L);
         if (count == 1) {
-            detail::callPushed(L, 0, a);
+            detail::finish(frame, 0, a);
         } else {
-            detail::callPushed(L, 0, a, b);
+            detail::finish(frame, 0, a, b);
         }
     } catch (const Error& e) {
         if (!onError_) throw;

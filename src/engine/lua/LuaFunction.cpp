@@ -2,11 +2,11 @@
 
 namespace engine::lua {
 
-lua_State* LuaFunction::pushSelf() const {
+detail::CallFrame LuaFunction::pushSelf() const {
     if (!valid()) throw Error("attempt to call a released script function");
-    lua_State* L = state();
-    push(L);
-    return L;
+    detail::CallFrame frame = detail::beginCall(state());
+    push(frame.L);
+    return frame;
 }
 
 }  // namespace engine::lua

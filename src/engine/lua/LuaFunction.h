@@ -20,18 +20,18 @@ public:
     // Calls with any number of arguments; every result comes back.
     template <class... Args>
     std::vector<Value> call(const Args&... args) const {
-        return detail::callPushed(pushSelf(), 0, args...);
+        return detail::finish(pushSelf(), 0, args...);
     }
     // Calls and converts the first result.
     template <class R, class... Args>
     R callAs(const Args&... args) const {
-        return detail::callPushedAs<R>(pushSelf(), 0, args...);
+        return detail::finishAs<R>(pushSelf(), 0, args...);
     }
     LuaFunction copy() const { return LuaFunction(Reference::copy()); }
 
 private:
-    // Pushes the function on the main state, or throws when released.
-    lua_State* pushSelf() const;
+    // Begins a call of this function on the main state, or throws when released.
+    detail::CallFrame pushSelf() const;
 };
 
 }  // namespace engine::lua

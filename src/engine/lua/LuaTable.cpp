@@ -54,21 +54,26 @@ void LuaTable::forEach(
         visit(key, value);
 }
 
-lua_State* LuaTable::pushFunction(const std::string& name, bool withSelf) const {
+detail::CallFrame LuaTable::pushFunction(const std::string& name, bool withSelf) const {
+    if (!valid()) throw Error("attempt to use a released script table");
+    detail::CallFrame frame = detail::beginCall(state());
     lua_State* L = pushSelf();
     lua_getfield(L, -1, name.c_str());
-    if (!lua_isfunction(L, -1) && !luaL_getmetafield(L, -1, "__call")) {
-        lua_pop(L, 2);
+    bool callable = lua_isfunction(L, -1);
+    if (!callable && luaL_getmetafield(L, -1, "__call")) {
+        lua_pop(L, 1);  // a callable table: the probe is not needed
+        callable = true;
+    }
+    if (!callable) {
+        lua_settop(L, frame.base);
         throw Error("attempt to call field '" + name + "' (not a function)");
-    } else if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);  // callable table: the __call probe is not needed
     }
     if (withSelf) {
         lua_insert(L, -2);  // function below the table: f, t
     } else {
         lua_remove(L, -2);
     }
-    return L;
+    return frame;
 }
 
 }  // namespace engine::lua

@@ -42,12 +42,12 @@ public:
     // t[name](args...)
     template <class... Args>
     std::vector<Value> call(const std::string& name, const Args&... args) const {
-        return detail::callPushed(pushFunction(name, false), 0, args...);
+        return detail::finish(pushFunction(name, false), 0, args...);
     }
     // t[name](t, args...), the method call of a script object.
     template <class... Args>
     std::vector<Value> callMethod(const std::string& name, const Args&... args) const {
-        return detail::callPushed(pushFunction(name, true), 1, args...);
+        return detail::finish(pushFunction(name, true), 1, args...);
     }
     LuaTable copy() const { return LuaTable(Reference::copy()); }
 
@@ -55,7 +55,7 @@ private:
     lua_State* pushSelf() const;
     lua_State* pushField(const std::string& key) const;
     // Pushes t[name] (and t after it when `withSelf`), throwing when it is not a function.
-    lua_State* pushFunction(const std::string& name, bool withSelf) const;
+    detail::CallFrame pushFunction(const std::string& name, bool withSelf) const;
     template <class T>
     static T popAs(lua_State* L) {
         try {

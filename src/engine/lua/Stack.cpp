@@ -14,11 +14,6 @@ void typeError(lua_State* L, int index, const char* expected) {
     throw ArgumentError(index, fmt::format("{} expected, got {}", expected, got));
 }
 
-double checkNumber(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TNUMBER) typeError(L, index, "number");
-    return lua_tonumber(L, index);
-}
-
 double checkIntegral(lua_State* L, int index, double lo, double hi, const char* expected) {
     double d = checkNumber(L, index);
     if (d != std::floor(d)) {

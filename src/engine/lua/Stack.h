@@ -36,7 +36,10 @@ concept Convertible = requires(lua_State* L) {
 namespace detail {
 // "number expected, got string"
 [[noreturn]] void typeError(lua_State* L, int index, const char* expected);
-double checkNumber(lua_State* L, int index);
+inline double checkNumber(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TNUMBER) typeError(L, index, "number");
+    return lua_tonumber(L, index);
+}
 // An integral number in [lo, hi]; fractions are rejected.
 double checkIntegral(lua_State* L, int index, double lo, double hi, const char* expected);
 inline int absIndex(lua_State* L, int i) {

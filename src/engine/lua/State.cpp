@@ -125,14 +125,13 @@ std::optional<std::string> State::readScript(const std::string& fileName) const 
 }
 
 std::vector<Value> State::run(std::string_view source, const std::string& chunkName) {
-    int base = lua_gettop(L_);
+    detail::CallFrame frame = detail::beginCall(L_);
     if (luaL_loadbuffer(L_, source.data(), source.size(), chunkName.c_str()) != 0) {
         std::string message = detail::errorMessage(L_, -1);
-        lua_settop(L_, base);
+        lua_settop(L_, frame.base);
         throw Error(message);
     }
-    detail::protectedCall(L_, 0, LUA_MULTRET);
-    return detail::popResults(L_, base);
+    return detail::finish(frame, 0);
 }
 
 std::vector<Value> State::doString(std::string_view chunk, const std::string& chunkName) {
@@ -177,10 +176,11 @@ LuaTable State::getTable(std::string_view path) {
     return t;
 }
 
-void State::pushCallable(std::string_view path) {
+detail::CallFrame State::pushCallable(std::string_view path) {
+    detail::CallFrame frame = detail::beginCall(L_);
     detail::pushPath(L_, path);
-    if (lua_isfunction(L_, -1)) return;
-    lua_pop(L_, 1);
+    if (lua_isfunction(L_, -1)) return frame;
+    lua_settop(L_, frame.base);
     throw Error("attempt to call '" + std::string(path) + "' (not a function)");
 }
 

@@ -51,13 +51,11 @@ public:
     // Calls the function at a path; throws Error when there is none.
     template <class... Args>
     std::vector<Value> call(std::string_view path, const Args&... args) {
-        pushCallable(path);
-        return detail::callPushed(L_, 0, args...);
+        return detail::finish(pushCallable(path), 0, args...);
     }
     template <class R, class... Args>
     R callAs(std::string_view path, const Args&... args) {
-        pushCallable(path);
-        return detail::callPushedAs<R>(L_, 0, args...);
+        return detail::finishAs<R>(pushCallable(path), 0, args...);
     }
 
     // Keeps a helper alive as long as the state (script routines, bindings' context).
@@ -78,7 +76,7 @@ private:
     static int requireLoader(lua_State* L);
     static int findAndLoad(lua_State* L);
     void installRequire();
-    void pushCallable(std::string_view path);
+    detail::CallFrame pushCallable(std::string_view path);
     // Loads a chunk and runs it, returning its results.
     std::vector<Value> run(std::string_view source, const std::string& chunkName);
 

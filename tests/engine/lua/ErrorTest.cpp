@@ -79,12 +79,13 @@ TEST_F(ErrorTest, NativeExceptionBecomesScriptErrorAfterUnwinding) {
 }
 
 TEST_F(ErrorTest, ScriptErrorInsideCallbackReachesTheOuterCaller) {
+    int top = lua_gettop(state.raw());
     Error e = errorOf("return Thrower.CallBack(function(x) error('inner ' .. x) end)");
     EXPECT_EQ(std::string(e.what()), "test:1: inner 1");
     // The state stays usable after the error travelled through native code.
     EXPECT_EQ(state.doString("return Thrower.CallBack(function(x) return x + 1 end)")[0].asNumber(),
               2);
-    EXPECT_EQ(lua_gettop(state.raw()), 0);
+    EXPECT_EQ(lua_gettop(state.raw()), top);
 }
 
 TEST_F(ErrorTest, CallingMissingPathsIsAClearError) {
