@@ -119,7 +119,9 @@ void DescriptorLoader::resolveUntypedFields() {
         for (Field* field : type->fields) {
             if (field->typeGiven || field->subtype == nullptr) continue;
             field->type = field->subtype->isEnum ? FieldType::Enum : FieldType::Message;
-            field->packed = field->repeated && field->subtype->isEnum && field->subtype->proto3;
+            const Type* owner = field->owner();
+            field->packed =
+                field->repeated && field->subtype->isEnum && owner != nullptr && owner->proto3;
         }
     }
 }

@@ -58,15 +58,14 @@ int encodeValue(lua_State* L, ModuleState& state, const Type& type, int value,
     bool fromHook = false;
     {
         auto buffer = state.takeBuffer();
-        ++state.busy;
-        Encoder encoder(L, state, *buffer);
-        ok = encoder.encode(type, value, schemaOrder);
-        --state.busy;
-        if (ok)
-            lua_pushlstring(L, buffer->view().data(), buffer->view().size());
-        else
-            lua_pushlstring(L, encoder.error().data(), encoder.error().size());
-        fromHook = encoder.hookFailed();
+        {
+            ModuleState::BusyScope busy(state);
+            Encoder encoder(L, state, *buffer);
+            ok = encoder.encode(type, value, schemaOrder);
+            if (!ok) lua_pushlstring(L, encoder.error().data(), encoder.error().size());
+            fromHook = encoder.hookFailed();
+        }
+        if (ok) lua_pushlstring(L, buffer->view().data(), buffer->view().size());
         state.giveBuffer(std::move(buffer));
     }
     if (!ok) return raise(L, 2, fromHook);
@@ -90,10 +89,9 @@ int decodeValue(lua_State* L, ModuleState& state, const Type& type) {
     bool ok = false;
     bool fromHook = false;
     {
-        ++state.busy;
+        ModuleState::BusyScope busy(state);
         Decoder decoder(L, state, data, size);
         ok = decoder.decode(type, 3, userTable);
-        --state.busy;
         if (!ok) lua_pushlstring(L, decoder.error().data(), decoder.error().size());
         fromHook = decoder.hookFailed();
     }

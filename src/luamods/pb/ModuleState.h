@@ -28,6 +28,18 @@ public:
     Options options;
     int busy = 0;  // encodes and decodes in progress
 
+    // Marks an encode or decode in progress for its lifetime.
+    class BusyScope {
+    public:
+        explicit BusyScope(ModuleState& state) : state_(state) { ++state_.busy; }
+        ~BusyScope() { --state_.busy; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        ModuleState& state_;
+    };
+
     // Pushes the value kept for `type` in `slot` (nil if none).
     void pushSlot(lua_State* L, TypeSlot slot, const Type* type) const;
     // Stores the value at the top of the stack (popping it); nil removes it.
