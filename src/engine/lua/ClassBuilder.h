@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/lua/ClassRegistry.h"
+#include "engine/lua/FieldBinding.h"
 
 #include <memory>
 #include <string>
@@ -86,6 +87,17 @@ public:
     ClassBuilder& staticProperty(const std::string& name, G getter, S setter) {
         registry_.addStaticProperty(cls_, name, detail::makeFunction(std::move(getter), false),
                                     detail::makeFunction(std::move(setter), false));
+        return *this;
+    }
+
+    // Every field the type registry holds for T (its own, not its bases').
+    ClassBuilder& registeredFields() {
+        const TypeInfo* type = TypeRegistry::instance().find<T>();
+        if (!type) throw std::logic_error(cls_.fullName() + " is not in the type registry");
+        for (const FieldInfo& field : type->fields) {
+            registry_.addProperty(cls_, field.name, FieldBinding::getter<T>(field),
+                                  FieldBinding::setter<T>(field));
+        }
         return *this;
     }
 
