@@ -9,7 +9,7 @@ DecodedAsset failed(std::string error) {
     return decoded;
 }
 
-DecodedAsset parseJson(const std::vector<uint8_t>& bytes) {
+DecodedAsset parseJson(std::span<const uint8_t> bytes) {
     nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) return failed("not a JSON object");
     return DecodedAsset{std::move(doc), {}};
@@ -20,26 +20,27 @@ DecodedAsset parseJson(const std::vector<uint8_t>& bytes) {
 DecodedAsset AssetDecoder::decode(const BundleArchive& archive, const AssetEntry& asset) {
     if (asset.type == AssetType::Sprite) return {};
     std::string error;
-    auto bytes = archive.read(asset, &error);
-    if (!bytes) return failed(error);
+    auto data = archive.data(asset, &error);
+    if (!data) return failed(error);
+    const std::span<const uint8_t> bytes = data->bytes();
     switch (asset.type) {
         case AssetType::Texture: {
-            auto image = Image::decode(*bytes, &error);
+            auto image = Image::decode(bytes, &error);
             return image ? DecodedAsset{std::move(*image), {}} : failed(error);
         }
         case AssetType::AudioClip: {
-            auto sound = Sound::decode(*bytes, &error);
+            auto sound = Sound::decode(bytes, &error);
             return sound ? DecodedAsset{std::move(*sound), {}} : failed(error);
         }
         case AssetType::Manifest: {
-            auto table = ManifestTable::parse(std::string(bytes->begin(), bytes->end()), &error);
+            auto table = ManifestTable::parse(std::string(bytes.begin(), bytes.end()), &error);
             return table ? DecodedAsset{std::move(*table), {}} : failed(error);
         }
         case AssetType::Material:
         case AssetType::ObjectTemplate:
-            return parseJson(*bytes);
+            return parseJson(bytes);
         default:
-            return DecodedAsset{std::move(*bytes), {}};
+            return DecodedAsset{std::vector<uint8_t>(bytes.begin(), bytes.end()), {}};
     }
 }
 

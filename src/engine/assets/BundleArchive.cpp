@@ -56,4 +56,19 @@ std::optional<BundleArchive::Bytes> BundleArchive::read(const AssetEntry& asset,
     return zip_->read(asset.entry, error);
 }
 
+std::optional<BundleArchive::Data> BundleArchive::data(const AssetEntry& asset,
+                                                       std::string* error) const {
+    std::string why;
+    Data data;
+    if (zip_->storedView(asset.entry, data.view, &why)) return data;
+    if (!why.empty()) {
+        if (error) *error = why;
+        return std::nullopt;
+    }
+    auto bytes = zip_->read(asset.entry, error);
+    if (!bytes) return std::nullopt;
+    data.owned = std::move(*bytes);
+    return data;
+}
+
 }  // namespace engine

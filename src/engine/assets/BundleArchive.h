@@ -24,6 +24,13 @@ public:
     const BundleIndex& index() const { return index_; }
     const std::string& name() const { return index_.bundleName(); }
     std::optional<Bytes> read(const AssetEntry& asset, std::string* error) const;
+    // The entry's bytes without a copy where the archive stores them plainly.
+    struct Data {
+        Bytes owned;
+        std::span<const uint8_t> view;
+        std::span<const uint8_t> bytes() const { return view.data() ? view : std::span(owned); }
+    };
+    std::optional<Data> data(const AssetEntry& asset, std::string* error) const;
 
 private:
     BundleArchive(std::unique_ptr<ZipReader> zip, BundleIndex index)

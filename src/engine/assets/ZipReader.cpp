@@ -1,6 +1,9 @@
 #include "engine/assets/ZipReader.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -11,7 +14,60 @@ std::string describe(zip_error_t* error) {
     return text;
 }
 
+uint32_t le32(const uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t le16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
+
+// Where a stored entry's data begins, from its local header; 0 when the
+// header does not fit the archive.
+uint64_t storedDataOffset(const std::vector<uint8_t>& bytes, uint64_t localHeader) {
+    constexpr uint32_t kLocalHeaderSignature = 0x04034b50;
+    constexpr uint64_t kLocalHeaderSize = 30;
+    if (localHeader + kLocalHeaderSize > bytes.size()) return 0;
+    const uint8_t* header = bytes.data() + localHeader;
+    if (le32(header) != kLocalHeaderSignature) return 0;
+    return localHeader + kLocalHeaderSize + le16(header + 26) + le16(header + 28);
+}
+
+// Local header offsets from the central directory; empty for ZIP64 or
+// anything unexpected (callers then copy entries through libzip).
+std::vector<uint64_t> readLocalHeaders(const std::vector<uint8_t>& bytes) {
+    constexpr uint32_t kEndSignature = 0x06054b50;
+    constexpr uint32_t kCentralSignature = 0x02014b50;
+    constexpr size_t kEndSize = 22, kCentralSize = 46;
+    if (bytes.size() < kEndSize) return {};
+    size_t end = bytes.size() - kEndSize;
+    const size_t lowest = end > 0xFFFF ? end - 0xFFFF : 0;
+    while (le32(bytes.data() + end) != kEndSignature) {
+        if (end == lowest) return {};
+        --end;
+    }
+    const uint8_t* record = bytes.data() + end;
+    const uint16_t count = le16(record + 10);
+    uint64_t pos = le32(record + 16);
+    std::vector<uint64_t> offsets;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (pos + kCentralSize > bytes.size()) return {};
+        const uint8_t* entry = bytes.data() + pos;
+        if (le32(entry) != kCentralSignature) return {};
+        const uint32_t offset = le32(entry + 42);
+        if (offset == 0xFFFFFFFFu) return {};
+        offsets.push_back(offset);
+        pos += kCentralSize + le16(entry + 28) + le16(entry + 30) + le16(entry + 32);
+    }
+    return offsets;
+}
+
 }  // namespace
+
+bool ZipReader::centralOffset(int64_t index, uint64_t& localHeader) const {
+    if (index < 0 || static_cast<size_t>(index) >= localHeaders_.size()) return false;
+    localHeader = localHeaders_[static_cast<size_t>(index)];
+    return true;
+}
 
 std::unique_ptr<ZipReader> ZipReader::open(std::shared_ptr<const Bytes> bytes, std::string* error) {
     zip_error_t zerror;
@@ -32,7 +88,11 @@ std::unique_ptr<ZipReader> ZipReader::open(std::shared_ptr<const Bytes> bytes, s
 }
 
 ZipReader::ZipReader(std::shared_ptr<const Bytes> bytes, zip_t* archive)
-    : bytes_(std::move(bytes)), archive_(archive) {}
+    : bytes_(std::move(bytes)), archive_(archive), localHeaders_(readLocalHeaders(*bytes_)) {
+    if (static_cast<zip_int64_t>(localHeaders_.size()) != zip_get_num_entries(archive_, 0)) {
+        localHeaders_.clear();
+    }
+}
 
 ZipReader::~ZipReader() {
     zip_discard(archive_);
@@ -83,6 +143,37 @@ std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry,
     zip_fclose(file);
     if (got != stat.size || tail != 0) return fail(text);
     return data;
+}
+
+bool ZipReader::storedView(const std::string& entry, std::span<const uint8_t>& view,
+                           std::string* error) const {
+    std::lock_guard lock(mutex_);
+    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
+    zip_stat_t stat;
+    if (index < 0 || zip_stat_index(archive_, index, 0, &stat) != 0) return false;
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_CRC;
+    if ((stat.valid & kNeeded) != kNeeded || stat.comp_method != ZIP_CM_STORE ||
+        (stat.flags & ZIP_FL_ENCRYPTED)) {
+        return false;
+    }
+    // libzip keeps the local header offset to itself; the central directory has it.
+    uint64_t localHeader = 0;
+    if (!centralOffset(index, localHeader)) return false;
+    const uint64_t offset = storedDataOffset(*bytes_, localHeader);
+    if (offset == 0 || offset + stat.size > bytes_->size()) return false;
+    const uint8_t* data = bytes_->data() + offset;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (uint64_t done = 0; done < stat.size;) {
+        const uInt chunk = static_cast<uInt>(std::min<uint64_t>(stat.size - done, 1u << 30));
+        crc = crc32(crc, data + done, chunk);
+        done += chunk;
+    }
+    if (crc != stat.crc) {
+        if (error) *error = entry + ": CRC error";
+        return false;
+    }
+    view = std::span<const uint8_t>(data, stat.size);
+    return true;
 }
 
 }  // namespace engine

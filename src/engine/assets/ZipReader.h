@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,22 @@ public:
     std::vector<std::string> entryNames() const;
     // The entry's bytes, checked against its CRC; none with `error` set otherwise.
     std::optional<Bytes> read(const std::string& entry, std::string* error) const;
+    // A stored (uncompressed) entry's bytes where they lie in the archive,
+    // checked against its CRC: no copy for already-compressed data such as
+    // PNG. False with `error` empty when the entry is compressed (use read);
+    // false with `error` set when it is damaged.
+    bool storedView(const std::string& entry, std::span<const uint8_t>& view,
+                    std::string* error) const;
 
 private:
     ZipReader(std::shared_ptr<const Bytes> bytes, zip_t* archive);
+    bool centralOffset(int64_t index, uint64_t& localHeader) const;
 
     std::shared_ptr<const Bytes> bytes_;
     zip_t* archive_;
+    // Local header offset of each entry in central-directory order (libzip's
+    // index order); empty when the directory is not the plain kind we read.
+    std::vector<uint64_t> localHeaders_;
     mutable std::mutex mutex_;
 };
 

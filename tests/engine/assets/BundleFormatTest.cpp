@@ -91,9 +91,32 @@ TEST(BundleFormat, CorruptEntryDataFailsOnReadOnly) {
     std::string error;
     auto archive = openBytes(bytes, &error);
     ASSERT_TRUE(archive) << error;
-    EXPECT_FALSE(archive->read(*archive->index().find("atlas"), &error));
-    EXPECT_NE(error.find("atlas"), std::string::npos) << error;
-    EXPECT_TRUE(archive->read(*archive->index().find("notes"), &error));
+    for (bool copy : {true, false}) {
+        error.clear();
+        const AssetEntry& atlas = *archive->index().find("atlas");
+        EXPECT_FALSE(copy ? static_cast<bool>(archive->read(atlas, &error))
+                          : static_cast<bool>(archive->data(atlas, &error)));
+        EXPECT_NE(error.find("CRC"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(archive->data(*archive->index().find("notes"), &error));
+}
+
+TEST(BundleFormat, StoredEntriesAreReadInPlaceCompressedOnesCopied) {
+    std::string error;
+    auto archive = openBytes(sampleBundle(), &error);
+    ASSERT_TRUE(archive) << error;
+    for (const char* name : {"atlas", "notes"}) {
+        const AssetEntry& asset = *archive->index().find(name);
+        auto data = archive->data(asset, &error);
+        ASSERT_TRUE(data) << name << ": " << error;
+        const auto copied = archive->read(asset, &error);
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(
+            std::equal(data->bytes().begin(), data->bytes().end(), copied->begin(), copied->end()))
+            << name;
+        // PNG is stored, so it needs no copy; the deflated text does.
+        EXPECT_EQ(data->view.data() != nullptr, std::string(name) == "atlas") << name;
+    }
 }
 
 Bytes zipWithIndex(const std::string& index, bool withData = true) {
