@@ -7,9 +7,18 @@
 
 namespace city::pbc {
 
+// Elements of a packed varint run: every byte below 0x80 ends one.
+inline size_t countVarints(const uint8_t* data, size_t size) {
+    size_t n = 0;
+    for (size_t i = 0; i < size; ++i)
+        n += data[i] < 0x80;
+    return n;
+}
+
 // Walks one message's fields in wire order and hands each known value to a
 // sink: scalar(field, wireBits) for numbers, bytes(field, data, size) for
-// strings, bytes and sub-messages. Packed runs arrive as single scalars.
+// strings, bytes and sub-messages. Packed runs arrive as single scalars,
+// announced first by expect(field, count).
 // Unknown fields are skipped; any malformed byte stops the walk with a reason.
 template <typename Sink>
 bool walkMessage(const MessageType& type, WireReader& reader, Sink& sink, std::string& error) {
@@ -55,6 +64,9 @@ bool walkMessage(const MessageType& type, WireReader& reader, Sink& sink, std::s
             size_t size;
             if (!reader.lengthDelimited(data, size)) return fail("length past the end");
             WireReader packed(data, size);
+            sink.expect(*field, expected == kVarint    ? countVarints(data, size)
+                                : expected == kFixed64 ? size / 8
+                                                       : size / 4);
             while (!packed.atEnd()) {
                 uint64_t bits = 0;
                 uint32_t bits32 = 0;

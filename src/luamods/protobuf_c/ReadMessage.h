@@ -43,6 +43,7 @@ public:
     bool decode(std::string& error, int depth);
     bool scalar(const Field& field, uint64_t bits);
     bool bytes(const Field& field, const uint8_t* data, size_t size);
+    void expect(const Field&, size_t count) { entries_.reserve(entries_.size() + count); }
 
 private:
     std::pair<const Entry*, const Entry*> range(const Field& field) const;

@@ -95,13 +95,14 @@ bool TableSink::bytes(const Field& field, const uint8_t* data, size_t size) {
     return true;
 }
 
-void TableSink::openArray(const Field& field) {
+void TableSink::openArray(const Field& field, size_t expected) {
     finish();
     pushName(field);
     lua_rawget(L_, target_);
     if (!lua_istable(L_, -1)) {
         lua_pop(L_, 1);
-        lua_newtable(L_);
+        // The count comes from bytes already in hand, so it stays bounded by the input.
+        lua_createtable(L_, static_cast<int>(expected), 0);
         pushName(field);
         lua_pushvalue(L_, -2);
         lua_rawset(L_, target_);

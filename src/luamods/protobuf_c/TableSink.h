@@ -20,6 +20,10 @@ public:
 
     bool scalar(const Field& field, uint64_t bits);
     bool bytes(const Field& field, const uint8_t* data, size_t size);
+    // A packed run of `count` values follows: a new array gets room for them.
+    void expect(const Field& field, size_t count) {
+        if (arrayField_ != &field) openArray(field, count);
+    }
     // Drops the cached array from the stack.
     void finish();
 
@@ -29,7 +33,7 @@ private:
     bool pushScalar(const Field& field, uint64_t bits);
     void pushBytes(const Field& field, const uint8_t* data, size_t size);
     // Makes the field's array the stack top (below nothing else of ours).
-    void openArray(const Field& field);
+    void openArray(const Field& field, size_t expected = 0);
 
     lua_State* L_;
     int fn_;
