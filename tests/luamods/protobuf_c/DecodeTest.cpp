@@ -60,9 +60,9 @@ TEST_F(PbcDecodeTest, RepeatedFieldsAppend) {
         child { i32: 1 })") +
                         wireFromText("kit.Scalars", R"(child { i32: 2 } names: "b")");
     // "child" is single: the second value replaces the first.
-    EXPECT_EQ(decode("kit.Scalars", bytes, "{ ints = { 9 } }"),
+    EXPECT_EQ(decode("kit.Scalars", bytes, "{ ints = { 9 }, packed_s64 = { 7 } }"),
               "true {child={hex=\"0802\",type=\"kit.Scalars\"},colours={\"GREEN\"},"
-              "ints={9,1,2},names={\"a\",\"b\"},packed_s64={-1,2}}");
+              "ints={9,1,2},names={\"a\",\"b\"},packed_s64={7,-1,2}}");
     // Unknown enum ids: nil for a single field, left out of an array.
     EXPECT_EQ(decode("kit.Scalars", std::string("\x80\x01\x63\xB0\x01\x63\xB0\x01\x03", 9),
                      "{ colour = 'RED' }"),
