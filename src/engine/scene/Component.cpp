@@ -1,6 +1,11 @@
 #include "engine/scene/Component.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <exception>
+#include <memory>
+#include <typeinfo>
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
@@ -71,15 +76,24 @@ void Component::attach(GameObject& owner) {
 
 namespace {
 
+// The registered name, else the C++ name, so errors name unregistered types too.
+std::string describeType(const Component& component) {
+    if (const TypeInfo* info = component.typeInfo()) return info->name;
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(typeid(component).name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? std::string(name.get()) : std::string(typeid(component).name());
+}
+
 template <class F>
 void guarded(const Component& component, const char* hook, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        log::error("{} in {}.{} of '{}'", e.what(), component.typeName(), hook,
+        log::error("{} in {}.{} of '{}'", e.what(), describeType(component), hook,
                    component.gameObject().name());
     } catch (...) {
-        log::error("unknown error in {}.{} of '{}'", component.typeName(), hook,
+        log::error("unknown error in {}.{} of '{}'", describeType(component), hook,
                    component.gameObject().name());
     }
 }

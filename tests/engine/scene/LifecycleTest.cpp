@@ -163,8 +163,7 @@ TEST(LifecycleErrors, AThrowingHookIsLoggedAndTheFrameGoesOn) {
                                 "good.lateUpdate"}));
     ASSERT_EQ(capture->entries().size(), 1u);
     EXPECT_EQ(capture->entries()[0].level, log::Level::Error);
-    EXPECT_NE(capture->texts()[0].find("boom"), std::string::npos);
-    EXPECT_NE(capture->texts()[0].find("bad"), std::string::npos);
+    EXPECT_EQ(capture->texts()[0], "boom in (anonymous namespace)::Thrower.update of 'bad'");
 }
 
 TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
