@@ -167,3 +167,58 @@ TEST_F(PbDecode, RoundTripsAPlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+struct RoundTripCase {
+    const char* options;  // Lua statements selecting options
+    const char* type;
+    const char* value;  // Lua expression; decoding its encoding must give it back
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << c.type << " " << c.value;
+}
+
+class PbRoundTrip : public LuaPbFixture, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(PbRoundTrip, DecodesWhatWasEncoded) {
+    const RoundTripCase& c = GetParam();
+    EXPECT_EQ(eval(std::string("pb.option('no_default_values')\n") + c.options +
+                   "\nlocal v = " + c.value + "\nreturn same(pb.decode('" + c.type +
+                   "', pb.encode('" + c.type + "', v)), v)"),
+              "true");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PbRoundTrip,
+    ::testing::Values(
+        RoundTripCase{
+            "", "game.Bag",
+            "{counts={wood=3, stone=1}, places={[1]={x=1}, [-4]={y=-2}}, kinds={'KIND_SEA', "
+            "'KIND_NONE', 'KIND_CITY'}}"},
+        RoundTripCase{"", "game.Bag", "{label='harbour', choice='label'}"},
+        RoundTripCase{"", "game.Bag", "{code=-3, choice='code'}"},
+        RoundTripCase{"", "game.Node", "{value=1, next={value=2, next={value=3, next={}}}}"},
+        RoundTripCase{"", "MessageB", "{messageValue={{intValue=1}, {}, {intValue=-1}}}"},
+        RoundTripCase{"", "MyMessage",
+                      "{intList={-1, 0, 2147483647, -2147483648}, nopacks={0, 9}}"},
+        RoundTripCase{
+            "", "game.Scalars",
+            "{d=-1e300, f=-0.5, i64=-9007199254740992, u64=9007199254740992, i32=-2147483648, "
+            "fx64=123456789012, fx32=4294967295, b=true, s='\\0text\\255', by='\\1\\2', "
+            "u32=4294967295, kind='KIND_CITY', sfx32=-2147483648, sfx64=-123456789012, "
+            "si32=2147483647, si64=-9007199254740991, names={'', 'x'}}"},
+        RoundTripCase{
+            "pb.option('int64_as_string')", "game.Scalars",
+            "{i64='#-9223372036854775808', u64='#18446744073709551615', "
+            "fx64='#18446744073709551615', sfx64='#9223372036854775807', si64='#-4294967297'}"},
+        RoundTripCase{"pb.option('int64_as_hexstring')", "game.Scalars",
+                      "{i64='#-0x8000000000000000', u64='#0xFFFFFFFFFFFFFFFF', si64=-5}"},
+        RoundTripCase{"pb.option('enum_as_value')", "game.Bag", "{kinds={2, 1, 7}}"},
+        RoundTripCase{
+            "", "Defaults",
+            "{level=0, title='', color='Red', open=false, rate=0, list={1, 2}, dense={3, 4}, "
+            "raw='', big=0, owner={name='o', age=0}}"}));
+
+}  // namespace
