@@ -16,6 +16,10 @@ public:
     const std::vector<uint8_t>& data() const { return data_; }
     std::string text() const;
 
+protected:
+    // Frees the collected bytes once a subclass has made what it needed from them.
+    void releaseData() { std::vector<uint8_t>().swap(data_); }
+
 private:
     std::vector<uint8_t> data_;
 };
