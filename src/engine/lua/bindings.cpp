@@ -70,8 +70,12 @@ void bindObjects(ClassRegistry& classes) {
             return Ref<Component>(g.getComponentInChildren(std::string_view(type)));
         });
 
+    // A component's name is its object's, as scripts expect.
     classes.define<Component>("Component")
         .base<Object>()
+        .property(
+            "name", [](const Component& c) { return c.gameObject().name(); },
+            [](Component& c, std::string name) { c.gameObject().setName(std::move(name)); })
         .property("gameObject", [](const Component& c) { return c.gameObjectRef(); })
         .property("transform", [](const Component& c) { return Ref<Transform>(c.transform()); });
 

@@ -99,6 +99,20 @@ TEST_F(EngineTest, GameObjectsAndTransformsFromScripts) {
     EXPECT_TRUE(eval("return GameObject.Find('root') == nil").asBool());
 }
 
+TEST_F(EngineTest, InstantiateAndDeferredDestroy) {
+    state.doString(R"(
+        original = GameObject.New('tree')
+        GameObject.New('leaf').transform:SetParent(original.transform)
+        copy = GameObject.Instantiate(original, nil)
+        Object.Destroy(original))");
+    // Destroy takes effect at the end of the frame.
+    EXPECT_TRUE(eval("return copy.transform.childCount == 1 and not IsNull(original)").asBool());
+    runtime.step();
+    EXPECT_TRUE(eval("return IsNull(original) and not IsNull(copy) and "
+                     "copy.transform:GetChild(0).name == 'leaf' and not rawequal(copy, original)")
+                    .asBool());
+}
+
 TEST_F(EngineTest, FactsAndSettingsStore) {
     runtime.stepFrames(3, 0.25);
     EXPECT_EQ(
