@@ -1,6 +1,7 @@
 #include <memory>
 #include <new>
 #include <unordered_set>
+#include <utility>
 
 #include "luamods/protobuf_c/FieldNameCache.h"
 #include "luamods/protobuf_c/Guarded.h"
@@ -17,9 +18,11 @@ constexpr const char* kCollectorMeta = "protobuf.c.gc";
 
 // Frees an environment with the patterns and messages handed to it when
 // the script drops the collector.
+// Emptied, not destroyed, when collected, so a second __gc call finds
+// nothing left to free.
 struct Collector {
     Schema* env = nullptr;
-    std::unordered_set<Handle*> owned;
+    std::unique_ptr<std::unordered_set<Handle*>> owned;
 };
 
 int envNew(lua_State* L) {
@@ -86,23 +89,29 @@ void destroy(Handle* handle) {
 
 int collectorGc(lua_State* L) {
     auto* c = static_cast<Collector*>(luaL_checkudata(L, 1, kCollectorMeta));
-    for (Handle* handle : c->owned)
+    if (!c->env) return 0;
+    for (Handle* handle : *c->owned)
         destroy(handle);
-    std::unique_ptr<Schema>(c->env).reset();
-    c->~Collector();
+    c->owned.reset();
+    fieldNameCache::forget(L, *c->env);
+    std::unique_ptr<Schema>(std::exchange(c->env, nullptr)).reset();
     return 0;
 }
 
 int gc(lua_State* L) {
     auto* env = check<Schema>(L, 1, HandleKind::Schema);
     if (env->collected()) return luaL_error(L, "env already has a collector");
+    auto owned = std::make_unique<std::unordered_set<Handle*>>();
     void* block = lua_newuserdata(L, sizeof(Collector));
     auto* c = new (block) Collector;
     c->env = env;
+    c->owned = std::move(owned);
     env->setCollected();
     if (luaL_newmetatable(L, kCollectorMeta)) {
         lua_pushcfunction(L, collectorGc);
         lua_setfield(L, -2, "__gc");
+        lua_pushboolean(L, false);
+        lua_setfield(L, -2, "__metatable");
     }
     lua_setmetatable(L, -2);
     return 1;
@@ -111,8 +120,9 @@ int gc(lua_State* L) {
 int addOwned(lua_State* L, HandleKind kind) {
     auto* c = static_cast<Collector*>(luaL_checkudata(L, 1, kCollectorMeta));
     Handle* handle = checkHandle(L, 2, kind);
+    if (!c->env) return luaL_error(L, "collector already closed");
     if (!handle->deletable()) return 0;  // a sub-message, or owned already
-    c->owned.insert(handle);
+    c->owned->insert(handle);
     handle->setCollected();
     return 0;
 }

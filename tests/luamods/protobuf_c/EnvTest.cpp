@@ -202,6 +202,7 @@ TEST_F(PbcEnvTest, CollectorFreesEnvPatternsAndMessages) {
         local p = c._pattern_new(e, 'kit.Scalars', 'i32 %d')
         c._add_pattern(g, p)
         assert(not pcall(c._gc, e))
+        assert(getmetatable(g) == false)  -- __gc is not reachable for a second run
         g = nil
         collectgarbage()
         collectgarbage()

@@ -77,6 +77,33 @@ TEST_F(PbcHostileSchemaTest, OddFieldsAreDroppedOrResolvedByName) {
     EXPECT_EQ(eval("return c._env_enum_id(env, 'odd.Mode', 'ON')"), "4");
 }
 
+// Same type name, other fields: each environment decodes with its own names.
+TEST_F(PbcHostileSchemaTest, EnvironmentsKeepTheirOwnFieldNames) {
+    pb::FileDescriptorSet set;
+    auto* file = set.add_file();
+    file->set_name("other.proto");
+    file->set_package("kit");
+    auto* m = file->add_message_type();
+    m->set_name("Scalars");
+    addField(m, "renamed", 1, pb::FieldDescriptorProto::TYPE_INT32);
+    setGlobalBytes("OTHER", set.SerializeAsString());
+    EXPECT_EQ(eval(R"(
+        local function keys(e)
+            local t = {}
+            assert(c._decode(e, print, t, 'kit.Scalars', '\8\1'))
+            return next(t)
+        end
+        local other = c._env_new()
+        local g = c._gc(other)
+        c._env_register(other, OTHER)
+        local seen = keys(env) .. ' ' .. keys(other) .. ' ' .. keys(env)
+        g = nil
+        collectgarbage()
+        return seen .. ' ' .. keys(env)
+    )"),
+              "i32 renamed i32 i32");
+}
+
 TEST_F(PbcHostileSchemaTest, CorruptedDescriptorSetsRegisterOrFailCleanly) {
     std::string set = descriptorSubset({"addressbook.proto"});
     setGlobalBytes("PERSON", wireFromText("tutorial.Person",
