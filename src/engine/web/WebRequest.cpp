@@ -56,7 +56,22 @@ WebRequest::WebRequest(WebMethod method, std::string url) : method_(method), url
 // Out of line so Transfer is complete where the shared_ptr is destroyed.
 WebRequest::~WebRequest() = default;
 
+void WebRequest::requireUnsent(const char* setting) const {
+    if (sent_) throw std::logic_error(std::string(setting) + " set after sending: " + url_);
+}
+
+void WebRequest::setTimeout(std::chrono::milliseconds timeout) {
+    requireUnsent("time-out");
+    timeout_ = timeout;
+}
+
+void WebRequest::setCaFile(std::string path) {
+    requireUnsent("CA file");
+    caFile_ = std::move(path);
+}
+
 void WebRequest::setRequestHeader(std::string name, std::string value) {
+    requireUnsent("request header");
     if (name.empty() || hasLineBreak(name) || hasLineBreak(value) ||
         name.find(':') != std::string::npos) {
         throw std::invalid_argument("invalid request header: " + name);
@@ -72,7 +87,7 @@ void WebRequest::setRequestHeader(std::string name, std::string value) {
 }
 
 void WebRequest::setDownloadHandler(std::unique_ptr<DownloadHandler> handler) {
-    if (sent_) throw std::logic_error("download handler set after sending: " + url_);
+    requireUnsent("download handler");
     handler_ = std::move(handler);
 }
 

@@ -51,9 +51,10 @@ public:
     // std::invalid_argument. Setting a header again replaces it.
     void setRequestHeader(std::string name, std::string value);
     // Zero means no limit (the default).
-    void setTimeout(std::chrono::milliseconds timeout) { timeout_ = timeout; }
-    // Extra CA certificates (PEM) to trust besides the system's; peers are always verified.
-    void setCaFile(std::string path) { caFile_ = std::move(path); }
+    void setTimeout(std::chrono::milliseconds timeout);
+    // Trusts this PEM file's CA certificates instead of the default bundle; peers are
+    // always verified.
+    void setCaFile(std::string path);
     void setDownloadHandler(std::unique_ptr<DownloadHandler> handler);
 
     // Stops a running transfer; the request completes with a connection error.
@@ -90,6 +91,8 @@ public:
 private:
     friend class WebClient;
 
+    // Settings are read when the request is sent; later changes would be lost silently.
+    void requireUnsent(const char* setting) const;
     void markSent(std::shared_ptr<Transfer> transfer);
     void receiveStatus(long code, std::string statusLine, WebHeaders headers);
     void receiveBody(std::span<const uint8_t> bytes);

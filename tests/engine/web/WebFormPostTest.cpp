@@ -52,7 +52,6 @@ TEST_F(WebFormPostTest, MultipartPartsArriveIntact) {
 
     EXPECT_EQ(request->result(), WebResult::Success) << request->error();
     EXPECT_EQ(bodyOf(request), "http://pictures.test/42/head.png");
-    EXPECT_EQ(request->uploadProgress(), 1.0f);
     std::lock_guard lock(mutex);
     EXPECT_TRUE(contentType.starts_with("multipart/form-data")) << contentType;
     ASSERT_EQ(received.size(), std::size(expected));

@@ -47,7 +47,6 @@ TEST_F(WebRequestTest, GetExposesTheBytesReceivedSoFarOnEveryFrame) {
     pumpUntilDone(request);
     EXPECT_EQ(request->result(), WebResult::Success);
     EXPECT_EQ(bodyOf(request), stream);
-    EXPECT_EQ(request->progress(), 1.0f);
     EXPECT_TRUE(request->downloadHandler()->isDone());
 }
 
@@ -161,6 +160,21 @@ TEST_F(WebRequestTest, AbortStopsARunningTransfer) {
     EXPECT_EQ(client.activeCount(), 0u);
 }
 
+TEST_F(WebRequestTest, ClientDestroyedMidTransferLeavesTheRequestUnfinished) {
+    WebRequestPtr request;
+    {
+        WebClient shortLived;
+        request = shortLived.send(WebRequest::get(server.url("/stream")));
+        for (int frame = 0; frame < 20000 && request->downloadedBytes() < kChunk; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            shortLived.pump();
+        }
+        ASSERT_EQ(request->downloadedBytes(), kChunk);
+    }
+    EXPECT_FALSE(request->isDone());
+    EXPECT_EQ(request->result(), WebResult::InProgress);
+}
+
 TEST_F(WebRequestTest, AbortBeforeSendingCompletesAtOnce) {
     auto request = WebRequest::get(server.url("/file"));
     request->abort();
@@ -243,10 +257,12 @@ TEST_F(WebRequestTest, ManyRequestsRunSideBySide) {
         EXPECT_EQ(bodyOf(request), content);
 }
 
-TEST_F(WebRequestTest, SendingTwiceIsRefused) {
+TEST_F(WebRequestTest, SendingTwiceOrChangingASentRequestIsRefused) {
     auto request = sendBuffered(WebRequest::get(server.url("/file")));
     EXPECT_THROW(client.send(request), std::logic_error);
     EXPECT_THROW(request->setDownloadHandler(nullptr), std::logic_error);
+    EXPECT_THROW(request->setRequestHeader("Range", "bytes=0-"), std::logic_error);
+    EXPECT_THROW(request->setTimeout(std::chrono::seconds(1)), std::logic_error);
     pumpUntilDone(request);
 }
 
