@@ -74,19 +74,22 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
         children_[i]->updateActiveInHierarchy(activeInHierarchy_);
 }
 
+// Hooks may destroy this object at once; the handle notices before the next step.
 void GameObject::activateComponents() {
-    for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
-        Component& component = *components_[i];
-        component.runAwake();
-        component.refreshEnabledState();
+    Ref<GameObject> self(this);
+    for (size_t i = 0; self && activeInHierarchy_ && i < components_.size(); ++i) {
+        Ref<Component> component(components_[i].get());
+        component->runAwake();
+        if (component) component->refreshEnabledState();
     }
 }
 
 void GameObject::deactivateComponents() {
-    for (size_t i = 0; i < components_.size(); ++i) {
-        Component& component = *components_[i];
-        component.refreshEnabledState();
-        component.stopAllRoutines();
+    Ref<GameObject> self(this);
+    for (size_t i = 0; self && i < components_.size(); ++i) {
+        Ref<Component> component(components_[i].get());
+        component->stopAllRoutines();
+        component->refreshEnabledState();
     }
 }
 
@@ -95,8 +98,9 @@ Component& GameObject::addComponent(std::unique_ptr<Component> component) {
     added.attach(*this);
     components_.push_back(std::move(component));
     if (activeInHierarchy_) {
+        Ref<Component> handle(added);
         added.runAwake();
-        added.refreshEnabledState();
+        if (handle) added.refreshEnabledState();
     }
     return added;
 }

@@ -198,3 +198,51 @@ TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys its own object from awake, the way a script may refuse to exist.
+class SelfDestructor : public Behaviour {
+public:
+    void awake() override { destroyImmediate(gameObject()); }
+};
+
+TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
+    Journal journal;
+    Runtime runtime;
+    GameObject& parent = GameObject::create("parent");
+    parent.setActive(false);
+    GameObject& doomed = GameObject::create("doomed", &parent.transform());
+    doomed.addComponent<SelfDestructor>();
+    doomed.addComponent<Recorder>(&journal);
+    Ref<GameObject> handle(doomed);
+    parent.setActive(true);
+    EXPECT_FALSE(handle);
+    EXPECT_EQ(parent.transform().childCount(), 0);
+    EXPECT_TRUE(journal.empty()) << "later components of a destroyed object never wake";
+    runtime.step();
+}
+
+}  // namespace
+
+namespace {
+
+class DestroyOnDisable : public Behaviour {
+public:
+    void onDisable() override { destroyImmediate(gameObject()); }
+};
+
+TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
+    Journal journal;
+    Runtime runtime;
+    GameObject& parent = GameObject::create("parent");
+    GameObject& child = GameObject::create("child", &parent.transform());
+    child.addComponent<DestroyOnDisable>();
+    child.addComponent<Recorder>(&journal);
+    journal.clear();
+    parent.setActive(false);
+    EXPECT_EQ(parent.transform().childCount(), 0);
+    EXPECT_EQ(journal, (Journal{"child.onDisable", "child.onDestroy"}));
+}
+
+}  // namespace
