@@ -295,6 +295,13 @@ Ref<Object> AssetBundle::makeSprite(const AssetEntry& asset) {
         return nullptr;
     }
     const glm::vec4 rect = vec4Of(asset.meta.value("rect", json()), glm::vec4(0.0f));
+    if (rect.x < 0 || rect.y < 0 || rect.z <= 0 || rect.w <= 0 ||
+        rect.x + rect.z > static_cast<float>(texture->width()) ||
+        rect.y + rect.w > static_cast<float>(texture->height())) {
+        log::error("AssetBundle '{}': sprite '{}' lies outside its texture '{}'", name(),
+                   asset.name, textureName);
+        return nullptr;
+    }
     const glm::vec4 pivot = vec4Of(asset.meta.value("pivot", json()), glm::vec4(0.5f));
     return Sprite::create(texture, rect, glm::vec2(pivot.x, pivot.y), asset.name);
 }

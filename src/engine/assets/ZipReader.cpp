@@ -153,7 +153,7 @@ bool ZipReader::storedView(const std::string& entry, std::span<const uint8_t>& v
     if (index < 0 || zip_stat_index(archive_, index, 0, &stat) != 0) return false;
     constexpr zip_uint64_t kNeeded = ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_CRC;
     if ((stat.valid & kNeeded) != kNeeded || stat.comp_method != ZIP_CM_STORE ||
-        (stat.flags & ZIP_FL_ENCRYPTED)) {
+        ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)) {
         return false;
     }
     // libzip keeps the local header offset to itself; the central directory has it.

@@ -335,8 +335,15 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     ASSERT_TRUE(writer.add(bad, {1, 2, 3, 4}, &error));
     ASSERT_TRUE(writer.add(notes, {'o', 'k'}, &error));
     ASSERT_TRUE(writer.add(song, {'R', 'I', 'F', 'F'}, &error));
+    AssetEntry tile{"tile", AssetType::Texture, "", nlohmann::json::object()};
+    AssetEntry wide{"wide", AssetType::Sprite, "",
+                    nlohmann::json{{"texture", "tile"}, {"rect", {2, 2, 4, 4}}}};
+    ASSERT_TRUE(writer.add(tile, test::patternImage(4, 4).encodePng(), &error));
+    ASSERT_TRUE(writer.add(wide, {}, &error));
     Ref<AssetBundle> bundle = AssetBundle::loadFromMemory(writer.finish(&error));
     ASSERT_TRUE(bundle);
+    EXPECT_FALSE(bundle->loadAsset("wide", AssetType::Sprite));
+    EXPECT_TRUE(logged("AssetBundle 'broken': sprite 'wide' lies outside its texture 'tile'"));
     EXPECT_FALSE(bundle->loadAsset("bad", AssetType::Texture));
     EXPECT_TRUE(logged("AssetBundle 'broken': asset 'bad' does not decode"));
     auto request = bundle->loadAssetAsync("song", AssetType::AudioClip);
