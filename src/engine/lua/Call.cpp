@@ -79,6 +79,21 @@ std::vector<Value> popResults(lua_State* L, int base) {
 }
 
 namespace {
+
+// Pushes t[segment] for the table at `index`; short names go through a
+// NUL-terminated copy so one lua_getfield does the work.
+void pushSegment(lua_State* L, int index, std::string_view segment) {
+    char name[64];
+    if (segment.size() < sizeof(name)) {
+        segment.copy(name, segment.size());
+        name[segment.size()] = '\0';
+        lua_getfield(L, index, name);
+    } else {
+        lua_pushlstring(L, segment.data(), segment.size());
+        lua_gettable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
+    }
+}
+
 // Where the next '.' is, or the end; paths are short, so a plain scan beats memchr.
 size_t segmentEnd(std::string_view path) {
     size_t i = 0;
@@ -86,12 +101,12 @@ size_t segmentEnd(std::string_view path) {
         ++i;
     return i;
 }
+
 }  // namespace
 
 void pushPath(lua_State* L, std::string_view path) {
     size_t end = segmentEnd(path);
-    lua_pushlstring(L, path.data(), end);
-    lua_gettable(L, LUA_GLOBALSINDEX);
+    pushSegment(L, LUA_GLOBALSINDEX, path.substr(0, end));
     while (end < path.size()) {
         path.remove_prefix(end + 1);
         if (lua_type(L, -1) != LUA_TTABLE) {
@@ -100,8 +115,7 @@ void pushPath(lua_State* L, std::string_view path) {
             return;
         }
         end = segmentEnd(path);
-        lua_pushlstring(L, path.data(), end);
-        lua_gettable(L, -2);
+        pushSegment(L, -1, path.substr(0, end));
         lua_remove(L, -2);
     }
 }

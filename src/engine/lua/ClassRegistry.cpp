@@ -1,5 +1,6 @@
 #include "engine/lua/ClassRegistry.h"
 
+#include "engine/lua/StackCheck.h"
 #include "engine/lua/State.h"
 
 #include <cxxabi.h>
@@ -292,6 +293,7 @@ int ClassRegistry::newTable() {
 }
 
 void ClassRegistry::publish(std::string_view fullName) {
+    StackCheck check(L_, -1);  // pops the published value
     int value = lua_gettop(L_);
     size_t dot = fullName.rfind('.');
     std::string name(dot == std::string_view::npos ? fullName : fullName.substr(dot + 1));
@@ -370,6 +372,7 @@ void ClassRegistry::setChain(int childRef, int baseRef) {
 }
 
 void ClassRegistry::setBase(ClassInfo& cls, const ClassInfo& base, void* (*toBase)(void*)) {
+    StackCheck check(L_);
     cls.base = &base;
     cls.toBase = toBase;
     setChain(cls.methods, base.methods);
@@ -380,6 +383,7 @@ void ClassRegistry::setBase(ClassInfo& cls, const ClassInfo& base, void* (*toBas
 }
 
 void ClassRegistry::refreshIndex(ClassInfo& cls) {
+    StackCheck check(L_);
     bool props = false;
     for (const ClassInfo* c = &cls; c; c = c->base) {
         for (const auto& m : c->members)
@@ -403,6 +407,7 @@ void ClassRegistry::refreshIndex(ClassInfo& cls) {
 }
 
 void ClassRegistry::refreshStaticIndex(ClassInfo& cls) {
+    StackCheck check(L_);
     pushRef(cls.classTable);
     lua_newtable(L_);
     pushRef(cls.staticGetters);
@@ -533,6 +538,7 @@ void ClassRegistry::addEnum(ClassInfo& cls, const std::string& name, const EnumV
 }
 
 void ClassRegistry::enumeration(std::string_view fullName, const EnumValues& values) {
+    StackCheck check(L_);
     enums_.push_back({std::string(fullName), values});
     pushEnumTable(L_, values);
     publish(fullName);
@@ -540,6 +546,7 @@ void ClassRegistry::enumeration(std::string_view fullName, const EnumValues& val
 
 void ClassRegistry::pushBox(lua_State* L, const ClassInfo& cls, void* ptr,
                             std::shared_ptr<void> owner) {
+    StackCheck check(L, 1);
     // L may be a coroutine of the main state: every push goes to L.
     lua_rawgeti(L, LUA_REGISTRYINDEX, objects_);
     if (cls.identity) {

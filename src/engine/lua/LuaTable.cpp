@@ -1,5 +1,7 @@
 #include "engine/lua/LuaTable.h"
 
+#include "engine/lua/StackCheck.h"
+
 namespace engine::lua {
 
 lua_State* LuaTable::pushSelf() const {
@@ -17,6 +19,7 @@ lua_State* LuaTable::pushField(const std::string& key) const {
 }
 
 Value LuaTable::get(const std::string& key) const {
+    StackCheck check(state());
     lua_State* L = pushField(key);
     Value v = Value::fromStack(L, -1);
     lua_pop(L, 1);
@@ -24,6 +27,7 @@ Value LuaTable::get(const std::string& key) const {
 }
 
 Value LuaTable::get(int index) const {
+    StackCheck check(state());
     lua_State* L = pushSelf();
     lua_rawgeti(L, -1, index);
     Value v = Value::fromStack(L, -1);
@@ -32,6 +36,7 @@ Value LuaTable::get(int index) const {
 }
 
 int LuaTable::length() const {
+    StackCheck check(state());
     lua_State* L = pushSelf();
     int n = static_cast<int>(lua_objlen(L, -1));
     lua_pop(L, 1);

@@ -1,6 +1,7 @@
 #include "engine/lua/State.h"
 
 #include "engine/lua/ClassRegistry.h"
+#include "engine/lua/StackCheck.h"
 #include "engine/scene/Log.h"
 
 #include <algorithm>
@@ -146,6 +147,7 @@ std::vector<Value> State::doFile(const std::string& fileName) {
 }
 
 Value State::get(std::string_view path) {
+    StackCheck check(L_);
     detail::pushPath(L_, path);
     Value v = Value::fromStack(L_, -1);
     lua_pop(L_, 1);
@@ -153,6 +155,7 @@ Value State::get(std::string_view path) {
 }
 
 LuaFunction State::getFunction(std::string_view path) {
+    StackCheck check(L_);
     detail::pushPath(L_, path);
     if (!lua_isfunction(L_, -1)) {
         lua_pop(L_, 1);
@@ -165,6 +168,7 @@ LuaFunction State::getFunction(std::string_view path) {
 }
 
 LuaTable State::getTable(std::string_view path) {
+    StackCheck check(L_);
     detail::pushPath(L_, path);
     if (!lua_istable(L_, -1)) {
         lua_pop(L_, 1);
