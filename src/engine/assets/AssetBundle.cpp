@@ -35,6 +35,13 @@ glm::vec4 vec4Of(const json& value, glm::vec4 fallback) {
     return v;
 }
 
+// The member object `key`, or an empty object when it is missing or not an object.
+const json& objectAt(const json& doc, const char* key) {
+    static const json empty = json::object();
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_object() ? *it : empty;
+}
+
 std::shared_ptr<const BundleArchive::Bytes> share(AssetBundle::Bytes bytes) {
     return std::make_shared<const BundleArchive::Bytes>(std::move(bytes));
 }
@@ -255,8 +262,13 @@ void AssetBundle::materializeAll(const std::vector<const AssetEntry*>& entries,
                        decoded[i].error);
             continue;
         }
-        Ref<Object> object = materialize(asset, std::move(decoded[i]));
-        if (object) loaded_[asset.name] = object;
+        try {
+            Ref<Object> object = materialize(asset, std::move(decoded[i]));
+            if (object) loaded_[asset.name] = object;
+        } catch (const std::exception& e) {  // a field of the wrong JSON type
+            log::error("AssetBundle '{}': asset '{}' is malformed: {}", name(), asset.name,
+                       e.what());
+        }
     }
 }
 
@@ -318,23 +330,22 @@ Ref<Texture> AssetBundle::findTexture(const std::string& address) {
 }
 
 Ref<Object> AssetBundle::makeMaterial(const AssetEntry& asset, const json& doc) {
-    Ref<Material> material = Material::create(doc.value("shader", std::string()), asset.name);
-    material->setRenderQueue(doc.value("renderQueue", Material::kDefaultRenderQueue));
+    // Read what can throw first, so a malformed document leaves no material behind.
+    const std::string shader = doc.value("shader", std::string());
+    const int queue = doc.value("renderQueue", Material::kDefaultRenderQueue);
+    Ref<Material> material = Material::create(shader, asset.name);
+    material->setRenderQueue(queue);
     if (doc.contains("color")) material->setColor(vec4Of(doc["color"], glm::vec4(1.0f)));
-    const json colors = doc.value("colors", json::object());
-    for (const auto& [key, value] : colors.items()) {
+    for (const auto& [key, value] : objectAt(doc, "colors").items()) {
         material->setColor(key, vec4Of(value, glm::vec4(1.0f)));
     }
-    const json vectors = doc.value("vectors", json::object());
-    for (const auto& [key, value] : vectors.items()) {
+    for (const auto& [key, value] : objectAt(doc, "vectors").items()) {
         material->setVector(key, vec4Of(value, glm::vec4(0.0f)));
     }
-    const json floats = doc.value("floats", json::object());
-    for (const auto& [key, value] : floats.items()) {
+    for (const auto& [key, value] : objectAt(doc, "floats").items()) {
         if (value.is_number()) material->setFloat(key, value.get<float>());
     }
-    const json textures = doc.value("textures", json::object());
-    for (const auto& [key, value] : textures.items()) {
+    for (const auto& [key, value] : objectAt(doc, "textures").items()) {
         if (!value.is_string()) continue;
         Ref<Texture> texture = findTexture(value.get<std::string>());
         if (!texture) {

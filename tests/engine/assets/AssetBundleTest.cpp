@@ -374,6 +374,9 @@ TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
                            {doc.begin(), doc.end()}, &error));
     ASSERT_TRUE(writer.add({"mat", AssetType::Material, "", nlohmann::json::object()},
                            {material.begin(), material.end()}, &error));
+    const std::string badQueue = R"({"shader": "S", "renderQueue": "high", "colors": 5})";
+    ASSERT_TRUE(writer.add({"queue", AssetType::Material, "", nlohmann::json::object()},
+                           {badQueue.begin(), badQueue.end()}, &error));
     Ref<AssetBundle> bundle = AssetBundle::loadFromMemory(writer.finish(&error));
     ASSERT_TRUE(bundle);
     EXPECT_FALSE(bundle->loadAsset("doc", AssetType::ObjectTemplate));
@@ -382,6 +385,11 @@ TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
     ASSERT_TRUE(mat);
     EXPECT_FALSE(mat->mainTexture());
     EXPECT_TRUE(logged("material 'mat' texture _MainTex: 'elsewhere@tex' is not loaded"));
+    EXPECT_FALSE(bundle->loadAsset("queue", AssetType::Material));
+    EXPECT_TRUE(logged("AssetBundle 'odd': asset 'queue' is malformed"));
+    const size_t owned = AssetStore::instance().size();
+    EXPECT_FALSE(bundle->loadAsset("queue", AssetType::Material));
+    EXPECT_EQ(AssetStore::instance().size(), owned) << "a failed load leaves no object behind";
 }
 
 TEST(AssetSystemLifetime, EndingTheSystemFreesEveryBundleAndAsset) {

@@ -101,6 +101,14 @@ void checkAsset(SourceAsset& asset, const std::string& where) {
             if (!doc.is_object() || !doc.contains("shader") || !doc["shader"].is_string()) {
                 throw BuildError(where + ": material names no shader");
             }
+            if (doc.contains("renderQueue") && !doc["renderQueue"].is_number_integer()) {
+                throw BuildError(where + ": material renderQueue is not an integer");
+            }
+            for (const char* table : {"colors", "vectors", "floats", "textures"}) {
+                if (doc.contains(table) && !doc[table].is_object()) {
+                    throw BuildError(where + ": material " + table + " is not an object");
+                }
+            }
             break;
         }
         case AssetType::ObjectTemplate:
