@@ -35,9 +35,11 @@ constexpr bool isObjectType = std::is_class_v<T> && !Convertible<T>;
 // The object at a slot: null for nil or a destroyed object; throws for other values.
 template <class T>
 T* toObject(lua_State* L, int index) {
-    if (lua_isnoneornil(L, index)) return nullptr;
     ObjectBox* box = ObjectBox::from(L, index);
-    if (!box) objectTypeError(L, index, typeid(T));
+    if (!box) {
+        if (lua_isnoneornil(L, index)) return nullptr;
+        objectTypeError(L, index, typeid(T));
+    }
     void* p = box->get();
     if (!p) return nullptr;
     void* typed = box->as(typeid(T));
@@ -96,9 +98,11 @@ template <class A>
 struct Arg<A, std::enable_if_t<std::is_reference_v<A> && isObjectType<std::remove_cvref_t<A>>>> {
     using T = std::remove_cvref_t<A>;
     static T& get(lua_State* L, int i) {
-        if (lua_isnoneornil(L, i)) objectTypeError(L, i, typeid(T));
         T* p = toObject<T>(L, i);
-        if (!p) destroyedError(L, typeid(T));
+        if (!p) {
+            if (lua_isnoneornil(L, i)) objectTypeError(L, i, typeid(T));
+            destroyedError(L, typeid(T));
+        }
         return *p;
     }
     static bool is(lua_State* L, int i) { return !lua_isnoneornil(L, i) && isObject<T>(L, i); }

@@ -173,10 +173,10 @@ void pushObject(lua_State* L, const std::type_info& type, void* ptr,
 
 }  // namespace detail
 
-void* ObjectBox::as(const std::type_info& type) const {
+void* ObjectBox::asBase(const std::type_info& wanted) const {
     void* p = ptr;
     for (const ClassInfo* c = cls; c; c = c->base) {
-        if (c->type == &type || *c->type == type) return p;
+        if (c->type == &wanted || *c->type == wanted) return p;
         if (!c->toBase) break;
         p = c->toBase(p);
     }
@@ -571,7 +571,7 @@ void ClassRegistry::pushBox(lua_State* L, const ClassInfo& cls, void* ptr,
                              : owner        ? sizeof(SharedKeeper<void>)
                                             : 0;
     void* memory = lua_newuserdata(L, sizeof(ObjectBox) + keeperSize);
-    auto* box = new (memory) ObjectBox{ObjectBox::kMagic, &cls, ptr, nullptr, false};
+    auto* box = new (memory) ObjectBox{ObjectBox::kMagic, &cls, cls.type, ptr, nullptr, false};
     void* storage = static_cast<char*>(memory) + sizeof(ObjectBox);
     if (cls.makeKeeper) {
         box->keeper = cls.makeKeeper(storage, ptr);

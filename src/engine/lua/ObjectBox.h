@@ -32,7 +32,8 @@ struct ObjectBox {
     static constexpr std::uint64_t kMagic = 0x6369747962697821ull;
 
     std::uint64_t magic;
-    const ClassInfo* cls;  // the class `ptr` points to
+    const ClassInfo* cls;        // the class `ptr` points to
+    const std::type_info* type;  // cls's C++ type, kept here for the fast path
     void* ptr;
     Keeper* keeper;  // null for borrowed objects
     bool checksAlive;
@@ -47,8 +48,9 @@ struct ObjectBox {
         auto* box = static_cast<ObjectBox*>(lua_touserdata(L, index));
         return box->magic == kMagic ? box : nullptr;
     }
-    // `ptr` seen as the class of `type` (walking up the bases), or null.
-    void* as(const std::type_info& type) const;
+    // `ptr` seen as the class of `wanted` (walking up the bases), or null.
+    void* as(const std::type_info& wanted) const { return type == &wanted ? ptr : asBase(wanted); }
+    void* asBase(const std::type_info& wanted) const;
 };
 
 }  // namespace engine::lua
