@@ -94,7 +94,7 @@ std::optional<BundleIndex> BundleIndex::parse(const std::string& text, std::stri
         why = "index.json is not a JSON object";
         return std::nullopt;
     }
-    if (doc.value("format", 0) != kFormat) {
+    if (!doc.contains("format") || doc["format"] != kFormat) {
         why = "index.json has an unsupported format";
         return std::nullopt;
     }

@@ -28,8 +28,10 @@ std::optional<ManifestTable> ManifestTable::parse(const std::string& text, std::
         }
         Bundle bundle;
         bundle.path = item["name"].get<std::string>();
-        bundle.hash = item.value("hash", std::string());
+        const json hash = item.value("hash", json(""));
         const json deps = item.value("dependencies", json::array());
+        if (!hash.is_string()) return fail("manifest hash is not a text");
+        bundle.hash = hash.get<std::string>();
         if (!deps.is_array()) return fail("manifest dependencies are not a list");
         for (const json& dep : deps) {
             if (!dep.is_string()) return fail("manifest dependency is not a text");

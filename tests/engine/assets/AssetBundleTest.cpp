@@ -326,6 +326,37 @@ TEST_F(AssetBundleTest, BrokenFilesGiveNoneAndALoggedError) {
     }
 }
 
+// Every single-byte corruption of a real bundle either fails to open or
+// loads each asset as a whole object or none: never a crash, never half a bundle.
+TEST_F(AssetBundleTest, DamagedBytesNeverCrashOrHalfLoad) {
+    log::setConsole(false);
+    const auto whole = test::readBytes(bundlePath("base"));
+    int rejected = 0, opened = 0;
+    for (size_t i = 0; i < 400; ++i) {
+        auto bytes = whole;
+        bytes[(i * 7919) % bytes.size()] ^= static_cast<uint8_t>(i % 255 + 1);
+        Ref<AssetBundle> bundle = AssetBundle::loadFromMemory(bytes);
+        if (!bundle) {
+            ++rejected;
+            EXPECT_TRUE(AssetBundle::getAllLoadedAssetBundles().empty());
+            continue;
+        }
+        ++opened;
+        EXPECT_EQ(bundle->getAllAssetNames().size(), 4u) << "an opened bundle has its whole index";
+        for (const Ref<Object>& sprite : bundle->loadAllAssets(AssetType::Sprite)) {
+            ASSERT_TRUE(sprite.as<Sprite>()->texture());
+        }
+        for (const Ref<Object>& texture : bundle->loadAllAssets(AssetType::Texture)) {
+            const auto* t = texture.as<Texture>().get();
+            EXPECT_EQ(t->pixels().size(), static_cast<size_t>(t->width()) * t->height() * 4);
+        }
+        bundle->unload(true);
+    }
+    log::setConsole(true);
+    EXPECT_GT(rejected, 0);
+    EXPECT_GT(opened, 0);
+}
+
 TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     BundleWriter writer("broken");
     std::string error;

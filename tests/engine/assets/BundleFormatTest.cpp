@@ -135,6 +135,7 @@ TEST(BundleFormat, BadIndexIsRejectedWithReason) {
     const std::vector<Case> cases = {
         {"not json", "not a JSON object"},
         {R"({"format": 2, "bundle": "b", "assets": []})", "unsupported format"},
+        {R"({"format": "1", "bundle": "b", "assets": []})", "unsupported format"},
         {R"({"format": 1, "assets": []})", "lacks the bundle name"},
         {R"({"format": 1, "bundle": "b", "assets": [{"name": "a"}]})", "without a name or type"},
         {R"({"format": 1, "bundle": "b", "assets": [{"name": "a", "type": "mesh", "entry": "data/a"}]})",
@@ -214,8 +215,10 @@ TEST(ManifestTable, SerializedFormParsesBackEqual) {
     EXPECT_EQ(parsed->allBundles(), table.allBundles());
     EXPECT_EQ(parsed->directDependencies("ui/main"), table.directDependencies("ui/main"));
     EXPECT_EQ(parsed->hash("fx"), "h4");
-    for (const char* bad : {"[]", R"({"bundles": [{"hash": "x"}]})",
-                            R"({"bundles": [{"name": "a"}, {"name": "a"}]})"}) {
+    for (const char* bad :
+         {"[]", R"({"bundles": [{"hash": "x"}]})", R"({"bundles": [{"name": "a"}, {"name": "a"}]})",
+          R"({"bundles": [{"name": "a", "hash": 5}]})",
+          R"({"bundles": [{"name": "a", "dependencies": [1]}]})"}) {
         EXPECT_FALSE(ManifestTable::parse(bad, &error)) << bad;
     }
 }
