@@ -20,7 +20,16 @@ struct AssetEntry {
     nlohmann::json meta = nlohmann::json::object();
 };
 
-// The table of contents of a bundle file (index.json).
+// The table of contents of a bundle file (index.json), e.g.
+//   {"format": 1, "bundle": "ui/main", "assets": [
+//     {"name": "atlas", "type": "texture", "entry": "data/atlas.png", "width": 64, "height": 32},
+//     {"name": "icon", "type": "sprite", "texture": "atlas", "rect": [0, 0, 16, 16],
+//      "pivot": [0.5, 0.5]},
+//     {"name": "panel", "type": "template", "entry": "data/panel.json"}]}
+// Types: template (a scene document), texture (PNG or JPEG), sprite, audio
+// (WAV or Ogg Vorbis), text (any bytes), material (JSON: shader, renderQueue,
+// color, colors, vectors, floats, textures naming "asset" or "bundle@asset"),
+// manifest (the bundle list with hashes and direct dependencies).
 class BundleIndex {
 public:
     static constexpr const char* kEntryName = "index.json";
