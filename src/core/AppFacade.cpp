@@ -1,0 +1,44 @@
+#include "core/AppFacade.h"
+
+#include <memory>
+
+#include "core/Controller.h"
+#include "core/NotiConst.h"
+#include "core/StartUpCommand.h"
+
+namespace city {
+namespace {
+
+std::unique_ptr<AppFacade>& singleton() {
+    static std::unique_ptr<AppFacade> instance;
+    return instance;
+}
+
+}  // namespace
+
+AppFacade& AppFacade::instance() {
+    auto& facade = singleton();
+    if (!facade) {
+        facade.reset(new AppFacade());
+        facade->initFramework();
+    }
+    return *facade;
+}
+
+void AppFacade::reset() {
+    singleton().reset();
+    Controller::reset();
+    clearRegistry();
+}
+
+void AppFacade::initFramework() {
+    Facade::initFramework();
+    registerCommand(NotiConst::START_UP, commandType<StartUpCommand>("StartUpCommand"));
+}
+
+void AppFacade::startUp() {
+    sendMessageCommand(NotiConst::START_UP);
+    removeMultiCommand({NotiConst::START_UP});
+}
+
+}  // namespace city

@@ -1,0 +1,133 @@
+#include "core/Deployment.h"
+
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+
+namespace city {
+namespace {
+
+using nlohmann::json;
+
+std::string trimmedRoot(std::string url) {
+    while (!url.empty() && url.back() == '/')
+        url.pop_back();
+    return url;
+}
+
+// "U3" -> 3 when it is in [lo, hi], else -1.
+int labelNumber(const std::string& key, char letter, int lo, int hi) {
+    if (key.size() < 2 || key[0] != letter) return -1;
+    try {
+        size_t used = 0;
+        int n = std::stoi(key.substr(1), &used);
+        return used + 1 == key.size() && n >= lo && n <= hi ? n : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+std::string text(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) return {};
+    if (!it->is_string()) throw DeploymentError(std::string("'") + key + "' must be a text");
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+Deployment Deployment::parse(const std::string& source) {
+    json doc;
+    try {
+        doc = json::parse(source);
+    } catch (const json::parse_error& e) {
+        throw DeploymentError(std::string("not JSON: ") + e.what());
+    }
+    if (!doc.is_object()) throw DeploymentError("the deployment must be a JSON object");
+    Deployment d;
+    for (auto& [key, site] : doc.value("update", json::object()).items()) {
+        int n = labelNumber(key, 'U', 1, 11);
+        if (n < 0 || !site.is_object()) throw DeploymentError("bad update site '" + key + "'");
+        d.updates_[n] = {trimmedRoot(text(site, "base")), text(site, "directory")};
+    }
+    for (auto& [key, root] : doc.value("account", json::object()).items()) {
+        int n = labelNumber(key, 'A', 0, 9);
+        if (n < 0 || !root.is_string()) throw DeploymentError("bad account server '" + key + "'");
+        d.accounts_[n] = trimmedRoot(root.get<std::string>());
+    }
+    d.uploadRoot_ = trimmedRoot(text(doc, "uploadServer"));
+    for (auto& [key, tag] : doc.value("partnerTags", json::object()).items()) {
+        if (!tag.is_string()) throw DeploymentError("bad partner tag '" + key + "'");
+        d.tags_[key] = tag.get<std::string>();
+    }
+    for (auto& [key, files] : doc.value("payment", json::object()).items()) {
+        int kind = 0;
+        try {
+            kind = std::stoi(key);
+        } catch (const std::exception&) {
+            throw DeploymentError("bad payment kind '" + key + "'");
+        }
+        if (!files.is_object()) throw DeploymentError("bad payment files for '" + key + "'");
+        d.payments_[kind] = {text(files, "googleplay"), text(files, "appstore")};
+    }
+    return d;
+}
+
+Deployment Deployment::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw DeploymentError("cannot read " + file.string());
+    std::ostringstream body;
+    body << in.rdbuf();
+    try {
+        return parse(body.str());
+    } catch (const DeploymentError& e) {
+        throw DeploymentError(file.string() + ": " + e.what());
+    }
+}
+
+const Deployment& Deployment::current() {
+    static std::mutex mutex;
+    static std::filesystem::path loadedFrom;
+    static bool loaded = false;
+    static Deployment deployment;
+    std::lock_guard lock(mutex);
+    engine::Runtime* runtime = engine::Runtime::currentOrNull();
+    std::filesystem::path file =
+        runtime ? runtime->application().packageDirectory() / kFileName : kFileName;
+    if (loaded && file == loadedFrom) return deployment;
+    loaded = true;
+    loadedFrom = file;
+    deployment = Deployment();
+    try {
+        deployment = load(file);
+    } catch (const DeploymentError& e) {
+        engine::log::warning("No deployment endpoints: {}", e.what());
+    }
+    return deployment;
+}
+
+const Deployment::UpdateSite& Deployment::update(int label) const {
+    static const UpdateSite none;
+    return label >= 1 && label <= 11 ? updates_[label] : none;
+}
+
+const std::string& Deployment::accountRoot(int label) const {
+    static const std::string none;
+    return label >= 0 && label <= 9 ? accounts_[label] : none;
+}
+
+std::string Deployment::partnerTag(const std::string& key) const {
+    auto it = tags_.find(key);
+    return it == tags_.end() ? std::string() : it->second;
+}
+
+Deployment::PaymentFiles Deployment::paymentFiles(int kind) const {
+    auto it = payments_.find(kind);
+    return it == payments_.end() ? PaymentFiles{} : it->second;
+}
+
+}  // namespace city

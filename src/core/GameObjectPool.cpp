@@ -1,0 +1,70 @@
+#include "core/GameObjectPool.h"
+
+#include "engine/scene/Log.h"
+
+namespace city {
+
+GameObjectPool::GameObjectPool(std::string poolName, engine::Object& prefab, int initSize,
+                               int maxSize, engine::Transform* root)
+    : poolName_(std::move(poolName)),
+      template_(dynamic_cast<engine::ObjectTemplate*>(&prefab)),
+      original_(dynamic_cast<engine::GameObject*>(&prefab)),
+      poolRoot_(root),
+      maxSize_(maxSize),
+      poolSize_(initSize) {
+    for (int i = 0; i < initSize; ++i) {
+        if (engine::GameObject* copy = createCopy()) makeIdle(*copy);
+    }
+}
+
+engine::GameObject* GameObjectPool::createCopy() {
+    if (template_) return template_->instantiate();
+    if (original_) return &engine::instantiate(*original_);
+    engine::log::error("Pool {} has lost its template", poolName_);
+    return nullptr;
+}
+
+void GameObjectPool::makeIdle(engine::GameObject& obj) {
+    obj.setActive(false);
+    available_.emplace_back(obj);
+    obj.transform().setParent(poolRoot_.get(), false);
+}
+
+engine::GameObject* GameObjectPool::popIdle() {
+    // Copies destroyed by their users while idle are skipped.
+    while (!available_.empty()) {
+        engine::Ref<engine::GameObject> top = available_.back();
+        available_.pop_back();
+        if (top) {
+            top->setActive(true);
+            return top.get();
+        }
+    }
+    return nullptr;
+}
+
+engine::GameObject* GameObjectPool::GetNextAvailableObject() {
+    if (available_.empty() && poolSize_ < maxSize_) {
+        if (engine::GameObject* copy = createCopy()) {
+            ++poolSize_;
+            makeIdle(*copy);
+        }
+    }
+    return popIdle();
+}
+
+engine::GameObject* GameObjectPool::NextAvailableObject() {
+    engine::GameObject* obj = popIdle();
+    if (!obj) engine::log::warning("No object available & cannot grow pool: " + poolName_);
+    return obj;
+}
+
+void GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::GameObject& obj) {
+    if (pool != poolName_) {
+        engine::log::error("Trying to add object to incorrect pool {} ", poolName_);
+        return;
+    }
+    makeIdle(obj);
+}
+
+}  // namespace city

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/scene/Behaviour.h"
+
+namespace city {
+
+// Placed in the first scene: starts the application at its first frame.
+class Main : public engine::Behaviour {
+public:
+    void start() override;
+    unsigned frameHooks() const override { return 0; }
+};
+
+}  // namespace city

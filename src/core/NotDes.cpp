@@ -1,0 +1,12 @@
+#include "core/NotDes.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+
+namespace city {
+
+void NotDes::start() {
+    gameObject().scene().dontDestroyOnLoad(gameObject());
+}
+
+}  // namespace city

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
+#include "engine/tween/BlendTween.h"
+#include "engine/tween/CameraTweens.h"
+#include "engine/tween/EulerTween.h"
+#include "engine/tween/ShakeTween.h"
+#include "engine/tween/ValueTween.h"
+
+namespace city {
+
+// The static toolbox shared by native components and scripts. Names follow
+// what scripts call.
+class Util {
+public:
+    using Callback = std::function<void()>;
+
+    static bool CheckEnvironment() { return true; }
+
+    // Values arriving from scripts: numbers round half to even, texts must
+    // hold a number (std::invalid_argument otherwise; std::out_of_range when
+    // it does not fit).
+    static int32_t Int(double value);
+    static int32_t Int(const std::string& text);
+    static int64_t Long(double value);
+    static int64_t Long(const std::string& text);
+    // As a 32-bit float, rounded to two decimals.
+    static float Float(double value);
+    static float Float(const std::string& text);
+
+    static std::vector<std::string> ListString() { return {}; }
+    static std::vector<std::string> ListStringToList(const std::vector<std::string>& list) {
+        return list;
+    }
+    static std::map<std::string, std::string> NewStringDict() { return {}; }
+    static std::map<std::string, int> NewIntDict() { return {}; }
+    // std::out_of_range for a missing key.
+    template <class Map>
+    static const typename Map::mapped_type& GetObjectFromDict(const Map& dict,
+                                                              const std::string& key) {
+        return dict.at(key);
+    }
+
+    // The text after the last "_", or the whole text.
+    static std::string Uid(const std::string& uid);
+    // From min to max - 1.
+    static int Random(int min, int max);
+    // From min to max, both included.
+    static float Random(float min, float max);
+    // Milliseconds since 1970-01-01 00:00 UTC.
+    static int64_t GetTime();
+    // The object's registered type has the field and its value is not empty.
+    static bool GetFieldChecker(const engine::Object* instance, const std::string& name);
+
+    static engine::GameObject* Child(const engine::GameObject* go, const std::string& subnode);
+    static engine::GameObject* Child(const engine::Transform* go, const std::string& subnode);
+    static engine::GameObject* Peer(const engine::GameObject* go, const std::string& subnode);
+    static engine::GameObject* Peer(const engine::Transform* go, const std::string& subnode);
+    // Destroys every child, last first.
+    static void ClearChild(engine::GameObject* go);
+
+    static std::string md5(const std::string& source);
+    // Throws std::runtime_error "md5file() fail, error:<reason>".
+    static std::string md5file(const std::string& file);
+    // Every UTF-8 byte as "%" and upper-case hex without padding ("%A" for 10).
+    static std::string ConvertToUtf8Str(const std::string& str);
+    static std::string SystemFontName() { return {}; }
+
+    // Paths are taken as given. Failures other than a missing file where
+    // noted raise std::filesystem::filesystem_error.
+    static bool FileExists(const std::string& path);
+    static bool DirExists(const std::string& path);
+    static void FileDelete(const std::string& path);
+    static void DelDir(const std::string& path, bool recursive);
+    static void MakePathExist(const std::string& path);
+    static void CopyDir(const std::string& targetPath, const std::string& destPath);
+    static std::string GetFileText(const std::string& path);
+    // "0" when the file does not exist.
+    static std::string GetFileLength(const std::string& filePath);
+    // "" when the file does not exist.
+    static std::string GetFileContent(const std::string& filePath);
+    // Appends a line to a file beside the package.
+    static void PrintLogToFile(const std::string& content, const std::string& fileName);
+    static std::string DataPath();
+    static std::string GetRelativePath();
+    static void LoadExAssetsConfig(const std::string& path) {}
+    static bool isExAssetResource(const std::string& key);
+
+    static bool NetAvailable();
+    static bool IsWifi();
+    static int PlatformID();
+
+    static void Log(const std::string& str);
+    static void LogWarning(const std::string& str);
+    static void LogError(const std::string& str);
+
+    // Collects what can be collected, the script heap included once the
+    // script host has installed its collector.
+    static void ClearMemory();
+    static void setScriptCollector(Callback collector);
+
+    // Tween shortcuts: linear, playing at once; callbacks run on every update.
+    static std::shared_ptr<engine::tween::Vector3Tween> DOMove(engine::Transform& transform,
+                                                               const glm::vec3& end, float duration,
+                                                               Callback callback = {});
+    static std::shared_ptr<engine::tween::ShakeTween> DOShakePosition(engine::Transform& transform,
+                                                                      float duration,
+                                                                      const glm::vec3& strength,
+                                                                      int vibrato, float randomness,
+                                                                      bool snapping, bool fadeOut);
+    static std::shared_ptr<engine::tween::EulerTween> DORotate(engine::Transform& transform,
+                                                               const glm::vec3& end,
+                                                               float duration);
+    static std::shared_ptr<engine::tween::BlendTween<glm::vec3>> DOBlendableMoveBy(
+        engine::Transform& transform, const glm::vec3& by, float duration, bool snapping);
+    static std::shared_ptr<engine::tween::BlendTween<glm::vec3>> DOBlendableRotateBy(
+        engine::Transform& transform, const glm::vec3& by, float duration);
+    static std::shared_ptr<engine::tween::Vector3Tween> DOScale(engine::Transform& transform,
+                                                                const glm::vec3& end,
+                                                                float duration,
+                                                                Callback callback = {});
+    template <engine::tween::OrthographicView Camera>
+    static std::shared_ptr<engine::tween::FloatTween> DOOrthoSize(Camera& camera, int end,
+                                                                  float duration,
+                                                                  Callback callback = {}) {
+        auto tween = engine::tween::orthoSizeTo(camera, static_cast<float>(end), duration);
+        linear(*tween, std::move(callback));
+        return tween;
+    }
+    // Completes the target's tweens without their callbacks.
+    static void DOComplete(engine::Object& target);
+    // Returns how many tweens were killed.
+    static int DOKill(engine::Object& target, bool complete);
+
+private:
+    static void linear(engine::tween::Tween& tween, Callback callback);
+};
+
+}  // namespace city

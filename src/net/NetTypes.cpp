@@ -1,0 +1,16 @@
+#include "net/NetTypes.h"
+
+#include "core/CommandTypes.h"
+#include "engine/scene/TypeRegistry.h"
+#include "net/NetworkManager.h"
+#include "net/SocketCommand.h"
+
+namespace city {
+
+void registerNetTypes() {
+    auto& types = engine::TypeRegistry::instance();
+    types.add<NetworkManager>("NetworkManager", "Manager");
+    CommandTypes::add(commandType<SocketCommand>("SocketCommand"));
+}
+
+}  // namespace city

@@ -1,0 +1,12 @@
+#include "platform/PlatformTypes.h"
+
+#include "engine/scene/TypeRegistry.h"
+#include "platform/SDKManager.h"
+
+namespace city {
+
+void registerPlatformTypes() {
+    engine::TypeRegistry::instance().add<SDKManager>("SDKManager", "Manager");
+}
+
+}  // namespace city

@@ -1,0 +1,13 @@
+#include "translation/TranslationTypes.h"
+
+#include "engine/scene/TypeRegistry.h"
+#include "translation/GoogleTranslationManager.h"
+
+namespace city {
+
+void registerTranslationTypes() {
+    auto& types = engine::TypeRegistry::instance();
+    types.add<GoogleTranslationManager>("GoogleTranslationManager", "Manager");
+}
+
+}  // namespace city

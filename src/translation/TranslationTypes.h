@@ -1,0 +1,8 @@
+#pragma once
+
+namespace city {
+
+// Registers GoogleTranslationManager with the type registry (idempotent).
+void registerTranslationTypes();
+
+}  // namespace city
