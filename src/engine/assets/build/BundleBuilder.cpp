@@ -1,10 +1,10 @@
 #include "engine/assets/build/BundleBuilder.h"
 
+#include "engine/assets/build/SourceReader.h"
+
 #include "engine/assets/BundleArchive.h"
 #include "engine/assets/BundleWriter.h"
-#include "engine/assets/Image.h"
 #include "engine/assets/ManifestTable.h"
-#include "engine/assets/Sound.h"
 
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 using Bytes = std::vector<uint8_t>;
-
-struct BuildError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct SourceAsset {
-    AssetEntry entry;
-    Bytes data;
-};
 
 struct SourceBundle {
     std::string path;
@@ -55,19 +46,6 @@ std::string md5Hex(const Bytes& data) {
     return text;
 }
 
-Bytes readSource(const fs::path& root, const std::string& file) {
-    std::string error;
-    auto bytes = readFileBytes((root / file).string(), &error);
-    if (!bytes) throw BuildError("cannot read source file " + error);
-    return std::move(*bytes);
-}
-
-json parseJsonFile(const Bytes& data, const std::string& what) {
-    json doc = json::parse(data.begin(), data.end(), nullptr, false);
-    if (doc.is_discarded()) throw BuildError(what + " is not valid JSON");
-    return doc;
-}
-
 void checkBundleName(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.back() == '/' ||
         name.find("..") != std::string::npos || name.find('\\') != std::string::npos) {
@@ -76,83 +54,6 @@ void checkBundleName(const std::string& name) {
     if (name == toLower(BundleBuilder::kManifestBundle)) {
         throw BuildError("bundle name '" + name + "' is reserved for the manifest");
     }
-}
-
-// Type-specific checks; fills in metadata that tools and loaders read.
-void checkAsset(SourceAsset& asset, const std::string& where) {
-    std::string why;
-    switch (asset.entry.type) {
-        case AssetType::Texture: {
-            auto image = Image::decode(asset.data, &why);
-            if (!image) throw BuildError(where + ": texture does not decode (" + why + ")");
-            asset.entry.meta["width"] = image->width;
-            asset.entry.meta["height"] = image->height;
-            break;
-        }
-        case AssetType::AudioClip: {
-            auto sound = Sound::decode(asset.data, &why);
-            if (!sound) throw BuildError(where + ": audio does not decode (" + why + ")");
-            asset.entry.meta["channels"] = sound->channels;
-            asset.entry.meta["frequency"] = sound->frequency;
-            break;
-        }
-        case AssetType::Material: {
-            const json doc = parseJsonFile(asset.data, where);
-            if (!doc.is_object() || !doc.contains("shader") || !doc["shader"].is_string()) {
-                throw BuildError(where + ": material names no shader");
-            }
-            if (doc.contains("renderQueue") && !doc["renderQueue"].is_number_integer()) {
-                throw BuildError(where + ": material renderQueue is not an integer");
-            }
-            for (const char* table : {"colors", "vectors", "floats", "textures"}) {
-                if (doc.contains(table) && !doc[table].is_object()) {
-                    throw BuildError(where + ": material " + table + " is not an object");
-                }
-            }
-            break;
-        }
-        case AssetType::ObjectTemplate:
-            if (!parseJsonFile(asset.data, where).is_object()) {
-                throw BuildError(where + ": template is not a JSON object");
-            }
-            break;
-        case AssetType::Manifest:
-            throw BuildError(where + ": the manifest type is made by the builder only");
-        default:
-            break;
-    }
-}
-
-SourceAsset readAsset(const fs::path& root, const std::string& bundle, const ordered_json& item) {
-    if (!item.is_object()) throw BuildError("bundle '" + bundle + "': file entry is not an object");
-    const std::string file = item.value("file", std::string());
-    const std::string typeName = item.value("type", std::string());
-    std::string name = item.value("name", std::string());
-    if (name.empty() && !file.empty()) name = fs::path(file).stem().string();
-    const std::string where = "bundle '" + bundle + "', asset '" + name + "'";
-    if (name.empty()) throw BuildError("bundle '" + bundle + "': an asset has no name");
-    const auto type = parseAssetType(typeName);
-    if (!type) throw BuildError(where + ": unknown type '" + typeName + "'");
-
-    SourceAsset asset;
-    asset.entry.name = toLower(name);
-    asset.entry.type = *type;
-    for (const auto& [key, value] : item.items()) {
-        if (key != "file" && key != "name" && key != "type") asset.entry.meta[key] = json(value);
-    }
-    if (*type == AssetType::Sprite) {
-        if (asset.entry.meta.contains("texture") && asset.entry.meta["texture"].is_string()) {
-            asset.entry.meta["texture"] = toLower(asset.entry.meta["texture"].get<std::string>());
-        }
-        if (!asset.entry.meta.contains("pivot")) asset.entry.meta["pivot"] = {0.5, 0.5};
-        return asset;
-    }
-    if (file.empty()) throw BuildError(where + ": no file given");
-    asset.data = readSource(root, file);
-    const std::string extension = toLower(fs::path(file).extension().string());
-    asset.entry.entry = "data/" + asset.entry.name + extension;
-    checkAsset(asset, where);
-    return asset;
 }
 
 const SourceAsset* findAsset(const SourceBundle& bundle, const std::string& name) {
@@ -167,7 +68,7 @@ public:
     explicit Builder(fs::path root) : root_(std::move(root)) {}
 
     void readPlan() {
-        const Bytes text = readSource(root_, "bundles.json");
+        const Bytes text = SourceReader::readFile(root_, "bundles.json");
         const ordered_json doc = ordered_json::parse(text.begin(), text.end(), nullptr, false);
         if (doc.is_discarded() || !doc.is_object() || !doc.contains("bundles") ||
             !doc["bundles"].is_object()) {
@@ -230,7 +131,7 @@ private:
         SourceBundle bundle;
         bundle.path = name;
         for (const ordered_json& item : files) {
-            SourceAsset asset = readAsset(root_, name, item);
+            SourceAsset asset = SourceReader::readAsset(root_, name, item);
             if (findAsset(bundle, asset.entry.name)) {
                 throw BuildError("bundle '" + name + "': asset name '" + asset.entry.name +
                                  "' is used twice");
@@ -253,7 +154,7 @@ private:
 
     // A material's texture names a texture of its own bundle or "bundle@asset".
     void findMaterialTextures(SourceBundle& bundle, const SourceAsset& asset) {
-        const json doc = parseJsonFile(asset.data, "material '" + asset.entry.name + "'");
+        const json doc = SourceReader::parseJson(asset.data, "material '" + asset.entry.name + "'");
         const json textures = doc.value("textures", json::object());
         for (const auto& [property, value] : textures.items()) {
             const std::string where = "bundle '" + bundle.path + "', material '" +
@@ -290,7 +191,7 @@ private:
     void findReferences(SourceBundle& bundle, const SourceAsset& asset) {
         if (asset.entry.type == AssetType::Material) findMaterialTextures(bundle, asset);
         if (asset.entry.type == AssetType::ObjectTemplate) {
-            findTemplateReferences(bundle, parseJsonFile(asset.data, asset.entry.name));
+            findTemplateReferences(bundle, SourceReader::parseJson(asset.data, asset.entry.name));
         }
     }
 
