@@ -194,12 +194,11 @@ void pushArg(lua_State* L, const T& v) {
 // identified by instance id in the one-userdata-per-object cache.
 class ObjectKeeper : public Keeper {
 public:
-    explicit ObjectKeeper(std::shared_ptr<engine::ObjectAnchor> anchor)
-        : anchor_(std::move(anchor)) {}
-    bool alive() const override { return anchor_ && anchor_->object; }
+    explicit ObjectKeeper(engine::Object& object) : handle_(object) {}
+    bool alive() const override { return static_cast<bool>(handle_); }
 
 private:
-    std::shared_ptr<engine::ObjectAnchor> anchor_;
+    engine::Ref<engine::Object> handle_;
 };
 
 template <class T>

@@ -146,7 +146,7 @@ template <class T>
 void detail::markEngineObject(ClassInfo& cls) {
     cls.keeperSize = sizeof(ObjectKeeper);
     cls.makeKeeper = [](void* storage, void* p) -> Keeper* {
-        return new (storage) ObjectKeeper(static_cast<T*>(p)->anchor());
+        return new (storage) ObjectKeeper(*static_cast<T*>(p));
     };
     cls.identity = [](void* p) { return static_cast<double>(static_cast<T*>(p)->instanceId()); };
 }

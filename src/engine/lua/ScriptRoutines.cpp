@@ -114,8 +114,14 @@ Routine ScriptRoutines::run(std::shared_ptr<ScriptRoutines> self, Reference thre
             AsyncOperation* op = detail::toObject<AsyncOperation>(thread, 2);
             // The coroutine's stack keeps the operation's userdata alive meanwhile.
             lua_settop(thread, 2);
-            if (op && !op->isDone())
-                co_await until([core, op] { return !core->L || op->isDone(); });
+            if (op && !op->isDone()) {
+                // A plain pointer: the frame's `core` keeps it alive, and a
+                // non-trivial capture in an awaited temporary was destroyed
+                // twice by this compiler (seen under the address sanitizer).
+                StateCore* state = core.get();
+                Wait wait = until([state, op] { return !state->L || op->isDone(); });
+                co_await std::move(wait);
+            }
             lua_settop(thread, 0);
         } else {
             int frames = static_cast<int>(luaL_optinteger(thread, 2, 1));
