@@ -159,6 +159,8 @@ TEST(BundleBuilderTool, BadInputFailsAndWritesNothing) {
          "renderQueue is not an integer"},
         {"reserved name", R"({"StreamingAssets": []})", "reserved"},
         {"not json", R"({"a": [}")", "bundles.json"},
+        {"bundle of the wrong kind", R"({"a": "src/lang.txt"})",
+         "must be a file list or an object"},
     };
     for (const Case& c : cases) {
         test::SourceTree tree;

@@ -126,6 +126,9 @@ private:
         const std::string name = toLower(rawName);
         checkBundleName(name);
         if (byName_.count(name)) throw BuildError("bundle name '" + name + "' is used twice");
+        if (!value.is_array() && !value.is_object()) {
+            throw BuildError("bundle '" + name + "' must be a file list or an object");
+        }
         const ordered_json& files = value.is_array() ? value : value.value("files", ordered_json());
         if (!files.is_array()) throw BuildError("bundle '" + name + "' has no file list");
         SourceBundle bundle;
