@@ -1,6 +1,7 @@
 #include "luamods/pb/DescriptorLoader.h"
 
 #include <google/protobuf/descriptor.pb.h>
+#include <google/protobuf/stubs/logging.h>
 
 #include <climits>
 
@@ -32,7 +33,13 @@ bool packableByDefault(FieldType type) {
 
 bool DescriptorLoader::load(const char* data, size_t size, size_t& stopOffset) {
     gp::FileDescriptorSet set;
-    if (size > INT_MAX || !set.ParsePartialFromArray(data, static_cast<int>(size))) {
+    bool parsed = false;
+    {
+        // Names are not required to be UTF-8 here; keep libprotobuf from logging about it.
+        gp::LogSilencer quiet;
+        parsed = size <= INT_MAX && set.ParsePartialFromArray(data, static_cast<int>(size));
+    }
+    if (!parsed) {
         stopOffset = LoadErrorLocator::locate(data, size);
         return false;
     }

@@ -19,6 +19,13 @@ namespace city::luamods::pb {
 
 namespace {
 
+// Names may hold NULs, so they are read with their length.
+std::string_view checkView(lua_State* L, int arg) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, arg, &length);
+    return {text, length};
+}
+
 ModuleState& stateOf(lua_State* L) {
     return *static_cast<ModuleState*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
@@ -118,11 +125,14 @@ int pushTypeInfo(lua_State* L, const Type& type) {
     return 3;
 }
 
-int pushFieldInfo(lua_State* L, const Field& field) {
+int pushFieldInfo(lua_State* L, ModuleState& state, const Field& field) {
     lua_pushlstring(L, field.name.data(), field.name.size());
     lua_pushnumber(L, field.number);
     bool named = field.subtype != nullptr && (field.isMessage() || field.type == FieldType::Enum);
-    lua_pushstring(L, named ? field.subtype->name.c_str() : fieldTypeName(field.type));
+    if (named)
+        lua_pushlstring(L, field.subtype->name.data(), field.subtype->name.size());
+    else
+        lua_pushstring(L, fieldTypeName(field.type));
     if (field.hasDefault)
         lua_pushlstring(L, field.defaultValue.data(), field.defaultValue.size());
     else
@@ -132,8 +142,10 @@ int pushFieldInfo(lua_State* L, const Field& field) {
     if (field.oneofIndex < 0 || owner == nullptr ||
         static_cast<size_t>(field.oneofIndex) >= owner->oneofs.size())
         return 5;
-    const InternedName& oneof = owner->oneofs[field.oneofIndex];
-    lua_pushstring(L, oneof.lua);
+    // Through the name table: a name read from a descriptor may hold a NUL.
+    state.names().push(L);
+    lua_rawgeti(L, -1, owner->oneofs[field.oneofIndex].slot);
+    lua_remove(L, -2);
     lua_pushnumber(L, field.oneofIndex);
     return 7;
 }
@@ -322,7 +334,7 @@ int LuaApi::types(lua_State* L) {
 int LuaApi::typesNext(lua_State* L) {
     const auto& all = stateOf(L).db().types();
     auto it = all.begin();
-    if (!lua_isnoneornil(L, 2)) it = all.upper_bound(std::string_view(luaL_checkstring(L, 2)));
+    if (!lua_isnoneornil(L, 2)) it = all.upper_bound(checkView(L, 2));
     while (it != all.end() && !it->second->live)
         ++it;
     if (it == all.end()) return 0;
@@ -334,7 +346,7 @@ int LuaApi::field(lua_State* L) {
     const Type* type = findType(L, stateOf(L), 1);
     if (type == nullptr) return 0;
     const Field* f = findField(L, *type, 2);
-    return f == nullptr ? 0 : pushFieldInfo(L, *f);
+    return f == nullptr ? 0 : pushFieldInfo(L, stateOf(L), *f);
 }
 
 int LuaApi::fields(lua_State* L) {
@@ -352,7 +364,7 @@ int LuaApi::fieldsNext(lua_State* L) {
     const Type* type = findType(L, stateOf(L), 1);
     if (type == nullptr) return 0;
     bool first = lua_isnoneornil(L, 2);
-    std::string_view last = first ? std::string_view() : luaL_checkstring(L, 2);
+    std::string_view last = first ? std::string_view() : checkView(L, 2);
     if (type->isEnum) {
         size_t next = 0;
         if (!first) {
@@ -373,7 +385,7 @@ int LuaApi::fieldsNext(lua_State* L) {
         next = static_cast<size_t>(previous->index) + 1;
     }
     if (next >= type->fields.size()) return 0;
-    return pushFieldInfo(L, *type->fields[next]);
+    return pushFieldInfo(L, stateOf(L), *type->fields[next]);
 }
 
 int LuaApi::enumValue(lua_State* L) {

@@ -68,4 +68,39 @@ TEST_F(PbMalformed, HugeLengthsAllocateNothing) {
         "bad argument #2 to 'decode' (unfinished bytes (len 9223372036854775807 at offset 11))");
 }
 
+TEST_F(PbMalformed, MutatedSchemasNeverBreakEncodeOrDecode) {
+    // Corrupted descriptor sets that still parse give odd schemas (wrong types,
+    // dangling names, entries without keys); every type must still encode and
+    // decode safely. The mutations come from a fixed linear congruential sequence.
+    EXPECT_EQ(eval(R"(
+        local seed = 12345
+        local function rand(n) seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n end
+        local sample = pb.fromhex('08 96 01 12 03 61 62 63 1A 04 08 01 10 02 22 02 01 02 2A 00 30 01 3D 01 02 03 04')
+        local value = {id = 1, name = 'n', pos = {x = 1}, items = {1, 2}, counts = {a = 1}, intList = {3},
+                       kind = 'KIND_SEA', color = 'Green', messageValue = {{}}, next = {value = 1}}
+        local loaded, outcomes = 0, 0
+        for round = 1, 300 do
+            local bytes = {SCHEMAS:byte(1, -1)}
+            for _ = 1, 1 + rand(3) do
+                local at = 1 + rand(#bytes)
+                bytes[at] = rand(256)
+            end
+            local mutated = {}
+            for i, b in ipairs(bytes) do mutated[i] = string.char(b) end
+            pb.clear()
+            if pb.load(table.concat(mutated)) then
+                loaded = loaded + 1
+                for name in pb.types() do
+                    pcall(pb.decode, name, sample)
+                    pcall(pb.encode, name, value)
+                    pcall(pb.defaults, name)
+                    outcomes = outcomes + 1
+                end
+            end
+        end
+        return loaded > 0, outcomes > 0
+    )"),
+              "true,true");
+}
+
 }  // namespace
