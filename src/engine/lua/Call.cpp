@@ -80,18 +80,10 @@ std::vector<Value> popResults(lua_State* L, int base) {
 
 namespace {
 
-// Pushes t[segment] for the table at `index`; short names go through a
-// NUL-terminated copy so one lua_getfield does the work.
+// Pushes t[segment] for the table at `index` (a pseudo-index or -1).
 void pushSegment(lua_State* L, int index, std::string_view segment) {
-    char name[64];
-    if (segment.size() < sizeof(name)) {
-        segment.copy(name, segment.size());
-        name[segment.size()] = '\0';
-        lua_getfield(L, index, name);
-    } else {
-        lua_pushlstring(L, segment.data(), segment.size());
-        lua_gettable(L, index < 0 && index > LUA_REGISTRYINDEX ? index - 1 : index);
-    }
+    lua_pushlstring(L, segment.data(), segment.size());
+    lua_gettable(L, index == -1 ? -2 : index);
 }
 
 // Where the next '.' is, or the end; paths are short, so a plain scan beats memchr.
