@@ -1,0 +1,49 @@
+#include "net/EventArgs.h"
+
+#include <fmt/format.h>
+
+#include <stdexcept>
+
+namespace Mina {
+
+const EventValue& EventArgs::at(std::size_t index) const {
+    if (index >= values_.size())
+        throw std::invalid_argument(
+            fmt::format("argument {} missing: {} given", index + 1, values_.size()));
+    return values_[index];
+}
+
+template <class T>
+const T& EventArgs::get(std::size_t index, const char* kind) const {
+    const T* value = std::get_if<T>(&at(index));
+    if (!value) throw std::invalid_argument(fmt::format("argument {} is not {}", index + 1, kind));
+    return *value;
+}
+
+bool EventArgs::boolean(std::size_t index) const {
+    return get<bool>(index, "a boolean");
+}
+
+std::int64_t EventArgs::integer(std::size_t index) const {
+    return get<std::int64_t>(index, "an integer");
+}
+
+double EventArgs::number(std::size_t index) const {
+    if (const auto* i = std::get_if<std::int64_t>(&at(index))) return static_cast<double>(*i);
+    return get<double>(index, "a number");
+}
+
+const std::string& EventArgs::text(std::size_t index) const {
+    return get<std::string>(index, "a string");
+}
+
+const Bytes& EventArgs::bytes(std::size_t index) const {
+    return get<Bytes>(index, "a byte array");
+}
+
+Bytes EventArgs::takeBytes(std::size_t index) {
+    get<Bytes>(index, "a byte array");
+    return std::move(std::get<Bytes>(values_[index]));
+}
+
+}  // namespace Mina
