@@ -373,9 +373,11 @@ bool Decoder::pushDefault(const Type& owner, const Field& f, int depth) {
         return true;
     }
     if (f.isMessage()) {
-        if (!options_.decodeDefaultMessage || depth >= kMaxDepth) return false;
+        if (!options_.decodeDefaultMessage || depth >= kMaxDepth || defaultMessagesLeft_ == 0)
+            return false;
         for (int i = 0; i < defaultDepth_; ++i)
             if (defaultPath_[i] == f.subtype) return false;  // a cycle of message types
+        --defaultMessagesLeft_;
         pushEmptyMessage(*f.subtype, depth + 1);
         return true;
     }

@@ -15,6 +15,9 @@ namespace city::luamods::pb {
 class Decoder {
 public:
     static constexpr int kMaxDepth = 100;
+    // Absent messages made by decode_default_message in one call: a wide, deep
+    // schema would otherwise multiply them without limit.
+    static constexpr int kDefaultMessageBudget = 4096;
 
     Decoder(lua_State* L, ModuleState& state, const char* data, size_t size);
 
@@ -58,6 +61,7 @@ private:
     int names_;
     const Type* defaultPath_[kMaxDepth + 2] = {};
     int defaultDepth_ = 0;
+    int defaultMessagesLeft_ = kDefaultMessageBudget;
     std::string error_;
     bool hookFailed_ = false;
 };

@@ -1,3 +1,5 @@
+#include <google/protobuf/descriptor.pb.h>
+
 #include "LuaPbFixture.h"
 
 namespace {
@@ -225,6 +227,37 @@ TEST_F(PbOptions, PackAndUnpackUsePositionsInFieldOrder) {
     EXPECT_EQ(eval("return pb.unpack('game.Pos', pb.fromhex('10 04'))"), "0,4");
     EXPECT_EQ(eval("return pb.unpack('Person', pb.fromhex('10 04'))"), "nil,4");
     EXPECT_EQ(eval("return hex(pb.pack('Person', nil, 9))"), "10 09");
+}
+
+TEST_F(PbOptions, DefaultMessagesOfAWideDeepSchemaAreCapped) {
+    // Fourteen levels of a message with two message fields of the next level: a
+    // full tree of defaults would be 16383 tables.
+    google::protobuf::FileDescriptorSet set;
+    auto* file = set.add_file();
+    file->set_name("wide.proto");
+    file->set_syntax("proto3");
+    for (int level = 0; level < 14; ++level) {
+        auto* message = file->add_message_type();
+        message->set_name("L" + std::to_string(level));
+        if (level == 13) continue;
+        for (int i = 1; i <= 2; ++i) {
+            auto* field = message->add_field();
+            field->set_name("f" + std::to_string(i));
+            field->set_number(i);
+            field->set_type(google::protobuf::FieldDescriptorProto::TYPE_MESSAGE);
+            field->set_type_name(".L" + std::to_string(level + 1));
+        }
+    }
+    setGlobalBytes("WIDE", set.SerializeAsString());
+    EXPECT_EQ(eval(R"(
+        assert(pb.load(WIDE))
+        pb.option('decode_default_message')
+        local function count(t) local n = 1 for _, v in pairs(t) do n = n + count(v) end return n end
+        local small = count(pb.decode('L11', ''))
+        local capped = count(pb.decode('L0', ''))
+        return small, capped
+    )"),
+              "7,4097");
 }
 
 }  // namespace
