@@ -188,6 +188,11 @@ detail::CallFrame State::pushCallable(std::string_view path) {
     throw Error("attempt to call '" + std::string(path) + "' (not a function)");
 }
 
+Value State::require(const std::string& name) {
+    std::vector<Value> results = call("require", name);
+    return results.empty() ? Value() : std::move(results.front());
+}
+
 void State::collectGarbage() {
     lua_gc(L_, LUA_GCCOLLECT, 0);
 }

@@ -61,6 +61,9 @@ public:
     // Keeps a helper alive as long as the state (script routines, bindings' context).
     void keep(std::shared_ptr<void> helper) { kept_.push_back(std::move(helper)); }
 
+    // The script module loader: require(name)'s value; errors throw Error.
+    Value require(const std::string& name);
+
     void collectGarbage();
     // Bytes the interpreter holds.
     std::size_t memoryInUse() const;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/lua/Callable.h"
+#include "engine/lua/Error.h"
 #include "engine/lua/Reference.h"
 
 #include <cstdint>
@@ -43,6 +45,11 @@ public:
     LuaTable asTable() const;
     LuaFunction asFunction() const;
 
+    // The bound object this value holds, or null (nil, destroyed, other kinds).
+    // Throws Error when it holds an object of an unrelated class.
+    template <class T>
+    T* object() const;
+
     const char* typeName() const;
     // The state of a referenced value (table, function, userdata), else null.
     lua_State* state() const;
@@ -56,5 +63,21 @@ private:
     };
     std::variant<std::monostate, bool, double, std::string, Referenced> data_;
 };
+
+template <class T>
+T* Value::object() const {
+    if (kind() != Kind::Userdata) return nullptr;
+    lua_State* L = state();
+    if (!L) return nullptr;
+    push(L);
+    try {
+        T* p = detail::toObject<T>(L, -1);
+        lua_pop(L, 1);
+        return p;
+    } catch (const ArgumentError& e) {
+        lua_pop(L, 1);
+        throw Error(e.what());
+    }
+}
 
 }  // namespace engine::lua

@@ -72,6 +72,16 @@ TEST_F(EngineTest, DestroyedObjectArrivesAsNoneAndIsNullSeesIt) {
     }
 }
 
+TEST_F(EngineTest, ObjectsComeBackFromScriptsAsNativeObjects) {
+    auto results = state.doString("return GameObject.Find('host'), GameObject.New('gone'), 5");
+    EXPECT_EQ(results[0].object<GameObject>(), host);
+    EXPECT_EQ(results[0].object<engine::Object>(), host);
+    EXPECT_THROW(results[0].object<engine::Transform>(), Error);
+    EXPECT_EQ(results[2].object<GameObject>(), nullptr);
+    engine::destroyImmediate(*results[1].object<GameObject>());
+    EXPECT_EQ(results[1].object<GameObject>(), nullptr);
+}
+
 TEST_F(EngineTest, SameObjectIsTheSameUserdataAndTheMostDerivedClass) {
     EXPECT_TRUE(eval("local a = GameObject.Find('host') local b = a.transform.gameObject "
                      "return rawequal(a, b)")

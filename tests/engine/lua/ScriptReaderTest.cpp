@@ -60,6 +60,9 @@ TEST_F(ScriptReaderTest, RequireAsksTheReaderBeforeTheSearchPaths) {
             << c.module;
     }
     EXPECT_EQ(reader->asked, (std::vector<std::string>{"mod/both.lua", "mod/loose.lua"}));
+    // Loaded once: the native require returns the same module value.
+    EXPECT_EQ(state.require("mod.both").asString(), "reader both");
+    EXPECT_EQ(reader->asked.size(), 2u);
 }
 
 TEST_F(ScriptReaderTest, DoFileReadsThroughTheReaderAndReportsMisses) {
