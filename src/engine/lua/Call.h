@@ -40,7 +40,7 @@ std::string lastTraceback(lua_State* L);
 std::string errorMessage(lua_State* L, int index);
 
 template <class... Args>
-void pushAll(lua_State* L, const Args&... args) {
+void pushAll([[maybe_unused]] lua_State* L, const Args&... args) {
     (pushArg<std::decay_t<Args>>(L, args), ...);
 }
 

@@ -343,7 +343,7 @@ private:
     }
 
     template <std::size_t... I>
-    bool fits(lua_State* L, int count, std::index_sequence<I...>) const {
+    bool fits([[maybe_unused]] lua_State* L, int count, std::index_sequence<I...>) const {
         constexpr int arity = sizeof...(A);
         if (count > arity) return false;
         // Missing trailing arguments are fine only where the parameter is optional.

@@ -48,7 +48,7 @@ void preload(lua_State* L, const char* name, lua_CFunction opener) {
 }
 
 // Logged once per process, however many states are opened.
-void notBuilt(int slot, const char* name) {
+[[maybe_unused]] void notBuilt(int slot, const char* name) {
     static std::once_flag flags[3];
     std::call_once(flags[slot],
                    [name] { log::warning("lua: native module '{}' is not built", name); });
