@@ -6,6 +6,8 @@
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/DownloadHandlerTexture.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <variant>
@@ -88,7 +90,8 @@ protected:
     std::vector<uint8_t> bundle;
     std::vector<uint8_t> png;
     std::map<std::string, std::atomic<int>> hits;
-    std::filesystem::path cacheDir = std::filesystem::path(testing::TempDir()) / "web-bundles";
+    std::filesystem::path cacheDir =
+        std::filesystem::path(testing::TempDir()) / ("web-bundles-" + std::to_string(::getpid()));
     std::shared_ptr<BundleCache> cache;
 };
 
