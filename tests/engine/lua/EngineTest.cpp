@@ -219,6 +219,24 @@ TEST_F(RoutineTest, WaitsForANativeOperationAndCanBeStopped) {
     EXPECT_EQ(logged(), "done");
 }
 
+TEST_F(RoutineTest, CallbacksFromInsideARoutineRunOnTheMainState) {
+    int total = 0;
+    state.classes().define<Target>("Target").staticFunction(
+        "Each", [&total](const engine::lua::LuaFunction& f) {
+            for (int i = 1; i <= 3; ++i)
+                total += f.callAs<int>(i);
+        });
+    state.doString(R"(
+        StartCoroutine(function()
+            WaitForFrames(1)
+            Target.Each(function(i) return i * 10 end)
+            log[#log + 1] = 'after'
+        end))");
+    runtime.step();
+    EXPECT_EQ(total, 60);
+    EXPECT_EQ(logged(), "after");
+}
+
 TEST_F(RoutineTest, RoutinesEndWithTheirHostAndErrorsReachTheHandler) {
     std::string seen;
     routines->setErrorHandler([&seen](const Error& e) { seen = e.what(); });
