@@ -160,8 +160,20 @@ const Field* findField(lua_State* L, const Type& type, int arg) {
 
 bool loadBytes(lua_State* L, ModuleState& state, const char* data, size_t size, size_t& stop) {
     state.names().use(L);
-    DescriptorLoader loader(state.db());
-    return loader.load(data, size, stop);
+    bool ok = false;
+    {
+        DescriptorLoader loader(state.db());
+        ok = loader.load(data, size, stop);
+    }
+    // Types may have changed: defaults tables built from them are built again on use.
+    if (ok) {
+        for (const auto& [name, type] : state.db().types()) {
+            if (type->customDefaults) continue;
+            lua_pushnil(L);
+            state.setSlot(L, TypeSlot::Defaults, type);
+        }
+    }
+    return ok;
 }
 
 int pushLoadResult(lua_State* L, bool ok, size_t size, size_t stop) {
@@ -177,17 +189,17 @@ int getOrSetSlot(lua_State* L, TypeSlot slot) {
         state.pushSlot(L, slot, type);
         return 1;
     }
-    if (slot != TypeSlot::Defaults)
-        luaL_argcheck(L, lua_isnil(L, 2) || lua_isfunction(L, 2), 2, "function expected");
-    if (slot == TypeSlot::Defaults)
-        luaL_argcheck(L, lua_isnil(L, 2) || lua_istable(L, 2), 2, "table expected");
+    bool defaults = slot == TypeSlot::Defaults;
+    luaL_argcheck(L, lua_isnil(L, 2) || (defaults ? lua_istable(L, 2) : lua_isfunction(L, 2)), 2,
+                  defaults ? "table expected" : "function expected");
     lua_settop(L, 2);
-    if (slot == TypeSlot::Defaults)
+    if (defaults)
         DefaultValues(L, state).pushTable(*type);  // the table in use, built if need be
     else
         state.pushSlot(L, slot, type);
     lua_pushvalue(L, 2);
     state.setSlot(L, slot, type);
+    if (defaults) type->customDefaults = !lua_isnil(L, 2);
     return 1;
 }
 
@@ -306,6 +318,7 @@ int LuaApi::clear(lua_State* L) {
             lua_pushnil(L);
             state.setSlot(L, slot, type);
         }
+        type->customDefaults = false;
         state.db().removeType(*type);
         return 0;
     }

@@ -96,7 +96,8 @@ public:
     bool live = true;
     bool hasHook = false;  // the module's hook tables hold the functions
     bool hasEncodeHook = false;
-    std::vector<Field*> fields;  // ascending numbers
+    bool customDefaults = false;  // defaults(t, tbl) gave its defaults table
+    std::vector<Field*> fields;   // ascending numbers
     std::vector<InternedName> oneofs;
     std::vector<EnumValue> values;
 

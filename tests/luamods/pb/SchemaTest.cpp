@@ -201,4 +201,21 @@ TEST_F(PbSchema, HexHelpers) {
               "bad argument #1 to 'fromhex' (invalid hex string)");
 }
 
+TEST_F(PbSchema, ReloadingATypeRebuildsItsDefaultsButKeepsGivenOnes) {
+    SetBuilder set("proto2");
+    auto* defaults = set.message("Defaults");
+    SetBuilder::field(defaults, "level", 1, gp::FieldDescriptorProto::TYPE_INT32)
+        ->set_default_value("8");
+    auto* person = set.message("Person");
+    SetBuilder::field(person, "age", 2, gp::FieldDescriptorProto::TYPE_INT32)
+        ->set_default_value("30");
+    setGlobalBytes("RELOAD", set.bytes());
+    EXPECT_EQ(eval("local before = pb.defaults('Defaults').level\n"
+                   "local mine = {age = 1}\n"
+                   "pb.defaults('Person', mine)\n"
+                   "assert(pb.load(RELOAD))\n"
+                   "return before, pb.defaults('Defaults').level, pb.defaults('Person') == mine"),
+              "7,8,true");
+}
+
 }  // namespace
