@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/physics/Collider2D.h"
+
+namespace engine {
+
+// An axis-aligned box in the object's space, centred on the offset.
+class BoxCollider2D : public Collider2D {
+public:
+    glm::vec2 size() const { return size_; }
+    void setSize(glm::vec2 size);
+
+    std::vector<physics::Path2D> convexOutlines() const override;
+    std::vector<glm::vec2> outlineCorners() const override;
+    bool containsLocal(glm::vec2 point) const override;
+
+private:
+    glm::vec2 size_{1.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,209 @@
+#include <algorithm>
+
+#include "PhysicsFixture.h"
+
+using namespace engine;
+
+namespace {
+
+float y(const ContactPoint2D& p) {
+    return p.point.y;
+}
+
+}  // namespace
+
+TEST_F(PhysicsTest, BoxRestingOnBoxTouchesAtTwoPointsOfTheSharedEdge) {
+    auto& floor = object("Floor", {0, 0});
+    box(floor, {4, 1});
+    auto& floorLog = floor.addComponent<ContactLog>();
+    auto& crate = object("Crate", {0.5f, 0.99f});
+    box(crate, {1, 1});
+    auto& crateBody = body(crate);
+    crateBody.setGravityScale(1.0f);
+    crateBody.setFreezeRotation(true);  // edge-on: the edges stay parallel
+    auto& crateLog = crate.addComponent<ContactLog>();
+
+    stepFixed(10);
+
+    ASSERT_GE(crateLog.count("stay Floor"), 1);
+    const Collision2D& seen = crateLog.last;
+    ASSERT_EQ(seen.contactCount(), 2);
+    EXPECT_FLOAT_EQ(y(seen.contact(0)), y(seen.contact(1)));
+    EXPECT_NEAR(y(seen.contact(0)), 0.5f, 0.02f);
+    std::vector<float> xs{seen.contact(0).point.x, seen.contact(1).point.x};
+    std::sort(xs.begin(), xs.end());
+    EXPECT_NEAR(xs[0], 0.0f, 0.02f);
+    EXPECT_NEAR(xs[1], 1.0f, 0.02f);
+    // Each side's normal pushes it away from the other.
+    EXPECT_NEAR(seen.contact(0).normal.y, 1.0f, 1e-4f);
+    EXPECT_NEAR(floorLog.last.contact(0).normal.y, -1.0f, 1e-4f);
+    EXPECT_EQ(seen.otherCollider.get(), floor.getComponent<Collider2D>());
+    EXPECT_EQ(seen.collider.get(), crate.getComponent<Collider2D>());
+    EXPECT_FALSE(seen.otherRigidbody);
+    EXPECT_EQ(floorLog.last.otherRigidbody.get(), crate.getComponent<Rigidbody2D>());
+}
+
+TEST_F(PhysicsTest, WallHitBeginsOnceStaysEveryStepAndEnds) {
+    auto& wall = object("Wall", {0, 0});
+    wall.setTag("Track");
+    wall.setLayer(5);
+    box(wall, {1, 4});
+    auto& car = object("Car", {-2, 0});
+    box(car, {1, 1});
+    auto& rb = body(car);
+    auto& log = car.addComponent<ContactLog>();
+
+    std::vector<size_t> eventsAfterStep;
+    for (int i = 0; i < 30; ++i) {
+        rb.setVelocity({i < 20 ? 3.0f : -3.0f, 0.0f});
+        stepFixed();
+        eventsAfterStep.push_back(log.events.size());
+    }
+
+    ASSERT_GE(log.events.size(), 3u);
+    EXPECT_EQ(log.events.front(), "enter Wall");
+    EXPECT_EQ(log.events.back(), "exit Wall");
+    EXPECT_EQ(log.count("enter Wall"), 1);
+    EXPECT_EQ(log.count("exit Wall"), 1);
+    EXPECT_EQ(log.count("stay Wall"), static_cast<int>(log.events.size()) - 2);
+    // From the step of the first touch to the last, exactly one event per step.
+    auto first = std::find_if(eventsAfterStep.begin(), eventsAfterStep.end(),
+                              [](size_t n) { return n > 0; });
+    for (auto it = first + 1; it != eventsAfterStep.end() && *it < log.events.size(); ++it)
+        EXPECT_EQ(*it, *(it - 1) + 1);
+    EXPECT_EQ(log.last.otherTag(), "Track");
+    EXPECT_EQ(log.last.otherLayer(), 5);
+    EXPECT_EQ(log.last.gameObject(), &wall);
+}
+
+struct TriggerCase {
+    const char* name;
+    bool cameraTrigger;
+    bool sectionTrigger;
+    bool reported;
+};
+
+class KinematicTriggerTest : public PhysicsTest,
+                             public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(KinematicTriggerTest, KinematicBoxOverStaticSectionsEntersAndExits) {
+    const TriggerCase& c = GetParam();
+    auto& camera = object("Camera", {-6, 0});
+    box(camera, {2, 2}).setTrigger(c.cameraTrigger);
+    auto& rb = body(camera, RigidbodyType2D::Kinematic);
+    auto& cameraLog = camera.addComponent<ContactLog>();
+    std::vector<ContactLog*> sectionLogs;
+    for (int i = 0; i < 2; ++i) {
+        auto& section = object("S" + std::to_string(i), {i * 6.0f, 0});
+        box(section, {2, 2}).setTrigger(c.sectionTrigger);
+        sectionLogs.push_back(&section.addComponent<ContactLog>());
+    }
+
+    // Sweep the camera from x = -6 to x = 12 in steps of 0.5.
+    for (int i = 1; i <= 36; ++i) {
+        rb.movePosition({-6.0f + 0.5f * i, 0.0f});
+        stepFixed();
+    }
+
+    std::vector<std::string> changes;
+    for (auto& e : cameraLog.events)
+        if (e.rfind("tstay", 0) != 0) changes.push_back(e);
+    if (!c.reported) {
+        EXPECT_TRUE(cameraLog.events.empty());
+        return;
+    }
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"tenter S0", "texit S0", "tenter S1", "texit S1"}));
+    EXPECT_GT(cameraLog.count("tstay S0"), 0);
+    EXPECT_EQ(sectionLogs[0]->count("tenter Camera"), 1);
+    EXPECT_EQ(sectionLogs[1]->count("texit Camera"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KinematicTriggerTest,
+                         ::testing::Values(TriggerCase{"CameraIsTrigger", true, false, true},
+                                           TriggerCase{"SectionIsTrigger", false, true, true},
+                                           TriggerCase{"NeitherIsTrigger", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class Removal { DisableCollider, DeactivateObject, DestroyObject };
+
+class RemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};
+
+TEST_P(RemovalTest, RemovingTheFloorEndsItsContacts) {
+    auto& floor = object("Floor", {0, 0});
+    auto& floorBox = box(floor, {4, 1});
+    auto& crate = object("Crate", {0, 0.99f});
+    box(crate, {1, 1});
+    auto& crateBody = body(crate);
+    crateBody.setGravityScale(1.0f);
+    auto& log = crate.addComponent<ContactLog>();
+    stepFixed(5);
+    ASSERT_EQ(log.count("enter Floor"), 1);
+    ASSERT_EQ(log.count("exit Floor"), 0);
+
+    switch (GetParam()) {
+        case Removal::DisableCollider:
+            floorBox.setEnabled(false);
+            break;
+        case Removal::DeactivateObject:
+            floor.setActive(false);
+            break;
+        case Removal::DestroyObject:
+            destroy(floor);
+            break;
+    }
+    runtime.step(0.001);  // a frame without a fixed step: removal alone ends the pair
+    EXPECT_EQ(log.count("exit Floor"), 1);
+    const int stays = log.count("stay Floor");
+    crateBody.setGravityScale(0.0f);
+    crateBody.setVelocity({0, 0});
+    stepFixed(3);
+    EXPECT_EQ(log.count("stay Floor"), stays);
+    EXPECT_EQ(log.count("exit Floor"), 1);
+    EXPECT_EQ(physics.touchingPairCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RemovalTest,
+                         ::testing::Values(Removal::DisableCollider, Removal::DeactivateObject,
+                                           Removal::DestroyObject));
+
+TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
+    auto& car = object("Car", {-2, 0});
+    auto& rb = body(car);
+    auto& carLog = car.addComponent<ContactLog>();
+    auto& bumper = GameObject::create("Bumper", &car.transform());
+    box(bumper, {1, 1});
+    auto& bumperLog = bumper.addComponent<ContactLog>();
+    auto& wall = object("Wall", {0, 0});
+    box(wall, {1, 4});
+
+    for (int i = 0; i < 20; ++i) {
+        rb.setVelocity({3, 0});
+        stepFixed();
+    }
+    EXPECT_EQ(carLog.count("enter Wall"), 1);
+    EXPECT_EQ(bumperLog.count("enter Wall"), 1);
+    EXPECT_EQ(bumper.getComponent<Collider2D>()->attachedRigidbody(), &rb);
+}
+
+TEST_F(PhysicsTest, HookThatDisablesTheOtherColliderEndsThePairOnce) {
+    class Breaker : public Behaviour {
+    public:
+        void onCollisionEnter2D(const Collision2D& c) override {
+            if (c.otherCollider) c.otherCollider->setEnabled(false);
+        }
+    };
+    auto& wall = object("Wall", {0, 0});
+    box(wall, {1, 4});
+    auto& wallLog = wall.addComponent<ContactLog>();
+    auto& ball = object("Ball", {-2, 0});
+    box(ball, {1, 1});
+    ball.addComponent<Breaker>();
+    auto& rb = body(ball);
+    for (int i = 0; i < 20; ++i) {
+        rb.setVelocity({3, 0});
+        stepFixed();
+    }
+    EXPECT_EQ(wallLog.count("exit Ball"), 1);
+    EXPECT_EQ(wallLog.count("stay Ball"), 0);
+}
