@@ -66,6 +66,39 @@ void BM_CallByName_RawCApi(benchmark::State& run) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same raw call with a traceback handler, pushed the usual way: what a
+// hand-written host does when it wants tracebacks too (for context only).
+void BM_CallByName_RawCApiWithTraceback(benchmark::State& run) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, kScript);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    int traceback = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    double sum = 0;
+    for (auto _ : run) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, traceback);
+        int handler = lua_gettop(L);
+        lua_getglobal(L, "Bench");
+        lua_getfield(L, -1, "add");
+        lua_remove(L, -2);
+        lua_pushnumber(L, sum);
+        lua_pushnumber(L, 1.0);
+        if (lua_pcall(L, 2, 1, handler) != 0) {
+            run.SkipWithError(lua_tostring(L, -1));
+            break;
+        }
+        sum += lua_tonumber(L, -1);
+        lua_pop(L, 2);
+        benchmark::DoNotOptimize(sum);
+    }
+    lua_close(L);
+    run.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(run.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 struct Accumulator {
     std::int64_t total = 0;
     std::int64_t add(std::int64_t amount) { return total += amount; }
@@ -131,6 +164,7 @@ void BM_MethodFromScript_RawCFunction(benchmark::State& run) {
 BENCHMARK(BM_CallByName_Layer);
 BENCHMARK(BM_CallByName_LayerResults);
 BENCHMARK(BM_CallByName_RawCApi);
+BENCHMARK(BM_CallByName_RawCApiWithTraceback);
 BENCHMARK(BM_MethodFromScript_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodFromScript_RawCFunction)->Unit(benchmark::kMillisecond);
 
