@@ -24,27 +24,6 @@ const char* wireTypeName(uint32_t wireType) {
     return wireType < std::size(names) ? names[wireType] : "<unknown>";
 }
 
-uint32_t wireTypeOf(FieldType type) {
-    switch (type) {
-        case FieldType::Double:
-        case FieldType::Fixed64:
-        case FieldType::Sfixed64:
-            return kFixed64;
-        case FieldType::Float:
-        case FieldType::Fixed32:
-        case FieldType::Sfixed32:
-            return kFixed32;
-        case FieldType::String:
-        case FieldType::Bytes:
-        case FieldType::Message:
-            return kBytes;
-        case FieldType::Group:
-            return kGroupStart;
-        default:
-            return kVarint;
-    }
-}
-
 TypeKind Type::kind() const {
     if (isEnum) return TypeKind::Enum;
     return isMapEntry ? TypeKind::Map : TypeKind::Message;

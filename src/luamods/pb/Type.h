@@ -41,7 +41,28 @@ enum WireType : uint32_t {
 
 const char* fieldTypeName(FieldType type);
 const char* wireTypeName(uint32_t wireType);
-uint32_t wireTypeOf(FieldType type);
+
+// The wire type a field of `type` is written with (packed runs aside).
+inline uint32_t wireTypeOf(FieldType type) {
+    switch (type) {
+        case FieldType::Double:
+        case FieldType::Fixed64:
+        case FieldType::Sfixed64:
+            return kFixed64;
+        case FieldType::Float:
+        case FieldType::Fixed32:
+        case FieldType::Sfixed32:
+            return kFixed32;
+        case FieldType::String:
+        case FieldType::Bytes:
+        case FieldType::Message:
+            return kBytes;
+        case FieldType::Group:
+            return kGroupStart;
+        default:
+            return kVarint;
+    }
+}
 
 // A name also held as a Lua string: `slot` indexes the module's name table and
 // `lua` is that interned string's bytes, so a key from a script can be matched
