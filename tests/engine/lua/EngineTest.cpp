@@ -6,7 +6,9 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/AsyncOperation.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneDocument.h"
 #include "engine/scene/Transform.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +123,18 @@ TEST_F(EngineTest, InstantiateAndDeferredDestroy) {
     EXPECT_TRUE(eval("return IsNull(original) and not IsNull(copy) and "
                      "copy.transform:GetChild(0).name == 'leaf' and not rawequal(copy, original)")
                     .asBool());
+}
+
+TEST_F(EngineTest, ObjectTemplatesInstantiateFromScripts) {
+    engine::ObjectTemplate prefab(engine::SceneDocument::parse(
+        R"({"objects": [{"name": "Ship", "tag": "Boat", "position": [1, 2, 3],
+                         "children": [{"name": "Mast"}]}]})"));
+    state.classes().define<Target>("Target").staticFunction(
+        "Prefab", [&prefab]() -> engine::ObjectTemplate* { return &prefab; });
+    EXPECT_EQ(text("local ship = Target.Prefab():Instantiate(GameObject.Find('host').transform) "
+                   "return ship.tag .. ' ' .. ship.transform:Find('Mast').name .. ' ' .. "
+                   "tostring(ship.transform.localPosition) .. ' ' .. ship.transform.parent.name"),
+              "Boat Mast (1.00, 2.00, 3.00) host");
 }
 
 TEST_F(EngineTest, FactsAndSettingsStore) {
