@@ -45,6 +45,8 @@ public:
 
     // The body reaches `target` during the next physics step, moving through
     // it (contacts happen on the way); its velocity is untouched afterwards.
+    // A kinematic body lands exactly; a dynamic one covers at most the
+    // world's per-step limit (2 units) and stops where contacts stop it.
     void movePosition(glm::vec2 target);
     void moveRotation(float degrees);
 
