@@ -169,6 +169,19 @@ struct Ret<std::shared_ptr<T>> {
     }
 };
 
+// Lists of objects become Lua arrays of their userdata.
+template <class T>
+struct Ret<std::vector<T*>, std::enable_if_t<isObjectType<std::remove_const_t<T>>>> {
+    static int push(lua_State* L, const std::vector<T*>& list) {
+        lua_createtable(L, static_cast<int>(list.size()), 0);
+        for (size_t k = 0; k < list.size(); ++k) {
+            pushPointer(L, list[k]);
+            lua_rawseti(L, -2, static_cast<int>(k + 1));
+        }
+        return 1;
+    }
+};
+
 template <class T>
 struct Ret<engine::Ref<T>> {
     static int push(lua_State* L, const engine::Ref<T>& v) {

@@ -45,6 +45,9 @@ void bindObjects(ClassRegistry& classes) {
         .staticFunction(
             "FindWithTag",
             [](const std::string& tag) { return Ref<GameObject>(GameObject::findWithTag(tag)); })
+        .staticFunction(
+            "FindGameObjectsWithTag",
+            [](const std::string& tag) { return GameObject::findGameObjectsWithTag(tag); })
         .staticFunction("Instantiate",
                         [](GameObject& original, Transform* parent) {
                             return Ref<GameObject>(instantiate(original, parent));

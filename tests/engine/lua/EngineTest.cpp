@@ -106,6 +106,10 @@ TEST_F(EngineTest, GameObjectsAndTransformsFromScripts) {
             tostring(found.transform.position) .. ' ' .. GameObject.FindWithTag('Player').name ..
             ' ' .. tostring(root.transform:GetChild(0).gameObject == child))");
     EXPECT_EQ(result, "child 1 (11.00, 2.00, 3.00) child true");
+    EXPECT_EQ(text("GameObject.New('other').tag = 'Player' local all = "
+                   "GameObject.FindGameObjectsWithTag('Player') "
+                   "return #all .. all[1].name .. all[2].name"),
+              "2childother");
     state.doString("GameObject.Find('root'):SetActive(false)");
     EXPECT_FALSE(runtime.scene().findByPath("/root")->activeSelf());
     EXPECT_TRUE(eval("return GameObject.Find('root') == nil").asBool());
