@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -59,7 +60,12 @@ private:
             grow(n);
         return data() + size_;
     }
-    void grow(size_t n) { bytes_.resize(std::max(bytes_.size() * 2, size_ + n + 64)); }
+    void grow(size_t n) {
+        // Lengths and offsets of the wire format are 32-bit signed.
+        constexpr size_t kMaxSize = 0x7FFFFFFF;
+        if (size_ + n > kMaxSize) throw std::length_error("message too large");
+        bytes_.resize(std::min(kMaxSize, std::max(bytes_.size() * 2, size_ + n + 64)));
+    }
 
     std::string bytes_;
     size_t size_ = 0;

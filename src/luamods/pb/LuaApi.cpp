@@ -63,19 +63,28 @@ int encodeValue(lua_State* L, ModuleState& state, const Type& type, int value,
                 bool schemaOrder = false) {
     bool ok = false;
     bool fromHook = false;
-    {
+    std::string failure;
+    try {
         auto buffer = state.takeBuffer();
         {
             ModuleState::BusyScope busy(state);
             Encoder encoder(L, state, *buffer);
             ok = encoder.encode(type, value, schemaOrder);
-            if (!ok) lua_pushlstring(L, encoder.error().data(), encoder.error().size());
+            if (!ok) failure = encoder.error();
             fromHook = encoder.hookFailed();
         }
         if (ok) lua_pushlstring(L, buffer->view().data(), buffer->view().size());
         state.giveBuffer(std::move(buffer));
+    } catch (const std::exception& e) {
+        // Out of memory, or more bytes than the wire format can frame.
+        ok = false;
+        failure = e.what();
     }
-    if (!ok) return raise(L, 2, fromHook);
+    if (!ok) {
+        lua_pushlstring(L, failure.data(), failure.size());
+        failure = std::string();
+        return raise(L, 2, fromHook);
+    }
     return 1;
 }
 
@@ -95,14 +104,22 @@ int decodeValue(lua_State* L, ModuleState& state, const Type& type) {
     }
     bool ok = false;
     bool fromHook = false;
-    {
+    std::string failure;
+    try {
         ModuleState::BusyScope busy(state);
         Decoder decoder(L, state, data, size);
         ok = decoder.decode(type, 3, userTable);
-        if (!ok) lua_pushlstring(L, decoder.error().data(), decoder.error().size());
+        if (!ok) failure = decoder.error();
         fromHook = decoder.hookFailed();
+    } catch (const std::exception& e) {
+        ok = false;
+        failure = e.what();
     }
-    if (!ok) return raise(L, 2, fromHook);
+    if (!ok) {
+        lua_pushlstring(L, failure.data(), failure.size());
+        failure = std::string();
+        return raise(L, 2, fromHook);
+    }
     return 1;
 }
 
@@ -161,9 +178,12 @@ const Field* findField(lua_State* L, const Type& type, int arg) {
 bool loadBytes(lua_State* L, ModuleState& state, const char* data, size_t size, size_t& stop) {
     state.names().use(L);
     bool ok = false;
-    {
+    try {
         DescriptorLoader loader(state.db());
         ok = loader.load(data, size, stop);
+    } catch (const std::exception&) {
+        ok = false;  // out of memory: report the set as unreadable from its start
+        stop = 0;
     }
     // Types may have changed: defaults tables built from them are built again on use.
     if (ok) {
