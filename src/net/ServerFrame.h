@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "net/FrameStream.h"
+
+namespace Mina {
+
+// Big-endian field access for the game server's frame headers.
+inline std::uint16_t readBE16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+inline std::uint32_t readBE32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+inline void writeBE16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = std::uint8_t(v >> 8);
+    p[1] = std::uint8_t(v);
+}
+inline void writeBE32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = std::uint8_t(v >> (24 - 8 * i));
+}
+inline void writeBE64(std::uint8_t* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        p[i] = std::uint8_t(v >> (56 - 8 * i));
+}
+
+// The 12-byte header of a frame from the server:
+// length (i32), flag (u8, ignored), compressed (u8), event type (i16), call id (i32).
+struct ServerFrame {
+    static constexpr std::size_t kHeaderSize = 12;
+    // Larger frames are refused rather than buffered on the peer's word.
+    static constexpr std::int64_t kMaxPayload = 64ll << 20;
+
+    static std::size_t payloadLength(const std::uint8_t* header);
+    static bool compressed(const std::uint8_t* header) { return header[5] != 0; }
+    static std::int16_t eventType(const std::uint8_t* header) {
+        return static_cast<std::int16_t>(readBE16(header + 6));
+    }
+    static std::int32_t callId(const std::uint8_t* header) {
+        return static_cast<std::int32_t>(readBE32(header + 8));
+    }
+};
+
+using ServerFrameStream = FrameStream<ServerFrame>;
+
+}  // namespace Mina
