@@ -38,6 +38,15 @@ std::string text(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
+// A named object of the document (empty when absent), kept alive by the caller.
+const json& section(const json& doc, const char* key) {
+    static const json empty = json::object();
+    auto it = doc.find(key);
+    if (it == doc.end()) return empty;
+    if (!it->is_object()) throw DeploymentError(std::string("'") + key + "' must be an object");
+    return *it;
+}
+
 }  // namespace
 
 Deployment Deployment::parse(const std::string& source) {
@@ -49,22 +58,22 @@ Deployment Deployment::parse(const std::string& source) {
     }
     if (!doc.is_object()) throw DeploymentError("the deployment must be a JSON object");
     Deployment d;
-    for (auto& [key, site] : doc.value("update", json::object()).items()) {
+    for (auto& [key, site] : section(doc, "update").items()) {
         int n = labelNumber(key, 'U', 1, 11);
         if (n < 0 || !site.is_object()) throw DeploymentError("bad update site '" + key + "'");
         d.updates_[n] = {trimmedRoot(text(site, "base")), text(site, "directory")};
     }
-    for (auto& [key, root] : doc.value("account", json::object()).items()) {
+    for (auto& [key, root] : section(doc, "account").items()) {
         int n = labelNumber(key, 'A', 0, 9);
         if (n < 0 || !root.is_string()) throw DeploymentError("bad account server '" + key + "'");
         d.accounts_[n] = trimmedRoot(root.get<std::string>());
     }
     d.uploadRoot_ = trimmedRoot(text(doc, "uploadServer"));
-    for (auto& [key, tag] : doc.value("partnerTags", json::object()).items()) {
+    for (auto& [key, tag] : section(doc, "partnerTags").items()) {
         if (!tag.is_string()) throw DeploymentError("bad partner tag '" + key + "'");
         d.tags_[key] = tag.get<std::string>();
     }
-    for (auto& [key, files] : doc.value("payment", json::object()).items()) {
+    for (auto& [key, files] : section(doc, "payment").items()) {
         int kind = 0;
         try {
             kind = std::stoi(key);

@@ -10,7 +10,7 @@
 namespace city {
 
 // One entry of the timer manager's list.
-class TimerInfo {
+class TimerInfo : public std::enable_shared_from_this<TimerInfo> {
 public:
     // `target` must outlive the entry unless it is an engine object, whose
     // destruction the entry notices (it is then skipped).

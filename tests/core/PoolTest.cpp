@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "CoreFixture.h"
+#include "core/ObjectPoolManager.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/SceneDocument.h"
+
+namespace city::test {
+namespace {
+
+class PoolTest : public CoreFixture {
+protected:
+    PoolTest()
+        : template_(engine::SceneDocument::parse(R"({"objects": [{"name": "Coin"}]})"), "Coin"),
+          pools_(engine::GameObject::create("GameManager").addComponent<ObjectPoolManager>()) {}
+
+    engine::Transform* poolRoot() const { return pools_.transform().find("ObjectPool"); }
+
+    engine::ObjectTemplate template_;
+    ObjectPoolManager& pools_;
+};
+
+TEST_F(PoolTest, GrowingPathCreatesUpToMaxSize) {
+    auto pool = pools_.CreatePool("coins", 2, 3, template_);
+    EXPECT_EQ(pool->poolSize(), 2);
+    std::set<engine::GameObject*> handedOut;
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject* coin = pool->GetNextAvailableObject();
+        ASSERT_NE(coin, nullptr) << i;
+        EXPECT_TRUE(coin->activeSelf());
+        handedOut.insert(coin);
+    }
+    EXPECT_EQ(handedOut.size(), 3u);
+    EXPECT_EQ(pool->poolSize(), 3);
+    EXPECT_EQ(pool->GetNextAvailableObject(), nullptr);
+}
+
+TEST_F(PoolTest, ManagerGetHandsOutOnlyIdleObjects) {
+    pools_.CreatePool("coins", 2, 3, template_);
+    engine::log::ScopedCapture log;
+    EXPECT_NE(pools_.Get("coins"), nullptr);
+    EXPECT_NE(pools_.Get("coins"), nullptr);
+    EXPECT_EQ(pools_.Get("coins"), nullptr);
+    EXPECT_TRUE(log->contains("No object available & cannot grow pool: coins"));
+    EXPECT_TRUE(
+        log->contains("No object available in pool. Consider setting fixedSize to false.: coins"));
+    EXPECT_EQ(pools_.GetPool("coins")->poolSize(), 2);
+
+    EXPECT_EQ(pools_.Get("gems"), nullptr);
+    EXPECT_TRUE(log->contains("Invalid pool name specified: gems"));
+}
+
+TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
+    auto pool = pools_.CreatePool("coins", 1, 1, template_);
+    ASSERT_NE(poolRoot(), nullptr);
+    EXPECT_EQ(&poolRoot()->parent()->gameObject(), &pools_.gameObject());
+    pools_.transform().setPosition({100, 0, 0});
+
+    engine::GameObject* coin = pools_.Get("coins");
+    ASSERT_NE(coin, nullptr);
+    engine::GameObject& elsewhere = engine::GameObject::create("elsewhere");
+    coin->transform().setParent(&elsewhere.transform());
+    coin->transform().setLocalPosition({1, 2, 3});
+
+    pools_.Release("coins", *coin);
+    EXPECT_FALSE(coin->activeSelf());
+    EXPECT_EQ(coin->transform().parent(), poolRoot());
+    EXPECT_EQ(coin->transform().localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(pools_.Get("coins"), coin);
+}
+
+TEST_F(PoolTest, LastReturnedIsHandedOutFirst) {
+    auto pool = pools_.CreatePool("coins", 3, 3, template_);
+    engine::GameObject* a = pool->GetNextAvailableObject();
+    engine::GameObject* b = pool->GetNextAvailableObject();
+    pool->ReturnObjectToPool("coins", *a);
+    pool->ReturnObjectToPool("coins", *b);
+    EXPECT_EQ(pool->GetNextAvailableObject(), b);
+    EXPECT_EQ(pool->GetNextAvailableObject(), a);
+}
+
+TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
+    auto coins = pools_.CreatePool("coins", 1, 1, template_);
+    engine::GameObject* coin = coins->GetNextAvailableObject();
+    engine::GameObject& holder = engine::GameObject::create("holder");
+    coin->transform().setParent(&holder.transform());
+    engine::log::ScopedCapture log;
+    coins->ReturnObjectToPool("gems", *coin);
+    EXPECT_TRUE(log->contains("Trying to add object to incorrect pool coins "));
+    EXPECT_TRUE(coin->activeSelf());
+    EXPECT_EQ(coin->transform().parent(), &holder.transform());
+    EXPECT_EQ(coins->availableCount(), 0);
+
+    pools_.Release("gems", *coin);
+    EXPECT_TRUE(log->contains("No pool available with name: gems"));
+}
+
+TEST_F(PoolTest, PoolsCopyLiveObjectsAndReplaceByName) {
+    engine::GameObject& original = engine::GameObject::create("Gem");
+    engine::GameObject::create("Shine", &original.transform());
+    auto first = pools_.CreatePool("gems", 1, 2, original);
+    auto second = pools_.CreatePool("gems", 2, 2, original);
+    EXPECT_EQ(pools_.GetPool("gems"), second);
+    EXPECT_NE(first, second);
+    engine::GameObject* gem = pools_.Get("gems");
+    ASSERT_NE(gem, nullptr);
+    EXPECT_NE(gem, &original);
+    EXPECT_NE(gem->transform().find("Shine"), nullptr);
+    EXPECT_EQ(pools_.GetPool("none"), nullptr);
+}
+
+}  // namespace
+}  // namespace city::test
