@@ -26,6 +26,8 @@ public:
     int width() const { return image_.width; }
     int height() const { return image_.height; }
     const PixelBuffer& pixels() const { return image_.pixels; }
+    // For code that draws into the texture (render targets, read-back).
+    PixelBuffer& pixelsForWriting() { return image_.pixels; }
     const Image& image() const { return image_; }
     // Transparent black outside the texture.
     Pixel pixel(int x, int y) const;

@@ -1,0 +1,25 @@
+#pragma once
+
+namespace engine {
+
+class Camera;
+class RenderTexture;
+
+// Implemented by components that sit on a camera's object and take part in
+// its rendering (a reduced-resolution pass, a post effect). Only active and
+// enabled components are called.
+class CameraEffect {
+public:
+    virtual ~CameraEffect() = default;
+
+    // Before the camera collects its renderers; may change its target.
+    virtual void onPreCull(Camera& camera) {}
+    // After the camera drew (and after any image step).
+    virtual void onPostRender(Camera& camera) {}
+    // When true, the camera draws into a temporary image and hands it here;
+    // the effect must fill `destination` (none: the screen), typically by a blit.
+    virtual bool wantsRenderImage() const { return false; }
+    virtual void onRenderImage(Camera& camera, RenderTexture& source, RenderTexture* destination) {}
+};
+
+}  // namespace engine

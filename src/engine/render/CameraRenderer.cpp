@@ -1,0 +1,124 @@
+#include "engine/render/CameraRenderer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/render/Camera.h"
+#include "engine/render/CameraEffect.h"
+#include "engine/render/RenderContext.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/Transform.h"
+
+namespace engine {
+namespace {
+
+struct DrawItem {
+    Renderer* renderer;
+    int queue;
+    int order;
+    float distance;
+    size_t sceneIndex;
+};
+
+std::vector<CameraEffect*> effectsOf(Camera& camera) {
+    std::vector<CameraEffect*> effects;
+    for (auto& component : camera.gameObject().components()) {
+        auto* effect = dynamic_cast<CameraEffect*>(component.get());
+        if (effect && component->isActiveAndEnabled()) effects.push_back(effect);
+    }
+    return effects;
+}
+
+std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCamera) {
+    std::vector<DrawItem> items;
+    Runtime::current().scene().forEach(
+        [&](GameObject& object) {
+            if (!camera.seesLayer(object.layer())) return true;
+            for (auto& component : object.components()) {
+                auto* renderer = dynamic_cast<Renderer*>(component.get());
+                if (!renderer || !renderer->enabled()) continue;
+                const glm::vec3 p = object.transform().position();
+                const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
+                items.push_back({renderer, renderer->renderQueue(), renderer->sortingOrder(),
+                                 distance, items.size()});
+            }
+            return true;
+        },
+        false);
+    std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.distance != b.distance) return a.distance > b.distance;
+        return a.sceneIndex < b.sceneIndex;
+    });
+    return items;
+}
+
+void drawInto(Camera& camera, RenderTexture& image) {
+    std::vector<float>* depth = image.depthBits() > 0 ? &image.depthBuffer() : nullptr;
+    Rasterizer rasterizer(PixelTarget::of(image, depth));
+    switch (camera.clearFlags()) {
+        case Camera::ClearFlags::SolidColor:
+            rasterizer.clear(camera.backgroundColor());
+            rasterizer.clearDepth();
+            break;
+        case Camera::ClearFlags::Depth:
+            rasterizer.clearDepth();
+            break;
+        case Camera::ClearFlags::Nothing:
+            break;
+    }
+    RenderContext context(camera, rasterizer);
+    for (const DrawItem& item : collect(camera, context.worldToCamera())) {
+        try {
+            item.renderer->draw(context);
+        } catch (...) {
+            item.renderer->reportHookError("draw");
+        }
+    }
+}
+
+}  // namespace
+
+void CameraRenderer::render(Camera& camera) {
+    RenderSystem* system = RenderSystem::currentOrNull();
+    if (!system) {
+        log::warning("Camera '{}' cannot render without a render system", camera.name());
+        return;
+    }
+    const std::vector<CameraEffect*> effects = effectsOf(camera);
+    for (CameraEffect* effect : effects)
+        effect->onPreCull(camera);
+
+    Ref<RenderTexture> target = camera.targetTexture();
+    RenderTexture& destination = target ? *target : system->screen();
+    std::vector<CameraEffect*> imageSteps;
+    for (CameraEffect* effect : effects)
+        if (effect->wantsRenderImage()) imageSteps.push_back(effect);
+
+    if (imageSteps.empty()) {
+        drawInto(camera, destination);
+    } else {
+        // Each step reads the previous image; the last one writes the target.
+        Ref<RenderTexture> source =
+            system->getTemporary(destination.width(), destination.height(), 24);
+        drawInto(camera, *source);
+        for (size_t i = 0; i < imageSteps.size(); ++i) {
+            const bool last = i + 1 == imageSteps.size();
+            Ref<RenderTexture> next =
+                last ? nullptr : system->getTemporary(destination.width(), destination.height(), 0);
+            RenderTexture* out = last ? (target ? target.get() : nullptr) : next.get();
+            imageSteps[i]->onRenderImage(camera, *source, out);
+            system->releaseTemporary(source);
+            source = next;
+        }
+    }
+    for (CameraEffect* effect : effects)
+        effect->onPostRender(camera);
+}
+
+}  // namespace engine

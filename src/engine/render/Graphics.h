@@ -1,0 +1,25 @@
+#pragma once
+
+#include <glm/vec4.hpp>
+
+namespace engine {
+
+class Material;
+class RenderTexture;
+class Texture;
+
+// Image-to-image drawing outside cameras.
+class Graphics {
+public:
+    // Fills `destination` (none: the screen) from `source`, scaling to fit,
+    // through the material's shader with `source` as its main texture, or a
+    // plain copy without a material. Source and destination may be the same.
+    static void blit(const Texture& source, RenderTexture* destination,
+                     const Material* material = nullptr);
+    // Copies `rect` (x, y, width, height from the bottom-left corner) of the
+    // active render target (none: the screen) into `texture` with its
+    // bottom-left corner at (destX, destY); parts outside either are skipped.
+    static void readPixels(Texture& texture, glm::ivec4 rect, int destX = 0, int destY = 0);
+};
+
+}  // namespace engine

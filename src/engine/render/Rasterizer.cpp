@@ -1,0 +1,263 @@
+#include "engine/render/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/assets/Texture.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+namespace {
+
+uint8_t toByte(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+// (v + 127) / 255 without a division, exact for products of two bytes.
+inline uint32_t div255(uint32_t v) {
+    v += 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+struct Tint {
+    uint32_t c[4];
+    bool white;
+};
+
+Tint tintOf(glm::vec4 tint) {
+    Tint t{{toByte(tint.r), toByte(tint.g), toByte(tint.b), toByte(tint.a)}, false};
+    t.white = t.c[0] == 255 && t.c[1] == 255 && t.c[2] == 255 && t.c[3] == 255;
+    return t;
+}
+
+// Source over destination for one pixel; alpha accumulates as coverage.
+inline void blendPixel(uint8_t* d, const uint8_t* s, const Tint& tint) {
+    uint32_t r = s[0], g = s[1], b = s[2], a = s[3];
+    if (!tint.white) {
+        r = div255(r * tint.c[0]);
+        g = div255(g * tint.c[1]);
+        b = div255(b * tint.c[2]);
+        a = div255(a * tint.c[3]);
+    }
+    if (a == 0) return;
+    if (a == 255) {
+        d[0] = r, d[1] = g, d[2] = b, d[3] = 255;
+        return;
+    }
+    const uint32_t ia = 255 - a;
+    d[0] = div255(r * a + d[0] * ia);
+    d[1] = div255(g * a + d[1] * ia);
+    d[2] = div255(b * a + d[2] * ia);
+    d[3] = div255(a * 255 + d[3] * ia);
+}
+
+#if defined(__SSE2__)
+inline __m128i div255x8(__m128i v) {
+    v = _mm_add_epi16(v, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Two pixels as eight 16-bit lanes: source over destination.
+inline __m128i blendHalf(__m128i s, __m128i d) {
+    const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    // Colour lanes weigh the source by alpha; the alpha lane weighs it by 255.
+    const __m128i sf =
+        _mm_or_si128(_mm_andnot_si128(alphaLanes, a), _mm_and_si128(alphaLanes, full));
+    const __m128i df = _mm_sub_epi16(full, a);
+    return div255x8(_mm_add_epi16(_mm_mullo_epi16(s, sf), _mm_mullo_epi16(d, df)));
+}
+
+// Four pixels; `tint16` holds the tint twice as 16-bit lanes.
+inline void blend4(uint8_t* dst, const uint8_t* src, __m128i tint16, bool white) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    if (white) {
+        const __m128i alpha = _mm_and_si128(s, alphaBytes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+            return;
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) return;
+    }
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    __m128i slo = _mm_unpacklo_epi8(s, zero);
+    __m128i shi = _mm_unpackhi_epi8(s, zero);
+    if (!white) {
+        slo = div255x8(_mm_mullo_epi16(slo, tint16));
+        shi = div255x8(_mm_mullo_epi16(shi, tint16));
+    }
+    const __m128i lo = blendHalf(slo, _mm_unpacklo_epi8(d, zero));
+    const __m128i hi = blendHalf(shi, _mm_unpackhi_epi8(d, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+}
+#endif
+
+void blendRow(uint8_t* dst, const uint8_t* src, int count, const Tint& tint) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i tint16 = _mm_set_epi16(tint.c[3], tint.c[2], tint.c[1], tint.c[0], tint.c[3],
+                                         tint.c[2], tint.c[1], tint.c[0]);
+    for (; i + 4 <= count; i += 4)
+        blend4(dst + i * 4, src + i * 4, tint16, tint.white);
+#endif
+    for (; i < count; ++i)
+        blendPixel(dst + i * 4, src + i * 4, tint);
+}
+
+inline float edge(glm::vec2 p, glm::vec2 q, glm::vec2 x) {
+    return (q.x - p.x) * (x.y - p.y) - (q.y - p.y) * (x.x - p.x);
+}
+
+// Pixels exactly on an edge go to one of the two triangles sharing it: the
+// shared edge runs in opposite directions in them.
+inline bool ownsTies(glm::vec2 p, glm::vec2 q) {
+    return q.y > p.y || (q.y == p.y && q.x < p.x);
+}
+
+inline bool inside(float w, bool owner) {
+    return w > 0.0f || (w == 0.0f && owner);
+}
+
+// First and one-past-last pixel whose centre lies in [lo, hi).
+inline void pixelSpan(float lo, float hi, int limit, int& first, int& end) {
+    first = std::max(0, static_cast<int>(std::ceil(lo - 0.5f)));
+    end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5f)));
+}
+
+}  // namespace
+
+void Rasterizer::clear(glm::vec4 color) {
+    if (target_.empty()) return;
+    const uint8_t c[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
+    uint32_t pattern;
+    std::memcpy(&pattern, c, 4);
+    auto* p = reinterpret_cast<uint32_t*>(target_.pixels);
+    std::fill(p, p + static_cast<size_t>(target_.width) * target_.height, pattern);
+}
+
+void Rasterizer::clearDepth() {
+    if (target_.depth)
+        std::fill(target_.depth,
+                  target_.depth + static_cast<size_t>(target_.width) * target_.height, 1.0f);
+}
+
+void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
+                                glm::vec4 tintColor) {
+    float x0 = rect.x, y0 = rect.y, x1 = rect.z, y1 = rect.w;
+    float u0 = texels.x, v0 = texels.y, u1 = texels.z, v1 = texels.w;
+    if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
+    if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
+    const int tw = texture.width(), th = texture.height();
+    if (target_.empty() || tw <= 0 || th <= 0 || x1 <= x0 || y1 <= y0) return;
+    int ix0, ix1, iy0, iy1;
+    pixelSpan(x0, x1, target_.width, ix0, ix1);
+    pixelSpan(y0, y1, target_.height, iy0, iy1);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+
+    // Texels are clamped to the sprite's own rectangle so rounding never
+    // reads a neighbour in an atlas.
+    const int uLo = std::clamp(static_cast<int>(std::floor(std::min(u0, u1))), 0, tw - 1);
+    const int uHi = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1))) - 1, uLo, tw - 1);
+    const int vLo = std::clamp(static_cast<int>(std::floor(std::min(v0, v1))), 0, th - 1);
+    const int vHi = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1))) - 1, vLo, th - 1);
+    const float du = (u1 - u0) / (x1 - x0);
+    const float dv = (v1 - v0) / (y1 - y0);
+
+    const int count = ix1 - ix0;
+    thread_local std::vector<int> columns;
+    thread_local std::vector<uint8_t> gathered;
+    columns.resize(count);
+    bool contiguous = true;
+    for (int i = 0; i < count; ++i) {
+        const float u = u0 + (ix0 + i + 0.5f - x0) * du;
+        columns[i] = std::clamp(static_cast<int>(std::floor(u)), uLo, uHi);
+        if (i > 0 && columns[i] != columns[i - 1] + 1) contiguous = false;
+    }
+    if (!contiguous) gathered.resize(static_cast<size_t>(count) * 4);
+
+    const Tint tint = tintOf(tintColor);
+    const uint8_t* pixels = texture.pixels().data();
+    for (int y = iy0; y < iy1; ++y) {
+        const float v = v0 + (y + 0.5f - y0) * dv;
+        const int ty = std::clamp(static_cast<int>(std::floor(v)), vLo, vHi);
+        const uint8_t* srcRow = pixels + static_cast<size_t>(ty) * tw * 4;
+        uint8_t* dst = target_.row(y) + static_cast<size_t>(ix0) * 4;
+        if (contiguous) {
+            blendRow(dst, srcRow + static_cast<size_t>(columns[0]) * 4, count, tint);
+            continue;
+        }
+        auto* out = reinterpret_cast<uint32_t*>(gathered.data());
+        const auto* in = reinterpret_cast<const uint32_t*>(srcRow);
+        for (int i = 0; i < count; ++i)
+            out[i] = in[columns[i]];
+        blendRow(dst, gathered.data(), count, tint);
+    }
+}
+
+void Rasterizer::drawTriangle(const RasterVertex& va, const RasterVertex& vb0,
+                              const RasterVertex& vc0, const DrawState& state) {
+    if (target_.empty()) return;
+    float area = edge(va.position, vb0.position, vc0.position);
+    if (area == 0.0f || !std::isfinite(area)) return;
+    const RasterVertex* pb = &vb0;
+    const RasterVertex* pc = &vc0;
+    if (area < 0.0f) std::swap(pb, pc), area = -area;
+    const RasterVertex& vb = *pb;
+    const RasterVertex& vc = *pc;
+    const glm::vec2 a = va.position, b = vb.position, c = vc.position;
+
+    int ix0, ix1, iy0, iy1;
+    pixelSpan(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}) + 1.0f, target_.width, ix0, ix1);
+    pixelSpan(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}) + 1.0f, target_.height, iy0,
+              iy1);
+    const bool ownA = ownsTies(b, c), ownB = ownsTies(c, a), ownC = ownsTies(a, b);
+
+    ShaderInput in;
+    in.material = state.material;
+    in.mainTexture = state.texture;
+    const float invArea = 1.0f / area;
+    for (int y = iy0; y < iy1; ++y) {
+        for (int x = ix0; x < ix1; ++x) {
+            const glm::vec2 p(x + 0.5f, y + 0.5f);
+            const float w0 = edge(b, c, p), w1 = edge(c, a, p), w2 = edge(a, b, p);
+            if (!inside(w0, ownA) || !inside(w1, ownB) || !inside(w2, ownC)) continue;
+            const float l0 = w0 * invArea, l1 = w1 * invArea, l2 = w2 * invArea;
+            const float invW = l0 * va.invW + l1 * vb.invW + l2 * vc.invW;
+            if (invW <= 0.0f) continue;
+            const float p0 = l0 * va.invW / invW, p1 = l1 * vb.invW / invW,
+                        p2 = l2 * vc.invW / invW;
+            const float depth = p0 * va.depth + p1 * vb.depth + p2 * vc.depth;
+            in.uv = p0 * va.uv + p1 * vb.uv + p2 * vc.uv;
+            in.uv2 = p0 * va.uv2 + p1 * vb.uv2 + p2 * vc.uv2;
+            in.color = (p0 * va.color + p1 * vb.color + p2 * vc.color) * state.tint;
+            shadePixel(x, y, in, state, depth);
+        }
+    }
+}
+
+void Rasterizer::shadePixel(int x, int y, const ShaderInput& in, const DrawState& state,
+                            float depth) {
+    float* z = target_.depth ? target_.depth + static_cast<size_t>(y) * target_.width + x : nullptr;
+    if (z && state.depthTest && depth > *z) return;
+    const Shader& shader = state.shader ? *state.shader : ShaderLibrary::instance().defaultShader();
+    const glm::vec4 color =
+        shader.shade ? shader.shade(in) : sampleTexture(in.mainTexture, in.uv) * in.color;
+    uint8_t* d = target_.row(y) + static_cast<size_t>(x) * 4;
+    const uint8_t s[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
+    if (shader.blend == Shader::Blend::Opaque) {
+        std::memcpy(d, s, 4);
+    } else {
+        blendPixel(d, s, Tint{{255, 255, 255, 255}, true});
+    }
+    if (z && state.depthWrite) *z = depth;
+}
+
+}  // namespace engine

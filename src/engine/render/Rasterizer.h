@@ -1,0 +1,60 @@
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/PixelTarget.h"
+#include "engine/render/Shader.h"
+
+namespace engine {
+
+class Material;
+class Texture;
+
+// A vertex already placed on the target: pixels with y down, depth in
+// [0, 1] (near to far), and 1/w so attributes interpolate correctly under
+// perspective (1 for orthographic views).
+struct RasterVertex {
+    glm::vec2 position{0.0f};
+    float depth = 0.0f;
+    float invW = 1.0f;
+    glm::vec2 uv{0.0f};
+    glm::vec2 uv2{0.0f};
+    glm::vec4 color{1.0f};
+};
+
+// How one draw colours its pixels.
+struct DrawState {
+    const Shader* shader = nullptr;  // the default textured program when null
+    const Material* material = nullptr;
+    const Texture* texture = nullptr;  // main texture; white when null
+    glm::vec4 tint{1.0f};
+    bool depthTest = false;
+    bool depthWrite = false;
+};
+
+// Software rasteriser into RGBA8. Pixel centres sit at +0.5; a pixel is
+// covered when its centre is inside (shared edges are owned by one side), so
+// abutting quads never blend twice along their seam.
+class Rasterizer {
+public:
+    explicit Rasterizer(PixelTarget target) : target_(target) {}
+
+    const PixelTarget& target() const { return target_; }
+    void clear(glm::vec4 color);
+    void clearDepth();
+
+    void drawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      const DrawState& state);
+    // Axis-aligned textured quad with the default program and nearest
+    // sampling. `rect` is (x0, y0, x1, y1) on the target; `texels` the texture
+    // pixels (left, top, right, bottom) shown at those edges, reversed for flips.
+    void drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels, glm::vec4 tint);
+
+private:
+    void shadePixel(int x, int y, const ShaderInput& in, const DrawState& state, float depth);
+
+    PixelTarget target_;
+};
+
+}  // namespace engine

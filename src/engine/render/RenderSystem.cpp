@@ -1,0 +1,185 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace engine {
+namespace {
+
+RenderSystem* currentSystem = nullptr;
+
+}  // namespace
+
+RenderSystem::RenderSystem(Runtime& runtime)
+    : runtime_(runtime),
+      screen_(std::make_unique<RenderTexture>(runtime.screen().width(), runtime.screen().height(),
+                                              24, "Screen")),
+      previous_(currentSystem) {
+    registerRenderTypes();
+    system_ = runtime_.loop().addSystem(Stage::Render, [this] {
+        if (everyFrame_) renderFrame();
+    });
+    currentSystem = this;
+}
+
+RenderSystem::~RenderSystem() {
+    currentSystem = previous_;
+    runtime_.loop().removeSystem(system_);
+    for (Temporary& t : temporaries_)
+        if (t.texture) engine::destroyImmediate(*t.texture);
+}
+
+RenderSystem* RenderSystem::currentOrNull() {
+    return currentSystem;
+}
+
+RenderSystem& RenderSystem::current() {
+    if (!currentSystem) throw std::logic_error("no render system is running");
+    return *currentSystem;
+}
+
+void RenderSystem::matchScreenSize() {
+    const Screen& s = runtime_.screen();
+    if (screen_->width() == s.width() && screen_->height() == s.height()) return;
+    screen_ = std::make_unique<RenderTexture>(s.width(), s.height(), 24, "Screen");
+}
+
+void RenderSystem::renderFrame() {
+    matchScreenSize();
+    for (Camera* camera : Camera::allCameras())
+        camera->render();
+    for (auto& [id, overlay] : overlays_)
+        overlay(*screen_);
+    ++renderedFrames_;
+}
+
+RenderSystem::OverlayId RenderSystem::addOverlay(Overlay overlay) {
+    overlays_.emplace_back(nextOverlay_, std::move(overlay));
+    return nextOverlay_++;
+}
+
+void RenderSystem::removeOverlay(OverlayId id) {
+    std::erase_if(overlays_, [id](const auto& entry) { return entry.first == id; });
+}
+
+Ref<RenderTexture> RenderSystem::getTemporary(int width, int height, int depthBits) {
+    for (Temporary& t : temporaries_) {
+        if (t.inUse || !t.texture) continue;
+        if (t.texture->width() == width && t.texture->height() == height &&
+            t.texture->depthBits() == depthBits) {
+            t.inUse = true;
+            return t.texture;
+        }
+    }
+    std::erase_if(temporaries_, [](const Temporary& t) { return !t.texture; });
+    Ref<RenderTexture> texture = RenderTexture::create(width, height, depthBits, "TempBuffer");
+    temporaries_.push_back({texture, true});
+    return texture;
+}
+
+void RenderSystem::releaseTemporary(const Ref<RenderTexture>& texture) {
+    for (Temporary& t : temporaries_) {
+        if (t.texture == texture) {
+            t.inUse = false;
+            return;
+        }
+    }
+    if (texture)
+        log::warning("RenderTexture '{}' released to the pool it did not come from",
+                     texture->name());
+}
+
+size_t RenderSystem::temporariesInUse() const {
+    return std::count_if(temporaries_.begin(), temporaries_.end(),
+                         [](const Temporary& t) { return t.texture && t.inUse; });
+}
+
+size_t RenderSystem::temporariesFree() const {
+    return std::count_if(temporaries_.begin(), temporaries_.end(),
+                         [](const Temporary& t) { return t.texture && !t.inUse; });
+}
+
+void registerRenderTypes() {
+    TypeRegistry& registry = TypeRegistry::instance();
+    registry.add<Mesh>("Mesh", "Object");
+    registry.add<RenderTexture>("RenderTexture", "Texture2D").noFactory();
+    registry.add<Camera>("Camera", "Behaviour")
+        .property(
+            "orthographic", ValueType::Bool, [](const Camera& c) { return c.orthographic(); },
+            [](Camera& c, const Value& v) { c.setOrthographic(v.toBool()); })
+        .property(
+            "orthographicSize", ValueType::Float,
+            [](const Camera& c) { return c.orthographicSize(); },
+            [](Camera& c, const Value& v) { c.setOrthographicSize(v.toFloat()); })
+        .property(
+            "fieldOfView", ValueType::Float, [](const Camera& c) { return c.fieldOfView(); },
+            [](Camera& c, const Value& v) { c.setFieldOfView(v.toFloat()); })
+        .property(
+            "nearClipPlane", ValueType::Float, [](const Camera& c) { return c.nearClipPlane(); },
+            [](Camera& c, const Value& v) { c.setNearClipPlane(v.toFloat()); })
+        .property(
+            "farClipPlane", ValueType::Float, [](const Camera& c) { return c.farClipPlane(); },
+            [](Camera& c, const Value& v) { c.setFarClipPlane(v.toFloat()); })
+        .property(
+            "depth", ValueType::Float, [](const Camera& c) { return c.depth(); },
+            [](Camera& c, const Value& v) { c.setDepth(v.toFloat()); })
+        .property(
+            "cullingMask", ValueType::Int, [](const Camera& c) { return c.cullingMask(); },
+            [](Camera& c, const Value& v) { c.setCullingMask(v.toInt()); })
+        .property(
+            "backgroundColor", ValueType::Color,
+            [](const Camera& c) { return c.backgroundColor(); },
+            [](Camera& c, const Value& v) { c.setBackgroundColor(v.get<glm::vec4>()); })
+        .property(
+            "targetTexture", ValueType::ObjectRef,
+            [](const Camera& c) { return Ref<Object>(c.targetTexture()); },
+            [](Camera& c, const Value& v) { c.setTargetTexture(v.toObject().as<RenderTexture>()); },
+            "RenderTexture");
+    registry.add<SpriteRenderer>("SpriteRenderer", "Behaviour")
+        .field("sprite", &SpriteRenderer::sprite, "Sprite")
+        .field("flipX", &SpriteRenderer::flipX)
+        .field("flipY", &SpriteRenderer::flipY)
+        .property(
+            "color", ValueType::Color, [](const SpriteRenderer& r) { return r.color; },
+            [](SpriteRenderer& r, const Value& v) { r.color = v.get<glm::vec4>(); })
+        .property(
+            "sortingOrder", ValueType::Int,
+            [](const SpriteRenderer& r) { return r.sortingOrder(); },
+            [](SpriteRenderer& r, const Value& v) { r.setSortingOrder(v.toInt()); })
+        .property(
+            "sharedMaterial", ValueType::ObjectRef,
+            [](const SpriteRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
+            [](SpriteRenderer& r, const Value& v) {
+                r.setSharedMaterial(v.toObject().as<Material>());
+            },
+            "Material");
+    registry.add<MeshFilter>("MeshFilter", "Component").field("mesh", &MeshFilter::mesh, "Mesh");
+    registry.add<MeshRenderer>("MeshRenderer", "Behaviour")
+        .property(
+            "sharedMaterial", ValueType::ObjectRef,
+            [](const MeshRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
+            [](MeshRenderer& r, const Value& v) {
+                r.setSharedMaterial(v.toObject().as<Material>());
+            },
+            "Material");
+    registry.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Behaviour")
+        .property(
+            "sharedMaterial", ValueType::ObjectRef,
+            [](const SkinnedMeshRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
+            [](SkinnedMeshRenderer& r, const Value& v) {
+                r.setSharedMaterial(v.toObject().as<Material>());
+            },
+            "Material");
+}
+
+}  // namespace engine

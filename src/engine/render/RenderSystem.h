@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/render/RenderTexture.h"
+#include "engine/scene/PlayerLoop.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+
+class Runtime;
+
+// The render layer of a runtime: the screen image, the temporary render
+// texture pool, the active render target, and drawing every enabled camera
+// in depth order at the Render stage. Headless runtimes draw only when asked
+// (renderFrame, or every frame once a window or a screenshot wants it).
+// Created after the Runtime by the app and by tests.
+class RenderSystem {
+public:
+    // Draws on top of the cameras' image (the UI stage plugs in here).
+    using Overlay = std::function<void(RenderTexture& screen)>;
+    using OverlayId = uint32_t;
+
+    explicit RenderSystem(Runtime& runtime);
+    ~RenderSystem();
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+
+    static RenderSystem* currentOrNull();
+    // Throws std::logic_error when no render system exists.
+    static RenderSystem& current();
+
+    Runtime& runtime() { return runtime_; }
+
+    // The image cameras without a target draw into; screen-sized.
+    RenderTexture& screen() { return *screen_; }
+    Ref<RenderTexture> screenRef() { return Ref<RenderTexture>(screen_.get()); }
+
+    bool renderEveryFrame() const { return everyFrame_; }
+    void setRenderEveryFrame(bool on) { everyFrame_ = on; }
+    // Draws every enabled camera on an active object (depth order, ties in
+    // scene order), then the overlays.
+    void renderFrame();
+    long long renderedFrames() const { return renderedFrames_; }
+
+    OverlayId addOverlay(Overlay overlay);
+    void removeOverlay(OverlayId id);
+
+    Ref<RenderTexture> getTemporary(int width, int height, int depthBits);
+    void releaseTemporary(const Ref<RenderTexture>& texture);
+    // Temporaries handed out and not yet released, and those kept for reuse.
+    size_t temporariesInUse() const;
+    size_t temporariesFree() const;
+
+    Ref<RenderTexture> active() const { return active_; }
+    void setActive(Ref<RenderTexture> texture) { active_ = std::move(texture); }
+
+private:
+    struct Temporary {
+        Ref<RenderTexture> texture;
+        bool inUse;
+    };
+
+    void matchScreenSize();
+
+    Runtime& runtime_;
+    std::unique_ptr<RenderTexture> screen_;
+    std::vector<Temporary> temporaries_;
+    std::vector<std::pair<OverlayId, Overlay>> overlays_;
+    OverlayId nextOverlay_ = 1;
+    Ref<RenderTexture> active_;
+    PlayerLoop::SystemId system_;
+    RenderSystem* previous_;
+    bool everyFrame_ = false;
+    long long renderedFrames_ = 0;
+};
+
+// Registers the render components and assets with the type registry (idempotent).
+void registerRenderTypes();
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+#include "engine/assets/Texture.h"
+
+namespace engine {
+
+// A texture that cameras and blits draw into. Its colour is the texture's
+// RGBA8 pixels; a depth buffer is kept when `depthBits` is not 0.
+class RenderTexture : public Texture {
+public:
+    RenderTexture(int width, int height, int depthBits, std::string name = {});
+    static Ref<RenderTexture> create(int width, int height, int depthBits = 24,
+                                     std::string name = {});
+
+    int depthBits() const { return depthBits_; }
+    std::vector<float>& depthBuffer() { return depth_; }
+
+    // The temporary pool of the current render system: a free texture of the
+    // same size and depth is reused, otherwise a new one is made.
+    static Ref<RenderTexture> getTemporary(int width, int height, int depthBits = 0);
+    static void releaseTemporary(const Ref<RenderTexture>& texture);
+
+    // The target that blits without a destination and read-backs use; none
+    // is the screen.
+    static Ref<RenderTexture> active();
+    static void setActive(Ref<RenderTexture> texture);
+
+protected:
+    void destroyNow() override;
+
+private:
+    int depthBits_;
+    std::vector<float> depth_;
+};
+
+}  // namespace engine
