@@ -3,6 +3,7 @@
 #include "engine/lua/ClassRegistry.h"
 #include "engine/lua/State.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace engine::lua {
@@ -21,7 +22,7 @@ const std::vector<BaseScripts::Bundle>& BaseScripts::bundles() {
 }
 
 std::string BaseScripts::directory() {
-    // An installed copy beside the executable's build tree wins over the source tree.
+    // CITY_LUA_SCRIPTS points an installed or copied tree in; else the source tree.
     if (const char* dir = std::getenv("CITY_LUA_SCRIPTS")) return dir;
     return CITY_LUA_SCRIPTS_DIR;
 }
