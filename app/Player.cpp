@@ -82,6 +82,8 @@ long Player::run() {
     application.setDataDirectory(settings_.dataDirectory);
     application.setSystemLanguage(systemLanguage());
     runtime.screen().setSize(settings_.screenWidth, settings_.screenHeight);
+    std::shared_ptr<void> services;
+    if (settings_.prepare) services = settings_.prepare(runtime);
 
     const auto scenePath = settings_.packageDirectory / kFirstScene;
     try {

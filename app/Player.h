@@ -1,8 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+
+namespace engine {
+class Runtime;
+}
 
 namespace city::app {
 
@@ -12,6 +18,9 @@ struct PlayerSettings {
     std::optional<long> frames;  // exactly this many frames on the stepped clock
     int screenWidth = 1920;
     int screenHeight = 1080;
+    // Readies the runtime before the first scene loads (types, services); what
+    // it returns is kept until the runtime ends.
+    std::function<std::shared_ptr<void>(engine::Runtime&)> prepare;
 };
 
 // A package that cannot be played (missing, unreadable, malformed).

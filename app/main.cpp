@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CitySetup.h"
 #include "CommandLine.h"
 #include "Player.h"
 #include "engine/lua/ScriptCommand.h"
@@ -47,6 +48,17 @@ std::filesystem::path defaultPackage() {
     return exe.parent_path().parent_path() / "content" / "demo";
 }
 
+city::app::CityOptions cityOptions(const Arguments& args) {
+    city::app::CityOptions options;
+    if (auto code = args.integer("emulate-android", -2147483647L, 2147483647L))
+        options.emulateAndroid = static_cast<int>(*code);
+    return options;
+}
+
+const Option kEmulateAndroid{
+    "emulate-android", "CODE",
+    "run as Android, the shell reporting channel code CODE (1010: channel 20)"};
+
 int runCommand(const Arguments& args) {
     city::app::PlayerSettings settings;
     settings.packageDirectory = args.value("package").value_or(defaultPackage().string());
@@ -55,6 +67,10 @@ int runCommand(const Arguments& args) {
     settings.frames = args.integer("frames", 0, 1'000'000'000);
     if (auto screen = args.value("screen"))
         std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
+    const city::app::CityOptions city = cityOptions(args);
+    settings.prepare = [city](engine::Runtime& runtime) {
+        return city::app::prepareRun(runtime, city);
+    };
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
@@ -69,6 +85,7 @@ int runCommand(const Arguments& args) {
 
 // `script [--frames N] FILE [ARGS...]`, run by the Lua layer's command.
 int scriptCommand(const Arguments& args) {
+    city::app::extendScripts(cityOptions(args));
     std::vector<std::string> forwarded;
     if (auto frames = args.integer("frames", 0, 1'000'000'000)) {
         forwarded = {"--frames", std::to_string(*frames)};
@@ -92,13 +109,15 @@ CommandLine commandTable() {
              {"data", "DIR", "writable data directory (default: $XDG_DATA_HOME/cityclient)"},
              {"frames", "N", "run exactly N frames as fast as possible on a stepped clock"},
              {"screen", "WxH", "screen size in pixels (default: 1920x1080)"},
+             kEmulateAndroid,
          },
          runCommand,
          {}});
     table.addCommand({"script",
                       "run a Lua file headless with the binding layer, base scripts and native "
                       "modules; status 1 with the traceback on a script error",
-                      {{"frames", "N", "then run N frames of the player loop on a stepped clock"}},
+                      {{"frames", "N", "then run N frames of the player loop on a stepped clock"},
+                       kEmulateAndroid},
                       scriptCommand,
                       "FILE [ARGS...]"});
     return table;
@@ -117,6 +136,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (parsed.has("dump-api")) {
+            city::app::extendScripts({});
             std::fputs(engine::lua::ScriptCommand::dumpApi().c_str(), stdout);
             return 0;
         }

@@ -27,6 +27,8 @@ void SDKManager::readShell() {
     const AndroidShell& shell = AndroidShell::instance();
     try {
         setCurrentChannel(shell.staticIntField(AndroidShell::kChannelField));
+        engine::log::info("Android shell channel code {}: channel {}", currentChannel(),
+                          AppConst::Channel());
         accountChannel = shell.staticStringField(AndroidShell::kAccountChannelField);
         moneyChannel = shell.staticStringField(AndroidShell::kMoneyChannelField);
     } catch (const engine::device::MissingMemberError& e) {

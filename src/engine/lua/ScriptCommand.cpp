@@ -51,11 +51,18 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
     return options;
 }
 
+std::vector<ScriptCommand::Extension>& extensions() {
+    static std::vector<ScriptCommand::Extension> added;
+    return added;
+}
+
 // The layer as scripts see it at run time, on a headless runtime.
-void prepare(State& state, Prefs& prefs) {
+void prepare(Runtime& runtime, State& state, Prefs& prefs) {
     NativeModules::open(state.raw());
     BaseScripts::install(state);
     EngineBindings::bind(state, &prefs);
+    for (const auto& extension : extensions())
+        extension(runtime, state, prefs);
     BaseScripts::start(state);
 }
 
@@ -97,7 +104,7 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         if (!failure) failure = e;
     };
     try {
-        prepare(state, prefs);
+        prepare(runtime, state, prefs);
         std::filesystem::path dir = std::filesystem::path(options->file).parent_path();
         state.addSearchPath(dir.empty() ? "." : dir.string());
         GameObject& host = GameObject::create("ScriptHost");
@@ -123,8 +130,12 @@ std::string ScriptCommand::dumpApi() {
     Runtime runtime;
     Prefs prefs;
     State state;
-    prepare(state, prefs);
+    prepare(runtime, state, prefs);
     return state.classes().dump();
+}
+
+void ScriptCommand::addExtension(Extension extension) {
+    extensions().push_back(std::move(extension));
 }
 
 }  // namespace engine::lua

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+namespace engine {
+class Prefs;
+class Runtime;
+}  // namespace engine
+
 namespace engine::lua {
+
+class State;
 
 // `cityclient script [--frames N] FILE [ARGS...]`: runs a Lua file in a
 // headless runtime with the layer, base scripts and native modules loaded
@@ -15,6 +23,12 @@ public:
     static int run(const std::vector<std::string>& args, std::ostream& err);
     // `cityclient --dump-api`: every bound class, member and signature.
     static std::string dumpApi();
+
+    // What the system above the engine adds to every script run and to the
+    // API dump (its bindings, settings, run options); runs after the engine
+    // basics are bound. Helpers it needs for the run are kept by the state.
+    using Extension = std::function<void(Runtime&, State&, Prefs&)>;
+    static void addExtension(Extension extension);
 };
 
 }  // namespace engine::lua

@@ -1,0 +1,72 @@
+#include "CitySetup.h"
+
+#include "core/AppConst.h"
+#include "core/CoreBindings.h"
+#include "core/CoreTypes.h"
+#include "core/Settings.h"
+#include "engine/device/AndroidShell.h"
+#include "engine/device/Device.h"
+#include "engine/lua/ScriptCommand.h"
+#include "engine/lua/State.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/Runtime.h"
+#include "engine/tween/TweenRunner.h"
+#include "media/MediaTypes.h"
+#include "net/NetTypes.h"
+#include "platform/PlatformTypes.h"
+#include "resources/ResourceTypes.h"
+#include "script/ScriptTypes.h"
+#include "translation/TranslationTypes.h"
+
+namespace city::app {
+namespace {
+
+struct RunServices {
+    explicit RunServices(engine::Runtime& runtime)
+        : tweens(runtime), prefs(runtime.application().dataDirectory()), settings(prefs) {}
+
+    engine::tween::TweenRunner tweens;
+    engine::Prefs prefs;
+    Settings::Use settings;
+};
+
+void emulate(engine::Runtime& runtime, const CityOptions& options) {
+    if (options.emulateAndroid)
+        engine::device::Device::emulateAndroid(runtime, *options.emulateAndroid);
+}
+
+}  // namespace
+
+void registerCityTypes() {
+    registerCoreTypes();
+    registerPlatformTypes();
+    registerScriptTypes();
+    registerResourceTypes();
+    registerNetTypes();
+    registerMediaTypes();
+    registerTranslationTypes();
+}
+
+std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& options) {
+    registerCityTypes();
+    emulate(runtime, options);
+    return std::make_shared<RunServices>(runtime);
+}
+
+void extendScripts(const CityOptions& options) {
+    registerCityTypes();
+    engine::lua::ScriptCommand::addExtension(
+        [options](engine::Runtime& runtime, engine::lua::State& state, engine::Prefs& prefs) {
+            emulate(runtime, options);
+            if (options.emulateAndroid) {
+                // No start-up runs here, so nothing else reads the shell.
+                AppConst::setChannelCode(engine::device::AndroidShell::instance().staticIntField(
+                    engine::device::AndroidShell::kChannelField));
+            }
+            state.keep(std::make_shared<Settings::Use>(prefs));
+            state.keep(std::make_shared<engine::tween::TweenRunner>(runtime));
+            CoreBindings::bind(state);
+        });
+}
+
+}  // namespace city::app
