@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "CoreFixture.h"
+#include "core/AppConst.h"
+#include "core/CoreBindings.h"
+#include "core/NotiConst.h"
+#include "core/ObjectPoolManager.h"
+#include "core/ThreadManager.h"
+#include "core/TimerManager.h"
+#include "core/Util.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "engine/lua/NativeModules.h"
+#include "engine/scene/GameObject.h"
+
+namespace city::test {
+namespace {
+
+using engine::lua::Error;
+
+// Scripts see the core through the real interpreter and binding layer.
+class ScriptSurfaceTest : public CoreFixture {
+protected:
+    ScriptSurfaceTest() {
+        engine::lua::NativeModules::open(state_.raw());
+        engine::lua::BaseScripts::install(state_);
+        engine::lua::EngineBindings::bind(state_);
+        CoreBindings::bind(state_);
+        engine::lua::BaseScripts::start(state_);
+    }
+    ~ScriptSurfaceTest() override { AppConst::setChannelCode(0); }
+
+    std::string text(const std::string& expression) {
+        return state_.doString("return tostring(" + expression + ")").at(0).asString();
+    }
+
+    engine::lua::State state_;
+};
+
+TEST_F(ScriptSurfaceTest, AppConstReadsTheChannelAndWritesOnlyItsSettableValues) {
+    AppConst::setChannelCode(1010);
+    const std::pair<const char*, const char*> reads[] = {
+        {"AppConst.Channel", "20"},         {"AppConst.UsePelloroSdk", "10"},
+        {"AppConst.AppVersion", "4251"},    {"AppConst.AssetDir", "StreamingAssets"},
+        {"AppConst.LuaBundleMode", "true"}, {"AppConst.GetSupportLanguage()", "kor"},
+        {"AppConst.TimerInterval", "1"},    {"AppConst.ExAssetDir", "ExAssets"},
+    };
+    for (const auto& [expression, expected] : reads)
+        EXPECT_EQ(text(expression), expected) << expression;
+
+    state_.doString("AppConst.UserId = 'u1'; AppConst.SocketPort = 9000");
+    EXPECT_EQ(AppConst::UserId, "u1");
+    EXPECT_EQ(AppConst::SocketPort, 9000);
+    EXPECT_THROW(state_.doString("AppConst.AppVersion = 1"), Error);
+    AppConst::UserId.clear();
+    AppConst::SocketPort = 0;
+}
+
+TEST_F(ScriptSurfaceTest, UtilConvertsScriptValues) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Util.Int(2.5)", "2"},
+        {"Util.Int(3.5)", "4"},
+        {"Util.Int('42')", "42"},
+        {"string.format('%.3f', Util.Float('2.675'))", "2.670"},
+        {"Util.Uid('player_12_345')", "345"},
+        {"Util.md5('')", "d41d8cd98f00b204e9800998ecf8427e"},
+        {"Util.ConvertToUtf8Str('\\195\\169')", "%C3%A9"},
+        {"GlobalFunc.SecondToTime(360000)", "100:00:00"},
+        {"GlobalData.GetRoleState('Skill')", "8"},
+        {"Util.GetObjectFromDict({a = 'x'}, 'a')", "x"},
+        {"#Util.ListString()", "0"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(text(expression), expected) << expression;
+    EXPECT_THROW(state_.doString("return Util.Int('4.5')"), Error);
+    EXPECT_THROW(state_.doString("return Util.GetObjectFromDict({a = 1}, 'b')"), Error);
+}
+
+TEST_F(ScriptSurfaceTest, ScriptsUsePoolsThroughTheManager) {
+    engine::GameObject& host = engine::GameObject::create("GameManager");
+    auto& pools = host.addComponent<ObjectPoolManager>();
+    engine::GameObject& prefab = engine::GameObject::create("Coin");
+    auto use = state_
+                   .doString(R"(
+        return function(pools, prefab)
+            local pool = pools:CreatePool("coins", 1, 2, prefab)
+            local a = pool:GetNextAvailableObject()
+            local b = pool:GetNextAvailableObject()
+            local c = pool:GetNextAvailableObject()
+            pools:Release("coins", a)
+            return pool.poolSize, c == nil, pools:Get("coins") == a
+        end)")
+                   .at(0)
+                   .asFunction();
+    auto results = use.call(&pools, &prefab);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].asInteger(), 2);
+    EXPECT_TRUE(results[1].asBool());
+    EXPECT_TRUE(results[2].asBool());
+}
+
+TEST_F(ScriptSurfaceTest, ScriptTimerTargetsTick) {
+    engine::GameObject& host = engine::GameObject::create("GameManager");
+    auto& timers = host.addComponent<TimerManager>();
+    step();
+    auto add = state_
+                   .doString(R"(
+        target = { ticks = 0 }
+        function target:TimerUpdate() self.ticks = self.ticks + 1 end
+        return function(timers)
+            info = TimerInfo.New("target", target)
+            timers:AddTimerEvent(info)
+        end)")
+                   .at(0)
+                   .asFunction();
+    add.call(&timers);
+    timers.Run();
+    timers.Run();
+    state_.doString("info.stop = true");
+    timers.Run();
+    EXPECT_EQ(text("target.ticks"), "2");
+    EXPECT_EQ(text("info.tick"), "2");
+}
+
+TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
+    engine::GameObject& host = engine::GameObject::create("GameManager");
+    auto& threads = host.addComponent<ThreadManager>();
+    step();
+    auto add = state_
+                   .doString(R"(
+        heard = {}
+        return function(threads)
+            local ev = ThreadEvent.New()
+            ev.Key = "UpdateExtract"
+            ev.evParams = {"a"}
+            threads:AddEvent(ev, function(data) heard[#heard + 1] = data.evName end)
+        end)")
+                   .at(0)
+                   .asFunction();
+    add.call(&threads);
+    for (int i = 0; i < 5000 && text("#heard") == "0"; ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(text("heard[1]"), NotiConst::UPDATE_DOWNLOAD);
+}
+
+TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
+    engine::GameObject& mover = engine::GameObject::create("mover");
+    auto run = state_
+                   .doString(R"(
+        return function(t)
+            moved = 0
+            local tween = Util.DOMove(t, Vector3(4, 0, 0), 1, function() moved = moved + 1 end)
+            Util.DOScale(t, Vector3(2, 2, 2), 1)
+            return tween, Util.DOKill(t, true), tween.isActive
+        end)")
+                   .at(0)
+                   .asFunction();
+    auto results = run.call(&mover.transform());
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[1].asInteger(), 2);
+    EXPECT_FALSE(results[2].asBool());
+    EXPECT_EQ(mover.transform().position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(text("moved"), "1");
+}
+
+TEST_F(ScriptSurfaceTest, ClearMemoryCollectsTheScriptHeap) {
+    state_.doString("garbage = {} for i = 1, 20000 do garbage[i] = {i} end garbage = nil");
+    const size_t before = state_.memoryInUse();
+    state_.doString("Util.ClearMemory()");
+    EXPECT_LT(state_.memoryInUse(), before);
+}
+
+}  // namespace
+}  // namespace city::test
