@@ -1,0 +1,78 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/TypeRegistry.h"
+
+namespace engine {
+namespace {
+
+AudioSystem* current = nullptr;
+
+}  // namespace
+
+AudioSystem::AudioSystem(Runtime& runtime, std::unique_ptr<AudioBackend> backend)
+    : runtime_(runtime),
+      backend_(backend ? std::move(backend) : std::make_unique<NullAudioBackend>()),
+      previous_(current) {
+    registerAudioTypes();
+    system_ = runtime_.loop().addSystem(Stage::EndOfFrame, [this] { step(); });
+    current = this;
+}
+
+AudioSystem::~AudioSystem() {
+    current = previous_;
+    runtime_.loop().removeSystem(system_);
+}
+
+AudioSystem* AudioSystem::currentOrNull() {
+    return current;
+}
+
+void AudioSystem::step() {
+    pendingFrames_ += runtime_.time().unscaledDeltaTime() * kOutputRate;
+    const double whole = std::floor(pendingFrames_);
+    pendingFrames_ -= whole;
+    advance(static_cast<size_t>(whole));
+}
+
+void AudioSystem::advance(size_t frames) {
+    const bool mixing = backend_->wantsSamples();
+    mix_.assign(mixing ? frames * 2 : 0, 0.0f);
+    std::vector<AudioSource*> sources;
+    runtime_.scene().forEach(
+        [&](GameObject& object) {
+            for (AudioSource* source : object.getComponents<AudioSource>())
+                if (source->enabled()) sources.push_back(source);
+            return true;
+        },
+        false);
+    for (AudioSource* source : sources)
+        source->advance(kOutputRate, frames, mix_);
+    if (!mixing || frames == 0) return;
+    for (float& s : mix_)
+        s = std::clamp(s, -1.0f, 1.0f);
+    backend_->submit(mix_);
+}
+
+void registerAudioTypes() {
+    TypeRegistry& registry = TypeRegistry::instance();
+    registry.add<AudioMixer>("AudioMixer", "Object");
+    registry.add<AudioMixerGroup>("AudioMixerGroup", "Object").noFactory();
+    registry.add<AudioSource>("AudioSource", "Behaviour")
+        .field("clip", &AudioSource::clip, "AudioClip")
+        .field("loop", &AudioSource::loop)
+        .field("mute", &AudioSource::mute)
+        .field("playOnAwake", &AudioSource::playOnAwake)
+        .field("volume", &AudioSource::volume)
+        .field("pitch", &AudioSource::pitch)
+        .field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup, "AudioMixerGroup");
+}
+
+}  // namespace engine

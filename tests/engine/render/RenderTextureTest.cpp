@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "engine/assets/Material.h"
+#include "engine/render/CameraEffect.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Shader.h"
+
+using namespace engine;
+
+namespace {
+
+class RenderTextures : public RenderFixture {};
+
+TEST_F(RenderTextures, TemporariesAreReusedBySizeAndDepthOnceReleased) {
+    Ref<RenderTexture> a = RenderTexture::getTemporary(64, 32, 24);
+    Ref<RenderTexture> b = RenderTexture::getTemporary(64, 32, 24);
+    EXPECT_NE(a, b);  // the first is still in use
+    EXPECT_EQ(render().temporariesInUse(), 2u);
+    RenderTexture::releaseTemporary(a);
+    EXPECT_EQ(render().temporariesFree(), 1u);
+    EXPECT_EQ(RenderTexture::getTemporary(64, 32, 24), a);
+    Ref<RenderTexture> otherDepth = RenderTexture::getTemporary(64, 32, 0);
+    Ref<RenderTexture> otherSize = RenderTexture::getTemporary(32, 64, 24);
+    EXPECT_NE(otherDepth, a);
+    EXPECT_NE(otherSize, a);
+    EXPECT_EQ(otherSize->width(), 32);
+    EXPECT_EQ(otherDepth->depthBits(), 0);
+    EXPECT_EQ(render().temporariesInUse(), 4u);
+
+    // A destroyed temporary drops out of the pool instead of being handed out.
+    RenderTexture::releaseTemporary(b);
+    destroyImmediate(*b);
+    EXPECT_NE(RenderTexture::getTemporary(64, 32, 24), nullptr);
+    EXPECT_EQ(render().temporariesFree(), 0u);
+}
+
+TEST_F(RenderTextures, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
+    auto mask = RenderTexture::create(40, 20, 24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            mask->setPixel(x, y, {0, 50, 60, 255});
+    auto brush = Material::create(ShaderLibrary::kPaintBrush);
+    brush->setVector("_UV", {0.25f, 0.75f, 0, 0});
+    brush->setFloat("_Radius", 0.2f);
+    Graphics::blit(*mask, mask.get(), brush.get());
+
+    // uv (0.25, 0.75) is pixel (10, 5) from the top-left.
+    EXPECT_EQ(pixel(*mask, 10, 5), (Rgba{255, 50, 60, 255}));
+    EXPECT_EQ(pixel(*mask, 9, 4), (Rgba{255, 50, 60, 255}));
+    EXPECT_EQ(pixel(*mask, 30, 15), (Rgba{0, 50, 60, 255}));
+    // Soft edge: between half the radius (2 px) and the radius (4 px) it fades.
+    const int edge = pixel(*mask, 10, 8)[0];
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, 255);
+    EXPECT_EQ(pixel(*mask, 10, 10)[0], 0);
+
+    // A second stroke elsewhere keeps the first.
+    brush->setVector("_UV", {0.75f, 0.25f, 0, 0});
+    Graphics::blit(*mask, mask.get(), brush.get());
+    EXPECT_EQ(pixel(*mask, 10, 5)[0], 255);
+    EXPECT_EQ(pixel(*mask, 30, 15)[0], 255);
+}
+
+TEST_F(RenderTextures, ReadPixelsCopiesFromTheActiveTargetBottomUp) {
+    Camera& cam = camera();
+    auto target = RenderTexture::create(8, 8, 24);
+    cam.setTargetTexture(target);
+    sprite("lower-left", flat({255, 0, 0, 255}), {-0.5f, -0.5f, 0}, 1.0f);
+    cam.render();
+
+    RenderTexture::setActive(target);
+    auto copy = Texture::create(8, 8);
+    Graphics::readPixels(*copy, {0, 0, 8, 8});
+    EXPECT_EQ(pixel(*copy, 1, 6), (Rgba{255, 0, 0, 255}));  // rows stored top down
+    EXPECT_EQ(pixel(*copy, 6, 1), (Rgba{0, 0, 0, 255}));
+
+    // A part of the target to an offset; pixels outside stay as they were.
+    auto part = Texture::create(4, 4);
+    Graphics::readPixels(*part, {2, 2, 4, 4}, 1, 1);
+    // Stored rows run top down: (x, row) holds source (x + 1, 5 - row) from the bottom.
+    EXPECT_EQ(pixel(*part, 1, 1), (Rgba{255, 0, 0, 255}));  // source (2, 3)
+    EXPECT_EQ(pixel(*part, 2, 2), (Rgba{255, 0, 0, 255}));  // source (3, 2)
+    EXPECT_EQ(pixel(*part, 3, 0), (Rgba{0, 0, 0, 255}));    // source (4, 4)
+    EXPECT_EQ(pixel(*part, 0, 0), (Rgba{0, 0, 0, 0}));      // left of the offset
+    EXPECT_EQ(pixel(*part, 1, 3), (Rgba{0, 0, 0, 0}));      // below the offset
+
+    RenderTexture::setActive(nullptr);
+    Graphics::readPixels(*copy, {0, 0, 8, 8});  // the screen, untouched by the camera
+    EXPECT_EQ(pixel(*copy, 1, 6), (Rgba{0, 0, 0, 0}));
+}
+
+TEST_F(RenderTextures, BlitsScaleAndMixTheSecondTexture) {
+    auto small = flat({10, 20, 30, 255}, 2, 2);
+    small->setPixel(0, 0, {200, 0, 0, 255});  // top-left texel
+    auto big = RenderTexture::create(8, 8, 0);
+    Graphics::blit(*small, big.get());
+    EXPECT_EQ(pixel(*big, 0, 0), (Rgba{200, 0, 0, 255}));
+    EXPECT_EQ(pixel(*big, 3, 3), (Rgba{200, 0, 0, 255}));
+    EXPECT_EQ(pixel(*big, 4, 3), (Rgba{10, 20, 30, 255}));
+
+    auto full = Material::create(ShaderLibrary::kFullScreen);
+    Graphics::blit(*small, big.get(), full.get());
+    EXPECT_EQ(pixel(*big, 7, 7), (Rgba{10, 20, 30, 255}));
+    full->setTexture("_Tex2", flat({0, 0, 255, 255}));
+    Graphics::blit(*small, big.get(), full.get());
+    EXPECT_EQ(pixel(*big, 7, 7), (Rgba{0, 0, 255, 255}));
+    full->setTexture("_Tex2", flat({0, 0, 255, 0}));
+    Graphics::blit(*small, big.get(), full.get());
+    EXPECT_EQ(pixel(*big, 7, 7), (Rgba{10, 20, 30, 255}));
+
+    Graphics::blit(*small, nullptr);  // no destination: the screen
+    EXPECT_EQ(screenPixel(0, 0), (Rgba{200, 0, 0, 255}));
+    EXPECT_EQ(screenPixel(7, 7), (Rgba{10, 20, 30, 255}));
+}
+
+// Renders its camera at a reduced size and scales the picture up to the
+// screen, the way a resolution controller does.
+class HalfResolution : public Behaviour, public CameraEffect {
+public:
+    void onPreCull(Camera& camera) override {
+        if (!target)
+            target =
+                RenderTexture::getTemporary(camera.pixelWidth() / 2, camera.pixelHeight() / 2, 24);
+        camera.setTargetTexture(target);
+    }
+    void onPostRender(Camera& camera) override {
+        camera.setTargetTexture(nullptr);
+        Graphics::blit(*target, nullptr);
+        ++posts;
+    }
+    Ref<RenderTexture> target;
+    int posts = 0;
+};
+
+TEST_F(RenderTextures, CameraHooksRenderSmallAndBlitUp) {
+    Camera& cam = camera();
+    auto& effect = cam.gameObject().addComponent<HalfResolution>();
+    sprite("quarter", flat({0, 255, 0, 255}), {-0.5f, 0.5f, 0}, 1.0f);  // upper-left quarter
+    render().renderFrame();
+    EXPECT_EQ(effect.posts, 1);
+    EXPECT_EQ(effect.target->width(), 4);
+    EXPECT_EQ(pixel(*effect.target, 1, 1), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(screenPixel(0, 0), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(screenPixel(4, 3), (Rgba{0, 0, 0, 255}));
+    EXPECT_FALSE(cam.targetTexture());
+
+    effect.setEnabled(false);  // disabled effects are not called
+    render().renderFrame();
+    EXPECT_EQ(effect.posts, 1);
+}
+
+// Inverts the picture on its way to the target.
+class Invert : public Behaviour, public CameraEffect {
+public:
+    bool wantsRenderImage() const override { return true; }
+    void onRenderImage(Camera&, RenderTexture& source, RenderTexture* destination) override {
+        RenderTexture& out = destination ? *destination : RenderSystem::current().screen();
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x) {
+                auto p = source.pixel(x, y);
+                out.setPixel(x, y,
+                             {uint8_t(255 - p[0]), uint8_t(255 - p[1]), uint8_t(255 - p[2]), p[3]});
+            }
+    }
+};
+
+TEST_F(RenderTextures, ImageStepsGetTheRenderedImageAndFillTheTarget) {
+    Camera& cam = camera();
+    cam.gameObject().addComponent<Invert>();
+    sprite("s", flat({255, 0, 0, 255}));
+    render().renderFrame();
+    EXPECT_EQ(screenPixel(2, 2), (Rgba{0, 255, 255, 255}));
+    EXPECT_EQ(render().temporariesInUse(), 0u);  // the intermediate went back to the pool
+}
+
+}  // namespace
