@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/AnimatorStateInfo.h"
+#include "engine/scene/Behaviour.h"
+
+namespace engine {
+
+// Plays an animator controller on one layer: advances the current state by
+// the scaled frame time, calls the clip events it passes on the object's
+// components by name, then follows the first transition whose conditions
+// hold. Enabling restarts from the default state with default parameters.
+class Animator : public Behaviour {
+public:
+    const std::shared_ptr<AnimatorController>& controller() const { return controller_; }
+    void setController(std::shared_ptr<AnimatorController> controller);
+
+    // Playback speed of the whole animator (states have their own on top).
+    float speed() const { return speed_; }
+    void setSpeed(float speed) { speed_ = speed; }
+
+    // Parameters by name; a missing name or a kind mismatch logs a warning.
+    void setInteger(std::string_view name, int value);
+    int getInteger(std::string_view name) const;
+    void setFloat(std::string_view name, float value);
+    float getFloat(std::string_view name) const;
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
+    bool hasParameter(std::string_view name) const;
+
+    // Starts a state at a normalised time; hash 0 is the default state.
+    void play(std::string_view stateName, float normalizedTime = 0.0f);
+    void play(int stateHash, float normalizedTime = 0.0f);
+
+    // Only layer 0 exists; other layers answer an empty record.
+    AnimatorStateInfo currentStateInfo(int layer = 0) const;
+    // The controller's clips (empty without a controller).
+    std::vector<AnimationClip*> clips() const;
+
+    // Advances by `seconds` of game time (the frame's update does this).
+    void advance(float seconds);
+
+    void onEnable() override;
+    void update() override;
+    unsigned frameHooks() const override { return kUpdate; }
+
+private:
+    int parameterIndex(std::string_view name, AnimatorParameterType type) const;
+    void enter(int state, float normalizedTime);
+    void fireEvents(float from, float to);
+    bool conditionsHold(const AnimatorTransition& transition) const;
+    void followTransition();
+    void reset();
+
+    std::shared_ptr<AnimatorController> controller_;
+    std::vector<float> values_;  // one per parameter
+    float speed_ = 1.0f;
+    int state_ = -1;
+    float time_ = 0.0f;        // seconds into the current state
+    float eventsFrom_ = 0.0f;  // events after this time are still due
+};
+
+}  // namespace engine

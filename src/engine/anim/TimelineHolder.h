@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+
+// Keeps a reference to a timeline asset for the scripts that look it up;
+// it plays nothing itself.
+class TimelineHolder : public Behaviour {
+public:
+    Ref<Object> timeline;
+
+    unsigned frameHooks() const override { return 0; }
+};
+
+}  // namespace engine

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include "engine/anim/AnimTypes.h"
+#include "engine/anim/Animator.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/TypeRegistry.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kShowController = R"({
+  "defaultState": "Idle",
+  "parameters": [{"name": "state", "type": "int", "default": 0},
+                 {"name": "hit", "type": "trigger"},
+                 {"name": "fast", "type": "bool", "default": true},
+                 {"name": "blend", "type": "float", "default": 0.5}],
+  "states": [{"name": "Idle", "length": 1, "loop": true},
+             {"name": "Show", "length": 2, "loop": false, "speed": 0.5},
+             {"name": "Hurt", "length": 0.5},
+             {"name": "Rest", "length": 1, "loop": true}],
+  "transitions": [
+    {"from": "Idle", "to": "Show", "conditions": [{"parameter": "state", "mode": "equals", "threshold": 1}]},
+    {"from": "Show", "to": "Idle", "conditions": [{"parameter": "state", "mode": "equals", "threshold": 0}]},
+    {"from": "Idle", "to": "Rest", "conditions": [{"parameter": "state", "mode": "greater", "threshold": 5}]},
+    {"from": "any", "to": "Hurt", "conditions": [{"parameter": "hit", "mode": "if"}]},
+    {"from": "Hurt", "to": "Idle", "hasExitTime": true, "exitTime": 1}]
+})";
+
+// Receives the end-of-clip call by name and keeps only its own.
+class FireReceiver : public Behaviour {
+public:
+    std::vector<int> calls;
+    int ownOver = 0;
+    void onFireOver(int id) {
+        calls.push_back(id);
+        if (id == instanceId()) ++ownOver;
+    }
+};
+
+// A component without the method, beside the receiver.
+class Bystander : public Behaviour {};
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        registerAnimTypes();
+        auto& registry = TypeRegistry::instance();
+        if (!registry.find("FireReceiver")) {
+            registry.add<FireReceiver>("FireReceiver", "Behaviour")
+                .method("OnFireOver",
+                        [](FireReceiver& r, const Value& v) { r.onFireOver(v.toInt()); });
+            registry.add<Bystander>("Bystander", "Behaviour");
+        }
+    }
+
+    Runtime runtime;
+    std::shared_ptr<AnimatorController> controller = AnimatorController::parse(kShowController);
+
+    Animator& animated(const std::string& name) {
+        auto& object = GameObject::create(name);
+        auto& animator = object.addComponent<Animator>();
+        animator.setController(controller);
+        return animator;
+    }
+    static std::string stateOf(const Animator& animator) {
+        for (const char* name : {"Idle", "Show", "Hurt", "Rest"})
+            if (animator.currentStateInfo().isName(name)) return name;
+        return "?";
+    }
+};
+
+struct Step {
+    int state;  // value for "state", or -1 to leave it
+    bool hit;
+    float seconds;
+    const char* expected;
+};
+
+}  // namespace
+
+TEST_F(AnimatorTest, TransitionsFollowTheIntParameterAndTriggers) {
+    const Step steps[] = {
+        {-1, false, 0.1f, "Idle"}, {1, false, 0.1f, "Show"},  {1, false, 0.1f, "Show"},
+        {0, false, 0.1f, "Idle"},  {3, false, 0.1f, "Idle"},  {6, false, 0.1f, "Rest"},
+        {-1, true, 0.1f, "Hurt"},  {-1, false, 0.2f, "Hurt"}, {0, false, 0.4f, "Idle"},
+        {-1, false, 0.1f, "Idle"},  // the trigger was used up by the first transition
+    };
+    Animator& animator = animated("A");
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        if (steps[i].state >= 0) animator.setInteger("state", steps[i].state);
+        if (steps[i].hit) animator.setTrigger("hit");
+        animator.advance(steps[i].seconds);
+        EXPECT_EQ(stateOf(animator), steps[i].expected);
+    }
+}
+
+TEST_F(AnimatorTest, ParametersStartAtTheirDefaultsAndEnablingRestarts) {
+    Animator& animator = animated("A");
+    EXPECT_EQ(animator.getInteger("state"), 0);
+    EXPECT_TRUE(animator.getBool("fast"));
+    EXPECT_FLOAT_EQ(animator.getFloat("blend"), 0.5f);
+    animator.setInteger("state", 1);
+    animator.advance(0.1f);
+    ASSERT_EQ(stateOf(animator), "Show");
+    animator.gameObject().setActive(false);
+    animator.gameObject().setActive(true);
+    EXPECT_EQ(stateOf(animator), "Idle");
+    EXPECT_EQ(animator.getInteger("state"), 0);
+}
+
+TEST_F(AnimatorTest, UnknownOrMismatchedParametersAreWarnedAbout) {
+    log::ScopedCapture capture;
+    Animator& animator = animated("A");
+    animator.setInteger("nope", 3);
+    animator.setFloat("state", 2.0f);
+    EXPECT_TRUE(capture->contains("Parameter 'nope' does not exist."));
+    EXPECT_TRUE(capture->contains("Parameter 'state' is a int, not a float."));
+    EXPECT_EQ(animator.getInteger("state"), 0);
+}
+
+struct TimeCase {
+    const char* state;
+    float animatorSpeed;
+    float seconds;
+    float normalized;
+};
+
+class NormalizedTimeTest : public AnimatorTest, public ::testing::WithParamInterface<TimeCase> {};
+
+TEST_P(NormalizedTimeTest, CountsPlayedTimeOverTheClipLength) {
+    const TimeCase& c = GetParam();
+    Animator& animator = animated("A");
+    animator.setInteger("state", std::string(c.state) == "Show" ? 1 : 0);  // stay there
+    animator.play(c.state);
+    animator.setSpeed(c.animatorSpeed);
+    // Several frames, as the loop would run them.
+    for (int i = 0; i < 10; ++i)
+        animator.advance(c.seconds / 10.0f);
+    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, c.normalized, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NormalizedTimeTest,
+                         ::testing::Values(TimeCase{"Idle", 1.0f, 0.25f, 0.25f},
+                                           TimeCase{"Idle", 1.0f, 2.5f, 2.5f},  // loops count
+                                           TimeCase{"Show", 1.0f, 2.0f, 0.5f},  // state speed 0.5
+                                           TimeCase{"Show", 2.0f, 2.0f, 1.0f},
+                                           TimeCase{"Show", 1.0f, 8.0f, 2.0f}));  // past its end
+
+TEST_F(AnimatorTest, PlayByNameHashOrDefault) {
+    Animator& animator = animated("A");
+    animator.play("Show", 0.5f);
+    EXPECT_EQ(stateOf(animator), "Show");
+    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, 0.5f, 1e-6f);
+    animator.play(animatorStringToHash("Rest"));
+    EXPECT_EQ(stateOf(animator), "Rest");
+    animator.play(0);
+    EXPECT_EQ(stateOf(animator), "Idle");
+    log::ScopedCapture capture;
+    animator.play("Missing");
+    EXPECT_EQ(stateOf(animator), "Idle");
+    EXPECT_TRUE(capture->contains("Animator on 'A' has no state 'Missing'"));
+}
+
+TEST_F(AnimatorTest, EndOfClipEventsReachOnlyTheIntendedComponent) {
+    Animator& first = animated("First");
+    auto& firstReceiver = first.gameObject().addComponent<FireReceiver>();
+    first.gameObject().addComponent<Bystander>();
+    Animator& second = animated("Second");
+    auto& secondReceiver = second.gameObject().addComponent<FireReceiver>();
+    auto& unrelated = GameObject::create("Unrelated").addComponent<FireReceiver>();
+    // Each receiver adds its own event to every (shared) clip's end.
+    for (FireReceiver* receiver : {&firstReceiver, &secondReceiver})
+        for (AnimationClip* clip : first.clips())
+            clip->addEvent({clip->length(), "OnFireOver", receiver->instanceId()});
+
+    first.setInteger("state", 1);  // stay in Show
+    first.play("Show");
+    for (int i = 0; i < 50; ++i)
+        first.advance(0.1f);  // Show lasts 4 seconds at its speed; 5 pass
+
+    EXPECT_EQ(firstReceiver.ownOver, 1);
+    EXPECT_EQ(firstReceiver.calls.size(), 2u);  // both events of the shared clip, once each
+    EXPECT_TRUE(secondReceiver.calls.empty());  // its animator did not pass an end
+    EXPECT_TRUE(unrelated.calls.empty());
+    second.play("Hurt");
+    second.advance(0.6f);
+    EXPECT_EQ(secondReceiver.ownOver, 1);
+    EXPECT_EQ(firstReceiver.ownOver, 1);
+}
+
+TEST_F(AnimatorTest, LoopingClipsCallTheirEventsEveryLoopAndFromTheStart) {
+    auto looping = AnimatorController::parse(R"({"states": [{"name": "Spin", "length": 1,
+        "loop": true, "events": [{"time": 0, "function": "OnFireOver", "int": 0},
+                                 {"time": 0.5, "function": "OnFireOver", "int": 5}]}]})");
+    for (float frame : {0.1f, 3.0f}) {
+        SCOPED_TRACE(frame);
+        auto& object = GameObject::create("Spinner");
+        auto& receiver = object.addComponent<FireReceiver>();
+        auto& animator = object.addComponent<Animator>();
+        animator.setController(looping);
+        for (float t = 0.0f; t < 2.95f; t += frame)
+            animator.advance(frame);
+        // Loops started at 0, 1 and 2 (and at 3 when a single frame reaches it).
+        const int starts = frame > 1.0f ? 4 : 3;
+        EXPECT_EQ(std::count(receiver.calls.begin(), receiver.calls.end(), 0), starts);
+        EXPECT_EQ(std::count(receiver.calls.begin(), receiver.calls.end(), 5), 3);
+    }
+}
+
+TEST_F(AnimatorTest, TheFrameAdvancesAnimatorsByScaledTime) {
+    Animator& animator = animated("A");
+    runtime.time().setTimeScale(0.5);
+    runtime.stepFrames(10, 0.1);
+    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, 0.5f, 1e-3f);
+}
+
+struct BadController {
+    const char* text;
+    const char* message;
+};
+
+class BadControllerTest : public ::testing::TestWithParam<BadController> {};
+
+TEST_P(BadControllerTest, IsRejectedWithAReadableMessage) {
+    try {
+        AnimatorController::parse(GetParam().text);
+        FAIL() << "accepted";
+    } catch (const AnimatorError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadControllerTest,
+    ::testing::Values(
+        BadController{"[1, 2]", "not a JSON object"}, BadController{"{}", "has no states"},
+        BadController{R"({"states": [{"name": "A"}], "defaultState": "B"})", "no state 'B'"},
+        BadController{R"({"states": [{"name": "A"}], "transitions": [{"from": "A", "to": "C"}]})",
+                      "names a missing state"},
+        BadController{
+            R"({"parameters": [{"name": "p", "type": "vector"}], "states": [{"name": "A"}]})",
+            "unknown parameter type 'vector'"},
+        BadController{R"({"states": [{"name": "A"}], "transitions": [{"to": "A",
+            "conditions": [{"parameter": "q"}]}]})",
+                      "no parameter 'q'"}));
