@@ -1,15 +1,49 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "core/Manager.h"
+#include "net/ByteBuffer.h"
+#include "net/SocketClient.h"
+#include "script/LuaManager.h"
 
 namespace city {
 
-// The bridge between the game-server connection and the scripts.
-// Registered under its manager name at start-up; its behaviour arrives with
-// its own subsystem.
+// The second transport's manager: owns the socket client, and every frame
+// hands what its I/O thread queued to "DispatchMessage" (the socket command),
+// which calls the scripts' "Network"."OnSocket".
 class NetworkManager : public Manager {
 public:
-    unsigned frameHooks() const override { return 0; }
+    using SocketEvent = std::pair<int, std::shared_ptr<ByteBuffer>>;
+
+    // Any thread: queues (code, buffer) for the main thread.
+    static void AddEvent(int _event, std::shared_ptr<ByteBuffer> data);
+    // The first queued pair, taken under the queue's lock; false when empty.
+    static bool takeEvent(SocketEvent& out);
+    static std::size_t pendingEvents();
+    static void clearEvents();
+
+    void OnInit();
+    void Unload();
+    std::optional<LuaManager::Values> CallMethod(const std::string& func,
+                                                 const LuaManager::Values& args);
+    void SendConnect();
+    void SendMessage(ByteBuffer& buffer);
+
+    // Made on first use.
+    SocketClient& socket();
+
+    void update() override;
+    void onDestroy() override;
+    unsigned frameHooks() const override { return kUpdate; }
+
+private:
+    std::unique_ptr<SocketClient> socket_;
 };
 
 }  // namespace city

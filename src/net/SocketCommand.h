@@ -4,8 +4,11 @@
 
 namespace city {
 
-// Handles "DispatchMessage": a fresh instance for every network packet.
-// Handing the packet to the scripts arrives with the connection bridge.
-class SocketCommand : public ControllerCommand {};
+// Handles "DispatchMessage": hands one (code, buffer) pair of the second
+// transport to the scripts' "Network"."OnSocket".
+class SocketCommand : public ControllerCommand {
+public:
+    void execute(const Message& message) override;
+};
 
 }  // namespace city
