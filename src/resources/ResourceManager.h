@@ -1,15 +1,99 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/Manager.h"
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/BundleManifest.h"
+#include "engine/assets/Material.h"
+#include "engine/scene/Routine.h"
+#include "resources/LoadAssetRequest.h"
 
 namespace city {
 
-// Asset bundles with dependencies and reference counts, and network pictures.
-// Registered under its manager name at start-up; its behaviour arrives with
-// its own subsystem.
+// Asset bundles with dependencies and reference counts. Loads of one bundle
+// path merge into one routine; a bundle is unloaded when its count falls to
+// zero while no load of it is in flight.
 class ResourceManager : public Manager {
 public:
+    static constexpr const char* kManifestAsset = "AssetBundleManifest";
+    // Seconds between looks at a dependency that another routine is loading.
+    static constexpr float kDependencyWait = 1.5f;
+    // Seconds between looks at a running bundle download.
+    static constexpr float kDownloadPoll = 1.0f;
+
+    using Requests = std::vector<std::shared_ptr<LoadAssetRequest>>;
+
+    void Initialize(const std::string& manifestName, std::function<void()> initOK);
+    void Initialize(const std::string& manifestName, engine::lua::LuaFunction initOK);
+    engine::Ref<engine::BundleManifest> assetBundleManifest() const {
+        return m_AssetBundleManifest;
+    }
+
+    // Throws std::runtime_error when the short name matches no manifest path.
+    void LoadAsset(engine::AssetType type, const std::string& abName,
+                   std::vector<std::string> assetNames, std::string assetUrl,
+                   NativeLoadCallback action, engine::lua::LuaFunction func, bool loadSubAssets);
+    void LoadPrefab(const std::string& abName, const std::string& assetName,
+                    NativeLoadCallback action);
+    void LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
+                    NativeLoadCallback action);
+    void LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
+                    engine::lua::LuaFunction func);
+    // func(object): the one asset of the address when it is an object template.
+    void LoadPrefab(const std::string& uri, std::function<void(engine::Ref<engine::Object>)> func);
+    void LoadPrefab(const std::string& uri, engine::lua::LuaFunction func);
+    void LoadMaterial(const std::string& uri, const engine::Material& mat,
+                      std::function<void(engine::Ref<engine::Material>)> func);
+
+    std::optional<std::string> GetRealAssetPath(const std::string& abName);
+    static void ParseBundleName(bool isWebAb, std::string& bundleName, uint32_t& verCode,
+                                std::string& url);
+    // Only when the bundle and every dependency recorded for it are loaded.
+    AssetBundleInfo* GetLoadedAssetBundle(const std::string& abName);
+
+    void UnloadAssetBundle(const std::string& abName, bool isThorough);
+    void UnloadAssetBundleInternal(const std::string& abName, bool isThorough);
+    void UnloadDependencies(const std::string& abName, bool isThorough);
+
+    const std::vector<std::string>& allManifest() const { return m_AllManifest; }
+    const std::map<std::string, AssetBundleInfo>& loadedBundles() const {
+        return m_LoadedAssetBundles;
+    }
+    const std::map<std::string, Requests>& loadRequests() const { return m_LoadRequests; }
+    // Where web bundles are cached (under the writable data directory by default).
+    void setBundleCache(std::shared_ptr<engine::BundleCache> cache) { cache_ = std::move(cache); }
+    engine::BundleCache& bundleCache();
+
     unsigned frameHooks() const override { return 0; }
+
+private:
+    engine::Routine OnLoadAsset(engine::AssetType type, std::string abName, bool isWebAb,
+                                uint32_t verCode, std::string url);
+    engine::Routine OnLoadAssetBundle(std::string abName, engine::AssetType type, bool isWebAb,
+                                      uint32_t verCode, std::string url);
+    engine::Routine loadDependency(std::string dependency, engine::AssetType type);
+    engine::Routine serve(const std::string& abName, AssetBundleInfo& info);
+    engine::Routine collect(engine::AssetBundle& bundle, const LoadAssetRequest& request,
+                            LoadedObjects& objects);
+    engine::Routine openLocal(std::string abName, std::string url);
+    engine::Routine download(std::string abName, engine::AssetType type, uint32_t verCode,
+                             std::string url);
+    void failRequests(const std::string& abName);
+    void storeManifest(engine::Ref<engine::BundleManifest> manifest);
+
+    engine::Ref<engine::BundleManifest> m_AssetBundleManifest;
+    std::vector<std::string> m_AllManifest;
+    std::map<std::string, std::vector<std::string>> m_Dependencies;
+    std::map<std::string, AssetBundleInfo> m_LoadedAssetBundles;
+    std::map<std::string, Requests> m_LoadRequests;
+    std::map<std::string, engine::Ref<engine::Material>> m_matDic;
+    std::shared_ptr<engine::BundleCache> cache_;
 };
 
 }  // namespace city

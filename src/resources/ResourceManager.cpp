@@ -1,0 +1,417 @@
+#include "resources/ResourceManager.h"
+
+#include <stdexcept>
+
+#include "core/AppConst.h"
+#include "engine/assets/AssetBundleCreateRequest.h"
+#include "engine/assets/AssetBundleRequest.h"
+#include "engine/assets/Texture.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Runtime.h"
+#include "engine/web/DownloadHandlerAssetBundle.h"
+#include "engine/web/WebSystem.h"
+#include "resources/BundleUri.h"
+#include "resources/ObjectArray.h"
+
+namespace city {
+namespace {
+
+using engine::AssetType;
+using engine::Ref;
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string lastComponent(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Calls and drops the request's callbacks; a script callback gets (bundle, objects).
+void answer(LoadAssetRequest& request, Ref<engine::AssetBundle> bundle,
+            const LoadedObjects& objects) {
+    if (NativeLoadCallback action = std::move(request.sharpFunc))
+        action(bundle, &objects, request.url);
+    request.sharpFunc = nullptr;
+    if (request.luaFunc.valid()) {
+        engine::lua::LuaFunction func = std::move(request.luaFunc);
+        func.call(bundle, ObjectArray{&objects});
+    }
+}
+
+}  // namespace
+
+engine::BundleCache& ResourceManager::bundleCache() {
+    if (!cache_) {
+        cache_ = std::make_shared<engine::BundleCache>(
+            engine::Runtime::current().application().dataDirectory() / "BundleCache");
+    }
+    return *cache_;
+}
+
+void ResourceManager::storeManifest(Ref<engine::BundleManifest> manifest) {
+    m_AssetBundleManifest = manifest;
+    m_AllManifest = manifest ? manifest->getAllAssetBundles() : std::vector<std::string>{};
+}
+
+void ResourceManager::Initialize(const std::string& manifestName, std::function<void()> initOK) {
+    auto done = std::make_shared<std::function<void()>>(std::move(initOK));
+    LoadAsset(
+        AssetType::Manifest, manifestName, {kManifestAsset}, "",
+        [this, done](Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string&) {
+            if (objects && !objects->empty())
+                storeManifest(objects->front().as<engine::BundleManifest>());
+            if (*done) (*done)();
+        },
+        {}, false);
+}
+
+void ResourceManager::Initialize(const std::string& manifestName, engine::lua::LuaFunction initOK) {
+    auto func = std::make_shared<engine::lua::LuaFunction>(std::move(initOK));
+    Initialize(manifestName, [func] {
+        if (func->valid()) func->call();
+        func->release();
+    });
+}
+
+std::optional<std::string> ResourceManager::GetRealAssetPath(const std::string& abName) {
+    if (abName == AppConst::AssetDir) return abName;
+    std::string name = BundleUri::toLower(abName);
+    if (!endsWith(name, AppConst::ExtName)) name += AppConst::ExtName;
+    if (name.find('/') != std::string::npos) return name;
+    for (const std::string& path : m_AllManifest)
+        if (lastComponent(path) == name) return path;
+    engine::log::error("GetRealAssetPath Error:>>{}", name);
+    return std::nullopt;
+}
+
+void ResourceManager::ParseBundleName(bool isWebAb, std::string& bundleName, uint32_t& verCode,
+                                      std::string& url) {
+    if (!isWebAb) return;
+    const std::size_t query = BundleUri::findNoCase(bundleName, "?ver=");
+    if (query != std::string::npos && query >= 1) {
+        try {
+            const unsigned long version = std::stoul(bundleName.substr(query + 5));
+            verCode = static_cast<uint32_t>(version);
+        } catch (const std::exception&) {
+            verCode = 0;
+        }
+        bundleName.resize(query);
+        url = bundleName;
+    }
+    static const std::string kRoot = std::string(AppConst::AssetDir) + "/";
+    const std::size_t root = BundleUri::findNoCase(bundleName, kRoot);
+    if (root != std::string::npos && root >= 1) bundleName = bundleName.substr(root + kRoot.size());
+}
+
+AssetBundleInfo* ResourceManager::GetLoadedAssetBundle(const std::string& abName) {
+    auto found = m_LoadedAssetBundles.find(abName);
+    if (found == m_LoadedAssetBundles.end()) return nullptr;
+    // Unloaded behind our back (all bundles unloaded at once): forget it.
+    if (!found->second.m_AssetBundle) {
+        m_LoadedAssetBundles.erase(found);
+        return nullptr;
+    }
+    auto deps = m_Dependencies.find(abName);
+    if (deps != m_Dependencies.end()) {
+        for (const std::string& dependency : deps->second) {
+            auto dep = m_LoadedAssetBundles.find(dependency);
+            if (dep == m_LoadedAssetBundles.end() || !dep->second.m_AssetBundle) return nullptr;
+        }
+    }
+    return &found->second;
+}
+
+void ResourceManager::LoadAsset(AssetType type, const std::string& abName,
+                                std::vector<std::string> assetNames, std::string assetUrl,
+                                NativeLoadCallback action, engine::lua::LuaFunction func,
+                                bool loadSubAssets) {
+    std::optional<std::string> path = GetRealAssetPath(abName);
+    if (!path) throw std::runtime_error("Object reference not set to an instance of an object");
+    std::string name = *path;
+    std::string url = name;
+    const bool isWebAb = name.find("http") != std::string::npos;
+    uint32_t verCode = 0;
+    if (isWebAb) ParseBundleName(isWebAb, name, verCode, url);
+
+    auto request = std::make_shared<LoadAssetRequest>();
+    request->assetType = type;
+    request->loadSubAssets = loadSubAssets;
+    request->assetNames = std::move(assetNames);
+    request->luaFunc = std::move(func);
+    request->sharpFunc = std::move(action);
+    request->url = std::move(assetUrl);
+
+    try {
+        auto pending = m_LoadRequests.find(name);
+        if (pending != m_LoadRequests.end()) {
+            pending->second.push_back(request);
+            return;
+        }
+        m_LoadRequests[name].push_back(request);
+        startRoutine(OnLoadAsset(type, name, isWebAb, verCode, url));
+    } catch (const std::exception& e) {
+        engine::log::warning("{}", e.what());
+        auto pending = m_LoadRequests.find(name);
+        if (pending != m_LoadRequests.end()) {
+            std::erase(pending->second, request);
+            if (pending->second.empty()) m_LoadRequests.erase(pending);
+        }
+    }
+}
+
+void ResourceManager::failRequests(const std::string& abName) {
+    auto pending = m_LoadRequests.find(abName);
+    if (pending != m_LoadRequests.end()) {
+        Requests requests = std::move(pending->second);
+        m_LoadRequests.erase(pending);
+        for (const auto& request : requests) {
+            request->luaFunc.release();
+            if (NativeLoadCallback action = std::move(request->sharpFunc)) action({}, nullptr, "");
+        }
+    }
+    engine::log::error("OnLoadAsset--->>>{}", abName);
+}
+
+engine::Routine ResourceManager::OnLoadAsset(AssetType type, std::string abName, bool isWebAb,
+                                             uint32_t verCode, std::string url) {
+    if (!GetLoadedAssetBundle(abName)) {
+        co_await OnLoadAssetBundle(abName, type, isWebAb, verCode, url);
+        if (!GetLoadedAssetBundle(abName)) {
+            failRequests(abName);
+            co_return;
+        }
+    }
+    if (!m_LoadRequests.count(abName)) co_return;
+    try {
+        // By index: requests appended while serving are served here too.
+        for (std::size_t i = 0;; ++i) {
+            auto pending = m_LoadRequests.find(abName);
+            if (pending == m_LoadRequests.end() || i >= pending->second.size()) break;
+            std::shared_ptr<LoadAssetRequest> request = pending->second[i];
+            AssetBundleInfo* info = GetLoadedAssetBundle(abName);
+            if (!info) break;
+            Ref<engine::AssetBundle> bundle = info->m_AssetBundle;
+            LoadedObjects objects;
+            co_await collect(*bundle, *request, objects);
+            answer(*request, bundle, objects);
+            if (AssetBundleInfo* served = GetLoadedAssetBundle(abName)) ++served->m_ReferencedCount;
+        }
+    } catch (...) {
+        // A failing callback must not leave the bundle marked as in flight forever.
+        m_LoadRequests.erase(abName);
+        throw;
+    }
+    m_LoadRequests.erase(abName);
+}
+
+engine::Routine ResourceManager::collect(engine::AssetBundle& bundle,
+                                         const LoadAssetRequest& request, LoadedObjects& objects) {
+    Ref<engine::AssetBundle> handle(bundle);
+    for (const std::string& name : request.assetNames) {
+        if (!handle) co_return;
+        if (!request.loadSubAssets) {
+            auto load = handle->loadAssetAsync(name, request.assetType);
+            co_await load;
+            objects.push_back(load->asset());
+        } else {
+            auto load = handle->loadAllAssetsAsync(request.assetType);
+            co_await load;
+            for (const Ref<engine::Object>& object : load->allAssets())
+                objects.push_back(object);
+        }
+    }
+}
+
+engine::Routine ResourceManager::OnLoadAssetBundle(std::string abName, AssetType type, bool isWebAb,
+                                                   uint32_t verCode, std::string url) {
+    if (!isWebAb) url = BundleUri::GetABFileURI(abName);
+    if (type != AssetType::Manifest) {
+        if (!m_AssetBundleManifest) {
+            engine::log::error("No bundle manifest to find the dependencies of {}", abName);
+            co_return;
+        }
+        std::vector<std::string> dependencies = m_AssetBundleManifest->getAllDependencies(abName);
+        if (!dependencies.empty()) {
+            m_Dependencies[abName] = dependencies;
+            for (const std::string& dependency : dependencies)
+                co_await loadDependency(dependency, type);
+        }
+    }
+    if (isWebAb) {
+        co_await download(abName, type, verCode, url);
+    } else {
+        co_await openLocal(abName, url);
+    }
+}
+
+engine::Routine ResourceManager::loadDependency(std::string dependency, AssetType type) {
+    if (auto loaded = m_LoadedAssetBundles.find(dependency);
+        loaded != m_LoadedAssetBundles.end() && loaded->second.m_AssetBundle) {
+        ++loaded->second.m_ReferencedCount;
+        co_return;
+    }
+    if (m_LoadRequests.count(dependency)) {
+        // Another routine loads it. Stop waiting once that load has ended
+        // without a bundle, or this would wait forever.
+        while (!GetLoadedAssetBundle(dependency) && m_LoadRequests.count(dependency))
+            co_await engine::seconds(kDependencyWait);
+        if (AssetBundleInfo* info = GetLoadedAssetBundle(dependency)) ++info->m_ReferencedCount;
+        co_return;
+    }
+    m_LoadRequests[dependency];
+    co_await OnLoadAssetBundle(dependency, type, false, 0, "");
+    auto pending = m_LoadRequests.find(dependency);
+    if (pending == m_LoadRequests.end()) co_return;
+    if (pending->second.empty()) {
+        m_LoadRequests.erase(pending);
+        co_return;
+    }
+    // Direct requests for the dependency arrived meanwhile: serve them now.
+    startRoutine(OnLoadAsset(pending->second.front()->assetType, dependency, false, 0, ""));
+}
+
+engine::Routine ResourceManager::openLocal(std::string abName, std::string url) {
+    auto open = engine::AssetBundle::loadFromFileAsync(url);
+    co_await open;
+    if (Ref<engine::AssetBundle> bundle = open->assetBundle())
+        m_LoadedAssetBundles[abName] = AssetBundleInfo{bundle, 0};
+}
+
+engine::Routine ResourceManager::download(std::string abName, AssetType type, uint32_t verCode,
+                                          std::string url) {
+    auto request = engine::WebRequest::get(url);
+    if (type == AssetType::Manifest) {
+        request->setDownloadHandler(std::make_unique<engine::DownloadHandlerAssetBundle>());
+    } else if (verCode != 0) {
+        bundleCache();
+        request->setDownloadHandler(
+            std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, verCode));
+    } else {
+        const std::string hash =
+            m_AssetBundleManifest ? m_AssetBundleManifest->getAssetBundleHash(abName) : "";
+        bundleCache();
+        request->setDownloadHandler(
+            std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, hash));
+    }
+    engine::WebSystem::send(request);
+    while (!request->isDone())
+        co_await engine::seconds(kDownloadPoll);
+    if (request->isNetworkError() || request->isHttpError()) {
+        engine::log::info("{}", request->error());
+        co_return;
+    }
+    auto* handler = request->downloadHandlerAs<engine::DownloadHandlerAssetBundle>();
+    if (handler && handler->assetBundle())
+        m_LoadedAssetBundles[abName] = AssetBundleInfo{handler->assetBundle(), 0};
+}
+
+void ResourceManager::LoadPrefab(const std::string& abName, const std::string& assetName,
+                                 NativeLoadCallback action) {
+    LoadAsset(AssetType::ObjectTemplate, abName, {assetName}, "", std::move(action), {}, false);
+}
+
+void ResourceManager::LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
+                                 NativeLoadCallback action) {
+    LoadAsset(AssetType::ObjectTemplate, abName, std::move(assetNames), "", std::move(action), {},
+              false);
+}
+
+void ResourceManager::LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
+                                 engine::lua::LuaFunction func) {
+    LoadAsset(AssetType::ObjectTemplate, abName, std::move(assetNames), "", nullptr,
+              std::move(func), false);
+}
+
+void ResourceManager::LoadPrefab(const std::string& uri,
+                                 std::function<void(Ref<engine::Object>)> func) {
+    std::string bundle, asset;
+    BundleUri::ParseBundleAssetURI(uri, bundle, asset);
+    LoadAsset(
+        AssetType::ObjectTemplate, bundle, {asset}, "",
+        [func = std::move(func)](Ref<engine::AssetBundle>, const LoadedObjects* objects,
+                                 const std::string&) {
+            Ref<engine::Object> first;
+            if (objects && !objects->empty() && objects->front().as<engine::ObjectTemplate>())
+                first = objects->front();
+            if (func) func(first);
+        },
+        {}, false);
+}
+
+void ResourceManager::LoadPrefab(const std::string& uri, engine::lua::LuaFunction func) {
+    auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
+    LoadPrefab(uri, [script](Ref<engine::Object> object) {
+        if (script->valid()) script->call(object);
+        script->release();
+    });
+}
+
+void ResourceManager::LoadMaterial(const std::string& uri, const engine::Material& mat,
+                                   std::function<void(Ref<engine::Material>)> func) {
+    if (auto cached = m_matDic.find(uri); cached != m_matDic.end()) {
+        if (func) func(cached->second);
+        return;
+    }
+    const BundleAssetName name = BundleUri::ParseBundleAssetURI(uri);
+    Ref<engine::Material> source(const_cast<engine::Material&>(mat));
+    LoadAsset(
+        AssetType::Texture, name.bundle, {name.asset}, uri,
+        [this, name, source, func = std::move(func)](
+            Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string& key) {
+            if (auto cached = m_matDic.find(key); cached != m_matDic.end()) {
+                if (func) func(cached->second);
+            } else {
+                Ref<engine::Texture> texture;
+                if (objects && objects->size() == 1) {
+                    texture = objects->front().as<engine::Texture>();
+                } else if (objects) {
+                    for (const Ref<engine::Object>& object : *objects) {
+                        if (object && BundleUri::toLower(object->name()) == name.asset) {
+                            texture = object.as<engine::Texture>();
+                            break;
+                        }
+                    }
+                }
+                Ref<engine::Material> material =
+                    engine::Material::create(source ? source->shader() : std::string());
+                if (source) material->copyPropertiesFromMaterial(*source);
+                material->setMainTexture(texture);
+                m_matDic[key] = material;
+                if (func) func(material);
+            }
+            UnloadAssetBundle(name.bundle, false);
+        },
+        {}, true);
+}
+
+void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorough) {
+    std::optional<std::string> path = GetRealAssetPath(abName);
+    if (!path) return;
+    UnloadAssetBundleInternal(*path, isThorough);
+    UnloadDependencies(*path, isThorough);
+}
+
+void ResourceManager::UnloadAssetBundleInternal(const std::string& abName, bool isThorough) {
+    AssetBundleInfo* info = GetLoadedAssetBundle(abName);
+    if (!info) return;
+    if (--info->m_ReferencedCount > 0) return;
+    if (m_LoadRequests.count(abName)) return;
+    info->m_AssetBundle->unload(isThorough);
+    m_LoadedAssetBundles.erase(abName);
+    engine::log::info("{} has been unloaded successfully", abName);
+}
+
+void ResourceManager::UnloadDependencies(const std::string& abName, bool isThorough) {
+    auto deps = m_Dependencies.find(abName);
+    if (deps == m_Dependencies.end()) return;
+    const std::vector<std::string> dependencies = std::move(deps->second);
+    m_Dependencies.erase(deps);
+    for (const std::string& dependency : dependencies)
+        UnloadAssetBundleInternal(dependency, isThorough);
+}
+
+}  // namespace city

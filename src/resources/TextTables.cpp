@@ -1,0 +1,97 @@
+#include "resources/TextTables.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/AppFacade.h"
+#include "core/ManagerName.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/gui/StringSource.h"
+#include "engine/scene/Log.h"
+#include "resources/BundleUri.h"
+#include "resources/ResourceManager.h"
+
+namespace city {
+namespace {
+
+using engine::Ref;
+
+Ref<engine::TextAsset> firstText(const LoadedObjects* objects) {
+    if (!objects || objects->empty()) return {};
+    return objects->front().as<engine::TextAsset>();
+}
+
+using Release = std::function<void()>;
+
+// Loads one text asset of the address and hands it (or none) to `use`
+// together with the release of its bundle.
+void loadText(ResourceManager& resources, const std::string& uri,
+              std::function<void(Ref<engine::TextAsset>, const Release&)> use) {
+    std::string bundle, asset;
+    BundleUri::ParseBundleAssetURI(uri, bundle, asset);
+    Ref<ResourceManager> manager(resources);
+    resources.LoadAsset(
+        engine::AssetType::TextAsset, bundle, {asset}, "",
+        [manager, bundle, use = std::move(use)](Ref<engine::AssetBundle>,
+                                                const LoadedObjects* objects, const std::string&) {
+            use(firstText(objects), [&] {
+                if (manager) manager->UnloadAssetBundle(bundle, false);
+            });
+        },
+        {}, false);
+}
+
+std::shared_ptr<engine::lua::LuaFunction> shared(engine::lua::LuaFunction func) {
+    return std::make_shared<engine::lua::LuaFunction>(std::move(func));
+}
+
+}  // namespace
+
+bool TextTables::loadFinish = false;
+
+ResourceManager& TextTables::resources() {
+    auto* manager = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    if (!manager) throw std::runtime_error("no ResourceManager to load text tables with");
+    return *manager;
+}
+
+void TextTables::GetLanguage(const std::string& uri, std::function<void()> func) {
+    loadText(resources(), uri,
+             [uri, func = std::move(func)](Ref<engine::TextAsset> text, const Release& release) {
+                 if (text) {
+                     if (engine::gui::StringSource::install(text->text())) {
+                         loadFinish = true;
+                     } else {
+                         engine::log::error("GetLanguage: {} is not an XML string table", uri);
+                     }
+                 }
+                 release();
+                 if (func) func();
+             });
+}
+
+void TextTables::GetLanguage(const std::string& uri, engine::lua::LuaFunction func) {
+    auto script = shared(std::move(func));
+    GetLanguage(uri, [script] {
+        if (script->valid()) script->call();
+        script->release();
+    });
+}
+
+void TextTables::GetjsonFile(const std::string& uri, std::function<void(const std::string&)> func) {
+    loadText(resources(), uri,
+             [func = std::move(func)](Ref<engine::TextAsset> text, const Release& release) {
+                 if (func) func(text ? text->text() : std::string("{}"));
+                 release();
+             });
+}
+
+void TextTables::GetjsonFile(const std::string& uri, engine::lua::LuaFunction func) {
+    auto script = shared(std::move(func));
+    GetjsonFile(uri, [script](const std::string& text) {
+        if (script->valid()) script->call(text);
+        script->release();
+    });
+}
+
+}  // namespace city

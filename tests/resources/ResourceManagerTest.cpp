@@ -1,0 +1,310 @@
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "BundleFixture.h"
+#include "engine/assets/BundleCache.h"
+#include "engine/assets/Material.h"
+#include "engine/assets/Texture.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/web/WebSystem.h"
+#include "resources/BundleUri.h"
+
+namespace city::test {
+namespace {
+
+using engine::Ref;
+
+std::string png(int size) {
+    const std::vector<uint8_t> bytes = engine::Texture(size, size).encodeToPng();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// model/car and ui/ui_main (depending on ui/common) as templates, two
+// bundles of textures.
+class ResourceManagerTest : public BundleFixture {
+protected:
+    ResourceManagerTest() {
+        writeTemplate("car.json", "Car");
+        writeTemplate("common.json", "Common");
+        writeTemplate("main.json", "MainPanel");
+        writeSource("red.png", png(2));
+        writeSource("blue.png", png(4));
+        build(R"({
+            "model/car": [{"file": "car.json", "name": "Car", "type": "template"}],
+            "ui/common": [{"file": "common.json", "name": "Common", "type": "template"}],
+            "ui/ui_main": {"files": [{"file": "main.json", "name": "MainPanel", "type": "template"}],
+                           "dependencies": ["ui/common"]},
+            "tex/icons": [{"file": "red.png", "name": "Red", "type": "texture"},
+                          {"file": "blue.png", "name": "Blue", "type": "texture"}]})");
+        initialize();
+    }
+
+    // Records each callback's tag and first object's name, in call order.
+    NativeLoadCallback record(std::string tag) {
+        return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
+                           const std::string&) {
+            std::string first = "none";
+            if (objects && !objects->empty() && objects->front()) first = objects->front()->name();
+            calls_.push_back(tag + ":" + (bundle ? first : "failed"));
+        };
+    }
+
+    std::vector<std::string> calls_;
+};
+
+TEST_F(ResourceManagerTest, ShortNamesResolveThroughTheManifest) {
+    engine::log::ScopedCapture log;
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"ui_main", "ui/ui_main"},    {"UI_Main", "ui/ui_main"},
+        {"UI/ui_main", "ui/ui_main"}, {"StreamingAssets", "StreamingAssets"},
+        {"car", "model/car"},         {"ui", std::nullopt},
+        {"nothing", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(resources_->GetRealAssetPath(name), expected) << name;
+    EXPECT_TRUE(log->contains("GetRealAssetPath Error:>>nothing"));
+    EXPECT_THROW(resources_->LoadPrefab("nothing", "x", record("x")), std::runtime_error);
+}
+
+TEST_F(ResourceManagerTest, RequestsInOneFrameMergeAndAreServedInCallOrder) {
+    resources_->LoadPrefab("car", "Car", record("first"));
+    resources_->LoadPrefab("model/car", std::vector<std::string>{"Car", "Missing"},
+                           record("second"));
+    ASSERT_EQ(resources_->loadRequests().size(), 1u);
+    EXPECT_EQ(resources_->loadRequests().at("model/car").size(), 2u);
+    settle(6);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"first:car", "second:car"}));
+    EXPECT_EQ(countOf("model/car"), 2);
+    EXPECT_TRUE(resources_->loadRequests().empty());
+}
+
+TEST_F(ResourceManagerTest, AnAssetMissingFromTheBundleLeavesAnEmptySlot) {
+    std::vector<bool> present;
+    resources_->LoadPrefab(
+        "car", std::vector<std::string>{"Missing", "Car"},
+        [&](Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string&) {
+            for (const auto& object : *objects)
+                present.push_back(static_cast<bool>(object));
+        });
+    settle(6);
+    EXPECT_EQ(present, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ResourceManagerTest, AnAlreadyLoadedBundleIsStillServedOnALaterFrame) {
+    resources_->LoadPrefab("car", "Car", record("load"));
+    settle(6);
+    resources_->LoadPrefab("car", "Car", record("again"));
+    EXPECT_EQ(calls_.size(), 1u) << "not served within the call";
+    settle(3);
+    EXPECT_EQ(calls_.back(), "again:car");
+    EXPECT_EQ(countOf("model/car"), 2);
+}
+
+TEST_F(ResourceManagerTest, DependenciesLoadFirstAndAreReleasedWithTheBundle) {
+    engine::log::ScopedCapture log;
+    resources_->LoadPrefab("ui_main", "MainPanel", record("main"));
+    settle(8);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"main:mainpanel"}));
+    EXPECT_EQ(countOf("ui/ui_main"), 1);
+    EXPECT_EQ(countOf("ui/common"), 0) << "a dependency loaded for a dependant is not counted";
+    resources_->UnloadAssetBundle("ui_main", false);
+    EXPECT_FALSE(isLoaded("ui/ui_main"));
+    EXPECT_FALSE(isLoaded("ui/common"));
+    EXPECT_TRUE(log->contains("ui/ui_main has been unloaded successfully"));
+    EXPECT_TRUE(log->contains("ui/common has been unloaded successfully"));
+}
+
+TEST_F(ResourceManagerTest, ADependencyLoadingElsewhereIsAwaitedInStepsThenCounted) {
+    resources_->LoadPrefab("ui/common", "Common", record("common"));
+    resources_->LoadPrefab("ui_main", "MainPanel", record("main"));
+    settle(10);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common"}));
+    EXPECT_FALSE(isLoaded("ui/ui_main")) << "still waiting out the first 1.5 s";
+    settle(8, 0.5);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common", "main:mainpanel"}));
+    EXPECT_EQ(countOf("ui/common"), 2) << "one served request and one dependant";
+}
+
+TEST_F(ResourceManagerTest, ADirectRequestForABundleLoadingAsADependencyIsServed) {
+    resources_->LoadPrefab("ui_main", "MainPanel", record("main"));
+    ASSERT_TRUE(resources_->loadRequests().count("ui/common"));
+    resources_->LoadPrefab("common", "Common", record("common"));
+    settle(10);
+    EXPECT_EQ(calls_.size(), 2u);
+    EXPECT_NE(std::find(calls_.begin(), calls_.end(), "common:common"), calls_.end());
+    EXPECT_EQ(countOf("ui/common"), 1);
+    EXPECT_TRUE(resources_->loadRequests().empty());
+}
+
+TEST_F(ResourceManagerTest, UnloadingTwiceAfterOneRequestUnloadsOnce) {
+    engine::log::ScopedCapture log;
+    resources_->LoadPrefab("car", "Car", record("car"));
+    settle(6);
+    Ref<engine::AssetBundle> bundle = resources_->loadedBundles().at("model/car").m_AssetBundle;
+    resources_->UnloadAssetBundle("car", false);
+    EXPECT_FALSE(bundle);
+    resources_->UnloadAssetBundle("car", false);
+    int unloaded = 0;
+    for (const std::string& line : log->texts())
+        unloaded += line.find("has been unloaded successfully") != std::string::npos;
+    EXPECT_EQ(unloaded, 1);
+}
+
+TEST_F(ResourceManagerTest, AMissingBundleFileAnswersNativeCallbacksWithNothing) {
+    std::filesystem::remove(streamingAssets() / "model" / "car");
+    engine::log::ScopedCapture log;
+    resources_->LoadPrefab("car", "Car", record("car"));
+    settle(6);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"car:failed"}));
+    EXPECT_TRUE(log->contains("OnLoadAsset--->>>model/car"));
+    EXPECT_TRUE(resources_->loadRequests().empty());
+}
+
+TEST_F(ResourceManagerTest, TheWritableCopyOfABundleWinsOverThePackage) {
+    EXPECT_EQ(BundleUri::GetABFileURI("model/car"), (streamingAssets() / "model/car").string());
+    for (const char* folder : {"ExAssets", "StreamingAssets"}) {
+        writeFile(data() / folder / "model" / "car", "x");
+        EXPECT_EQ(BundleUri::GetABFileURI("model/car"), (data() / folder / "model/car").string());
+    }
+    EXPECT_EQ(BundleUri::GetABFileURI("http://host/a"), "http://host/a");
+    EXPECT_TRUE(BundleUri::HasExABFile("Model/Car@Car", '@', '$'));
+    EXPECT_FALSE(BundleUri::HasExABFile("Model/Bus@Bus", '@', '$'));
+}
+
+TEST_F(ResourceManagerTest, MaterialsAreMadeOnceAndTheTextureBundleIsReleased) {
+    Ref<engine::Material> base = engine::Material::create("UI/Default");
+    base->setFloat("_Glow", 2.0f);
+    std::vector<Ref<engine::Material>> made;
+    auto keep = [&made](Ref<engine::Material> m) { made.push_back(m); };
+    resources_->LoadMaterial("Tex/Icons@Icons/Blue", *base, keep);
+    settle(6);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]);
+    ASSERT_TRUE(made[0]->mainTexture());
+    EXPECT_EQ(made[0]->mainTexture()->width(), 4) << "chosen by name among the bundle's textures";
+    EXPECT_EQ(made[0]->getFloat("_Glow"), 2.0f);
+    EXPECT_EQ(countOf("tex/icons"), 0) << "released in the callback";
+
+    resources_->LoadMaterial("Tex/Icons@Icons/Blue", *base, keep);
+    ASSERT_EQ(made.size(), 2u) << "answered at once from the cache";
+    EXPECT_EQ(made[1], made[0]);
+    EXPECT_TRUE(resources_->loadRequests().empty());
+}
+
+TEST(BundleUriTest, AddressesSplitIntoBundleAssetAndSubAsset) {
+    struct Case {
+        const char* uri;
+        BundleAssetName full;
+        std::string shortAsset;
+    };
+    const Case cases[] = {
+        {"Model/Npc/npc@CarLight", {"model/npc/npc", "npc@carlight", ""}, "npc@carlight"},
+        {"UI/Icons$Icon_A", {"ui/icons", "icons", "icon_a"}, "icons$icon_a"},
+        {"UI/Atlas@Frame$Corner", {"ui/atlas", "atlas@frame", "corner"}, "atlas@frame$corner"},
+        {"lan", {"lan", "lan", ""}, "lan"},
+        {"@lan", {"@lan", "@lan", ""}, "@lan"},
+        {"ui/", {"ui/", "", ""}, ""},
+        {"/Root", {"/root", "/root", ""}, "/root"},
+        {"http://h/StreamingAssets/Model/Car?ver=12",
+         {"http://h/streamingassets/model/car?ver=12", "car", ""},
+         "car"},
+        {"Model/Car?ver=12", {"model/car?ver=12", "car?ver=12", ""}, "car?ver=12"},
+    };
+    for (const Case& c : cases) {
+        const BundleAssetName name = BundleUri::ParseBundleAssetURI(c.uri);
+        EXPECT_EQ(name.bundle, c.full.bundle) << c.uri;
+        EXPECT_EQ(name.asset, c.full.asset) << c.uri;
+        EXPECT_EQ(name.subAsset, c.full.subAsset) << c.uri;
+        std::string bundle, asset;
+        BundleUri::ParseBundleAssetURI(c.uri, bundle, asset);
+        EXPECT_EQ(bundle, c.full.bundle) << c.uri;
+        EXPECT_EQ(asset, c.shortAsset) << c.uri;
+    }
+    EXPECT_EQ(BundleUri::GetBundleAssetURI("Model/Car@Car", '@'), "model/car");
+    EXPECT_EQ(BundleUri::GetBundleAssetURI("@Car", '@'), "@car");
+}
+
+TEST(BundleUriTest, WebAddressesAreKeyedByTheirPathAndVersion) {
+    struct Case {
+        std::string address, bundle, url;
+        uint32_t version;
+    };
+    const Case cases[] = {
+        {"http://h/streamingassets/model/car?ver=12", "model/car",
+         "http://h/streamingassets/model/car", 12},
+        {"http://h/StreamingAssets/ui/a", "ui/a", "http://h/StreamingAssets/ui/a", 0},
+        {"http://h/other/ui/a?VER=3", "http://h/other/ui/a", "http://h/other/ui/a", 3},
+    };
+    for (const Case& c : cases) {
+        std::string bundle = c.address, url = c.address;
+        uint32_t version = 0;
+        ResourceManager::ParseBundleName(true, bundle, version, url);
+        EXPECT_EQ(bundle, c.bundle) << c.address;
+        EXPECT_EQ(url, c.url) << c.address;
+        EXPECT_EQ(version, c.version) << c.address;
+    }
+}
+
+// The bundle model/car served over loopback HTTP.
+class WebBundleTest : public ResourceManagerTest {
+protected:
+    WebBundleTest() {
+        const auto bytes = std::make_shared<std::string>();
+        std::ifstream in(streamingAssets() / "model" / "car", std::ios::binary);
+        bytes->assign(std::istreambuf_iterator<char>(in), {});
+        server_.Get("/streamingassets/model/car",
+                    [this, bytes](const httplib::Request& request, httplib::Response& response) {
+                        ++hits_;
+                        queries_ += request.params.size();
+                        response.set_content(*bytes, "application/octet-stream");
+                    });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~WebBundleTest() override {
+        server_.stop();
+        thread_.join();
+    }
+
+    std::string address() const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/StreamingAssets/model/car?ver=12";
+    }
+    // Real time passes for the transfer; game time in whole seconds for the polls.
+    void waitFor(const std::function<bool()>& done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            settle(1, 0.5);
+        }
+    }
+
+    engine::WebSystem web_{runtime_};
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+    std::atomic<int> hits_{0};
+    std::atomic<int> queries_{0};
+};
+
+TEST_F(WebBundleTest, AVersionedWebBundleIsKeyedByItsPathAndCached) {
+    resources_->LoadPrefab(address(), "Car", record("web"));
+    waitFor([this] { return !calls_.empty(); });
+    EXPECT_EQ(calls_, (std::vector<std::string>{"web:car"}));
+    EXPECT_TRUE(isLoaded("model/car"));
+    EXPECT_EQ(countOf("model/car"), 1);
+    EXPECT_EQ(hits_, 1);
+    EXPECT_EQ(queries_, 0) << "fetched without the version query";
+    EXPECT_TRUE(
+        resources_->bundleCache().contains("model/car", engine::BundleCache::versionKey(12)));
+
+    resources_->UnloadAssetBundle("model/car", false);
+    EXPECT_FALSE(isLoaded("model/car"));
+    resources_->LoadPrefab(address(), "Car", record("cached"));
+    waitFor([this] { return calls_.size() == 2; });
+    EXPECT_EQ(calls_.back(), "cached:car");
+    EXPECT_EQ(hits_, 1) << "the second load comes from the cache";
+}
+
+}  // namespace
+}  // namespace city::test
