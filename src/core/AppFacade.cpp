@@ -9,6 +9,9 @@
 namespace city {
 namespace {
 
+// Opens the protected constructor to the singleton's factory only.
+struct SingletonFacade : AppFacade {};
+
 std::unique_ptr<AppFacade>& singleton() {
     static std::unique_ptr<AppFacade> instance;
     return instance;
@@ -19,7 +22,7 @@ std::unique_ptr<AppFacade>& singleton() {
 AppFacade& AppFacade::instance() {
     auto& facade = singleton();
     if (!facade) {
-        facade.reset(new AppFacade());
+        facade = std::make_unique<SingletonFacade>();
         facade->initFramework();
     }
     return *facade;

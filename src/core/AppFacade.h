@@ -17,7 +17,7 @@ public:
     // Runs the start-up command once; later calls find it gone and do nothing.
     void startUp();
 
-private:
+protected:
     AppFacade() = default;
 };
 

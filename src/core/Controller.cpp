@@ -8,11 +8,14 @@ namespace {
 std::mutex staticSyncRoot;
 std::unique_ptr<Controller> singleton;
 
+// Opens the protected constructor to the singleton's factory only.
+struct SingletonController : Controller {};
+
 }  // namespace
 
 Controller& Controller::instance() {
     std::lock_guard lock(staticSyncRoot);
-    if (!singleton) singleton.reset(new Controller());
+    if (!singleton) singleton = std::make_unique<SingletonController>();
     return *singleton;
 }
 
