@@ -346,7 +346,10 @@ void Physics2D::sync() {
 
 void Physics2D::syncBodies() {
     for (Rigidbody2D* body : bodies_) {
-        const Pose pose = poseOf(worldAffine(body->transform()));
+        const glm::mat4 m = body->transform().localToWorldMatrix();
+        body->stepLinear_ = glm::mat2(glm::vec2(m[0]), glm::vec2(m[1]));
+        body->stepPosition_ = glm::vec3(m[3]);
+        const Pose pose = poseOf({body->stepLinear_, glm::vec2(body->stepPosition_)});
         if (samePose(pose, body->syncedPosition_, body->syncedAngle_)) continue;
         body->body_->SetTransform({pose.position.x, pose.position.y}, pose.angle);
         body->body_->SetAwake(true);
@@ -366,8 +369,11 @@ void Physics2D::syncColliders() {
     }
     // Scale, rotation or placement changes reshape the fixtures.
     for (Collider2D* collider : colliders_) {
-        const Affine2D world = worldAffine(collider->transform());
-        if (Rigidbody2D* body = collider->rigidbody_) {
+        Rigidbody2D* body = collider->rigidbody_;
+        const Affine2D world = body && &body->gameObject() == &collider->gameObject()
+                                   ? Affine2D{body->stepLinear_, glm::vec2(body->stepPosition_)}
+                                   : worldAffine(collider->transform());
+        if (body) {
             const Affine2D placement = relativeTo(body->body_->GetTransform(), world);
             if (placement.nearlyEquals(collider->builtPlacement_)) continue;
             buildFixtures(*collider, *body->body_, placement);
@@ -439,8 +445,8 @@ void Physics2D::writeBack() {
             transform.setRotation(glm::angleAxis(angle - synced.angle, glm::vec3(0, 0, 1)) *
                                   transform.rotation());
         }
-        const float z = transform.position().z;
-        transform.setPosition({p.x, p.y, z});
+        // z is the transform's own: the one read when this step began.
+        transform.setPosition({p.x, p.y, body->stepPosition_.z});
         body->syncedPosition_ = p;
         body->syncedAngle_ = angle;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <glm/mat2x2.hpp>
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <optional>
 
 #include "engine/scene/Component.h"
@@ -74,6 +76,10 @@ private:
     float savedAngular_ = 0.0f;
     glm::vec2 syncedPosition_{0.0f};  // pose last exchanged with the transform
     float syncedAngle_ = 0.0f;        // radians
+    // World placement read at the start of the current step, shared with the
+    // colliders on the same object.
+    glm::mat2 stepLinear_{1.0f};
+    glm::vec3 stepPosition_{0.0f};
 };
 
 }  // namespace engine
