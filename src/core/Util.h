@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ScriptDictionary.h"
+#include "core/ScriptList.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/tween/BlendTween.h"
@@ -38,17 +40,19 @@ public:
     static float Float(double value);
     static float Float(const std::string& text);
 
-    static std::vector<std::string> ListString() { return {}; }
-    static std::vector<std::string> ListStringToList(const std::vector<std::string>& list) {
-        return list;
+    using StringList = ScriptList<std::string>;
+    using StringDict = ScriptDictionary<std::string>;
+    using IntDict = ScriptDictionary<int>;
+    static std::shared_ptr<StringList> ListString() { return std::make_shared<StringList>(); }
+    static std::shared_ptr<StringList> ListStringToList(const StringList& list) {
+        return std::make_shared<StringList>(list);
     }
-    static std::map<std::string, std::string> NewStringDict() { return {}; }
-    static std::map<std::string, int> NewIntDict() { return {}; }
-    // std::out_of_range for a missing key.
-    template <class Map>
-    static const typename Map::mapped_type& GetObjectFromDict(const Map& dict,
-                                                              const std::string& key) {
-        return dict.at(key);
+    static std::shared_ptr<StringDict> NewStringDict() { return std::make_shared<StringDict>(); }
+    static std::shared_ptr<IntDict> NewIntDict() { return std::make_shared<IntDict>(); }
+    // Throws std::out_of_range for a missing key.
+    template <class V>
+    static const V& GetObjectFromDict(const ScriptDictionary<V>& dict, const std::string& key) {
+        return dict.get_Item(key);
     }
 
     // The text after the last "_", or the whole text.

@@ -102,8 +102,20 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
         .staticFunction("Float", [](const std::string& v) { return Util::Float(v); })
         .staticFunction("ListString", &Util::ListString)
         .staticFunction("ListStringToList", &Util::ListStringToList)
+        .staticFunction("ListStringToList",
+                        [](std::vector<std::string> items) {
+                            return std::make_shared<Util::StringList>(std::move(items));
+                        })
         .staticFunction("NewStringDict", &Util::NewStringDict)
         .staticFunction("NewIntDict", &Util::NewIntDict)
+        .staticFunction("GetObjectFromDict",
+                        [](const Util::StringDict& dict, const std::string& key) {
+                            return Util::GetObjectFromDict(dict, key);
+                        })
+        .staticFunction("GetObjectFromDict",
+                        [](const Util::IntDict& dict, const std::string& key) {
+                            return Util::GetObjectFromDict(dict, key);
+                        })
         .staticFunction("GetObjectFromDict",
                         [](const LuaTable& dict, const std::string& key) {
                             engine::lua::Value value = dict.get(key);
@@ -236,7 +248,46 @@ void bindTween(ClassRegistry& classes) {
                 [](Tween& t, std::optional<LuaFunction> f) { t.onUpdate(callback(std::move(f))); });
 }
 
+template <class List>
+void bindList(ClassRegistry& classes, const char* name) {
+    using T = std::remove_cvref_t<decltype(std::declval<List>().get_Item(0))>;
+    classes.define<List>(name)
+        .template constructor<>()
+        .property("Count", &List::Count)
+        .method("Add", &List::Add)
+        .method("Insert", &List::Insert)
+        .method("Remove", &List::Remove)
+        .method("RemoveAt", &List::RemoveAt)
+        .method("Contains", &List::Contains)
+        .method("IndexOf", &List::IndexOf)
+        .method("Clear", &List::Clear)
+        .method("get_Item", [](const List& l, int i) -> T { return l.get_Item(i); })
+        .method("set_Item", &List::set_Item)
+        .method("ToTable", [](const List& l) { return l.items(); });
+}
+
+template <class Dict>
+void bindDictionary(ClassRegistry& classes, const char* name) {
+    using V = std::remove_cvref_t<decltype(std::declval<Dict>().get_Item(""))>;
+    classes.define<Dict>(name)
+        .template constructor<>()
+        .property("Count", &Dict::Count)
+        .method("Add", &Dict::Add)
+        .method("Remove", &Dict::Remove)
+        .method("ContainsKey", &Dict::ContainsKey)
+        .method("Clear", &Dict::Clear)
+        .method("get_Item",
+                [](const Dict& d, const std::string& key) -> V { return d.get_Item(key); })
+        .method("set_Item", &Dict::set_Item)
+        .method("TryGetValue", &Dict::TryGetValue)
+        .method("Keys", &Dict::Keys)
+        .method("ToTable", [](const Dict& d) { return d.values(); });
+}
+
 void bindUtil(ClassRegistry& classes) {
+    bindList<Util::StringList>(classes, "StringList");
+    bindDictionary<Util::StringDict>(classes, "StringDict");
+    bindDictionary<Util::IntDict>(classes, "IntDict");
     auto util = classes.define<Util>("Util");
     bindUtilValues(util);
     bindUtilScene(util);

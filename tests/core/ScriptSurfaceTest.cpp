@@ -73,12 +73,43 @@ TEST_F(ScriptSurfaceTest, UtilConvertsScriptValues) {
         {"GlobalFunc.SecondToTime(360000)", "100:00:00"},
         {"GlobalData.GetRoleState('Skill')", "8"},
         {"Util.GetObjectFromDict({a = 'x'}, 'a')", "x"},
-        {"#Util.ListString()", "0"},
+        {"Util.ListString().Count", "0"},
     };
     for (const auto& [expression, expected] : cases)
         EXPECT_EQ(text(expression), expected) << expression;
     EXPECT_THROW(state_.doString("return Util.Int('4.5')"), Error);
     EXPECT_THROW(state_.doString("return Util.GetObjectFromDict({a = 1}, 'b')"), Error);
+}
+
+TEST_F(ScriptSurfaceTest, ListsAndDictionariesChangeInPlace) {
+    state_.doString(R"(
+        list = Util.ListString()
+        list:Add("a") list:Add("b") list:Add("a")
+        list:Remove("a")
+        copy = Util.ListStringToList(list)
+        copy:Add("c")
+        names = Util.NewStringDict()
+        names:Add("k", "v")
+        names:set_Item("k2", "v2")
+        counts = Util.NewIntDict()
+        counts:Add("n", 3)
+        fromTable = Util.ListStringToList({"x", "y"})
+    )");
+    const std::pair<const char*, const char*> cases[] = {
+        {"list.Count", "2"},
+        {"list:get_Item(0) .. list:get_Item(1)", "ba"},
+        {"copy.Count", "3"},
+        {"list:IndexOf('c')", "-1"},
+        {"Util.GetObjectFromDict(names, 'k2')", "v2"},
+        {"Util.GetObjectFromDict(counts, 'n') + 1", "4"},
+        {"names:ContainsKey('k')", "true"},
+        {"fromTable:get_Item(1)", "y"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(text(expression), expected) << expression;
+    EXPECT_THROW(state_.doString("names:Add('k', 'again')"), Error);
+    EXPECT_THROW(state_.doString("return Util.GetObjectFromDict(counts, 'missing')"), Error);
+    EXPECT_THROW(state_.doString("return list:get_Item(2)"), Error);
 }
 
 TEST_F(ScriptSurfaceTest, ScriptsUsePoolsThroughTheManager) {
