@@ -17,6 +17,7 @@
 #include "core/Util.h"
 #include "core/View.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/Camera.h"
 #include "engine/tween/Tween.h"
 
 namespace city {
@@ -216,6 +217,11 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
                         [](Transform& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOScale(t, end, duration, callback(std::move(f)));
+                        })
+        .staticFunction("DOOrthoSize",
+                        [](engine::Camera& camera, int end, float duration,
+                           std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
+                            return Util::DOOrthoSize(camera, end, duration, callback(std::move(f)));
                         })
         .staticFunction("DOComplete", [](Object& target) { Util::DOComplete(target); })
         .staticFunction("DOKill", [](Object& target, std::optional<bool> complete) {

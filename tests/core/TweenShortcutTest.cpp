@@ -5,6 +5,7 @@
 
 #include "CoreFixture.h"
 #include "core/Util.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 
 namespace city::test {
@@ -100,6 +101,18 @@ TEST_F(TweenShortcutTest, RotateTakesTheShortWayRound) {
     frames(6);
     const glm::quat end = engine::quatFromEulerDegrees({0, 0, 10});
     EXPECT_NEAR(glm::degrees(glm::angle(transform().rotation() * glm::inverse(end))), 0.0f, 0.01f);
+}
+
+TEST_F(TweenShortcutTest, OrthographicSizeGoesToAWholeSize) {
+    auto& camera = object_.addComponent<engine::Camera>();
+    camera.setOrthographicSize(5.0f);
+    int updates = 0;
+    Util::DOOrthoSize(camera, 9, 1.0f, [&] { ++updates; });
+    frames(5);
+    EXPECT_NEAR(camera.orthographicSize(), 7.0f, 1e-4f);
+    EXPECT_EQ(Util::DOKill(camera, true), 1);
+    EXPECT_FLOAT_EQ(camera.orthographicSize(), 9.0f);
+    EXPECT_EQ(updates, 6);
 }
 
 TEST_F(TweenShortcutTest, BlendableMovesAddUp) {
