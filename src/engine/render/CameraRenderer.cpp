@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraEffect.h"
 #include "engine/render/RenderContext.h"
@@ -58,27 +59,37 @@ std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCame
     return items;
 }
 
-void drawInto(Camera& camera, RenderTexture& image) {
+void drawInto(Camera& camera, RenderTexture& image, BandWorkers* workers) {
     std::vector<float>* depth = image.depthBits() > 0 ? &image.depthBuffer() : nullptr;
-    Rasterizer rasterizer(PixelTarget::of(image, depth));
+    const PixelTarget target = PixelTarget::of(image, depth);
+    DrawList list;
     switch (camera.clearFlags()) {
         case Camera::ClearFlags::SolidColor:
-            rasterizer.clear(camera.backgroundColor());
-            rasterizer.clearDepth();
+            list.clear(camera.backgroundColor());
+            list.clearDepth();
             break;
         case Camera::ClearFlags::Depth:
-            rasterizer.clearDepth();
+            list.clearDepth();
             break;
         case Camera::ClearFlags::Nothing:
             break;
     }
-    RenderContext context(camera, rasterizer);
+    RenderContext context(camera, list, target.width, target.height);
     for (const DrawItem& item : collect(camera, context.worldToCamera())) {
         try {
             item.renderer->draw(context);
         } catch (...) {
             item.renderer->reportHookError("draw");
         }
+    }
+    // Sprite-only views never touch depth: leave an already clear buffer be.
+    const bool clearsDepth = camera.clearFlags() != Camera::ClearFlags::Nothing;
+    if (clearsDepth && !list.usesDepth() && !image.depthWritten()) list.skipDepthClears();
+    list.execute(target, workers);
+    if (list.usesDepth()) {
+        image.setDepthWritten(true);
+    } else if (clearsDepth) {
+        image.setDepthWritten(false);
     }
 }
 
@@ -101,12 +112,12 @@ void CameraRenderer::render(Camera& camera) {
         if (effect->wantsRenderImage()) imageSteps.push_back(effect);
 
     if (imageSteps.empty()) {
-        drawInto(camera, destination);
+        drawInto(camera, destination, &system->workers());
     } else {
         // Each step reads the previous image; the last one writes the target.
         Ref<RenderTexture> source =
             system->getTemporary(destination.width(), destination.height(), 24);
-        drawInto(camera, *source);
+        drawInto(camera, *source, &system->workers());
         for (size_t i = 0; i < imageSteps.size(); ++i) {
             const bool last = i + 1 == imageSteps.size();
             Ref<RenderTexture> next =

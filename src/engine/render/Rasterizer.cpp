@@ -127,20 +127,20 @@ inline bool inside(float w, bool owner) {
 }
 
 // First and one-past-last pixel whose centre lies in [lo, hi).
-inline void pixelSpan(float lo, float hi, int limit, int& first, int& end) {
-    first = std::max(0, static_cast<int>(std::ceil(lo - 0.5f)));
+inline void pixelSpan(float lo, float hi, int begin, int limit, int& first, int& end) {
+    first = std::max(begin, static_cast<int>(std::ceil(lo - 0.5f)));
     end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5f)));
 }
 
 }  // namespace
 
 void Rasterizer::clear(glm::vec4 color) {
-    if (target_.empty()) return;
+    if (target_.empty() || rowEnd_ <= rowBegin_) return;
     const uint8_t c[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
     uint32_t pattern;
     std::memcpy(&pattern, c, 4);
-    auto* p = reinterpret_cast<uint32_t*>(target_.pixels);
-    std::fill(p, p + static_cast<size_t>(target_.width) * target_.height, pattern);
+    auto* p = reinterpret_cast<uint32_t*>(target_.row(rowBegin_));
+    std::fill(p, p + static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_), pattern);
 }
 
 void Rasterizer::clearDepth() {
@@ -158,8 +158,8 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
     const int tw = texture.width(), th = texture.height();
     if (target_.empty() || tw <= 0 || th <= 0 || x1 <= x0 || y1 <= y0) return;
     int ix0, ix1, iy0, iy1;
-    pixelSpan(x0, x1, target_.width, ix0, ix1);
-    pixelSpan(y0, y1, target_.height, iy0, iy1);
+    pixelSpan(x0, x1, 0, target_.width, ix0, ix1);
+    pixelSpan(y0, y1, rowBegin_, rowEnd_, iy0, iy1);
     if (ix0 >= ix1 || iy0 >= iy1) return;
 
     // Texels are clamped to the sprite's own rectangle so rounding never
@@ -172,16 +172,20 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
     const float dv = (v1 - v0) / (y1 - y0);
 
     const int count = ix1 - ix0;
+    const float uFirst = u0 + (ix0 + 0.5f - x0) * du;
+    // Texel for pixel: one column after another, no table needed.
+    const int firstColumn = static_cast<int>(std::floor(uFirst));
+    bool contiguous =
+        std::abs(du - 1.0f) < 1e-6f && firstColumn >= uLo && firstColumn + count - 1 <= uHi &&
+        static_cast<int>(std::floor(uFirst + (count - 1) * du)) == firstColumn + count - 1;
     thread_local std::vector<int> columns;
     thread_local std::vector<uint8_t> gathered;
-    columns.resize(count);
-    bool contiguous = true;
-    for (int i = 0; i < count; ++i) {
-        const float u = u0 + (ix0 + i + 0.5f - x0) * du;
-        columns[i] = std::clamp(static_cast<int>(std::floor(u)), uLo, uHi);
-        if (i > 0 && columns[i] != columns[i - 1] + 1) contiguous = false;
+    if (!contiguous) {
+        columns.resize(count);
+        for (int i = 0; i < count; ++i)
+            columns[i] = std::clamp(static_cast<int>(std::floor(uFirst + i * du)), uLo, uHi);
+        gathered.resize(static_cast<size_t>(count) * 4);
     }
-    if (!contiguous) gathered.resize(static_cast<size_t>(count) * 4);
 
     const Tint tint = tintOf(tintColor);
     const uint8_t* pixels = texture.pixels().data();
@@ -191,7 +195,7 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
         const uint8_t* srcRow = pixels + static_cast<size_t>(ty) * tw * 4;
         uint8_t* dst = target_.row(y) + static_cast<size_t>(ix0) * 4;
         if (contiguous) {
-            blendRow(dst, srcRow + static_cast<size_t>(columns[0]) * 4, count, tint);
+            blendRow(dst, srcRow + static_cast<size_t>(firstColumn) * 4, count, tint);
             continue;
         }
         auto* out = reinterpret_cast<uint32_t*>(gathered.data());
@@ -215,8 +219,9 @@ void Rasterizer::drawTriangle(const RasterVertex& va, const RasterVertex& vb0,
     const glm::vec2 a = va.position, b = vb.position, c = vc.position;
 
     int ix0, ix1, iy0, iy1;
-    pixelSpan(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}) + 1.0f, target_.width, ix0, ix1);
-    pixelSpan(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}) + 1.0f, target_.height, iy0,
+    pixelSpan(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}) + 1.0f, 0, target_.width, ix0,
+              ix1);
+    pixelSpan(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}) + 1.0f, rowBegin_, rowEnd_, iy0,
               iy1);
     const bool ownA = ownsTies(b, c), ownB = ownsTies(c, a), ownC = ownsTies(a, b);
 

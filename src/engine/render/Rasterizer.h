@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
@@ -38,7 +40,12 @@ struct DrawState {
 // abutting quads never blend twice along their seam.
 class Rasterizer {
 public:
-    explicit Rasterizer(PixelTarget target) : target_(target) {}
+    // Draws only rows [rowBegin, rowEnd) of the target (all rows by
+    // default), so bands of one image can be drawn on separate threads.
+    explicit Rasterizer(PixelTarget target, int rowBegin = 0, int rowEnd = -1)
+        : target_(target),
+          rowBegin_(std::max(0, rowBegin)),
+          rowEnd_(rowEnd < 0 ? target.height : std::min(rowEnd, target.height)) {}
 
     const PixelTarget& target() const { return target_; }
     void clear(glm::vec4 color);
@@ -55,6 +62,8 @@ private:
     void shadePixel(int x, int y, const ShaderInput& in, const DrawState& state, float depth);
 
     PixelTarget target_;
+    int rowBegin_;
+    int rowEnd_;
 };
 
 }  // namespace engine

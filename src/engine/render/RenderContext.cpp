@@ -45,9 +45,9 @@ void clipAgainst(std::vector<V>& poly, float plane, float sign, std::vector<V>& 
 
 }  // namespace
 
-RenderContext::RenderContext(const Camera& camera, Rasterizer& rasterizer)
+RenderContext::RenderContext(const Camera& camera, DrawList& list, int width, int height)
     : camera_(camera),
-      rasterizer_(rasterizer),
+      list_(list),
       worldToCamera_(camera.worldToCameraMatrix()),
       orthographic_(camera.orthographic()),
       halfHeight_(camera.orthographic() ? camera.orthographicSize()
@@ -55,8 +55,8 @@ RenderContext::RenderContext(const Camera& camera, Rasterizer& rasterizer)
       aspect_(camera.aspect()),
       near_(camera.nearClipPlane()),
       far_(camera.farClipPlane()),
-      width_(static_cast<float>(rasterizer.target().width)),
-      height_(static_cast<float>(rasterizer.target().height)) {}
+      width_(static_cast<float>(width)),
+      height_(static_cast<float>(height)) {}
 
 glm::vec2 RenderContext::toPixels(const glm::vec3& v) const {
     const float scale = orthographic_ ? 1.0f : 1.0f / v.z;
@@ -110,7 +110,7 @@ void RenderContext::drawViewTriangle(const ViewVertex& a, const ViewVertex& b, c
     RasterVertex previous = project(poly[1]);
     for (size_t i = 2; i < poly.size(); ++i) {
         const RasterVertex next = project(poly[i]);
-        rasterizer_.drawTriangle(first, previous, next, state);
+        list_.drawTriangle(first, previous, next, state);
         previous = next;
     }
 }
@@ -130,8 +130,8 @@ bool RenderContext::drawSpriteFast(const std::array<glm::vec3, 4>& v, const Spri
     float left = rect.x, right = rect.x + rect.z, top = rect.y, bottom = rect.y + rect.w;
     if (flipX) std::swap(left, right);
     if (flipY) std::swap(top, bottom);
-    rasterizer_.drawSpriteRect({tl.x, tl.y, br.x, br.y}, *state.texture, {left, top, right, bottom},
-                               tint);
+    list_.drawSpriteRect({tl.x, tl.y, br.x, br.y}, *state.texture, {left, top, right, bottom},
+                         tint);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/render/Rasterizer.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 
@@ -18,14 +18,15 @@ class Sprite;
 class Texture;
 
 // One camera's drawing session: projects world geometry through the camera
-// onto its image and hands it to the rasteriser. Renderers draw through it.
+// onto an image of `width` x `height` pixels and records it in a draw list.
+// Renderers draw through it.
 class RenderContext {
 public:
-    RenderContext(const Camera& camera, Rasterizer& rasterizer);
+    RenderContext(const Camera& camera, DrawList& list, int width, int height);
 
     const Camera& camera() const { return camera_; }
     const glm::mat4& worldToCamera() const { return worldToCamera_; }
-    Rasterizer& rasterizer() { return rasterizer_; }
+    DrawList& drawList() { return list_; }
 
     void drawSprite(const glm::mat4& localToWorld, const Sprite& sprite, glm::vec4 color,
                     bool flipX, bool flipY, const Material* material);
@@ -53,7 +54,7 @@ private:
                         bool flipX, bool flipY, const DrawState& state);
 
     const Camera& camera_;
-    Rasterizer& rasterizer_;
+    DrawList& list_;
     glm::mat4 worldToCamera_;
     bool orthographic_;
     float halfHeight_;  // world units at distance 1 (perspective) or in all (orthographic)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
+#include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -17,6 +19,7 @@ namespace engine {
 namespace {
 
 RenderSystem* currentSystem = nullptr;
+constexpr int kMaxRenderThreads = 8;
 
 }  // namespace
 
@@ -24,6 +27,8 @@ RenderSystem::RenderSystem(Runtime& runtime)
     : runtime_(runtime),
       screen_(std::make_unique<RenderTexture>(runtime.screen().width(), runtime.screen().height(),
                                               24, "Screen")),
+      workers_(std::make_unique<BandWorkers>(std::clamp<int>(
+          static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxRenderThreads))),
       previous_(currentSystem) {
     registerRenderTypes();
     system_ = runtime_.loop().addSystem(Stage::Render, [this] {
@@ -46,6 +51,10 @@ RenderSystem* RenderSystem::currentOrNull() {
 RenderSystem& RenderSystem::current() {
     if (!currentSystem) throw std::logic_error("no render system is running");
     return *currentSystem;
+}
+
+void RenderSystem::setRenderThreads(int threads) {
+    workers_ = std::make_unique<BandWorkers>(std::max(1, threads));
 }
 
 void RenderSystem::matchScreenSize() {

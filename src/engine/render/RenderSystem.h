@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class BandWorkers;
 class Runtime;
 
 // The render layer of a runtime: the screen image, the temporary render
@@ -33,6 +34,10 @@ public:
     static RenderSystem& current();
 
     Runtime& runtime() { return runtime_; }
+    // The threads that share out the bands of each camera's image.
+    BandWorkers& workers() { return *workers_; }
+    // How many threads draw (the caller included); at least 1.
+    void setRenderThreads(int threads);
 
     // The image cameras without a target draw into; screen-sized.
     RenderTexture& screen() { return *screen_; }
@@ -67,6 +72,7 @@ private:
 
     Runtime& runtime_;
     std::unique_ptr<RenderTexture> screen_;
+    std::unique_ptr<BandWorkers> workers_;
     std::vector<Temporary> temporaries_;
     std::vector<std::pair<OverlayId, Overlay>> overlays_;
     OverlayId nextOverlay_ = 1;

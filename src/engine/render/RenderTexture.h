@@ -16,6 +16,10 @@ public:
 
     int depthBits() const { return depthBits_; }
     std::vector<float>& depthBuffer() { return depth_; }
+    // False while the depth buffer holds only cleared values, so clearing it
+    // again can be skipped.
+    bool depthWritten() const { return depthWritten_; }
+    void setDepthWritten(bool written) { depthWritten_ = written; }
 
     // The temporary pool of the current render system: a free texture of the
     // same size and depth is reused, otherwise a new one is made.
@@ -33,6 +37,7 @@ protected:
 private:
     int depthBits_;
     std::vector<float> depth_;
+    bool depthWritten_ = true;  // unknown until the first clear
 };
 
 }  // namespace engine

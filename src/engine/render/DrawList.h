@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/Rasterizer.h"
+
+namespace engine {
+
+class BandWorkers;
+
+// Draw calls recorded in order and then replayed band by band, each band on
+// whichever worker takes it; every band sees every call in the same order,
+// so the picture is the same as drawing straight through.
+class DrawList {
+public:
+    void clear(glm::vec4 color);
+    void clearDepth();
+    void drawTriangle(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c,
+                      const DrawState& state);
+    void drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels, glm::vec4 tint);
+
+    size_t size() const { return ops_.size(); }
+    // True when a recorded triangle tests or writes depth.
+    bool usesDepth() const { return usesDepth_; }
+    // Drops recorded depth clears: nothing will read the depth they reset.
+    void skipDepthClears() { skipDepthClears_ = true; }
+    // Draws everything into `target`; without workers in one band on this thread.
+    void execute(const PixelTarget& target, BandWorkers* workers) const;
+
+private:
+    enum class Kind : uint8_t { Clear, ClearDepth, Triangle, Sprite };
+    struct Op {
+        Kind kind;
+        uint32_t index;
+    };
+    struct Triangle {
+        RasterVertex a, b, c;
+        DrawState state;
+    };
+    struct SpriteRect {
+        glm::vec4 rect;
+        const Texture* texture;
+        glm::vec4 texels;
+        glm::vec4 tint;
+    };
+
+    void replay(Rasterizer& rasterizer) const;
+
+    std::vector<Op> ops_;
+    std::vector<glm::vec4> clears_;
+    std::vector<Triangle> triangles_;
+    std::vector<SpriteRect> sprites_;
+    bool usesDepth_ = false;
+    bool skipDepthClears_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "RenderFixture.h"
+#include "engine/render/BandWorkers.h"
+
+using namespace engine;
+
+namespace {
+
+// A busy scene: overlapping translucent sprites, some turned, some scaled.
+class Bands : public RenderFixture {
+protected:
+    Bands() : RenderFixture(203, 157) {}
+
+    void buildScene() {
+        camera("Camera", 2.0f).setBackgroundColor({0.1f, 0.2f, 0.3f, 1.0f});
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> place(-2.5f, 2.5f), turn(0, 360), size(0.2f, 1.5f);
+        std::uniform_int_distribution<int> channel(0, 255);
+        for (int i = 0; i < 60; ++i) {
+            auto texture = Texture::create(5, 3);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x)
+                    texture->setPixel(x, y,
+                                      {uint8_t(channel(random)), uint8_t(channel(random)),
+                                       uint8_t(channel(random)), uint8_t(channel(random))});
+            SpriteRenderer& r = sprite("s" + std::to_string(i), texture,
+                                       {place(random), place(random), 0}, size(random));
+            if (i % 3 == 0) r.transform().setEulerAngles({0, 0, turn(random)});
+        }
+    }
+};
+
+TEST_F(Bands, SharingTheImageOutAmongThreadsDrawsTheSamePicture) {
+    buildScene();
+    render().setRenderThreads(1);
+    render().renderFrame();
+    const Image single = render().screen().image();
+    for (int threads : {2, 3, 8}) {
+        render().setRenderThreads(threads);
+        ASSERT_EQ(render().workers().threads(), threads);
+        render().renderFrame();
+        EXPECT_TRUE(render().screen().image().pixels == single.pixels) << threads << " threads";
+    }
+    // The picture is not just the background.
+    int drawn = 0;
+    for (int y = 0; y < 157; ++y)
+        for (int x = 0; x < 203; ++x)
+            drawn += screenPixel(x, y) != Rgba{26, 51, 77, 255};
+    EXPECT_GT(drawn, 203 * 157 / 4);
+}
+
+TEST(BandWorkersTest, EveryJobRunsOnceWhateverTheThreadCount) {
+    for (int threads : {1, 2, 5}) {
+        BandWorkers workers(threads);
+        for (int round = 0; round < 3; ++round) {
+            std::vector<std::atomic<int>> runs(37);
+            workers.run(37, [&](int job) { runs[job].fetch_add(1); });
+            for (int job = 0; job < 37; ++job)
+                ASSERT_EQ(runs[job].load(), 1) << threads << " threads, job " << job;
+        }
+    }
+}
+
+}  // namespace
