@@ -179,7 +179,13 @@ void Physics2D::addCollider(Collider2D& collider) {
 
 void Physics2D::removeCollider(Collider2D& collider, bool withHooks) {
     if (collider.physics_ != this) return;
+    // Handles read null already when called from the destructor; only a
+    // handle that dies during the hooks means the collider went meanwhile.
+    Ref<Collider2D> self(collider);
+    const bool live = static_cast<bool>(self);
     contacts_.drop(collider, withHooks);
+    // An exit hook may have removed (or destroyed) the collider already.
+    if ((live && !self) || collider.physics_ != this) return;
     destroyFixtures(collider);
     if (collider.ownBody_) world_->DestroyBody(std::exchange(collider.ownBody_, nullptr));
     if (Rigidbody2D* body = std::exchange(collider.rigidbody_, nullptr)) body->massDirty_ = true;
@@ -214,12 +220,20 @@ void Physics2D::addBody(Rigidbody2D& body) {
 
 void Physics2D::removeBody(Rigidbody2D& body, bool withHooks) {
     if (body.physics_ != this) return;
-    for (Collider2D* collider : std::vector<Collider2D*>(colliders_)) {
-        if (collider->rigidbody_ != &body) continue;
-        contacts_.drop(*collider, withHooks);
+    Ref<Rigidbody2D> self(body);
+    const bool live = static_cast<bool>(self);  // false when called from the destructor
+    // Handles: exit hooks may destroy colliders (or this body) on the way.
+    std::vector<Ref<Collider2D>> attached;
+    for (Collider2D* collider : colliders_)
+        if (collider->rigidbody_ == &body) attached.emplace_back(collider);
+    for (auto& handle : attached) {
+        if (handle) contacts_.drop(*handle, withHooks);
+        if (live && !self) return;
+        Collider2D* collider = handle.get();
+        if (!collider || collider->rigidbody_ != &body) continue;
         destroyFixtures(*collider);
         collider->rigidbody_ = nullptr;
-        if (collider->physics_ == this) markDirty(*collider);  // a static body of its own now
+        markDirty(*collider);  // a static body of its own from the next step
     }
     if (!body.body_) return;  // a hook above took it out already
     body.velocity_ = body.velocity();

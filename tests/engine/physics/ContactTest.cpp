@@ -207,3 +207,85 @@ TEST_F(PhysicsTest, HookThatDisablesTheOtherColliderEndsThePairOnce) {
     EXPECT_EQ(wallLog.count("exit Ball"), 1);
     EXPECT_EQ(wallLog.count("stay Ball"), 0);
 }
+
+struct RestCase {
+    const char* name;
+    float degrees;  // the crate's turn
+    int points;
+};
+
+class RestingContactTest : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(RestingContactTest, ContactCountFollowsHowTheBoxesMeet) {
+    auto& floor = object("Floor", {0, 0});
+    box(floor, {4, 1});
+    auto& crate = object("Crate", {0, 1.3f});
+    crate.transform().setLocalEulerAngles({0, 0, GetParam().degrees});
+    box(crate, {1, 1});
+    auto& rb = body(crate);
+    rb.setGravityScale(1.0f);
+    rb.setFreezeRotation(true);
+    auto& log = crate.addComponent<ContactLog>();
+    stepFixed(60);
+    ASSERT_GT(log.count("stay Floor"), 0);
+    EXPECT_EQ(log.last.contactCount(), GetParam().points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RestingContactTest,
+                         ::testing::Values(RestCase{"EdgeOn", 0.0f, 2},
+                                           RestCase{"OnACorner", 45.0f, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
+    class Keeper : public Behaviour {
+    public:
+        Collider2DRef other;
+        void onTriggerEnter2D(const Collider2DRef& o) override { other = o; }
+    };
+    auto& section = object("Section", {0, 0});
+    section.setTag("DisasterSection");
+    section.setLayer(9);
+    box(section, {2, 2}).setTrigger(true);
+    auto& camera = object("Camera", {0, 0});
+    box(camera, {1, 1});
+    body(camera, RigidbodyType2D::Kinematic);
+    auto& keeper = camera.addComponent<Keeper>();
+    stepFixed();
+    ASSERT_TRUE(keeper.other);
+    EXPECT_EQ(keeper.other.tag(), "DisasterSection");
+    EXPECT_TRUE(keeper.other.compareTag("DisasterSection"));
+    EXPECT_EQ(keeper.other.layer(), 9);
+    EXPECT_EQ(keeper.other.gameObject(), &section);
+    destroyImmediate(section);
+    EXPECT_FALSE(keeper.other);
+    EXPECT_EQ(keeper.other.tag(), "");
+    EXPECT_EQ(keeper.other.layer(), -1);
+}
+
+TEST_F(PhysicsTest, ExitHooksMayDestroyWhatIsBeingRemoved) {
+    class Demolisher : public Behaviour {
+    public:
+        void onCollisionExit2D(const Collision2D& c) override {
+            if (c.otherGameObject) destroyImmediate(*c.otherGameObject);
+        }
+    };
+    auto& floor = object("Floor", {0, 0});
+    box(floor, {4, 1});
+    auto& floorLog = floor.addComponent<ContactLog>();  // sees the record before the demolition
+    floor.addComponent<Demolisher>();
+    Ref<GameObject> crate(object("Crate", {0, 0.99f}));
+    box(*crate, {1, 1});
+    body(*crate).setGravityScale(1.0f);
+    auto& child = GameObject::create("Child", &crate->transform());
+    box(child, {1, 1}).setOffset({0, 1});
+    stepFixed(5);
+    ASSERT_EQ(floorLog.count("enter Crate"), 1);
+
+    crate->setActive(false);  // the body and both colliders leave the world
+
+    EXPECT_FALSE(crate);
+    EXPECT_EQ(floorLog.count("exit Crate"), 1);
+    EXPECT_EQ(physics.colliderCount(), 1);
+    stepFixed(3);
+    EXPECT_EQ(physics.touchingPairCount(), 0u);
+}

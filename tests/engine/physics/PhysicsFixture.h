@@ -38,11 +38,13 @@ public:
 
 private:
     void note(const char* what, const engine::Collision2D& c) {
-        events.push_back(std::string(what) + " " + c.gameObject()->name());
+        events.push_back(std::string(what) + " " +
+                         (c.gameObject() ? c.gameObject()->name() : "<gone>"));
         last = c;
     }
     void noteTrigger(const char* what, const engine::Collider2DRef& o) {
-        events.push_back(std::string(what) + " " + o.gameObject()->name());
+        events.push_back(std::string(what) + " " +
+                         (o.gameObject() ? o.gameObject()->name() : "<gone>"));
     }
 };
 
