@@ -3,6 +3,7 @@
 #include "core/CommandTypes.h"
 #include "engine/scene/TypeRegistry.h"
 #include "net/NetworkManager.h"
+#include "net/clientMinaApp.h"
 #include "net/SocketCommand.h"
 
 namespace city {
@@ -10,6 +11,7 @@ namespace city {
 void registerNetTypes() {
     auto& types = engine::TypeRegistry::instance();
     types.add<NetworkManager>("NetworkManager", "Manager");
+    types.add<clientMinaApp>("clientMinaApp", "Base");
     CommandTypes::add(commandType<SocketCommand>("SocketCommand"));
 }
 

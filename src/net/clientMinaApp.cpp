@@ -1,0 +1,69 @@
+#include "net/clientMinaApp.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Scene.h"
+#include "net/Event.h"
+#include "net/MinaClient.h"
+#include "script/ScriptCall.h"
+
+namespace city {
+
+void clientMinaApp::awake() {
+    gameObject().scene().dontDestroyOnLoad(gameObject());
+    engine::log::info("clientapp::start()");
+    Mina::Event::registerIn("onResourceInitFinish", *this, "onResourceInitFinish");
+    Mina::Event::registerOut("onConnectStatus", *this, "onConnectStatus");
+    Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer");
+}
+
+void clientMinaApp::start() {
+    engine::log::info("clientapp::start()");
+    Mina::MinaClient::create();
+}
+
+void clientMinaApp::fixedUpdate() {
+    Mina::Event::processOutEvents();
+}
+
+void clientMinaApp::onDestroy() {
+    engine::log::info("clientapp::OnDestroy(): begin");
+    if (auto client = Mina::MinaClient::app()) client->destroy();
+    engine::log::info("clientapp::OnDestroy(): end");
+}
+
+void clientMinaApp::onResourceInitFinish() {
+    ScriptCall::CallMethod("MinaClientLua", "Init");
+}
+
+void clientMinaApp::onConnectStatus(bool bSuccess) {
+    ScriptCall::CallMethod("Event", "Brocast", std::string("onConnectStatus"), bSuccess);
+}
+
+void clientMinaApp::onEventBackFromServer(std::int64_t eventid, std::int64_t netCall,
+                                          const Mina::Bytes& result) {
+    ScriptCall::CallMethod("Event", "Brocast", std::string("OnNetPacket"),
+                           static_cast<std::int32_t>(eventid), static_cast<std::int32_t>(netCall),
+                           result);
+}
+
+Mina::EventTarget::Method clientMinaApp::findEventMethod(std::string_view name) const {
+    if (name == "onResourceInitFinish")
+        return method<clientMinaApp>(
+            [](clientMinaApp& self, const Mina::EventArgs&) { self.onResourceInitFinish(); });
+    if (name == "onConnectStatus")
+        return method<clientMinaApp>([](clientMinaApp& self, const Mina::EventArgs& args) {
+            self.onConnectStatus(args.boolean(0));
+        });
+    if (name == "onEventBackFromServer")
+        return method<clientMinaApp>([](clientMinaApp& self, const Mina::EventArgs& args) {
+            self.onEventBackFromServer(args.integer(0), args.integer(1), args.bytes(2));
+        });
+    return {};
+}
+
+std::string clientMinaApp::eventTargetText() const {
+    return gameObject().name() + " (clientMinaApp)";
+}
+
+}  // namespace city
