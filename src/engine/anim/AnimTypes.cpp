@@ -13,6 +13,10 @@ void registerAnimator(TypeRegistry& registry) {
         .property(
             "speed", ValueType::Float, [](const Animator& a) { return a.speed(); },
             [](Animator& a, const Value& v) { a.setSpeed(v.toFloat()); })
+        .property(
+            "controller", ValueType::ObjectRef,
+            [](const Animator& a) { return a.controllerAsset(); },
+            [](Animator& a, const Value& v) { a.setControllerAsset(v.toObject()); }, "TextAsset")
         .method("Play",
                 [](Animator& a, const Value& v) {
                     if (v.holds<std::string>()) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/assets/TextAsset.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
@@ -34,6 +35,21 @@ const char* kindName(AnimatorParameterType type) {
 void Animator::setController(std::shared_ptr<AnimatorController> controller) {
     controller_ = std::move(controller);
     reset();
+}
+
+void Animator::setControllerAsset(Ref<Object> asset) {
+    controllerAsset_ = asset;
+    auto* text = dynamic_cast<TextAsset*>(asset.get());
+    if (!text) {
+        setController(nullptr);
+        return;
+    }
+    try {
+        setController(AnimatorController::shared(*text));
+    } catch (const AnimatorError& e) {
+        log::error("Animator on '{}': {}", gameObject().name(), e.what());
+        setController(nullptr);
+    }
 }
 
 void Animator::reset() {

@@ -7,6 +7,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/AnimatorStateInfo.h"
 #include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 
@@ -18,6 +19,11 @@ class Animator : public Behaviour {
 public:
     const std::shared_ptr<AnimatorController>& controller() const { return controller_; }
     void setController(std::shared_ptr<AnimatorController> controller);
+    // The text asset the controller was read from (template field "controller").
+    const Ref<Object>& controllerAsset() const { return controllerAsset_; }
+    // Reads the controller from a text asset; a malformed one is logged and
+    // leaves the animator without a controller.
+    void setControllerAsset(Ref<Object> asset);
 
     // Playback speed of the whole animator (states have their own on top).
     float speed() const { return speed_; }
@@ -59,6 +65,7 @@ private:
     void reset();
 
     std::shared_ptr<AnimatorController> controller_;
+    Ref<Object> controllerAsset_;
     std::vector<float> values_;  // one per parameter
     float speed_ = 1.0f;
     int state_ = -1;

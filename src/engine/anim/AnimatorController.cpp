@@ -1,6 +1,9 @@
 #include "engine/anim/AnimatorController.h"
 
 #include <nlohmann/json.hpp>
+#include <unordered_map>
+
+#include "engine/assets/TextAsset.h"
 
 namespace engine {
 namespace {
@@ -111,6 +114,22 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
         if (transition.conditions.empty()) transition.hasExitTime = true;
         c.transitions_.push_back(std::move(transition));
     }
+    return controller;
+}
+
+std::shared_ptr<AnimatorController> AnimatorController::shared(const TextAsset& asset) {
+    struct Entry {
+        std::shared_ptr<ObjectAnchor> anchor;  // held so the key is never reused
+        std::weak_ptr<AnimatorController> controller;
+    };
+    static std::unordered_map<const ObjectAnchor*, Entry> cache;
+    std::erase_if(cache, [](const auto& item) {
+        return !item.second.anchor->object || item.second.controller.expired();
+    });
+    Entry& entry = cache[asset.anchor().get()];
+    if (auto existing = entry.controller.lock()) return existing;
+    auto controller = parse(asset.text(), asset.name());
+    entry = {asset.anchor(), controller};
     return controller;
 }
 

@@ -11,6 +11,8 @@
 
 namespace engine {
 
+class TextAsset;
+
 enum class AnimatorParameterType { Int, Float, Bool, Trigger };
 
 struct AnimatorParameter {
@@ -62,6 +64,10 @@ class AnimatorController : public Object {
 public:
     // Throws AnimatorError with a readable message on malformed input.
     static std::shared_ptr<AnimatorController> parse(std::string_view json, std::string name = {});
+    // The controller read from a bundle's text asset. Every animator given
+    // the same asset shares one controller (and so its clips and their
+    // run-time events) while any of them holds it. Throws like parse().
+    static std::shared_ptr<AnimatorController> shared(const TextAsset& asset);
 
     const std::vector<AnimatorState>& states() const { return states_; }
     const std::vector<AnimatorParameter>& parameters() const { return parameters_; }

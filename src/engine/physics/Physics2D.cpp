@@ -25,7 +25,11 @@
 namespace engine {
 namespace {
 
-Physics2D* currentPhysics = nullptr;
+// Live worlds, latest last; each belongs to one runtime.
+std::vector<Physics2D*>& liveWorlds() {
+    static std::vector<Physics2D*> worlds;
+    return worlds;
+}
 
 constexpr float kPoseTolerance = 1e-5f;
 constexpr float kMinPieceArea = 1e-6f;
@@ -106,11 +110,9 @@ void eraseOne(List& list, T* item) {
 }  // namespace
 
 Physics2D::Physics2D(Runtime& runtime)
-    : runtime_(runtime),
-      world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))),
-      previous_(currentPhysics) {
+    : runtime_(runtime), world_(std::make_unique<b2World>(b2Vec2(0.0f, -9.81f))) {
     registerPhysicsTypes();
-    currentPhysics = this;
+    liveWorlds().push_back(this);
     stepSystem_ = runtime_.loop().addSystem(
         Stage::FixedUpdate, [this] { step(static_cast<float>(runtime_.time().fixedDeltaTime())); });
     pointerSystem_ = runtime_.loop().addSystem(Stage::EarlyUpdate, [this] { pollPointer(); });
@@ -147,16 +149,21 @@ Physics2D::~Physics2D() {
     for (BoxCollider* box : boxes_)
         box->physics_ = nullptr;
     world_.reset();
-    if (currentPhysics == this) currentPhysics = previous_;
+    std::erase(liveWorlds(), this);
 }
 
 Physics2D& Physics2D::current() {
-    if (!currentPhysics) throw std::logic_error("no 2D physics world is attached to a runtime");
-    return *currentPhysics;
+    Physics2D* physics = currentOrNull();
+    if (!physics) throw std::logic_error("no 2D physics world is attached to the runtime");
+    return *physics;
 }
 
 Physics2D* Physics2D::currentOrNull() {
-    return currentPhysics;
+    Runtime* runtime = Runtime::currentOrNull();
+    auto& worlds = liveWorlds();
+    for (auto it = worlds.rbegin(); it != worlds.rend(); ++it)
+        if (&(*it)->runtime_ == runtime) return *it;
+    return nullptr;
 }
 
 glm::vec2 Physics2D::gravity() const {

@@ -24,7 +24,8 @@ class Runtime;
 // followed by the contact and trigger hooks. It also keeps the 3D picking
 // boxes and turns a pointer press over a collider into the press hook.
 // Created after the runtime and destroyed before it; current() finds the
-// latest live one, which components join when they are enabled.
+// latest live one of the current runtime, which components join when they
+// are enabled.
 class Physics2D {
 public:
     static constexpr int kVelocityIterations = 8;
@@ -102,7 +103,6 @@ private:
     Ref<Component> pointerCamera_;
     PlayerLoop::SystemId stepSystem_ = 0;
     PlayerLoop::SystemId pointerSystem_ = 0;
-    Physics2D* previous_ = nullptr;
 };
 
 }  // namespace engine

@@ -2,6 +2,10 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/TextAsset.h"
+#include "engine/scene/SceneDocument.h"
+
+#include <cstring>
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
@@ -247,3 +251,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadController{R"({"states": [{"name": "A"}], "transitions": [{"to": "A",
             "conditions": [{"parameter": "q"}]}]})",
                       "no parameter 'q'"}));
+
+TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextAsset) {
+    auto asset = TextAsset::create(
+        std::vector<uint8_t>(kShowController, kShowController + std::strlen(kShowController)),
+        "show");
+    auto broken = TextAsset::create({'{', '}'}, "broken");
+    runtime.setAssetResolver([&](std::string_view address, std::string_view) {
+        return address == "fx@show" ? Ref<Object>(asset) : Ref<Object>(broken);
+    });
+    auto document = SceneDocument::parse(R"({"objects": [
+        {"name": "A", "components": [{"type": "Animator", "fields": {"speed": 2,
+            "controller": {"asset": "fx@show"}}}]},
+        {"name": "B", "components": [{"type": "Animator", "fields": {
+            "controller": {"asset": "fx@show"}}}]},
+        {"name": "C", "components": [{"type": "Animator", "fields": {
+            "controller": {"asset": "fx@broken"}}}]}]})");
+    log::ScopedCapture capture;
+    auto objects = document.instantiate();
+    auto* a = objects[0]->getComponent<Animator>();
+    auto* b = objects[1]->getComponent<Animator>();
+    ASSERT_TRUE(a->controller());
+    EXPECT_EQ(a->controller(), b->controller());
+    EXPECT_FLOAT_EQ(a->speed(), 2.0f);
+    EXPECT_EQ(stateOf(*a), "Idle");
+    EXPECT_FALSE(objects[2]->getComponent<Animator>()->controller());
+    EXPECT_TRUE(capture->contains("Animator on 'C': animator document: has no states"));
+}

@@ -115,3 +115,13 @@ TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
     EXPECT_NEAR(rb.velocity().x, 1.0f, 1e-4f);
     physicsLater->stepFrames(2, 0.02);
 }
+
+TEST_F(PhysicsTest, AnotherRuntimesObjectsStayOutOfThisWorld) {
+    {
+        Runtime other;
+        GameObject::create("Elsewhere").addComponent<BoxCollider2D>();
+        EXPECT_EQ(Physics2D::currentOrNull(), nullptr);
+    }
+    EXPECT_EQ(Physics2D::currentOrNull(), &physics);
+    EXPECT_EQ(physics.colliderCount(), 0);
+}
