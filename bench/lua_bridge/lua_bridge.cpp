@@ -1,6 +1,7 @@
 // Cost of crossing the Lua bridge through the binding layer, each beside the
 // same work written directly against the Lua C API.
-//   (a) native -> script: call "Bench.add"(a, b) by dotted name, one result
+//   (a) native -> script: call "Bench.add"(a, b) by dotted name, one result;
+//       the layer's call site keeps the name as a GlobalPath
 //   (b) script -> native: 1,000,000 calls of a bound method on one object
 #include "engine/lua/Lua.h"
 
@@ -15,6 +16,21 @@ using engine::lua::State;
 constexpr const char* kScript = "Bench = {} function Bench.add(a, b) return a + b end";
 
 void BM_CallByName_Layer(benchmark::State& run) {
+    State state;
+    state.doString(kScript);
+    engine::lua::GlobalPath add(state.raw(), "Bench.add");
+    double sum = 0;
+    for (auto _ : run) {
+        sum += add.callAs<double>(sum, 1.0);
+        benchmark::DoNotOptimize(sum);
+    }
+    run.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(run.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The same with the name given as text at each call (interned every time).
+void BM_CallByName_LayerByText(benchmark::State& run) {
     State state;
     state.doString(kScript);
     double sum = 0;
@@ -162,6 +178,7 @@ void BM_MethodFromScript_RawCFunction(benchmark::State& run) {
 }  // namespace
 
 BENCHMARK(BM_CallByName_Layer);
+BENCHMARK(BM_CallByName_LayerByText);
 BENCHMARK(BM_CallByName_LayerResults);
 BENCHMARK(BM_CallByName_RawCApi);
 BENCHMARK(BM_CallByName_RawCApiWithTraceback);

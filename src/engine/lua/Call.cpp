@@ -80,10 +80,22 @@ std::vector<Value> popResults(lua_State* L, int base) {
 
 namespace {
 
-// Pushes t[segment] for the table at `index` (a pseudo-index or -1).
-void pushSegment(lua_State* L, int index, std::string_view segment) {
-    lua_pushlstring(L, segment.data(), segment.size());
-    lua_gettable(L, index == -1 ? -2 : index);
+// t[k] through the metatable: t and k are the arguments.
+int indexField(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// With the key on top, replaces it with table[key] looked up through the
+// table's __index, protected; returns the value's type.
+int indexThroughMetatable(const CallFrame& frame, int table) {
+    lua_State* L = frame.L;
+    lua_pushcfunction(L, indexField);
+    lua_insert(L, -2);
+    lua_pushvalue(L, table);
+    lua_insert(L, -2);
+    protectedCall(frame, 2, 1);
+    return lua_type(L, -1);
 }
 
 // Where the next '.' is, or the end; paths are short, so a plain scan beats memchr.
@@ -94,22 +106,68 @@ size_t segmentEnd(std::string_view path) {
     return i;
 }
 
-}  // namespace
+// The parts of a path given as text: each is interned as it is pushed.
+class TextParts {
+public:
+    explicit TextParts(std::string_view path) : rest_(path), end_(segmentEnd(path)) {}
+    void push(lua_State* L) const { lua_pushlstring(L, rest_.data(), end_); }
+    bool next() {
+        if (end_ >= rest_.size()) return false;
+        rest_.remove_prefix(end_ + 1);
+        end_ = segmentEnd(rest_);
+        return true;
+    }
 
-void pushPath(lua_State* L, std::string_view path) {
-    size_t end = segmentEnd(path);
-    pushSegment(L, LUA_GLOBALSINDEX, path.substr(0, end));
-    while (end < path.size()) {
-        path.remove_prefix(end + 1);
-        if (lua_type(L, -1) != LUA_TTABLE) {
+private:
+    std::string_view rest_;
+    size_t end_;
+};
+
+// The parts of a path interned beforehand and held in the registry.
+class InternedParts {
+public:
+    InternedParts(const int* parts, int count) : part_(parts), end_(parts + count) {}
+    void push(lua_State* L) const { lua_rawgeti(L, LUA_REGISTRYINDEX, *part_); }
+    bool next() { return ++part_ != end_; }
+
+private:
+    const int* part_;
+    const int* end_;
+};
+
+template <class Parts>
+int walkPath(CallFrame& frame, Parts parts) {
+    lua_State* L = frame.L;
+    int slot = frame.handler > frame.base ? frame.handler : frame.base;
+    int table = LUA_GLOBALSINDEX;
+    for (;;) {
+        parts.push(L);
+        lua_rawget(L, table);
+        frame.callee = ++slot;
+        int type = lua_type(L, slot);
+        if (type == LUA_TNIL && lua_getmetatable(L, table)) {
+            lua_pop(L, 2);
+            parts.push(L);
+            type = indexThroughMetatable(frame, table);
+        }
+        if (!parts.next()) return type;
+        if (type != LUA_TTABLE) {
             lua_pop(L, 1);
             lua_pushnil(L);
-            return;
+            return LUA_TNIL;
         }
-        end = segmentEnd(path);
-        pushSegment(L, -1, path.substr(0, end));
-        lua_remove(L, -2);
+        table = slot;
     }
+}
+
+}  // namespace
+
+int pushPath(CallFrame& frame, std::string_view path) {
+    return walkPath(frame, TextParts(path));
+}
+
+int pushPath(CallFrame& frame, const int* parts, int count) {
+    return walkPath(frame, InternedParts(parts, count));
 }
 
 }  // namespace engine::lua::detail

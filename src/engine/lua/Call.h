@@ -20,6 +20,9 @@ struct CallFrame {
     lua_State* L;
     int base;
     int handler;
+    // The function's slot when values sit between it and the handler (the
+    // tables of a dotted path); 0 when it is right above.
+    int callee = 0;
 };
 
 // Starts a call on L; the caller then pushes the function (and any preset
@@ -30,8 +33,14 @@ CallFrame beginCall(lua_State* L);
 void protectedCall(const CallFrame& frame, int nargs, int nresults);
 // Pops every value above `base` into native values, first to last.
 std::vector<Value> popResults(lua_State* L, int base);
-// Pushes the value at a dotted path ("a.b.c") of the globals; nil if any part is missing.
-void pushPath(lua_State* L, std::string_view path);
+// Pushes the value at a dotted path ("a.b.c") of the globals above the frame
+// (the tables on the way stay below it, frame.callee is its slot) and returns
+// its type: nil when a part is missing or not a table. Fields are read raw; a
+// miss on a table with a metatable asks its __index in a protected call, so a
+// failing lookup throws Error instead of escaping unprotected.
+int pushPath(CallFrame& frame, std::string_view path);
+// The same for a path whose parts are registry references to interned strings.
+int pushPath(CallFrame& frame, const int* parts, int count);
 // Installs the traceback handler (and leaves it at the bottom of the stack).
 void installErrorHandler(lua_State* L);
 // The traceback recorded by the handler for the last failed call.
@@ -64,7 +73,9 @@ template <class... Args>
 std::vector<Value> finish(const CallFrame& frame, int preset, const Args&... args) {
     pushAll(frame.L, args...);
     protectedCall(frame, preset + static_cast<int>(sizeof...(Args)), LUA_MULTRET);
-    int function = frame.handler > frame.base ? frame.handler + 1 : frame.base + 1;
+    int function = frame.callee                 ? frame.callee
+                   : frame.handler > frame.base ? frame.handler + 1
+                                                : frame.base + 1;
     std::vector<Value> results = popResults(frame.L, function - 1);
     lua_settop(frame.L, frame.base);
     return results;

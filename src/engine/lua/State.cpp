@@ -148,42 +148,35 @@ std::vector<Value> State::doFile(const std::string& fileName) {
 
 Value State::get(std::string_view path) {
     StackCheck check(L_);
-    detail::pushPath(L_, path);
-    Value v = Value::fromStack(L_, -1);
-    lua_pop(L_, 1);
+    detail::CallFrame frame = detail::beginCall(L_);
+    Value v = detail::pushPath(frame, path) == LUA_TNIL ? Value() : Value::fromStack(L_, -1);
+    lua_settop(L_, frame.base);
     return v;
 }
 
 LuaFunction State::getFunction(std::string_view path) {
     StackCheck check(L_);
-    detail::pushPath(L_, path);
-    if (!lua_isfunction(L_, -1)) {
-        lua_pop(L_, 1);
-        log::warning("lua: no function '{}'", path);
-        return {};
-    }
-    LuaFunction f(L_, -1);
-    lua_pop(L_, 1);
+    detail::CallFrame frame = detail::beginCall(L_);
+    LuaFunction f;
+    if (detail::pushPath(frame, path) == LUA_TFUNCTION) f = LuaFunction(L_, -1);
+    lua_settop(L_, frame.base);
+    if (!f.valid()) log::warning("lua: no function '{}'", path);
     return f;
 }
 
 LuaTable State::getTable(std::string_view path) {
     StackCheck check(L_);
-    detail::pushPath(L_, path);
-    if (!lua_istable(L_, -1)) {
-        lua_pop(L_, 1);
-        log::warning("lua: no table '{}'", path);
-        return {};
-    }
-    LuaTable t(L_, -1);
-    lua_pop(L_, 1);
+    detail::CallFrame frame = detail::beginCall(L_);
+    LuaTable t;
+    if (detail::pushPath(frame, path) == LUA_TTABLE) t = LuaTable(L_, -1);
+    lua_settop(L_, frame.base);
+    if (!t.valid()) log::warning("lua: no table '{}'", path);
     return t;
 }
 
 detail::CallFrame State::pushCallable(std::string_view path) {
     detail::CallFrame frame = detail::beginCall(L_);
-    detail::pushPath(L_, path);
-    if (lua_isfunction(L_, -1)) return frame;
+    if (detail::pushPath(frame, path) == LUA_TFUNCTION) return frame;
     lua_settop(L_, frame.base);
     throw Error("attempt to call '" + std::string(path) + "' (not a function)");
 }
