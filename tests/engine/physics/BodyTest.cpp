@@ -125,3 +125,24 @@ TEST_F(PhysicsTest, AnotherRuntimesObjectsStayOutOfThisWorld) {
     EXPECT_EQ(Physics2D::currentOrNull(), &physics);
     EXPECT_EQ(physics.colliderCount(), 0);
 }
+
+TEST_F(PhysicsTest, MovedStaticCollidersTakeTheirShapeAlong) {
+    auto& section = object("Section", {10, 0});
+    box(section, {2, 2}).setTrigger(true);
+    auto& camera = object("Camera", {0, 0});
+    box(camera, {1, 1});
+    body(camera, RigidbodyType2D::Kinematic);
+    auto& log = camera.addComponent<ContactLog>();
+    stepFixed();
+    EXPECT_TRUE(log.events.empty());
+    section.transform().setPosition({0.5f, 0, 0});
+    stepFixed();
+    EXPECT_EQ(log.events, std::vector<std::string>{"tenter Section"});
+    section.transform().setLocalEulerAngles({0, 0, 45});
+    section.transform().setPosition({1.8f, 0, 0});  // the turned corner reaches x = 0.39
+    stepFixed();
+    EXPECT_EQ(log.count("tstay Section"), 1);
+    section.transform().setLocalEulerAngles({0, 0, 0});  // square again: its edge is at x = 0.8
+    stepFixed();
+    EXPECT_EQ(log.count("texit Section"), 1);
+}
