@@ -10,8 +10,10 @@
 namespace engine {
 namespace {
 
-// Calls `hook` on every component of the object, tolerating hooks that
-// destroy components or the object itself.
+// Calls `hook` on every component of the object, disabled behaviours too
+// (a script switched off still hears about its contacts, and exits arrive
+// while an object is being deactivated), tolerating hooks that destroy
+// components or the object itself.
 template <class Hook>
 void forComponents(GameObject& object, const char* name, Hook hook) {
     Ref<GameObject> guard(object);
