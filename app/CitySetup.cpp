@@ -1,9 +1,8 @@
 #include "CitySetup.h"
 
 #include "core/AppConst.h"
-#include "core/CoreBindings.h"
-#include "core/CoreTypes.h"
 #include "core/Settings.h"
+#include "engine/assets/AssetSystem.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/lua/ScriptCommand.h"
@@ -11,20 +10,24 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/Runtime.h"
 #include "engine/tween/TweenRunner.h"
-#include "media/MediaTypes.h"
-#include "net/NetTypes.h"
-#include "platform/PlatformTypes.h"
-#include "resources/ResourceTypes.h"
-#include "script/ScriptTypes.h"
-#include "translation/TranslationTypes.h"
+#include "engine/web/WebSystem.h"
+#include "game/GameApp.h"
+#include "game/GameBindings.h"
+#include "script/LuaLog.h"
 
 namespace city::app {
 namespace {
 
 struct RunServices {
     explicit RunServices(engine::Runtime& runtime)
-        : tweens(runtime), prefs(runtime.application().dataDirectory()), settings(prefs) {}
+        : assets(runtime),
+          web(runtime),
+          tweens(runtime),
+          prefs(runtime.application().dataDirectory()),
+          settings(prefs) {}
 
+    engine::AssetSystem assets;
+    engine::WebSystem web;
     engine::tween::TweenRunner tweens;
     engine::Prefs prefs;
     Settings::Use settings;
@@ -38,13 +41,7 @@ void emulate(engine::Runtime& runtime, const CityOptions& options) {
 }  // namespace
 
 void registerCityTypes() {
-    registerCoreTypes();
-    registerPlatformTypes();
-    registerScriptTypes();
-    registerResourceTypes();
-    registerNetTypes();
-    registerMediaTypes();
-    registerTranslationTypes();
+    GameApp::install();
 }
 
 std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& options) {
@@ -65,7 +62,8 @@ void extendScripts(const CityOptions& options) {
             }
             state.keep(std::make_shared<Settings::Use>(prefs));
             state.keep(std::make_shared<engine::tween::TweenRunner>(runtime));
-            CoreBindings::bind(state);
+            GameBindings::bindSystem(state);
+            LuaLog::OpenLibs(state);
         });
 }
 

@@ -1,15 +1,34 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "core/Manager.h"
+#include "engine/lua/LuaFunction.h"
+#include "engine/scene/GameObject.h"
 
 namespace city {
 
-// Creates and closes the UI panels scripts ask for.
-// Registered under its manager name at start-up; its behaviour arrives with
-// its own subsystem.
+// Creates and closes the UI panels scripts ask for, under the object tagged
+// "GuiCamera".
 class PanelManager : public Manager {
 public:
+    static constexpr const char* kParentTag = "GuiCamera";
+
+    // Loads name + "Panel" from the bundle of the lower-cased name and places
+    // it under the parent with a LuaBehaviour; nothing when it exists already.
+    void CreatePanel(const std::string& name, std::function<void(engine::GameObject*)> func);
+    void CreatePanel(const std::string& name, engine::lua::LuaFunction func);
+    void ClosePanel(const std::string& name);
+
+    // Null when no object has the tag.
+    engine::Transform* parent();
     unsigned frameHooks() const override { return 0; }
+
+private:
+    engine::GameObject* existing(const std::string& assetName);
+
+    engine::Ref<engine::Transform> parent_;
 };
 
 }  // namespace city

@@ -1,7 +1,9 @@
 #include "script/ScriptTypes.h"
 
 #include "engine/scene/TypeRegistry.h"
+#include "script/LuaBehaviour.h"
 #include "script/LuaManager.h"
+#include "script/MyLuaBehaviour.h"
 #include "script/PanelManager.h"
 
 namespace city {
@@ -10,6 +12,9 @@ void registerScriptTypes() {
     auto& types = engine::TypeRegistry::instance();
     types.add<LuaManager>("LuaManager", "Manager");
     types.add<PanelManager>("PanelManager", "Manager");
+    types.add<LuaBehaviour>("LuaBehaviour", "View");
+    types.add<MyLuaBehaviour>("MyLuaBehaviour", "Base")
+        .field("ScriptName", &MyLuaBehaviour::ScriptName);
 }
 
 }  // namespace city

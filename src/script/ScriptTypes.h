@@ -2,7 +2,8 @@
 
 namespace city {
 
-// Registers LuaManager, PanelManager with the type registry (idempotent).
+// Registers LuaManager, PanelManager, LuaBehaviour, MyLuaBehaviour with the type registry
+// (idempotent).
 void registerScriptTypes();
 
 }  // namespace city

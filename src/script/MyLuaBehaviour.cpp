@@ -1,0 +1,104 @@
+#include "script/MyLuaBehaviour.h"
+
+#include "core/AppFacade.h"
+#include "core/ManagerName.h"
+#include "engine/lua/Callable.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Transform.h"
+#include "script/LuaManager.h"
+
+namespace city {
+namespace {
+
+// t[key] = object, boxed as its own bound class.
+template <class T>
+void setObjectField(const engine::lua::LuaTable& table, const char* key, T* object) {
+    lua_State* L = table.state();
+    if (!L) return;
+    table.push(L);
+    engine::lua::detail::pushPointer(L, object);
+    lua_setfield(L, -2, key);
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+engine::lua::State* MyLuaBehaviour::interpreter() {
+    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    luaState_ = host ? host->lua() : nullptr;
+    return luaState_;
+}
+
+bool MyLuaBehaviour::fail(const std::string& message) {
+    engine::log::error("{}", message);
+    return false;
+}
+
+engine::lua::Value MyLuaBehaviour::require(const std::string& fileName) {
+    engine::lua::State* state = luaState_ ? luaState_ : interpreter();
+    if (!state) throw engine::lua::Error("no interpreter to require " + fileName);
+    return state->require(fileName);
+}
+
+bool MyLuaBehaviour::loadScript(const std::string& scriptName) {
+    if (scriptName.empty()) return fail("The ScriptName must be set.");
+    engine::lua::Value module = require(scriptName);
+    if (module.isNil())
+        return fail("Invalid script file '" + scriptName + "', metatable needed as a result.");
+    engine::lua::LuaTable table = module.asTable();
+    engine::lua::Value make = table.get("New");
+    if (make.isNil())
+        return fail("Invalid metatable of script '" + scriptName + "', function 'New' needed.");
+    std::vector<engine::lua::Value> made = make.asFunction().call(table);
+    if (made.empty() || made.front().kind() != engine::lua::Value::Kind::Table)
+        return fail("Invalid 'New' method of script '" + scriptName + "', a return value needed.");
+    bindScript(made.front().asTable());
+    return true;
+}
+
+void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {
+    self_ = std::move(table);
+    setObjectField(self_, "transform", &transform());
+    setObjectField(self_, "gameObject", &gameObject());
+    setObjectField(self_, "behaviour", this);
+}
+
+bool MyLuaBehaviour::hasMethod(const std::string& func) const {
+    if (!self_.valid() || !luaState_ || !luaState_->isOpen()) return false;
+    return self_.get(func).kind() == engine::lua::Value::Kind::Function;
+}
+
+void MyLuaBehaviour::awake() {
+    if (!interpreter() || ScriptName.empty()) return;
+    loadScript(ScriptName);
+    CallLuaMethod("Awake");
+}
+
+void MyLuaBehaviour::start() {
+    CallLuaMethod("Start");
+}
+
+void MyLuaBehaviour::onEnable() {
+    CallLuaMethod("OnEnable");
+}
+
+void MyLuaBehaviour::onDisable() {
+    CallLuaMethod("OnDisable");
+}
+
+void MyLuaBehaviour::onCollisionEnter2D(const engine::Collision2D& collision) {
+    if (gameObject().activeSelf()) CallLuaMethod("OnCollisionEnter", &collision);
+}
+
+void MyLuaBehaviour::onCollisionStay2D(const engine::Collision2D& collision) {
+    if (gameObject().activeSelf()) CallLuaMethod("OnCollisionStay", &collision);
+}
+
+void MyLuaBehaviour::onDestroy() {
+    CallLuaMethod("OnDestroy");
+    self_.release();
+}
+
+}  // namespace city

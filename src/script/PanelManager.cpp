@@ -1,0 +1,73 @@
+#include "script/PanelManager.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/AppConst.h"
+#include "core/AppFacade.h"
+#include "core/ManagerName.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Transform.h"
+#include "resources/BundleUri.h"
+#include "resources/ResourceManager.h"
+#include "script/LuaBehaviour.h"
+
+namespace city {
+
+engine::Transform* PanelManager::parent() {
+    if (!parent_) {
+        if (engine::GameObject* camera = engine::GameObject::findWithTag(kParentTag))
+            parent_ = engine::Ref<engine::Transform>(camera->transform());
+    }
+    return parent_.get();
+}
+
+engine::GameObject* PanelManager::existing(const std::string& assetName) {
+    engine::Transform* root = parent();
+    if (!root) return nullptr;
+    engine::Transform* child = root->find(assetName);
+    return child ? &child->gameObject() : nullptr;
+}
+
+void PanelManager::CreatePanel(const std::string& name,
+                               std::function<void(engine::GameObject*)> func) {
+    const std::string assetName = name + "Panel";
+    const std::string bundle = BundleUri::toLower(name) + AppConst::ExtName;
+    if (existing(assetName)) return;
+    auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    if (!resources) throw std::runtime_error("no ResourceManager to load " + assetName);
+    engine::Ref<PanelManager> self(this);
+    resources->LoadPrefab(
+        bundle, assetName,
+        [self, name, assetName, func = std::move(func)](
+            engine::Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string&) {
+            if (!self || !objects || objects->empty()) return;
+            auto* prefab = dynamic_cast<engine::ObjectTemplate*>(objects->front().get());
+            // Two requests in one frame both pass the first check.
+            if (!prefab || self->existing(assetName)) return;
+            engine::Transform* root = self->parent();
+            engine::GameObject* panel = prefab->instantiate(root);
+            panel->setName(assetName);
+            panel->setLayer(0);
+            panel->transform().setLocalScale(glm::vec3(1.0f));
+            panel->transform().setLocalPosition(glm::vec3(0.0f));
+            panel->addComponent<LuaBehaviour>();
+            if (func) func(panel);
+            engine::log::warning("CreatePanel::>> {} {}", name, prefab->name());
+        });
+}
+
+void PanelManager::CreatePanel(const std::string& name, engine::lua::LuaFunction func) {
+    auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
+    CreatePanel(name, [script](engine::GameObject* panel) {
+        if (script->valid()) script->call(panel);
+        script->release();
+    });
+}
+
+void PanelManager::ClosePanel(const std::string& name) {
+    if (engine::GameObject* panel = existing(name + "Panel")) engine::destroy(*panel);
+}
+
+}  // namespace city
