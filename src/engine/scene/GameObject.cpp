@@ -281,7 +281,10 @@ void GameObject::destroyComponent(Component& component) {
 void GameObject::removeComponent(Component& component) {
     auto it = std::find_if(components_.begin(), components_.end(),
                            [&](auto& c) { return c.get() == &component; });
-    if (it != components_.end()) components_.erase(it);
+    if (it == components_.end()) return;
+    std::unique_ptr<Component> removed = std::move(*it);
+    components_.erase(it);
+    releaseDestroyed(std::move(removed));
 }
 
 void GameObject::runDisableHooksDeep() {
@@ -308,7 +311,7 @@ void GameObject::destroyNow() {
     // Children first, every onDisable before any onDestroy; then the tree is freed.
     runDisableHooksDeep();
     runDestroyHooksDeep();
-    std::unique_ptr<GameObject> self = takeFromParent();
+    releaseDestroyed(takeFromParent());
 }
 
 }  // namespace engine

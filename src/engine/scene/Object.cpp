@@ -2,12 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 
 #include "engine/scene/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
 namespace {
+
+// Destructions in progress on the main thread, and what they freed meanwhile.
+struct PendingFrees {
+    int depth = 0;
+    std::vector<std::unique_ptr<Object>> objects;
+};
+
+PendingFrees& pendingFrees() {
+    static PendingFrees pending;
+    return pending;
+}
 
 int nextInstanceId() {
     static std::atomic<int> next{1};
@@ -54,8 +66,22 @@ void destroyImmediate(Object& object) {
     if (object.isDestroyed() || object.destroying_) return;
     object.markedForDestroy_ = true;
     object.destroying_ = true;
+    PendingFrees& pending = pendingFrees();
+    ++pending.depth;
     // May free the object: nothing may touch it afterwards.
     object.destroyNow();
+    if (--pending.depth > 0) return;
+    // Latest first: a component released after its game object may still look at it.
+    while (!pending.objects.empty()) {
+        std::unique_ptr<Object> last = std::move(pending.objects.back());
+        pending.objects.pop_back();
+        last.reset();
+    }
+}
+
+void releaseDestroyed(std::unique_ptr<Object> object) {
+    PendingFrees& pending = pendingFrees();
+    if (pending.depth > 0) pending.objects.push_back(std::move(object));
 }
 
 }  // namespace engine

@@ -75,4 +75,10 @@ void destroy(Object& object, float delaySeconds = 0.0f);
 // Destroys at once: hooks run and handles read null when this returns.
 void destroyImmediate(Object& object);
 
+// Frees an object whose destruction has taken effect. When this happens inside
+// another object's destruction hooks (a component destroying its own game object
+// from onDisable, say), the memory is kept until the outermost destruction
+// returns, so the hooks still on the stack never touch freed memory.
+void releaseDestroyed(std::unique_ptr<Object> object);
+
 }  // namespace engine

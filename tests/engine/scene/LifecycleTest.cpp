@@ -246,3 +246,55 @@ TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
 }
 
 }  // namespace
+
+namespace {
+
+// Destroys its own game object at once from one of its destruction hooks.
+class DestroysOwnerFrom : public Behaviour {
+public:
+    explicit DestroysOwnerFrom(std::string hook) : hook_(std::move(hook)) {}
+    void onDisable() override {
+        if (hook_ == "onDisable") destroyImmediate(gameObject());
+    }
+    void onDestroy() override {
+        if (hook_ == "onDestroy") destroyImmediate(gameObject());
+    }
+
+private:
+    std::string hook_;
+};
+
+// Destroying a component whose hooks take its whole object down with it must
+// leave no hook running on freed memory (checked under the address sanitizer).
+TEST(LifecycleReentry, ComponentHooksDestroyingTheirOwnObject) {
+    for (const char* hook : {"onDisable", "onDestroy"}) {
+        for (bool deferred : {false, true}) {
+            Journal journal;
+            Runtime runtime;
+            GameObject& parent = GameObject::create("parent");
+            GameObject& child = GameObject::create("child", &parent.transform());
+            auto& doomed = child.addComponent<DestroysOwnerFrom>(hook);
+            child.addComponent<Recorder>(&journal);
+            journal.clear();
+            Ref<GameObject> childRef(child);
+            Ref<Component> doomedRef(doomed);
+            if (deferred) {
+                destroy(doomed);
+                runtime.step();
+            } else {
+                destroyImmediate(doomed);
+            }
+            SCOPED_TRACE(std::string(hook) + (deferred ? " deferred" : " immediate"));
+            EXPECT_FALSE(doomedRef);
+            EXPECT_FALSE(childRef);
+            EXPECT_EQ(parent.transform().childCount(), 0);
+            Journal expected{"child.onDisable", "child.onDestroy"};
+            if (deferred)
+                expected.insert(expected.begin(),
+                                {"child.start", "child.update", "child.lateUpdate"});
+            EXPECT_EQ(journal, expected);
+        }
+    }
+}
+
+}  // namespace
