@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "Presentation.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
@@ -40,9 +41,11 @@ void runRealTime(engine::Runtime& runtime) {
     }
 }
 
-void runFrames(engine::Runtime& runtime, long frames) {
-    for (long i = 0; i < frames && !stopRequested && !runtime.application().quitRequested(); ++i)
+void runFrames(engine::Runtime& runtime, long frames, Presentation& presentation) {
+    for (long i = 0; i < frames && !stopRequested && !runtime.application().quitRequested(); ++i) {
+        if (i == frames - 1) presentation.beforeLastFrame();
         runtime.step(1.0 / runtime.application().effectiveFrameRate());
+    }
 }
 
 }  // namespace
@@ -82,6 +85,7 @@ long Player::run() {
     application.setDataDirectory(settings_.dataDirectory);
     application.setSystemLanguage(systemLanguage());
     runtime.screen().setSize(settings_.screenWidth, settings_.screenHeight);
+    Presentation presentation(runtime, {settings_.window, settings_.screenshot});
     std::shared_ptr<void> services;
     if (settings_.prepare) services = settings_.prepare(runtime);
 
@@ -95,11 +99,12 @@ long Player::run() {
                       runtime.scene().rootObjects().size());
 
     if (settings_.frames) {
-        runFrames(runtime, *settings_.frames);
+        runFrames(runtime, *settings_.frames, presentation);
     } else {
         runRealTime(runtime);
     }
     runtime.quit();
+    presentation.finish();
     const long frames = static_cast<long>(runtime.time().frameCount());
     engine::log::info("Stopped after {} frames", frames);
     return frames;

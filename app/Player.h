@@ -18,6 +18,8 @@ struct PlayerSettings {
     std::optional<long> frames;  // exactly this many frames on the stepped clock
     int screenWidth = 1920;
     int screenHeight = 1080;
+    bool window = false;                              // show the frames in an SDL2 window
+    std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
     // Readies the runtime before the first scene loads (types, services); what
     // it returns is kept until the runtime ends.
     std::function<std::shared_ptr<void>(engine::Runtime&)> prepare;

@@ -10,6 +10,7 @@
 #include "CitySetup.h"
 #include "CommandLine.h"
 #include "Player.h"
+#include "Presentation.h"
 #include "engine/lua/ScriptCommand.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Log.h"
@@ -67,6 +68,8 @@ int runCommand(const Arguments& args) {
     settings.frames = args.integer("frames", 0, 1'000'000'000);
     if (auto screen = args.value("screen"))
         std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
+    settings.window = args.has("window");
+    if (auto shot = args.value("screenshot")) settings.screenshot = *shot;
     const city::app::CityOptions city = cityOptions(args);
     settings.prepare = [city](engine::Runtime& runtime) {
         return city::app::prepareRun(runtime, city);
@@ -77,6 +80,9 @@ int runCommand(const Arguments& args) {
     try {
         city::app::Player(settings).run();
     } catch (const city::app::PackageError& e) {
+        std::fprintf(stderr, "cityclient: %s\n", e.what());
+        return kExitFailure;
+    } catch (const city::app::PresentationError& e) {
         std::fprintf(stderr, "cityclient: %s\n", e.what());
         return kExitFailure;
     }
@@ -109,6 +115,10 @@ CommandLine commandTable() {
              {"data", "DIR", "writable data directory (default: $XDG_DATA_HOME/cityclient)"},
              {"frames", "N", "run exactly N frames as fast as possible on a stepped clock"},
              {"screen", "WxH", "screen size in pixels (default: 1920x1080)"},
+             {"window", "",
+              "show every frame in an SDL2 window; the mouse is touch 0, Ctrl+drag "
+              "or the wheel pinches (fails without a display)"},
+             {"screenshot", "FILE", "write the last frame as PNG (renders headless)"},
              kEmulateAndroid,
          },
          runCommand,

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "engine/assets/Material.h"
+#include "engine/render/Rasterizer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
 
@@ -75,6 +76,17 @@ void Graphics::readPixels(Texture& texture, glm::ivec4 rect, int destX, int dest
             std::memcpy(out + (static_cast<size_t>(th - 1 - ty) * tw + tx) * 4,
                         in + (static_cast<size_t>(sh - 1 - sy) * sw + sx) * 4, 4);
         }
+    }
+}
+
+void Graphics::clear(bool clearDepth, bool clearColor, glm::vec4 color) {
+    RenderTexture& target = resolve(RenderTexture::active().get());
+    std::vector<float>* depth = target.depthBits() > 0 ? &target.depthBuffer() : nullptr;
+    Rasterizer rasterizer(PixelTarget::of(target, depth));
+    if (clearColor) rasterizer.clear(color);
+    if (clearDepth && depth) {
+        rasterizer.clearDepth();
+        target.setDepthWritten(false);
     }
 }
 

@@ -20,6 +20,8 @@ public:
     // active render target (none: the screen) into `texture` with its
     // bottom-left corner at (destX, destY); parts outside either are skipped.
     static void readPixels(Texture& texture, glm::ivec4 rect, int destX = 0, int destY = 0);
+    // Clears the active render target (none: the screen).
+    static void clear(bool clearDepth, bool clearColor, glm::vec4 color);
 };
 
 }  // namespace engine
