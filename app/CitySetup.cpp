@@ -20,17 +20,31 @@ namespace {
 
 struct RunServices {
     explicit RunServices(engine::Runtime& runtime)
-        : assets(runtime),
+        : runtime(runtime),
+          assets(runtime),
           web(runtime),
           tweens(runtime),
           prefs(runtime.application().dataDirectory()),
-          settings(prefs) {}
+          settings(prefs) {
+        // On the stepped clock frames outrun the loading thread; waiting for it
+        // at the end of each frame makes a fixed-frame run play the same way
+        // on any machine.
+        if (runtime.steppedClock()) {
+            settle = runtime.loop().addSystem(engine::Stage::EndOfFrame,
+                                              [this] { assets.waitForLoads(); });
+        }
+    }
+    ~RunServices() {
+        if (settle) runtime.loop().removeSystem(settle);
+    }
 
+    engine::Runtime& runtime;
     engine::AssetSystem assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
     engine::Prefs prefs;
     Settings::Use settings;
+    engine::PlayerLoop::SystemId settle = 0;
 };
 
 void emulate(engine::Runtime& runtime, const CityOptions& options) {

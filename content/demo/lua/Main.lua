@@ -1,0 +1,22 @@
+-- The main script. The runtime runs this file again before every focus,
+-- pause and quit call, so it only defines functions and keeps its state in
+-- the modules it requires (loaded once).
+
+local Game = require "Main.Game"
+
+function Main()
+    print_log("Main.lua Main", Game.title())
+    Game.start()
+end
+
+function OnApplicationFocus(focused)
+    print_log("OnApplicationFocus", focused)
+end
+
+function OnApplicationPause(paused)
+    print_log("OnApplicationPause", paused)
+end
+
+function OnApplicationQuit()
+    print_log("OnApplicationQuit after", Game.frames(), "frames")
+end
