@@ -9,6 +9,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Log.h"
@@ -181,6 +182,18 @@ void registerRenderTypes() {
                 r.setSharedMaterial(v.toObject().as<Material>());
             },
             "Material");
+    registry.add<ParticleSystemRenderer>("ParticleSystemRenderer", "Behaviour")
+        .property(
+            "sharedMaterial", ValueType::ObjectRef,
+            [](const ParticleSystemRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
+            [](ParticleSystemRenderer& r, const Value& v) {
+                r.setSharedMaterial(v.toObject().as<Material>());
+            },
+            "Material")
+        .property(
+            "sortingOrder", ValueType::Int,
+            [](const ParticleSystemRenderer& r) { return r.sortingOrder(); },
+            [](ParticleSystemRenderer& r, const Value& v) { r.setSortingOrder(v.toInt()); });
     registry.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Behaviour")
         .property(
             "sharedMaterial", ValueType::ObjectRef,
