@@ -10,6 +10,7 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystemRenderer.h"
+#include "engine/render/Rasterizer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Log.h"
@@ -66,7 +67,12 @@ void RenderSystem::matchScreenSize() {
 
 void RenderSystem::renderFrame() {
     matchScreenSize();
-    for (Camera* camera : Camera::allCameras())
+    const std::vector<Camera*> cameras = Camera::allCameras();
+    // Nothing draws on the screen: show black rather than the last picture.
+    if (std::none_of(cameras.begin(), cameras.end(),
+                     [](const Camera* c) { return !c->targetTexture(); }))
+        Rasterizer(PixelTarget::of(*screen_)).clear({0, 0, 0, 1});
+    for (Camera* camera : cameras)
         camera->render();
     for (auto& [id, overlay] : overlays_)
         overlay(*screen_);
@@ -150,6 +156,12 @@ void registerRenderTypes() {
             "backgroundColor", ValueType::Color,
             [](const Camera& c) { return c.backgroundColor(); },
             [](Camera& c, const Value& v) { c.setBackgroundColor(v.get<glm::vec4>()); })
+        .property(
+            "clearFlags", ValueType::Int,
+            [](const Camera& c) { return static_cast<int>(c.clearFlags()); },
+            [](Camera& c, const Value& v) {
+                c.setClearFlags(static_cast<Camera::ClearFlags>(std::clamp(v.toInt(), 0, 2)));
+            })
         .property(
             "targetTexture", ValueType::ObjectRef,
             [](const Camera& c) { return Ref<Object>(c.targetTexture()); },

@@ -23,6 +23,9 @@ public:
     // Draws on top of the cameras' image (the UI stage plugs in here).
     using Overlay = std::function<void(RenderTexture& screen)>;
     using OverlayId = uint32_t;
+    // What diagnostics report as the graphics device.
+    static constexpr const char* kDeviceType = "Software";
+    static constexpr const char* kDeviceName = "cityclient software rasteriser";
 
     explicit RenderSystem(Runtime& runtime);
     ~RenderSystem();

@@ -2,6 +2,9 @@
 
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
 
 using namespace engine;
 
@@ -186,7 +189,7 @@ TEST_F(Drawing, DisabledCamerasRenderOnlyOnDemandIntoTheirTexture) {
     EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
     cam.render();
     EXPECT_EQ(pixel(*target, 1, 1), (Rgba{255, 0, 0, 255}));
-    EXPECT_EQ(screenPixel(1, 1), (Rgba{0, 0, 0, 0}));  // the screen was not touched
+    EXPECT_EQ(screenPixel(1, 1), (Rgba{0, 0, 0, 255}));  // no camera draws on the screen
 }
 
 TEST_F(Drawing, TheRenderStageDrawsOnlyWhenEveryFrameIsAsked) {
@@ -212,6 +215,38 @@ TEST_F(Drawing, OverlaysDrawAfterTheCamerasUntilRemoved) {
     render().renderFrame();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(screenPixel(0, 0), (Rgba{0, 0, 0, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
+    runtime_.screen().setSize(16, 16);
+    Camera& cam = camera();
+    cam.setOrthographic(false);
+    cam.setFieldOfView(90.0f);
+    // A floor one unit below the camera, from far behind it to far ahead.
+    auto mesh = Mesh::create("floor");
+    mesh->vertices = {{-50, -1, -40}, {-50, -1, 60}, {50, -1, 60}, {50, -1, -40}};
+    mesh->colors.assign(4, glm::vec4(1, 0, 0, 1));
+    mesh->triangles = {0, 1, 2, 2, 3, 0};
+    auto& object = GameObject::create("floor");
+    object.addComponent<MeshFilter>().mesh = mesh;
+    object.addComponent<MeshRenderer>().setSharedMaterial(Material::create("Unlit/Color"));
+    render().renderFrame();
+    for (int x = 0; x < 16; ++x) {
+        EXPECT_EQ(screenPixel(x, 15), (Rgba{255, 0, 0, 255})) << x;  // below the horizon
+        EXPECT_EQ(screenPixel(x, 2), (Rgba{0, 0, 0, 255})) << x;     // above it: sky
+    }
+}
+
+TEST_F(Drawing, WithoutACameraOnTheScreenItShowsBlack) {
+    render().screen().setPixel(1, 1, {255, 255, 255, 255});
+    Camera& cam = camera();
+    cam.setTargetTexture(RenderTexture::create(2, 2, 0));
+    render().renderFrame();
+    EXPECT_EQ(screenPixel(1, 1), (Rgba{0, 0, 0, 255}));
 }
 
 }  // namespace
