@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome runClient(const std::string& arguments) {
+    const std::string command = std::string(CITYCLIENT_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "popen failed"};
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// A package whose first scene starts the application, and a script that
+// prints what the channel settings say.
+class EmulateAndroid : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("cityclient-emulate-" + std::to_string(std::random_device()()));
+        fs::create_directories(root_ / "package");
+        write(root_ / "package" / "scene.json",
+              R"({"objects": [{"name": "GameManager"},
+                  {"name": "Start", "components": [{"type": "Main"}]}]})");
+        write(root_ / "channel.lua",
+              "print('channel=' .. AppConst.Channel .. ' sdk=' .. AppConst.UsePelloroSdk .. "
+              "' platform=' .. Util.PlatformID())");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static void write(const fs::path& file, const std::string& text) {
+        std::ofstream(file) << text;
+    }
+    std::string script() const { return (root_ / "channel.lua").string(); }
+    std::string run(const std::string& options) const {
+        return "run --frames 3 --package " + (root_ / "package").string() + " --data " +
+               (root_ / "data").string() + " " + options;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(EmulateAndroid, ScriptRunsSeeTheEmulatedChannel) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"--emulate-android 1010 ", "channel=20 sdk=10 platform=1"},
+        {"--emulate-android 3 ", "channel=5 sdk=3 platform=1"},
+        {"--emulate-android 1023 ", "channel=0 sdk=0 platform=1"},
+        {"", "channel=0 sdk=0 platform=2"},
+    };
+    for (const auto& [options, expected] : cases) {
+        const Outcome outcome = runClient("script " + options + script());
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+        EXPECT_NE(outcome.output.find(expected), std::string::npos)
+            << options << ": " << outcome.output;
+    }
+}
+
+TEST_F(EmulateAndroid, StartUpReadsTheShellChannelAtTheFirstFrame) {
+    const Outcome emulated = runClient(run("--emulate-android 1010"));
+    EXPECT_EQ(emulated.exitCode, 0) << emulated.output;
+    EXPECT_NE(emulated.output.find("Android shell channel code 1010: channel 20"),
+              std::string::npos)
+        << emulated.output;
+
+    const Outcome desktop = runClient(run(""));
+    EXPECT_EQ(desktop.exitCode, 0) << desktop.output;
+    EXPECT_EQ(desktop.output.find("Android shell"), std::string::npos) << desktop.output;
+}
+
+TEST_F(EmulateAndroid, CodeMustBeAWholeNumber) {
+    const Outcome outcome = runClient("script --emulate-android ten " + script());
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_NE(outcome.output.find("--emulate-android expects a whole number"), std::string::npos)
+        << outcome.output;
+}
+
+}  // namespace
