@@ -23,13 +23,6 @@ Wait realSeconds(float duration) {
     return wait;
 }
 
-Wait until(std::function<bool()> predicate) {
-    Wait wait;
-    wait.kind = Wait::Kind::Until;
-    wait.predicate = std::move(predicate);
-    return wait;
-}
-
 void Routine::WaitAwaiter::await_suspend(Handle handle) {
     auto& promise = handle.promise();
     promise.wait = std::move(wait);
@@ -66,8 +59,10 @@ Routine::ChildAwaiter::~ChildAwaiter() {
 }
 
 Routine::WaitAwaiter Routine::promise_type::await_transform(const RoutineHandle& other) {
-    auto token = other.token();
-    return {until([token] { return !token || !token->running || token->stopRequested; })};
+    auto ended = [token = other.token()] {
+        return !token || !token->running || token->stopRequested;
+    };
+    return {until(ended)};
 }
 
 Routine::promise_type::~promise_type() {

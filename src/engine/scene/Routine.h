@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "engine/scene/AsyncOperation.h"
@@ -28,8 +29,31 @@ Wait nextFrame();
 Wait seconds(float duration);
 // Real time since start-up, whatever the time scale.
 Wait realSeconds(float duration);
+// What until() takes: a std::function, a named callable, or a temporary that
+// owns nothing (captures of pointers, references, numbers). g++ 12 destroys a
+// lambda or braced temporary that appears inside a co_await expression twice,
+// so an owning one (a captured shared_ptr or string) written inline in
+// `co_await until(...)` would be released twice; name it first instead:
+//   auto loaded = [bundle] { return bundle->isDone(); };
+//   co_await until(loaded);
+// The same holds for such temporaries passed to a nested routine.
+template <class F>
+concept UntilPredicate = std::convertible_to<F, std::function<bool()>> &&
+    (std::is_lvalue_reference_v<F> ||
+     std::is_same_v<std::remove_cvref_t<F>, std::function<bool()>> ||
+     std::is_trivially_destructible_v<std::remove_cvref_t<F>>);
+
 // Checked once per frame, from the frame after the wait began.
-Wait until(std::function<bool()> predicate);
+template <class F>
+Wait until(F&& predicate) {
+    static_assert(UntilPredicate<F>,
+                  "until(): name a predicate that owns captures before awaiting it (g++ 12 "
+                  "destroys such a temporary inside co_await twice)");
+    Wait wait;
+    wait.kind = Wait::Kind::Until;
+    wait.predicate = std::forward<F>(predicate);
+    return wait;
+}
 
 // Shared between a started routine and its handles.
 struct RoutineToken {
