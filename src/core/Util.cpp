@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cfenv>
 #include <charconv>
 #include <chrono>
@@ -286,7 +287,22 @@ void Util::MakePathExist(const std::string& path) {
     if (!DirExists(path)) fs::create_directories(path);
 }
 
+namespace {
+
+// Copying a directory into itself would copy its own copies without end.
+bool isInside(const fs::path& inner, const fs::path& outer) {
+    const fs::path a = fs::weakly_canonical(inner), b = fs::weakly_canonical(outer);
+    auto [end, rest] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return end == b.end();
+}
+
+}  // namespace
+
 void Util::CopyDir(const std::string& targetPath, const std::string& destPath) {
+    if (isInside(destPath, targetPath)) {
+        throw fs::filesystem_error("cannot copy a directory into itself", targetPath, destPath,
+                                   std::make_error_code(std::errc::invalid_argument));
+    }
     MakePathExist(destPath);
     for (const fs::directory_entry& entry : fs::directory_iterator(targetPath)) {
         const std::string target = destPath + "/" + entry.path().filename().string();

@@ -143,6 +143,11 @@ TEST_F(UtilFileTest, CopyDirCopiesRecursivelyAndOverwrites) {
     EXPECT_EQ(Util::GetFileText(path("dst/sub/two.txt")), "2");
     EXPECT_EQ(Util::GetFileText(path("dst/keep.txt")), "k");
     EXPECT_THROW(Util::CopyDir(path("nowhere"), path("dst2")), fs::filesystem_error);
+    EXPECT_THROW(Util::CopyDir(path("src"), path("src/sub/inner")), fs::filesystem_error);
+    EXPECT_THROW(Util::CopyDir(path("src"), path("src")), fs::filesystem_error);
+    EXPECT_FALSE(Util::DirExists(path("src/sub/inner")));
+    Util::CopyDir(path("src/sub"), path("src-sub-copy"));
+    EXPECT_EQ(Util::GetFileText(path("src-sub-copy/two.txt")), "2");
 }
 
 TEST_F(UtilFileTest, DirectoriesAreMadeAndDeleted) {
