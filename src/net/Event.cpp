@@ -94,20 +94,38 @@ bool hasRegister(Direction& d, std::string_view eventname) {
     return d.events.find(eventname) != d.events.end();
 }
 
-void fire(Direction& d, std::string_view eventname, EventArgs&& args) {
-    auto shared = std::make_shared<const EventArgs>(std::move(args));
+// What one firing keeps alive until its last event is delivered or dropped.
+struct Firing {
+    Listeners listeners;
+    std::vector<EventArgs> args;
+};
+
+void fireBatch(Direction& d, std::string_view eventname, std::vector<EventArgs>&& batch) {
+    auto firing = std::make_shared<Firing>();
+    firing->args = std::move(batch);
     std::unique_lock guard(d.lock);
     auto it = d.events.find(eventname);
     if (it == d.events.end()) {
         guard.unlock();
-        engine::log::warning(d.fireText + std::string(eventname) + ") not found!");
+        for (size_t i = 0; i < firing->args.size(); ++i)
+            engine::log::warning(d.fireText + std::string(eventname) + ") not found!");
         return;
     }
-    for (const auto& pair : it->second)
-        d.firedEvents.push_back({pair, shared});
+    firing->listeners = it->second;
+    std::shared_ptr<const void> keep = firing;
+    for (const EventArgs& args : firing->args)
+        for (const auto& pair : firing->listeners)
+            d.firedEvents.push_back({keep, pair.get(), &args});
+}
+
+void fire(Direction& d, std::string_view eventname, EventArgs&& args) {
+    std::vector<EventArgs> one;
+    one.push_back(std::move(args));
+    fireBatch(d, eventname, std::move(one));
 }
 
 void deliver(Direction& d, const Event::EventObj& event) {
+    if (!event.info) return;  // already taken by an outer drain
     EventTarget* target = event.info->obj->target.load();
     if (!target) return;  // the listener ended after the event was fired
     try {
@@ -137,7 +155,9 @@ void process(Direction& d, bool honourPause) {
             // Another thread may clear the list between deliveries.
             std::lock_guard guard(d.lock);
             if (d.doingEvents.empty()) return;
-            event = d.doingEvents.front();
+            // Taken out but left in place: the first event is removed only
+            // after its call, and a clear from another thread may come first.
+            event = std::move(d.doingEvents.front());
         }
         deliver(d, event);
         std::lock_guard guard(d.lock);
@@ -217,6 +237,12 @@ void Event::fireIn(std::string_view eventname, EventArgs args) {
 void Event::fireAll(std::string_view eventname, EventArgs args) {
     fireIn(eventname, args);
     fireOut(eventname, std::move(args));
+}
+
+void Event::fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch) {
+    if (batch.empty()) return;
+    fireBatch(outDirection(), eventname, std::move(batch));
+    batch.clear();
 }
 
 void Event::processOutEvents() {

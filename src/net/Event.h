@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/EventArgs.h"
 #include "net/EventTarget.h"
@@ -21,10 +22,13 @@ public:
         std::string funcname;
         EventTarget::Method method;
     };
-    // A fired event waiting for delivery: its listener and the firing's arguments.
+    // A fired event waiting for delivery: its listener and the firing's
+    // arguments, both kept alive by the firing they came from (one firing may
+    // carry a whole read's worth of messages, so the count is shared).
     struct EventObj {
-        std::shared_ptr<const Pair> info;
-        std::shared_ptr<const EventArgs> args;
+        std::shared_ptr<const void> keep;
+        const Pair* info = nullptr;
+        const EventArgs* args = nullptr;
     };
 
     static bool registerOut(std::string_view eventname, EventTarget& obj,
@@ -42,6 +46,9 @@ public:
     static void fireOut(std::string_view eventname, EventArgs args = {});
     static void fireIn(std::string_view eventname, EventArgs args = {});
     static void fireAll(std::string_view eventname, EventArgs args = {});
+    // One firing per element, in order, under a single hold of the lock (a
+    // read's worth of messages at once). Empties `batch`.
+    static void fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch);
 
     // Main thread only.
     static void processOutEvents();

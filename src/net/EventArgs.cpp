@@ -6,10 +6,15 @@
 
 namespace Mina {
 
+EventArgs::EventArgs(std::initializer_list<EventValue> values) {
+    if (values.size() > kCapacity) throw std::invalid_argument("too many event arguments");
+    for (const EventValue& v : values)
+        values_[size_++] = v;
+}
+
 const EventValue& EventArgs::at(std::size_t index) const {
-    if (index >= values_.size())
-        throw std::invalid_argument(
-            fmt::format("argument {} missing: {} given", index + 1, values_.size()));
+    if (index >= size_)
+        throw std::invalid_argument(fmt::format("argument {} missing: {} given", index + 1, size_));
     return values_[index];
 }
 

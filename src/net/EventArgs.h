@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,13 +17,23 @@ using EventValue = std::variant<std::monostate, bool, std::int64_t, double, std:
 // The argument array of one fired event, shared by every listener of that firing.
 // Typed reads throw std::invalid_argument on a missing or mistyped argument, so a
 // listener called with the wrong arguments fails like any other listener error.
+// Up to four values are held in place: one event costs no allocation of its own.
 class EventArgs {
 public:
-    EventArgs() = default;
-    EventArgs(std::initializer_list<EventValue> values) : values_(values) {}
-    explicit EventArgs(std::vector<EventValue> values) : values_(std::move(values)) {}
+    static constexpr std::size_t kCapacity = 4;
 
-    std::size_t size() const { return values_.size(); }
+    EventArgs() = default;
+    EventArgs(std::initializer_list<EventValue> values);
+    // Moves the values in (a payload is not copied).
+    template <class... T>
+    static EventArgs of(T&&... values) {
+        static_assert(sizeof...(T) <= kCapacity, "too many event arguments");
+        EventArgs args;
+        ((args.values_[args.size_++] = EventValue(std::forward<T>(values))), ...);
+        return args;
+    }
+
+    std::size_t size() const { return size_; }
     const EventValue& at(std::size_t index) const;
     bool boolean(std::size_t index) const;
     std::int64_t integer(std::size_t index) const;
@@ -35,7 +47,8 @@ private:
     template <class T>
     const T& get(std::size_t index, const char* kind) const;
 
-    std::vector<EventValue> values_;
+    std::array<EventValue, kCapacity> values_;
+    std::size_t size_ = 0;
 };
 
 }  // namespace Mina

@@ -336,12 +336,14 @@ void MinaClient::OnRead(const std::shared_ptr<Connection>& conn, const std::erro
 }
 
 void MinaClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
+    received_.clear();
     memStream_.append(
         bytes, length,
         [this](const std::uint8_t* header, const std::uint8_t* payload, std::size_t size) {
             OnReceivedMessage(payload, size, ServerFrame::compressed(header),
                               ServerFrame::eventType(header), ServerFrame::callId(header));
         });
+    Event::fireOutEach("onEventBackFromServer", received_);
 }
 
 void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length, bool bCompress,
@@ -352,9 +354,9 @@ void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t leng
     while (kept > 0 && message[kept - 1] == 0)
         --kept;
     message.resize(kept);
-    checkAnswerTime(eventType, netCall);
-    Event::fireOut("onEventBackFromServer",
-                   {std::int64_t{eventType}, std::int64_t{netCall}, std::move(message)});
+    if (logDic_) checkAnswerTime(eventType, netCall);
+    received_.push_back(
+        EventArgs::of(std::int64_t{eventType}, std::int64_t{netCall}, std::move(message)));
 }
 
 void MinaClient::recordSend(std::int32_t callId) {

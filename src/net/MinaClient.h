@@ -111,6 +111,8 @@ private:
     std::mutex receiveMutex_;
     std::unique_ptr<std::uint8_t[]> byteBuffer_;
     ServerFrameStream memStream_;
+    // Messages of the read being parsed; fired together when it is done.
+    std::vector<EventArgs> received_;
 
     std::atomic<int> callID_{1};
     std::atomic<bool> hasDisConect_{false};

@@ -3,8 +3,8 @@
 #include "core/CommandTypes.h"
 #include "engine/scene/TypeRegistry.h"
 #include "net/NetworkManager.h"
-#include "net/clientMinaApp.h"
 #include "net/SocketCommand.h"
+#include "net/clientMinaApp.h"
 
 namespace city {
 

@@ -36,15 +36,26 @@ void clientMinaApp::onResourceInitFinish() {
     ScriptCall::CallMethod("MinaClientLua", "Init");
 }
 
+const engine::lua::GlobalPath* clientMinaApp::brocast() {
+    if (!host_) host_ = engine::Ref<LuaManager>(dynamic_cast<LuaManager*>(luaManager()));
+    engine::lua::State* state = host_ ? host_->lua() : nullptr;
+    if (!state || !state->isOpen()) return nullptr;
+    if (!brocast_.valid() || brocastState_ != state->raw()) {
+        brocast_ = engine::lua::GlobalPath(state->raw(), "Event.Brocast");
+        brocastState_ = state->raw();
+    }
+    return &brocast_;
+}
+
 void clientMinaApp::onConnectStatus(bool bSuccess) {
-    ScriptCall::CallMethod("Event", "Brocast", std::string("onConnectStatus"), bSuccess);
+    if (auto* call = brocast()) call->call(std::string_view("onConnectStatus"), bSuccess);
 }
 
 void clientMinaApp::onEventBackFromServer(std::int64_t eventid, std::int64_t netCall,
                                           const Mina::Bytes& result) {
-    ScriptCall::CallMethod("Event", "Brocast", std::string("OnNetPacket"),
-                           static_cast<std::int32_t>(eventid), static_cast<std::int32_t>(netCall),
-                           result);
+    if (auto* call = brocast())
+        call->call(std::string_view("OnNetPacket"), static_cast<std::int32_t>(eventid),
+                   static_cast<std::int32_t>(netCall), result);
 }
 
 Mina::EventTarget::Method clientMinaApp::findEventMethod(std::string_view name) const {

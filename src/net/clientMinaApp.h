@@ -4,10 +4,14 @@
 #include <string_view>
 
 #include "core/Base.h"
+#include "engine/lua/GlobalPath.h"
+#include "engine/scene/Ref.h"
 #include "net/EventArgs.h"
 #include "net/EventTarget.h"
 
 namespace city {
+
+class LuaManager;
 
 // The bridge between the game-server client and the scripts. Placed once in
 // the first scene, it owns the client, drains the out-queue every physics
@@ -27,6 +31,15 @@ public:
 
     Method findEventMethod(std::string_view name) const override;
     std::string eventTargetText() const override;
+
+private:
+    // "Event"."Brocast" of the script host's current interpreter, kept with its
+    // name interned (it is still looked up at every call); null without one.
+    const engine::lua::GlobalPath* brocast();
+
+    engine::Ref<LuaManager> host_;
+    lua_State* brocastState_ = nullptr;
+    engine::lua::GlobalPath brocast_;
 };
 
 }  // namespace city

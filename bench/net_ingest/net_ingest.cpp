@@ -1,0 +1,353 @@
+// Server frames from the loopback demo server to a consumer on the main thread:
+//  - Reassembly / Memcpy: the frame-cutting step alone against copying the same bytes;
+//  - NativeIngest: socket, reassembly, out-queue and drain into a native listener;
+//  - ScriptIngest: the whole path, the bridge's fixed step calling "Event"."Brocast";
+//  - LuaSocketPeer: a pure-Lua client (socket.core + bit) doing the same framing.
+// Each reports messages/s (items) and bytes/s of payload; the ingest cases also
+// report the main thread's CPU time per delivered message.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DemoProtocol.h"
+#include "DemoServer.h"
+#include "core/AppFacade.h"
+#include "core/CoreBindings.h"
+#include "core/CoreTypes.h"
+#include "core/ManagerName.h"
+#include "engine/lua/NativeModules.h"
+#include "engine/lua/State.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/Runtime.h"
+#include "net/Event.h"
+#include "net/MinaClient.h"
+#include "net/NetBindings.h"
+#include "net/NetTypes.h"
+#include "net/ServerFrame.h"
+#include "net/clientMinaApp.h"
+#include "script/LuaManager.h"
+#include "script/ScriptTypes.h"
+
+namespace {
+
+using city::demo::DemoProtocol;
+using city::demo::DemoServer;
+using Mina::MinaClient;
+
+std::uint64_t framesPerRun(std::size_t size) {
+    return size <= 64 ? 1'000'000 : 20'000;
+}
+
+DemoServer& server() {
+    static DemoServer* instance = [] {
+        engine::log::setConsole(false);
+        auto* s = new DemoServer(DemoServer::Options{});
+        s->start();
+        return s;
+    }();
+    return *instance;
+}
+
+std::string streamOrder(std::uint64_t count, std::size_t size) {
+    return "{\"count\":" + std::to_string(count) + ",\"size\":" + std::to_string(size) + "}";
+}
+
+double threadCpuNanos() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+}
+
+// Frames as the server sends them, cut into reads of `readSize` bytes.
+struct Capture {
+    std::vector<std::uint8_t> stream;
+    std::uint64_t frames = 0;
+    std::size_t payloadBytes = 0;
+};
+
+Capture capture(std::size_t size) {
+    city::demo::ReplyFrame frame;
+    frame.eventType = DemoProtocol::kStreamData;
+    frame.payload = DemoProtocol::streamPayload(size);
+    auto one = city::demo::encodeReply(frame);
+    Capture c;
+    while (c.stream.size() < (8u << 20)) {
+        c.stream.insert(c.stream.end(), one.begin(), one.end());
+        ++c.frames;
+        c.payloadBytes += size;
+    }
+    return c;
+}
+
+constexpr std::size_t kReadSize = 64 * 1024;
+
+void BM_Reassembly(benchmark::State& state) {
+    Capture c = capture(std::size_t(state.range(0)));
+    Mina::ServerFrameStream frames;
+    for (auto _ : state) {
+        std::size_t seen = 0;
+        for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
+            std::size_t n = std::min(kReadSize, c.stream.size() - at);
+            frames.append(c.stream.data() + at, n,
+                          [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
+                              benchmark::DoNotOptimize(p);
+                              seen += len + Mina::ServerFrame::eventType(h);
+                          });
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
+}
+
+// The same reads copied into the receive buffer and nothing else.
+void BM_Memcpy(benchmark::State& state) {
+    Capture c = capture(std::size_t(state.range(0)));
+    std::vector<std::uint8_t> buffer(MinaClient::kReceiveBufferSize);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
+            std::size_t n = std::min(kReadSize, c.stream.size() - at);
+            std::memcpy(buffer.data(), c.stream.data() + at, n);
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
+}
+
+// Counts what the drain delivers, as the bridge would hand it on.
+class Counter : public Mina::EventTarget {
+public:
+    Counter() { Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer"); }
+    Method findEventMethod(std::string_view) const override {
+        return method<Counter>([](Counter& self, const Mina::EventArgs& args) {
+            ++self.messages;
+            self.bytes += args.bytes(2).size();
+        });
+    }
+    std::uint64_t messages = 0;
+    std::uint64_t bytes = 0;
+};
+
+// Drains until `done`, resting briefly whenever the queue was empty.
+template <class Drain, class Done>
+double drainUntil(Drain drain, Done done) {
+    double cpu = threadCpuNanos();
+    while (!done()) {
+        auto before = done.progress();
+        drain();
+        if (done.progress() == before) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return threadCpuNanos() - cpu;
+}
+
+struct Target {
+    const std::uint64_t* counter;
+    std::uint64_t goal;
+    bool operator()() const { return *counter >= goal; }
+    std::uint64_t progress() const { return *counter; }
+};
+
+void connectAndWait(MinaClient& client) {
+    client.ConnectServer("127.0.0.1", server().port());
+    while (!client.NetIsConnect()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void BM_NativeIngest(benchmark::State& state) {
+    std::size_t size = std::size_t(state.range(0));
+    std::uint64_t perRun = framesPerRun(size);
+    auto client = MinaClient::create();
+    Counter counter;
+    connectAndWait(*client);
+    double cpu = 0;
+    for (auto _ : state) {
+        std::uint64_t goal = counter.messages + perRun;
+        client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
+        cpu += drainUntil([] { Mina::Event::processOutEvents(); }, Target{&counter.messages, goal});
+    }
+    state.SetItemsProcessed(std::int64_t(counter.messages));
+    state.SetBytesProcessed(std::int64_t(counter.bytes));
+    state.counters["main_cpu_ns_per_msg"] = cpu / double(counter.messages);
+    client->destroy();
+    Mina::Event::clear();
+    Mina::Event::clearFiredEvents();
+}
+
+constexpr const char* kCountingScripts = R"(
+count, bytes = 0, 0
+Event = { Brocast = function(name, ev, call, payload)
+    if name == "OnNetPacket" then
+        count = count + 1
+        bytes = bytes + #payload
+    end
+end }
+)";
+
+// The game's own path: runtime, script host, bridge component on the fixed step.
+struct ScriptWorld {
+    engine::Runtime runtime;
+    city::LuaManager* lua = nullptr;
+
+    ScriptWorld() {
+        city::AppFacade::reset();
+        city::registerCoreTypes();
+        city::registerScriptTypes();
+        city::registerNetTypes();
+        city::LuaManager::setClassBinder([](engine::lua::State& s) {
+            city::CoreBindings::bind(s);
+            city::NetBindings::bind(s);
+        });
+        engine::GameObject::create("GameManager");
+        city::AppFacade::instance().addManager<city::LuaManager>(city::ManagerName::Lua);
+        lua = city::AppFacade::instance().getManager<city::LuaManager>(city::ManagerName::Lua);
+        auto init = lua->startRoutine(lua->Init());
+        while (init.running()) runtime.step();
+        lua->DoString(kCountingScripts);
+        engine::GameObject::create("NetBridge").addComponent<city::clientMinaApp>();
+        runtime.step();
+    }
+    ~ScriptWorld() {
+        runtime.scene().clear();
+        city::AppFacade::reset();
+        Mina::Event::clear();
+        Mina::Event::clearFiredEvents();
+    }
+};
+
+void BM_ScriptIngest(benchmark::State& state) {
+    std::size_t size = std::size_t(state.range(0));
+    std::uint64_t perRun = framesPerRun(size);
+    ScriptWorld world;
+    auto client = MinaClient::app();
+    connectAndWait(*client);
+    lua_State* L = world.lua->lua()->raw();
+    std::uint64_t seen = 0;
+    auto readCount = [&] {
+        lua_getglobal(L, "count");
+        seen = std::uint64_t(lua_tonumber(L, -1));
+        lua_pop(L, 1);
+    };
+    double cpu = 0;
+    for (auto _ : state) {
+        std::uint64_t goal = seen + perRun;
+        client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
+        cpu += drainUntil(
+            [&] {
+                world.runtime.step(0.02);  // one fixed step: the bridge drains
+                readCount();
+            },
+            Target{&seen, goal});
+    }
+    lua_getglobal(L, "bytes");
+    double bytes = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    state.SetItemsProcessed(std::int64_t(seen));
+    state.SetBytesProcessed(std::int64_t(bytes));
+    state.counters["main_cpu_ns_per_msg"] = cpu / double(seen);
+}
+
+constexpr const char* kLuaSocketPeer = R"(
+local socket = require("socket.core")
+local bit = require("bit")
+local band, bor, lshift, rshift = bit.band, bit.bor, bit.lshift, bit.rshift
+local byte, sub, char = string.byte, string.sub, string.char
+
+local function be32(v)
+    return char(band(rshift(v, 24), 255), band(rshift(v, 16), 255), band(rshift(v, 8), 255), band(v, 255))
+end
+
+function connect(port)
+    local s = socket.tcp()
+    s:setoption("tcp-nodelay", true)
+    assert(s:connect("127.0.0.1", port))
+    return s
+end
+
+-- Orders `count` frames of `size` bytes and cuts them from the stream.
+function ingest(s, count, size)
+    local body = '{"count":' .. count .. ',"size":' .. size .. '}'
+    assert(s:send(be32(#body) .. char(0, 0, 0, 10) .. be32(1) .. string.rep("\0", 8) .. body))
+    local remaining = count * (12 + size)
+    local got, bytes = 0, 0
+    local buf, pos = "", 1
+    while got < count do
+        local want = remaining < 262144 and remaining or 262144
+        local data, err, partial = s:receive(want)
+        data = data or partial
+        if not data or #data == 0 then error(err) end
+        remaining = remaining - #data
+        if pos <= #buf then buf = sub(buf, pos) .. data else buf = data end
+        pos = 1
+        local n = #buf
+        while pos + 11 <= n do
+            local b1, b2, b3, b4 = byte(buf, pos, pos + 3)
+            local len = bor(lshift(b1, 24), lshift(b2, 16), lshift(b3, 8), b4)
+            if pos + 11 + len > n then break end
+            local e1, e2 = byte(buf, pos + 6, pos + 7)
+            local ev = bor(lshift(e1, 8), e2)
+            local payload = sub(buf, pos + 12, pos + 11 + len)
+            if ev == 11 then
+                got = got + 1
+                bytes = bytes + #payload
+            end
+            pos = pos + 12 + len
+        end
+    end
+    return got, bytes
+end
+)";
+
+void BM_LuaSocketPeer(benchmark::State& state) {
+    std::size_t size = std::size_t(state.range(0));
+    std::uint64_t perRun = framesPerRun(size);
+    engine::lua::State lua;
+    engine::lua::NativeModules::open(lua.raw());
+    lua.doString(kLuaSocketPeer);
+    lua_State* L = lua.raw();
+    lua_getglobal(L, "connect");
+    lua_pushinteger(L, server().port());
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        state.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    int sock = luaL_ref(L, LUA_REGISTRYINDEX);
+    std::uint64_t messages = 0;
+    double bytes = 0, cpu = 0;
+    for (auto _ : state) {
+        double before = threadCpuNanos();
+        lua_getglobal(L, "ingest");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, sock);
+        lua_pushnumber(L, double(perRun));
+        lua_pushnumber(L, double(size));
+        if (lua_pcall(L, 3, 2, 0) != 0) {
+            state.SkipWithError(lua_tostring(L, -1));
+            return;
+        }
+        messages += std::uint64_t(lua_tonumber(L, -2));
+        bytes += lua_tonumber(L, -1);
+        lua_pop(L, 2);
+        cpu += threadCpuNanos() - before;
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, sock);
+    state.SetItemsProcessed(std::int64_t(messages));
+    state.SetBytesProcessed(std::int64_t(bytes));
+    state.counters["main_cpu_ns_per_msg"] = cpu / double(messages);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Reassembly)->Arg(64)->Arg(16384);
+BENCHMARK(BM_Memcpy)->Arg(64)->Arg(16384);
+BENCHMARK(BM_NativeIngest)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScriptIngest)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LuaSocketPeer)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
