@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/AssetStore.h"
+#include "engine/audio/AudioBindings.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Runtime.h"
+
+using namespace engine;
+
+namespace {
+
+class AudioScripts : public ::testing::Test {
+protected:
+    AudioScripts() {
+        lua::BaseScripts::install(state);
+        lua::EngineBindings::bind(state);
+        AudioBindings::bind(state);
+        lua::BaseScripts::start(state);
+    }
+    ~AudioScripts() override {
+        runtime.scene().clear();
+        AssetStore::instance().clear();
+    }
+    lua::Value run(const std::string& chunk) { return std::move(state.doString(chunk)[0]); }
+
+    Runtime runtime;
+    AudioSystem audio{runtime};
+    lua::State state;
+};
+
+TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
+    Sound sound;
+    sound.channels = 1;
+    sound.frequency = 1000;
+    sound.samples.assign(2000, 0.1f);
+    auto clip = AudioClip::create(sound, "beep");
+    auto& object = GameObject::create("speaker");
+    auto& source = object.addComponent<AudioSource>();
+    source.playOnAwake = false;
+    source.clip = clip;
+    auto mixer = AudioMixer::create("mix");
+    mixer->addGroup("Master/Music");
+    mixer->exposeParameter("MusicVolume", "Master/Music");
+    source.outputAudioMixerGroup = mixer->group("Master/Music");
+
+    EXPECT_FALSE(run(R"(
+        local s = GameObject.Find("speaker"):GetComponent("AudioSource")
+        s.loop = true
+        s:Play()
+        s:PlayOneShot(s.clip, 0.5)
+        local mixer = s.outputAudioMixerGroup.audioMixer
+        local groups = mixer:FindMatchingGroups("Master")
+        assert(#groups == 2 and groups[2].name == "Music")
+        mixer:SetFloat("MusicVolume", -80)
+        return mixer:SetFloat("Nothing", 0))")
+                     .asBool());
+    EXPECT_TRUE(source.loop);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_EQ(source.oneShotCount(), 1u);
+    EXPECT_FLOAT_EQ(*mixer->getFloat("MusicVolume"), -80.0f);
+    runtime.stepFrames(5, 0.1);
+    EXPECT_NEAR(
+        run("return GameObject.Find('speaker'):GetComponent('AudioSource').time").asNumber(), 0.5,
+        1e-3);
+    EXPECT_DOUBLE_EQ(
+        run("return GameObject.Find('speaker'):GetComponent('AudioSource').clip.length").asNumber(),
+        2.0);
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
+#include "engine/render/RenderBindings.h"
+
+using namespace engine;
+
+namespace {
+
+class RenderScripts : public RenderFixture {
+protected:
+    RenderScripts() : RenderFixture(200, 100) {
+        lua::BaseScripts::install(state);
+        lua::EngineBindings::bind(state);
+        RenderBindings::bind(state);
+        lua::BaseScripts::start(state);
+    }
+    double number(const std::string& chunk) { return state.doString(chunk)[0].asNumber(); }
+
+    lua::State state;
+};
+
+TEST_F(RenderScripts, SeeTheMainCameraAndConvertPoints) {
+    Camera& cam = camera("Main", 5.0f);
+    cam.gameObject().setTag(Camera::kMainCameraTag);
+    EXPECT_DOUBLE_EQ(number("return Camera.main.orthographicSize"), 5.0);
+    number("Camera.main.orthographicSize = 2 return 0");
+    EXPECT_FLOAT_EQ(cam.orthographicSize(), 2.0f);
+    // Top-right corner: x = 2 * aspect 2 = 4, y = 2.
+    EXPECT_NEAR(number("return Camera.main:ScreenToWorldPoint(Vector3.New(200, 100, 10)).x"), 4.0,
+                1e-4);
+    EXPECT_NEAR(number("return Camera.main:WorldToScreenPoint(Vector3.New(0, 2, 0)).y"), 100.0,
+                1e-3);
+    EXPECT_DOUBLE_EQ(number("return Camera.main.pixelWidth"), 200.0);
+}
+
+TEST_F(RenderScripts, ChangeARenderersOwnMaterialAndSortingOrder) {
+    camera();
+    SpriteRenderer& r = sprite("s", flat({255, 255, 255, 255}));
+    r.gameObject().setName("s");
+    number(R"(
+        local renderer = GameObject.Find("s"):GetComponent("SpriteRenderer")
+        renderer.sortingOrder = 7
+        renderer.material.renderQueue = 3050
+        renderer.flipX = true
+        return 0)");
+    EXPECT_EQ(r.sortingOrder(), 7);
+    EXPECT_TRUE(r.flipX);
+    ASSERT_TRUE(r.hasInstancedMaterial());
+    EXPECT_EQ(r.renderQueue(), 3050);
+    number(R"(
+        local m = GameObject.Find("s"):GetComponent("SpriteRenderer").material
+        m.color = Color.New(1, 0, 0, 0.5)
+        m:SetVector("_UV", Color.New(0.25, 0.75, 0, 0))  -- four numbers travel as a Color
+        return 0)");
+    EXPECT_EQ(r.material()->color(), glm::vec4(1, 0, 0, 0.5f));
+    EXPECT_EQ(r.material()->getVector("_UV"), glm::vec4(0.25f, 0.75f, 0, 0));
+}
+
+}  // namespace
