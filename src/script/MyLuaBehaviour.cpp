@@ -45,7 +45,9 @@ engine::lua::Value MyLuaBehaviour::require(const std::string& fileName) {
 bool MyLuaBehaviour::loadScript(const std::string& scriptName) {
     if (scriptName.empty()) return fail("The ScriptName must be set.");
     engine::lua::Value module = require(scriptName);
-    if (module.isNil())
+    // A module that returns nothing leaves require's placeholder true.
+    const bool placeholder = module.kind() == engine::lua::Value::Kind::Boolean && module.asBool();
+    if (module.isNil() || placeholder)
         return fail("Invalid script file '" + scriptName + "', metatable needed as a result.");
     engine::lua::LuaTable table = module.asTable();
     engine::lua::Value make = table.get("New");

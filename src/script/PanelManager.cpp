@@ -40,12 +40,19 @@ void PanelManager::CreatePanel(const std::string& name,
     engine::Ref<PanelManager> self(this);
     resources->LoadPrefab(
         bundle, assetName,
-        [self, name, assetName, func = std::move(func)](
+        [self, name, bundle, assetName, func = std::move(func)](
             engine::Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string&) {
             if (!self || !objects || objects->empty()) return;
             auto* prefab = dynamic_cast<engine::ObjectTemplate*>(objects->front().get());
-            // Two requests in one frame both pass the first check.
-            if (!prefab || self->existing(assetName)) return;
+            if (!prefab) return;
+            // Two requests in one frame both pass the first check; the later
+            // one gives its bundle reference back instead of a second panel.
+            if (self->existing(assetName)) {
+                auto* resources =
+                    AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+                if (resources) resources->UnloadAssetBundle(bundle, false);
+                return;
+            }
             engine::Transform* root = self->parent();
             engine::GameObject* panel = prefab->instantiate(root);
             panel->setName(assetName);

@@ -8,6 +8,7 @@
 #include "core/Util.h"
 #include "core/View.h"
 #include "engine/lua/Lua.h"
+#include "engine/physics/Collision2D.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
@@ -130,6 +131,18 @@ void bindPanels(ClassRegistry& classes) {
         .method("loadScript", &MyLuaBehaviour::loadScript);
 }
 
+// The contact record script-backed components pass on, unless the physics
+// layer binds it itself.
+void bindContact(ClassRegistry& classes) {
+    if (classes.find(typeid(engine::Collision2D))) return;
+    classes.define<engine::Collision2D>("Collision2D")
+        .property("gameObject",
+                  [](const engine::Collision2D& c) {
+                      return engine::Ref<engine::GameObject>(c.gameObject());
+                  })
+        .property("contactCount", &engine::Collision2D::contactCount);
+}
+
 void bindCallMethod(ClassRegistry& classes) {
     classes.define<Util>("Util").staticFunction(
         "CallMethod",
@@ -148,6 +161,7 @@ void ScriptBindings::bind(engine::lua::State& state) {
     bindLuaManager(classes);
     bindLuaHelper(classes, state);
     bindPanels(classes);
+    bindContact(classes);
     bindCallMethod(classes);
 }
 

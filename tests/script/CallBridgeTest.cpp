@@ -1,0 +1,183 @@
+#include "ScriptFixture.h"
+#include "engine/physics/Collision2D.h"
+#include "engine/scene/Transform.h"
+#include "script/LuaBehaviour.h"
+#include "script/LuaHelper.h"
+#include "script/MyLuaBehaviour.h"
+#include "script/PanelManager.h"
+
+namespace city::test {
+namespace {
+
+// Script modules read from the bundle sources folder.
+class CallBridgeTest : public ScriptFixture {
+protected:
+    CallBridgeTest() {
+        writeSource("scripts/NoResult.lua", "local unused = 1");
+        writeSource("scripts/NoNew.lua", "return {}");
+        writeSource("scripts/NewNothing.lua", "local M = {} function M.New() end return M");
+        writeSource("scripts/Recorder.lua", R"(
+            local M = {}
+            M.__index = M
+            events = {}
+            function M.New(module) return setmetatable({}, module) end
+            local function note(text) events[#events + 1] = text end
+            function M:Awake() note("Awake:" .. self.gameObject.name) end
+            function M:Start() note("Start") end
+            function M:OnEnable() note("OnEnable") end
+            function M:OnDisable() note("OnDisable") end
+            function M:OnCollisionEnter(contact) note("Enter") end
+            function M:OnCollisionStay(contact) note("Stay") end
+            function M:OnDestroy() note("OnDestroy") end
+            return M)");
+        startInterpreter();
+        state().addSearchPath((sources() / "scripts").string());
+    }
+
+    // A component on a new object, its script name set before it wakes.
+    MyLuaBehaviour& behaviour(const std::string& scriptName) {
+        engine::GameObject& object = engine::GameObject::create("Obj");
+        object.setActive(false);
+        auto& component = object.addComponent<MyLuaBehaviour>();
+        component.ScriptName = scriptName;
+        object.setActive(true);
+        return component;
+    }
+    std::string events() {
+        return lua_->DoString("return table.concat(events, ',')").at(0).asString();
+    }
+};
+
+TEST_F(CallBridgeTest, ModulesThatGiveNoObjectLeaveTheComponentUnboundWithTheirError) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"NoResult", "Invalid script file 'NoResult', metatable needed as a result."},
+        {"NoNew", "Invalid metatable of script 'NoNew', function 'New' needed."},
+        {"NewNothing", "Invalid 'New' method of script 'NewNothing', a return value needed."},
+    };
+    for (const auto& [name, text] : cases) {
+        engine::log::ScopedCapture log;
+        MyLuaBehaviour& component = behaviour(name);
+        EXPECT_TRUE(log->contains(text)) << name;
+        EXPECT_FALSE(component.script().valid()) << name;
+        EXPECT_EQ(component.CallLuaMethod("Awake"), std::nullopt) << name;
+    }
+    engine::log::ScopedCapture log;
+    MyLuaBehaviour& unnamed = behaviour("");
+    EXPECT_FALSE(unnamed.loadScript(""));
+    EXPECT_TRUE(log->contains("The ScriptName must be set."));
+    EXPECT_THROW(unnamed.loadScript("Missing"), engine::lua::Error);
+}
+
+TEST_F(CallBridgeTest, EngineEventsReachTheBoundObjectAndContactsOnlyWhileActive) {
+    MyLuaBehaviour& component = behaviour("Recorder");
+    ASSERT_TRUE(component.script().valid());
+    EXPECT_EQ(lua_->DoString("return events[1]").at(0).asString(), "Awake:Obj");
+    settle();
+    engine::Collision2D contact;
+    component.onCollisionEnter2D(contact);
+    component.onCollisionStay2D(contact);
+    component.gameObject().setActive(false);
+    component.onCollisionEnter2D(contact);
+    component.onCollisionStay2D(contact);
+    engine::destroyImmediate(component.gameObject());
+    EXPECT_EQ(events(), "Awake:Obj,OnEnable,Start,Enter,Stay,OnDisable,OnDestroy");
+}
+
+TEST_F(CallBridgeTest, TheBoundObjectKnowsItsComponent) {
+    MyLuaBehaviour& component = behaviour("Recorder");
+    const engine::lua::LuaTable& self = component.script();
+    EXPECT_EQ(self.get("gameObject").object<engine::GameObject>(), &component.gameObject());
+    EXPECT_EQ(self.get("transform").object<engine::Transform>(), &component.transform());
+    EXPECT_EQ(self.get("behaviour").object<MyLuaBehaviour>(), &component);
+}
+
+TEST_F(CallBridgeTest, HelperBridgesAndConversions) {
+    engine::log::ScopedCapture log;
+    lua_->DoString(R"(
+        got = {}
+        LuaHelper.OnCallLuaFunc("ab\0c", function(bytes) got[#got + 1] = #bytes end)
+        LuaHelper.OnJsonCallFunc('{"a":1}', function(text) got[#got + 1] = text end)
+        copied = LuaHelper.ArrayCopy("abcdef", 1, "xxxx", 2, 2)
+        back = LuaHelper.ByteToUtf8(LuaHelper.Utf8ToByte("é"))
+    )");
+    EXPECT_EQ(lua_->DoString("return got[1], got[2], copied, back").size(), 4u);
+    EXPECT_EQ(lua_->DoString("return got[1]").at(0).asNumber(), 4);
+    EXPECT_EQ(lua_->DoString("return got[2]").at(0).asString(), "{\"a\":1}");
+    EXPECT_EQ(lua_->DoString("return copied").at(0).asString(), "xxbc");
+    EXPECT_EQ(lua_->DoString("return back").at(0).asString(), "é");
+    EXPECT_TRUE(log->contains("OnCallLuaFunc length:>>4"));
+    EXPECT_TRUE(log->contains("OnJsonCallback data:>>{\"a\":1} lenght:>>7"));
+    LuaHelper::Bytes target(2);
+    EXPECT_THROW(LuaHelper::ArrayCopy({1, 2, 3}, 2, target, 0, 2), std::out_of_range);
+    EXPECT_EQ(LuaHelper::GetType("LuaManager") != nullptr, true);
+    EXPECT_EQ(LuaHelper::GetType("NoSuchClass"), nullptr);
+    EXPECT_TRUE(
+        lua_->DoString("return LuaHelper.GetType('ResourceManager') ~= nil").at(0).asBool());
+    EXPECT_EQ(LuaHelper::GetResManager(), resources_);
+}
+
+// A panel bundle "shop" holding the template "ShopPanel".
+class PanelTest : public ScriptFixture {
+protected:
+    PanelTest() {
+        writeTemplate("shop.json", "ShopPanel");
+        build(R"({"shop": [{"file": "shop.json", "name": "ShopPanel", "type": "template"}]})");
+        initialize();
+        gui_ = &engine::GameObject::create("GuiCamera");
+        gui_->setTag("GuiCamera");
+        panels_ = &host_->addComponent<PanelManager>();
+        AppFacade::instance().addManager(ManagerName::Panel, *panels_);
+        startInterpreter();
+        lua_->DoString(R"(
+            calls = {}
+            ShopPanel = {}
+            function ShopPanel.Awake(go) calls[#calls + 1] = "Awake:" .. go.name end
+            function ShopPanel.Start() calls[#calls + 1] = "Start" end)");
+    }
+    std::string calls() {
+        return lua_->DoString("return table.concat(calls, ',')").at(0).asString();
+    }
+
+    engine::GameObject* gui_ = nullptr;
+    PanelManager* panels_ = nullptr;
+};
+
+TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
+    engine::log::ScopedCapture log;
+    int made = 0;
+    panels_->CreatePanel("Shop", [&made](engine::GameObject*) { ++made; });
+    panels_->CreatePanel("Shop", [&made](engine::GameObject*) { ++made; });
+    settle(6);
+    ASSERT_EQ(gui_->transform().childCount(), 1);
+    engine::GameObject& panel = gui_->transform().child(0).gameObject();
+    EXPECT_EQ(panel.name(), "ShopPanel");
+    EXPECT_NE(panel.getComponent<LuaBehaviour>(), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(calls(), "Awake:ShopPanel,Start");
+    EXPECT_TRUE(log->contains("CreatePanel::>> Shop shoppanel"));
+
+    panels_->ClosePanel("Shop");
+    settle();
+    EXPECT_EQ(gui_->transform().childCount(), 0);
+    EXPECT_TRUE(log->contains("~ShopPanel was destroy!"));
+    EXPECT_FALSE(isLoaded("shop")) << "its bundle is released";
+}
+
+TEST_F(PanelTest, ClickHandlersAreRecordedPerButtonObject) {
+    panels_->CreatePanel("Shop", std::function<void(engine::GameObject*)>{});
+    settle(6);
+    auto* panel = gui_->transform().child(0).gameObject().getComponent<LuaBehaviour>();
+    ASSERT_NE(panel, nullptr);
+    engine::GameObject& buy = engine::GameObject::create("Buy");
+    lua_->DoString("clicked = {}");
+    panel->AddClick(&buy, lua_->lua()->getFunction("print"));
+    panel->AddClick(nullptr, lua_->lua()->getFunction("print"));
+    EXPECT_EQ(panel->buttons().size(), 1u);
+    EXPECT_TRUE(panel->Click(buy));
+    panel->RemoveClick(&buy);
+    EXPECT_FALSE(panel->Click(buy));
+    EXPECT_TRUE(panel->buttons().empty());
+}
+
+}  // namespace
+}  // namespace city::test

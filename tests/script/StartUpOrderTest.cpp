@@ -1,0 +1,128 @@
+#include "core/AppConst.h"
+#include "core/GameManager.h"
+#include "core/Main.h"
+#include "engine/lua/FrameDriver.h"
+#include "game/GameApp.h"
+#include "net/Event.h"
+#include "net/EventTarget.h"
+#include "resources/BundleFixture.h"
+
+namespace city::test {
+namespace {
+
+// Logs the resource-ready event when the game manager delivers it.
+class ReadyListener : public Mina::EventTarget {
+public:
+    ReadyListener() { Mina::Event::registerIn("onResourceInitFinish", *this, "OnReady"); }
+    ~ReadyListener() override { Mina::Event::deregisterIn(*this); }
+    Method findEventMethod(std::string_view name) const override {
+        if (name != "OnReady") return {};
+        return method<ReadyListener>([](ReadyListener&, const Mina::EventArgs& args) {
+            engine::log::info("ready event with {} arguments", args.size());
+        });
+    }
+};
+
+// The first scene of a package: the start-up component, the manager host, a
+// splash and the GUI camera; an update script and a main script in bundles.
+class StartUpOrderTest : public BundleFixture {
+protected:
+    StartUpOrderTest() {
+        GameApp::install();
+        writeSource("Update/Patcher.lua", R"(
+            function Main(language)
+                print_log("patcher main", language)
+                LuaHelper.GetResManager():Initialize("StreamingAssets", function()
+                    print_log("patcher ready")
+                end)
+            end)");
+        writeSource("Main.lua", R"(
+            mainRuns = (mainRuns or 0) + 1
+            function Main() print_log("main.lua main", mainRuns) end
+            function OnApplicationFocus(focused) print_log("focus", focused, mainRuns) end
+            function OnApplicationPause(paused) print_log("pause", paused, mainRuns) end
+            function OnApplicationQuit() print_log("quit", mainRuns) end)");
+        build(R"({
+            "lua/lua_update": [{"file": "Update/Patcher.lua", "name": "Patcher.lua.bytes", "type": "text"}],
+            "lua/lua": [{"file": "Main.lua", "name": "Main.lua.bytes", "type": "text"}]})");
+        splash_ = engine::Ref<engine::GameObject>(engine::GameObject::create("Splash"));
+        splash_->setTag("Splash");
+        engine::GameObject::create("Start").addComponent<Main>();
+    }
+
+    GameManager* game() { return AppFacade::instance().getManager<GameManager>(ManagerName::Game); }
+    void settleUntil(const std::string& text, int frames = 30) {
+        for (int i = 0; i < frames && !log_->contains(text); ++i)
+            settle();
+    }
+    // The captured lines from `first` on, those that matter here.
+    std::vector<std::string> story() const {
+        static const char* const kMarks[] = {"patcher main",  "patcher ready", "Initialize OK!!!",
+                                             "main.lua main", "ready event",   "focus",
+                                             "pause",         "quit"};
+        std::vector<std::string> lines;
+        for (const std::string& line : log_->texts())
+            for (const char* mark : kMarks)
+                if (line.rfind(mark, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    engine::log::ScopedCapture log_;
+    ReadyListener listener_;
+    engine::Ref<engine::GameObject> splash_;
+};
+
+TEST_F(StartUpOrderTest, UpdateScriptThenMainScriptThenTheReadyEvent) {
+    settleUntil("patcher ready");
+    const std::string patcher = "patcher main    " + AppConst::GetDefaultLanguage();
+    ASSERT_EQ(story(), (std::vector<std::string>{patcher, "patcher ready"}));
+    EXPECT_FALSE(splash_) << "the splash goes once the update script runs";
+    EXPECT_NE(host_->getComponent<engine::lua::FrameDriver>(), nullptr);
+
+    runtime_.setFocus(false);
+    runtime_.setPaused(true);
+    EXPECT_EQ(story().size(), 2u) << "nothing is forwarded before the main script runs";
+    EXPECT_FALSE(GameManager::initialize);
+
+    game()->OnResourceInited();
+    settleUntil("ready event");
+    EXPECT_EQ(story(),
+              (std::vector<std::string>{patcher, "patcher ready", "Initialize OK!!!",
+                                        "main.lua main    1", "ready event with 0 arguments"}));
+    EXPECT_TRUE(GameManager::initialize);
+
+    runtime_.setFocus(true);
+    runtime_.setPaused(false);
+    runtime_.quit();
+    const std::vector<std::string> lines = story();
+    const std::vector<std::string> tail(lines.end() - 3, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"focus    1    2", "pause    0    3", "quit    4"}))
+        << "Main.lua runs again before each call";
+}
+
+TEST_F(StartUpOrderTest, ASecondSignalRepeatsTheMainPhase) {
+    settleUntil("patcher ready");
+    game()->OnResourceInited();
+    settleUntil("ready event");
+    game()->OnResourceInited();
+    settle(10);
+    int mains = 0;
+    for (const std::string& line : story())
+        mains += line.rfind("main.lua main", 0) == 0;
+    EXPECT_EQ(mains, 2);
+    EXPECT_TRUE(log_->contains("main.lua main    2"));
+}
+
+TEST_F(StartUpOrderTest, TheRegistriesRefuseADuplicateId) {
+    GameManager::resDic.clear();
+    GameManager::AddRes(7, "house", "Model/House@House");
+    EXPECT_THROW(GameManager::AddRes(7, "shop", "Model/Shop@Shop"), std::invalid_argument);
+    EXPECT_EQ(GameManager::GetResDic().at(7).Name, "house");
+    GameManager::MaskConfigs.clear();
+    GameManager::AddMask(3, "cn", "mask", "Mask@A");
+    EXPECT_THROW(GameManager::AddMask(3, "cn2", "mask2", "Mask@B"), std::invalid_argument);
+    EXPECT_EQ(GameManager::MaskConfigs.at(3).path, "Mask@A");
+}
+
+}  // namespace
+}  // namespace city::test
