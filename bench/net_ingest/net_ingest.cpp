@@ -130,7 +130,7 @@ public:
     Method findEventMethod(std::string_view) const override {
         return method<Counter>([](Counter& self, const Mina::EventArgs& args) {
             ++self.messages;
-            self.bytes += args.bytes(2).size();
+            self.bytes += args.byteView(2).size();
         });
     }
     std::uint64_t messages = 0;
@@ -158,7 +158,8 @@ struct Target {
 
 void connectAndWait(MinaClient& client) {
     client.ConnectServer("127.0.0.1", server().port());
-    while (!client.NetIsConnect()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!client.NetIsConnect())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void BM_NativeIngest(benchmark::State& state) {
@@ -209,7 +210,8 @@ struct ScriptWorld {
         city::AppFacade::instance().addManager<city::LuaManager>(city::ManagerName::Lua);
         lua = city::AppFacade::instance().getManager<city::LuaManager>(city::ManagerName::Lua);
         auto init = lua->startRoutine(lua->Init());
-        while (init.running()) runtime.step();
+        while (init.running())
+            runtime.step();
         lua->DoString(kCountingScripts);
         engine::GameObject::create("NetBridge").addComponent<city::clientMinaApp>();
         runtime.step();

@@ -98,11 +98,14 @@ bool hasRegister(Direction& d, std::string_view eventname) {
 struct Firing {
     Listeners listeners;
     std::vector<EventArgs> args;
+    std::shared_ptr<const void> storage;
 };
 
-void fireBatch(Direction& d, std::string_view eventname, std::vector<EventArgs>&& batch) {
+void fireBatch(Direction& d, std::string_view eventname, std::vector<EventArgs>&& batch,
+               std::shared_ptr<const void> storage = {}) {
     auto firing = std::make_shared<Firing>();
     firing->args = std::move(batch);
+    firing->storage = std::move(storage);
     std::unique_lock guard(d.lock);
     auto it = d.events.find(eventname);
     if (it == d.events.end()) {
@@ -239,9 +242,10 @@ void Event::fireAll(std::string_view eventname, EventArgs args) {
     fireOut(eventname, std::move(args));
 }
 
-void Event::fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch) {
+void Event::fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch,
+                        std::shared_ptr<const void> keep) {
     if (batch.empty()) return;
-    fireBatch(outDirection(), eventname, std::move(batch));
+    fireBatch(outDirection(), eventname, std::move(batch), std::move(keep));
     batch.clear();
 }
 

@@ -47,8 +47,10 @@ public:
     static void fireIn(std::string_view eventname, EventArgs args = {});
     static void fireAll(std::string_view eventname, EventArgs args = {});
     // One firing per element, in order, under a single hold of the lock (a
-    // read's worth of messages at once). Empties `batch`.
-    static void fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch);
+    // read's worth of messages at once). `keep` is held until the last of them
+    // is delivered or dropped (the bytes their views point into). Empties `batch`.
+    static void fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch,
+                            std::shared_ptr<const void> keep = {});
 
     // Main thread only.
     static void processOutEvents();

@@ -46,9 +46,9 @@ const Bytes& EventArgs::bytes(std::size_t index) const {
     return get<Bytes>(index, "a byte array");
 }
 
-Bytes EventArgs::takeBytes(std::size_t index) {
-    get<Bytes>(index, "a byte array");
-    return std::move(std::get<Bytes>(values_[index]));
+ByteView EventArgs::byteView(std::size_t index) const {
+    if (const auto* view = std::get_if<ByteView>(&at(index))) return *view;
+    return get<Bytes>(index, "a byte array");
 }
 
 }  // namespace Mina

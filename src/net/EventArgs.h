@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -12,7 +13,10 @@
 namespace Mina {
 
 using Bytes = std::vector<std::uint8_t>;
-using EventValue = std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes>;
+// Bytes held by the firing that carries the event (a read's payloads in one block).
+using ByteView = std::span<const std::uint8_t>;
+using EventValue =
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes, ByteView>;
 
 // The argument array of one fired event, shared by every listener of that firing.
 // Typed reads throw std::invalid_argument on a missing or mistyped argument, so a
@@ -40,8 +44,8 @@ public:
     double number(std::size_t index) const;
     const std::string& text(std::size_t index) const;
     const Bytes& bytes(std::size_t index) const;
-    // Moves a byte argument out; for the only holder of the arguments.
-    Bytes takeBytes(std::size_t index);
+    // Owned bytes or a view: the payload of a server message is a view.
+    ByteView byteView(std::size_t index) const;
 
 private:
     template <class T>

@@ -336,27 +336,38 @@ void MinaClient::OnRead(const std::shared_ptr<Connection>& conn, const std::erro
 }
 
 void MinaClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
-    received_.clear();
+    receivedIndex_.clear();
+    receivedBytes_ = std::make_shared<Bytes>();
+    receivedBytes_->reserve(length + memStream_.pendingBytes());
     memStream_.append(
         bytes, length,
         [this](const std::uint8_t* header, const std::uint8_t* payload, std::size_t size) {
             OnReceivedMessage(payload, size, ServerFrame::compressed(header),
                               ServerFrame::eventType(header), ServerFrame::callId(header));
         });
-    Event::fireOutEach("onEventBackFromServer", received_);
+    if (receivedIndex_.empty()) return;
+    received_.clear();
+    const std::uint8_t* block = receivedBytes_->data();
+    for (const Received& r : receivedIndex_)
+        received_.push_back(EventArgs::of(std::int64_t{r.eventType}, std::int64_t{r.netCall},
+                                          ByteView(block + r.offset, r.size)));
+    Event::fireOutEach("onEventBackFromServer", received_, std::move(receivedBytes_));
 }
 
 void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length, bool bCompress,
                                    std::int16_t eventType, std::int32_t netCall) {
-    Bytes message = bCompress ? Gzip::decompress(payload, length, ServerFrame::kMaxPayload)
-                              : Bytes(payload, payload + length);
-    std::size_t kept = message.size();
-    while (kept > 0 && message[kept - 1] == 0)
-        --kept;
-    message.resize(kept);
+    Bytes inflated;
+    if (bCompress) {
+        inflated = Gzip::decompress(payload, length, ServerFrame::kMaxPayload);
+        payload = inflated.data();
+        length = inflated.size();
+    }
+    while (length > 0 && payload[length - 1] == 0)
+        --length;  // trailing zero bytes go
     if (logDic_) checkAnswerTime(eventType, netCall);
-    received_.push_back(
-        EventArgs::of(std::int64_t{eventType}, std::int64_t{netCall}, std::move(message)));
+    Bytes& block = *receivedBytes_;
+    receivedIndex_.push_back({eventType, netCall, block.size(), length});
+    block.insert(block.end(), payload, payload + length);
 }
 
 void MinaClient::recordSend(std::int32_t callId) {

@@ -111,7 +111,15 @@ private:
     std::mutex receiveMutex_;
     std::unique_ptr<std::uint8_t[]> byteBuffer_;
     ServerFrameStream memStream_;
-    // Messages of the read being parsed; fired together when it is done.
+    // Messages of the read being parsed, fired together when it is done; their
+    // payloads share one block.
+    struct Received {
+        std::int16_t eventType;
+        std::int32_t netCall;
+        std::size_t offset, size;
+    };
+    std::vector<Received> receivedIndex_;
+    std::shared_ptr<Bytes> receivedBytes_;
     std::vector<EventArgs> received_;
 
     std::atomic<int> callID_{1};

@@ -52,10 +52,11 @@ void clientMinaApp::onConnectStatus(bool bSuccess) {
 }
 
 void clientMinaApp::onEventBackFromServer(std::int64_t eventid, std::int64_t netCall,
-                                          const Mina::Bytes& result) {
+                                          Mina::ByteView result) {
     if (auto* call = brocast())
         call->call(std::string_view("OnNetPacket"), static_cast<std::int32_t>(eventid),
-                   static_cast<std::int32_t>(netCall), result);
+                   static_cast<std::int32_t>(netCall),
+                   std::string_view(reinterpret_cast<const char*>(result.data()), result.size()));
 }
 
 Mina::EventTarget::Method clientMinaApp::findEventMethod(std::string_view name) const {
@@ -68,7 +69,7 @@ Mina::EventTarget::Method clientMinaApp::findEventMethod(std::string_view name) 
         });
     if (name == "onEventBackFromServer")
         return method<clientMinaApp>([](clientMinaApp& self, const Mina::EventArgs& args) {
-            self.onEventBackFromServer(args.integer(0), args.integer(1), args.bytes(2));
+            self.onEventBackFromServer(args.integer(0), args.integer(1), args.byteView(2));
         });
     return {};
 }

@@ -26,8 +26,7 @@ public:
 
     void onResourceInitFinish();
     void onConnectStatus(bool bSuccess);
-    void onEventBackFromServer(std::int64_t eventid, std::int64_t netCall,
-                               const Mina::Bytes& result);
+    void onEventBackFromServer(std::int64_t eventid, std::int64_t netCall, Mina::ByteView result);
 
     Method findEventMethod(std::string_view name) const override;
     std::string eventTargetText() const override;

@@ -19,7 +19,9 @@ Mina::EventTarget::Method OutRecorder::findEventMethod(std::string_view name) co
         });
     if (name == "onEventBackFromServer")
         return method<OutRecorder>([](OutRecorder& self, const Mina::EventArgs& a) {
-            self.messages.push_back({a.integer(0), a.integer(1), a.bytes(2)});
+            Mina::ByteView payload = a.byteView(2);
+            self.messages.push_back(
+                {a.integer(0), a.integer(1), Mina::Bytes(payload.begin(), payload.end())});
             self.order.push_back("message:" + std::to_string(a.integer(0)));
         });
     return {};
