@@ -151,20 +151,21 @@ void process(Direction& d, bool honourPause) {
             d.firedEvents.clear();
         }
     }
-    for (;;) {
+    // Each look at the first event and each removal happen under the lock
+    // (another thread may clear the list between deliveries); the removal of
+    // one event and the look at the next share a hold of it.
+    Event::EventObj event;
+    std::unique_lock guard(d.lock);
+    for (bool delivered = false;; delivered = true) {
+        if (delivered && !d.doingEvents.empty()) d.doingEvents.pop_front();
         if (honourPause && pausedOut().load()) return;
-        Event::EventObj event;
-        {
-            // Another thread may clear the list between deliveries.
-            std::lock_guard guard(d.lock);
-            if (d.doingEvents.empty()) return;
-            // Taken out but left in place: the first event is removed only
-            // after its call, and a clear from another thread may come first.
-            event = std::move(d.doingEvents.front());
-        }
+        if (d.doingEvents.empty()) return;
+        // Taken out but left in place: it is removed only after its call.
+        Event::EventObj next = std::move(d.doingEvents.front());
+        guard.unlock();
+        event = std::move(next);
         deliver(d, event);
-        std::lock_guard guard(d.lock);
-        if (!d.doingEvents.empty()) d.doingEvents.pop_front();
+        guard.lock();
     }
 }
 

@@ -37,6 +37,14 @@ public:
         return args;
     }
 
+    // Adds one value in place.
+    template <class T>
+    EventArgs& append(T&& value) {
+        if (size_ == kCapacity) throw std::invalid_argument("too many event arguments");
+        values_[size_++].template emplace<std::decay_t<T>>(std::forward<T>(value));
+        return *this;
+    }
+
     std::size_t size() const { return size_; }
     const EventValue& at(std::size_t index) const;
     bool boolean(std::size_t index) const;

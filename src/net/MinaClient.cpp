@@ -347,10 +347,13 @@ void MinaClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
         });
     if (receivedIndex_.empty()) return;
     received_.clear();
+    received_.reserve(receivedIndex_.size());
     const std::uint8_t* block = receivedBytes_->data();
     for (const Received& r : receivedIndex_)
-        received_.push_back(EventArgs::of(std::int64_t{r.eventType}, std::int64_t{r.netCall},
-                                          ByteView(block + r.offset, r.size)));
+        received_.emplace_back()
+            .append(std::int64_t{r.eventType})
+            .append(std::int64_t{r.netCall})
+            .append(ByteView(block + r.offset, r.size));
     Event::fireOutEach("onEventBackFromServer", received_, std::move(receivedBytes_));
 }
 
