@@ -77,6 +77,15 @@ void RenderSystem::renderFrame() {
     for (auto& [id, overlay] : overlays_)
         overlay(*screen_);
     ++renderedFrames_;
+    dropStaleTemporaries();
+}
+
+void RenderSystem::dropStaleTemporaries() {
+    for (Temporary& t : temporaries_) {
+        if (t.texture && !t.inUse && renderedFrames_ - t.releasedAt > kTemporaryLifetimeFrames)
+            engine::destroyImmediate(*t.texture);
+    }
+    std::erase_if(temporaries_, [](const Temporary& t) { return !t.texture; });
 }
 
 RenderSystem::OverlayId RenderSystem::addOverlay(Overlay overlay) {
@@ -107,6 +116,7 @@ void RenderSystem::releaseTemporary(const Ref<RenderTexture>& texture) {
     for (Temporary& t : temporaries_) {
         if (t.texture == texture) {
             t.inUse = false;
+            t.releasedAt = renderedFrames_;
             return;
         }
     }

@@ -56,6 +56,9 @@ public:
     OverlayId addOverlay(Overlay overlay);
     void removeOverlay(OverlayId id);
 
+    // Free temporaries not asked for again within this many rendered frames are destroyed.
+    static constexpr long long kTemporaryLifetimeFrames = 120;
+
     Ref<RenderTexture> getTemporary(int width, int height, int depthBits);
     void releaseTemporary(const Ref<RenderTexture>& texture);
     // Temporaries handed out and not yet released, and those kept for reuse.
@@ -69,9 +72,11 @@ private:
     struct Temporary {
         Ref<RenderTexture> texture;
         bool inUse;
+        long long releasedAt = 0;  // rendered frame of the last release
     };
 
     void matchScreenSize();
+    void dropStaleTemporaries();
 
     Runtime& runtime_;
     std::unique_ptr<RenderTexture> screen_;

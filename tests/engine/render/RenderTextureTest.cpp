@@ -35,6 +35,20 @@ TEST_F(RenderTextures, TemporariesAreReusedBySizeAndDepthOnceReleased) {
     EXPECT_EQ(render().temporariesFree(), 0u);
 }
 
+TEST_F(RenderTextures, FreeTemporariesNotAskedForAgainAreDestroyedAfterAWhile) {
+    Ref<RenderTexture> kept = RenderTexture::getTemporary(16, 16, 0);
+    Ref<RenderTexture> idle = RenderTexture::getTemporary(32, 32, 0);
+    RenderTexture::releaseTemporary(idle);
+    for (long long i = 0; i < RenderSystem::kTemporaryLifetimeFrames; ++i)
+        render().renderFrame();
+    EXPECT_TRUE(idle);  // still within its lifetime
+    render().renderFrame();
+    EXPECT_FALSE(idle);
+    EXPECT_TRUE(kept);  // in use: never dropped
+    EXPECT_EQ(render().temporariesFree(), 0u);
+    EXPECT_EQ(render().temporariesInUse(), 1u);
+}
+
 TEST_F(RenderTextures, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
     auto mask = RenderTexture::create(40, 20, 24);
     for (int y = 0; y < 20; ++y)
