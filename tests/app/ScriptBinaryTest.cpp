@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+std::string readWhole(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// `cityclient script ...` with each argument passed as is (no shell), its
+// standard output and error kept apart in files under `dir`.
+Outcome runScript(const std::vector<std::string>& args, const fs::path& dir) {
+    const fs::path out = dir / "stdout.txt";
+    const fs::path err = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> words = {CITYCLIENT_BINARY, "script"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, CITYCLIENT_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return {-1, "", "posix_spawn failed"};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWhole(out), readWhole(err)};
+}
+
+class ScriptBinary : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("cityclient-script-" + std::to_string(std::random_device()()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string write(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return (dir / name).string();
+    }
+
+    fs::path dir;
+};
+
+TEST_F(ScriptBinary, RunsACleanChunkThenTheFramesWithItsArguments) {
+    std::string file = write("clean.lua", R"(
+        local beats = 0
+        UpdateBeat:Add(function() beats = beats + 1 end)
+        LateUpdateBeat:Add(function() print('frame ' .. Time.frameCount .. ' beats ' .. beats) end)
+        print('arg ' .. #arg .. ': ' .. table.concat(arg, '|'))
+        print('arg[0] ' .. arg[0]))");
+    Outcome outcome = runScript({"--frames", "3", file, "one", "two words", "3"}, dir);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("arg 3: one|two words|3\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("arg[0] " + file + "\n"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("frame 1 beats 1\nframe 2 beats 2\nframe 3 beats 3\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_EQ(outcome.out.find("frame 4"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.err.find("stack traceback"), std::string::npos) << outcome.err;
+}
+
+TEST_F(ScriptBinary, AFailureExitsWithOneAndTheMessageAndTracebackOnStandardError) {
+    struct Case {
+        const char* name;
+        const char* script;
+        std::vector<std::string> options;
+        std::vector<std::string> onError;  // each must appear on standard error
+        const char* notRun;                // output that must not appear
+    };
+    const std::vector<Case> cases = {
+        {"chunk.lua",
+         "local function deep() error('chunk failed') end\n"
+         "local function outer() deep() end\n"
+         "outer()\n"
+         "print('after the error')",
+         {"--frames", "3"},
+         {"chunk.lua:1: chunk failed\nstack traceback:", "chunk.lua:2: in function 'outer'"},
+         "after the error"},
+        {"beat.lua",
+         "LateUpdateBeat:Add(function()\n"
+         "  print('frame ' .. Time.frameCount)\n"
+         "  if Time.frameCount == 2 then error('beat failed in frame 2') end\n"
+         "end)",
+         {"--frames", "3"},
+         {"beat.lua:3: beat failed in frame 2\nstack traceback:"},
+         "frame 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = c.options;
+        args.push_back(write(c.name, c.script));
+        Outcome outcome = runScript(args, dir);
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+        for (const std::string& text : c.onError)
+            EXPECT_NE(outcome.err.find(text), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out.find(c.notRun), std::string::npos) << outcome.out;
+        EXPECT_EQ(outcome.out.find("stack traceback"), std::string::npos) << outcome.out;
+    }
+}
+
+}  // namespace
