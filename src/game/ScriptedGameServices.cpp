@@ -5,6 +5,7 @@
 #include "core/AppConst.h"
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
+#include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "net/Event.h"
 #include "net/NetworkManager.h"
@@ -33,7 +34,12 @@ ResourceManager& ScriptedGameServices::resources() {
 }
 
 engine::Routine ScriptedGameServices::initPatcher() {
-    return scriptHost().InitPatcher();
+    auto* host = registered<LuaManager>(ManagerName::Lua);
+    if (!host) {
+        engine::log::error("No LuaManager to start the update script with");
+        co_return;
+    }
+    co_await host->InitPatcher();
 }
 
 void ScriptedGameServices::unloadAllAssetBundles() {

@@ -260,6 +260,7 @@ protected:
                         queries_ += request.params.size();
                         response.set_content(*bytes, "application/octet-stream");
                     });
+        server_.set_keep_alive_max_count(1);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
     }

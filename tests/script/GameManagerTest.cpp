@@ -1,0 +1,72 @@
+#include "ScriptFixture.h"
+#include "core/GameManager.h"
+#include "core/ObjectPoolManager.h"
+#include "engine/scene/Transform.h"
+
+namespace city::test {
+namespace {
+
+// A game manager (without a script host) beside the resource and pool
+// managers, and the bundle "model" holding the template "car".
+class GameManagerTest : public ScriptFixture {
+protected:
+    GameManagerTest() {
+        writeTemplate("car.json", "Car");
+        build(R"({"model": [{"file": "car.json", "name": "Car", "type": "template"}]})");
+        initialize();
+        pools_ = &host_->addComponent<ObjectPoolManager>();
+        AppFacade::instance().addManager(ManagerName::ObjectPool, *pools_);
+        game_ = &engine::GameObject::create("Game").addComponent<GameManager>();
+    }
+
+    ObjectPoolManager* pools_ = nullptr;
+    GameManager* game_ = nullptr;
+};
+
+TEST_F(GameManagerTest, PoolsAreMadeFromTemplatesAndCallbacksRunEitherWay) {
+    engine::log::ScopedCapture log;
+    std::vector<std::string> calls;
+    auto note = [&calls](const char* tag) {
+        return [&calls, tag](const std::string& pool) { calls.push_back(tag + pool); };
+    };
+    game_->CreateObjPool("cars", "Model@Model/Car", 2, 4, note("func:"), note("active:"));
+    game_->CreateObjPool("ghosts", "Model@Model/Ghost", 1, 1, note("func:"), note("active:"));
+    EXPECT_TRUE(calls.empty()) << "the template arrives on a later frame";
+    settle(6);
+    EXPECT_EQ(calls, (std::vector<std::string>{"func:cars", "active:cars", "func:ghosts",
+                                               "active:ghosts"}));
+    EXPECT_TRUE(log->contains("Model@Model/Ghost is not found."));
+
+    EXPECT_TRUE(game_->HasPool("cars"));
+    EXPECT_FALSE(game_->HasPool("ghosts"));
+    EXPECT_EQ(game_->GetPoolObject("ghosts"), nullptr);
+    engine::GameObject* car = game_->GetPoolObject("cars");
+    ASSERT_NE(car, nullptr);
+    EXPECT_TRUE(car->activeSelf());
+    game_->ReturnObjectToPool("cars", car);
+    game_->ReturnObjectToPool("ghosts", car);
+    EXPECT_FALSE(car->activeSelf());
+}
+
+TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndObjects) {
+    startInterpreter();
+    lua_->DoString(R"(
+        placed = {}
+        LuaHelper.LoadSpriteModel("Model@Model/Car", 3, 4, function(go, uri)
+            placed[#placed + 1] = go and (go.name .. "@" .. go.transform.position.x) or "none"
+            placed[#placed + 1] = uri
+        end)
+        LuaHelper.LoadSpriteModel("Model@Model/Ghost", 0, 0, function(go, uri)
+            placed[#placed + 1] = go and go.name or "none"
+        end)
+        LuaHelper.GetResManager():LoadPrefab("model", {"car", "ghost"}, function(bundle, objects)
+            placed[#placed + 1] = bundle.name .. ":" .. #objects .. ":" .. objects[1].name
+        end)
+    )");
+    settle(8);
+    EXPECT_EQ(lua_->DoString("return table.concat(placed, ',')").at(0).asString(),
+              "Car@3,Model@Model/Car,none,model:1:car");
+}
+
+}  // namespace
+}  // namespace city::test
