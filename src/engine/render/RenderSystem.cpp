@@ -6,16 +6,9 @@
 
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
-#include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystemRenderer.h"
 #include "engine/render/Rasterizer.h"
-#include "engine/render/SkinnedMeshRenderer.h"
-#include "engine/render/SpriteRenderer.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/TypeRegistry.h"
 
 namespace engine {
 namespace {
@@ -133,97 +126,6 @@ size_t RenderSystem::temporariesInUse() const {
 size_t RenderSystem::temporariesFree() const {
     return std::count_if(temporaries_.begin(), temporaries_.end(),
                          [](const Temporary& t) { return t.texture && !t.inUse; });
-}
-
-void registerRenderTypes() {
-    TypeRegistry& registry = TypeRegistry::instance();
-    registry.add<Mesh>("Mesh", "Object");
-    registry.add<RenderTexture>("RenderTexture", "Texture2D").noFactory();
-    registry.add<Camera>("Camera", "Behaviour")
-        .property(
-            "orthographic", ValueType::Bool, [](const Camera& c) { return c.orthographic(); },
-            [](Camera& c, const Value& v) { c.setOrthographic(v.toBool()); })
-        .property(
-            "orthographicSize", ValueType::Float,
-            [](const Camera& c) { return c.orthographicSize(); },
-            [](Camera& c, const Value& v) { c.setOrthographicSize(v.toFloat()); })
-        .property(
-            "fieldOfView", ValueType::Float, [](const Camera& c) { return c.fieldOfView(); },
-            [](Camera& c, const Value& v) { c.setFieldOfView(v.toFloat()); })
-        .property(
-            "nearClipPlane", ValueType::Float, [](const Camera& c) { return c.nearClipPlane(); },
-            [](Camera& c, const Value& v) { c.setNearClipPlane(v.toFloat()); })
-        .property(
-            "farClipPlane", ValueType::Float, [](const Camera& c) { return c.farClipPlane(); },
-            [](Camera& c, const Value& v) { c.setFarClipPlane(v.toFloat()); })
-        .property(
-            "depth", ValueType::Float, [](const Camera& c) { return c.depth(); },
-            [](Camera& c, const Value& v) { c.setDepth(v.toFloat()); })
-        .property(
-            "cullingMask", ValueType::Int, [](const Camera& c) { return c.cullingMask(); },
-            [](Camera& c, const Value& v) { c.setCullingMask(v.toInt()); })
-        .property(
-            "backgroundColor", ValueType::Color,
-            [](const Camera& c) { return c.backgroundColor(); },
-            [](Camera& c, const Value& v) { c.setBackgroundColor(v.get<glm::vec4>()); })
-        .property(
-            "clearFlags", ValueType::Int,
-            [](const Camera& c) { return static_cast<int>(c.clearFlags()); },
-            [](Camera& c, const Value& v) {
-                c.setClearFlags(static_cast<Camera::ClearFlags>(std::clamp(v.toInt(), 0, 2)));
-            })
-        .property(
-            "targetTexture", ValueType::ObjectRef,
-            [](const Camera& c) { return Ref<Object>(c.targetTexture()); },
-            [](Camera& c, const Value& v) { c.setTargetTexture(v.toObject().as<RenderTexture>()); },
-            "RenderTexture");
-    registry.add<SpriteRenderer>("SpriteRenderer", "Behaviour")
-        .field("sprite", &SpriteRenderer::sprite, "Sprite")
-        .field("flipX", &SpriteRenderer::flipX)
-        .field("flipY", &SpriteRenderer::flipY)
-        .property(
-            "color", ValueType::Color, [](const SpriteRenderer& r) { return r.color; },
-            [](SpriteRenderer& r, const Value& v) { r.color = v.get<glm::vec4>(); })
-        .property(
-            "sortingOrder", ValueType::Int,
-            [](const SpriteRenderer& r) { return r.sortingOrder(); },
-            [](SpriteRenderer& r, const Value& v) { r.setSortingOrder(v.toInt()); })
-        .property(
-            "sharedMaterial", ValueType::ObjectRef,
-            [](const SpriteRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](SpriteRenderer& r, const Value& v) {
-                r.setSharedMaterial(v.toObject().as<Material>());
-            },
-            "Material");
-    registry.add<MeshFilter>("MeshFilter", "Component").field("mesh", &MeshFilter::mesh, "Mesh");
-    registry.add<MeshRenderer>("MeshRenderer", "Behaviour")
-        .property(
-            "sharedMaterial", ValueType::ObjectRef,
-            [](const MeshRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](MeshRenderer& r, const Value& v) {
-                r.setSharedMaterial(v.toObject().as<Material>());
-            },
-            "Material");
-    registry.add<ParticleSystemRenderer>("ParticleSystemRenderer", "Behaviour")
-        .property(
-            "sharedMaterial", ValueType::ObjectRef,
-            [](const ParticleSystemRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](ParticleSystemRenderer& r, const Value& v) {
-                r.setSharedMaterial(v.toObject().as<Material>());
-            },
-            "Material")
-        .property(
-            "sortingOrder", ValueType::Int,
-            [](const ParticleSystemRenderer& r) { return r.sortingOrder(); },
-            [](ParticleSystemRenderer& r, const Value& v) { r.setSortingOrder(v.toInt()); });
-    registry.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Behaviour")
-        .property(
-            "sharedMaterial", ValueType::ObjectRef,
-            [](const SkinnedMeshRenderer& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](SkinnedMeshRenderer& r, const Value& v) {
-                r.setSharedMaterial(v.toObject().as<Material>());
-            },
-            "Material");
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/scene/PlayerLoop.h"
 #include "engine/scene/Ref.h"
 
@@ -90,8 +91,5 @@ private:
     bool everyFrame_ = false;
     long long renderedFrames_ = 0;
 };
-
-// Registers the render components and assets with the type registry (idempotent).
-void registerRenderTypes();
 
 }  // namespace engine
