@@ -11,6 +11,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -93,6 +94,20 @@ void BM_EngineFrame(benchmark::State& state) {
     engine::AssetStore::instance().clear();
 }
 BENCHMARK(BM_EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reduced-resolution camera's image (0.7 of the frame) scaled up to the frame.
+void BM_BlitUpscale(benchmark::State& state) {
+    engine::Runtime runtime;
+    runtime.screen().setSize(kWidth, kHeight);
+    engine::RenderSystem render(runtime);
+    auto small = engine::RenderTexture::create(kWidth * 7 / 10, kHeight * 7 / 10, 24);
+    for (auto _ : state) {
+        engine::Graphics::blit(*small, nullptr);
+        benchmark::DoNotOptimize(render.screen().pixels().data());
+    }
+    engine::AssetStore::instance().clear();
+}
+BENCHMARK(BM_BlitUpscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if CITY_WITH_SDL
 void BM_Sdl2SoftwareRenderer(benchmark::State& state) {

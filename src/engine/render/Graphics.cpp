@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "engine/assets/Material.h"
+#include "engine/render/BandWorkers.h"
 #include "engine/render/Rasterizer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Shader.h"
@@ -20,16 +22,50 @@ RenderTexture& resolve(RenderTexture* texture) {
     return texture ? *texture : RenderSystem::current().screen();
 }
 
+// Nearest-texel scaling of one image onto another of a different size, rows
+// shared out among the render threads (the per-frame upscale of a
+// reduced-resolution camera goes through here).
+void scaledCopy(const Texture& src, RenderTexture& dst) {
+    constexpr int kRowsPerJob = 64;
+    const int sw = src.width(), sh = src.height(), w = dst.width(), h = dst.height();
+    if (sw <= 0 || sh <= 0) return;
+    std::vector<int> columns(w);
+    for (int x = 0; x < w; ++x)
+        columns[x] = std::min(sw - 1, static_cast<int>((x + 0.5) * sw / w));
+    const auto* in = reinterpret_cast<const uint32_t*>(src.pixels().data());
+    auto* out = reinterpret_cast<uint32_t*>(dst.pixelsForWriting().data());
+    const auto rows = [&](int job) {
+        const int end = std::min(h, (job + 1) * kRowsPerJob);
+        for (int y = job * kRowsPerJob; y < end; ++y) {
+            const int sy = std::min(sh - 1, static_cast<int>((y + 0.5) * sh / h));
+            const uint32_t* from = in + static_cast<size_t>(sy) * sw;
+            uint32_t* to = out + static_cast<size_t>(y) * w;
+            for (int x = 0; x < w; ++x)
+                to[x] = from[columns[x]];
+        }
+    };
+    const int jobs = (h + kRowsPerJob - 1) / kRowsPerJob;
+    if (auto* system = RenderSystem::currentOrNull()) {
+        system->workers().run(jobs, rows);
+    } else {
+        for (int job = 0; job < jobs; ++job)
+            rows(job);
+    }
+}
+
 }  // namespace
 
 void Graphics::blit(const Texture& source, RenderTexture* destination, const Material* material) {
     RenderTexture& dst = resolve(destination);
     const int w = dst.width(), h = dst.height();
     if (w <= 0 || h <= 0) return;
-    if (!material && source.width() == w && source.height() == h) {
-        if (&source != &dst)
+    if (!material && &source != &dst) {
+        if (source.width() == w && source.height() == h) {
             std::memcpy(dst.pixelsForWriting().data(), source.pixels().data(),
                         source.pixels().size());
+        } else {
+            scaledCopy(source, dst);
+        }
         return;
     }
     // Reading and writing one image: read from a snapshot.
