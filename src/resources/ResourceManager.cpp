@@ -5,10 +5,12 @@
 #include "core/AppConst.h"
 #include "engine/assets/AssetBundleCreateRequest.h"
 #include "engine/assets/AssetBundleRequest.h"
+#include "engine/assets/AssetStore.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneDocument.h"
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
@@ -75,6 +77,26 @@ void ResourceManager::Initialize(const std::string& manifestName, engine::lua::L
         if (func->valid()) func->call();
         func->release();
     });
+}
+
+Ref<engine::Object> ResourceManager::Load(const std::string& resPath) {
+    if (auto found = builtIn_.find(resPath); found != builtIn_.end() && found->second)
+        return found->second;
+    const std::filesystem::path file = engine::Runtime::current().application().packageDirectory() /
+                                       "Resources" / (resPath + ".json");
+    std::error_code error;
+    if (resPath.find("..") != std::string::npos || !std::filesystem::is_regular_file(file, error))
+        return {};
+    try {
+        Ref<engine::Object> loaded(
+            engine::AssetStore::instance().adopt(std::make_unique<engine::ObjectTemplate>(
+                engine::SceneDocument::load(file), lastComponent(resPath))));
+        builtIn_[resPath] = loaded;
+        return loaded;
+    } catch (const engine::DocumentError& e) {
+        engine::log::error("Load {}: {}", resPath, e.what());
+        return {};
+    }
 }
 
 std::optional<std::string> ResourceManager::GetRealAssetPath(const std::string& abName) {

@@ -51,6 +51,10 @@ public:
     void LoadMaterial(const std::string& uri, const engine::Material& mat,
                       std::function<void(engine::Ref<engine::Material>)> func);
 
+    // An object template of the package's built-in resources (its "Resources"
+    // folder: resPath + ".json"), loaded once; null when there is none.
+    engine::Ref<engine::Object> Load(const std::string& resPath);
+
     std::optional<std::string> GetRealAssetPath(const std::string& abName);
     static void ParseBundleName(bool isWebAb, std::string& bundleName, uint32_t& verCode,
                                 std::string& url);
@@ -94,6 +98,7 @@ private:
     std::map<std::string, Requests> m_LoadRequests;
     std::map<std::string, engine::Ref<engine::Material>> m_matDic;
     std::shared_ptr<engine::BundleCache> cache_;
+    std::map<std::string, engine::Ref<engine::Object>> builtIn_;
 };
 
 }  // namespace city

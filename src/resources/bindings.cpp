@@ -97,7 +97,8 @@ void bindResourceManager(ClassRegistry& classes) {
                 [](ResourceManager& r, const std::string& name, std::optional<bool> thorough) {
                     r.UnloadAssetBundle(name, thorough.value_or(false));
                 })
-        .method("GetRealAssetPath", &ResourceManager::GetRealAssetPath);
+        .method("GetRealAssetPath", &ResourceManager::GetRealAssetPath)
+        .method("Load", &ResourceManager::Load);
 }
 
 void bindUtil(ClassRegistry& classes) {

@@ -193,6 +193,16 @@ TEST_F(ResourceManagerTest, MaterialsAreMadeOnceAndTheTextureBundleIsReleased) {
     EXPECT_TRUE(resources_->loadRequests().empty());
 }
 
+TEST_F(ResourceManagerTest, BuiltInResourcesComeFromThePackageOnce) {
+    writeFile(root_ / "package" / "Resources" / "UI" / "Loading.json",
+              R"({"objects": [{"name": "Loading"}]})");
+    Ref<engine::Object> loading = resources_->Load("UI/Loading");
+    ASSERT_TRUE(loading.as<engine::ObjectTemplate>());
+    EXPECT_EQ(resources_->Load("UI/Loading"), loading);
+    EXPECT_FALSE(resources_->Load("UI/Missing"));
+    EXPECT_FALSE(resources_->Load("../package/Resources/UI/Loading"));
+}
+
 TEST(BundleUriTest, AddressesSplitIntoBundleAssetAndSubAsset) {
     struct Case {
         const char* uri;
