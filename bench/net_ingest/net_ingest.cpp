@@ -1,5 +1,6 @@
 // Server frames from the loopback demo server to a consumer on the main thread:
-//  - Reassembly / Memcpy: the frame-cutting step alone against copying the same bytes;
+//  - FrameCut / Reassembly / Memcpy: cutting frames, the client's whole reassembly
+//    step (cut, trim, payload copy), and a plain copy of the same reads;
 //  - NativeIngest: socket, reassembly, out-queue and drain into a native listener;
 //  - ScriptIngest: the whole path, the bridge's fixed step calling "Event"."Brocast";
 //  - LuaSocketPeer: a pure-Lua client (socket.core + bit) doing the same framing.
@@ -31,6 +32,7 @@
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
 #include "net/NetTypes.h"
+#include "net/ReceivedMessages.h"
 #include "net/ServerFrame.h"
 #include "net/clientMinaApp.h"
 #include "script/LuaManager.h"
@@ -89,7 +91,8 @@ Capture capture(std::size_t size) {
 
 constexpr std::size_t kReadSize = 64 * 1024;
 
-void BM_Reassembly(benchmark::State& state) {
+// Cutting frames only: headers read, payloads located.
+void BM_FrameCut(benchmark::State& state) {
     Capture c = capture(std::size_t(state.range(0)));
     Mina::ServerFrameStream frames;
     for (auto _ : state) {
@@ -99,10 +102,35 @@ void BM_Reassembly(benchmark::State& state) {
             frames.append(c.stream.data() + at, n,
                           [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
                               benchmark::DoNotOptimize(p);
-                              seen += len + Mina::ServerFrame::eventType(h);
+                              seen += len + std::size_t(Mina::ServerFrame::eventType(h));
                           });
         }
         benchmark::DoNotOptimize(seen);
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
+    state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
+}
+
+// The reassembly step as the client runs it on its I/O thread: frames cut,
+// trailing zeros trimmed, each payload copied into the read's block (handing
+// the block to the queue is left out).
+void BM_Reassembly(benchmark::State& state) {
+    Capture c = capture(std::size_t(state.range(0)));
+    Mina::ServerFrameStream frames;
+    Mina::ReceivedMessages messages;
+    std::vector<Mina::EventArgs> args;
+    std::shared_ptr<const void> block;
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
+            std::size_t n = std::min(kReadSize, c.stream.size() - at);
+            messages.begin(n + frames.pendingBytes());
+            frames.append(c.stream.data() + at, n,
+                          [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
+                              messages.add(Mina::ServerFrame::eventType(h),
+                                           Mina::ServerFrame::callId(h), p, len);
+                          });
+            benchmark::DoNotOptimize(messages.count());
+        }
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
     state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
@@ -346,6 +374,7 @@ void BM_LuaSocketPeer(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_FrameCut)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Reassembly)->Arg(64)->Arg(16384);
 BENCHMARK(BM_Memcpy)->Arg(64)->Arg(16384);
 BENCHMARK(BM_NativeIngest)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();

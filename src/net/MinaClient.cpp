@@ -336,41 +336,25 @@ void MinaClient::OnRead(const std::shared_ptr<Connection>& conn, const std::erro
 }
 
 void MinaClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
-    receivedIndex_.clear();
-    receivedBytes_ = std::make_shared<Bytes>();
-    receivedBytes_->reserve(length + memStream_.pendingBytes());
+    receivedMessages_.begin(length + memStream_.pendingBytes());
     memStream_.append(
         bytes, length,
         [this](const std::uint8_t* header, const std::uint8_t* payload, std::size_t size) {
             OnReceivedMessage(payload, size, ServerFrame::compressed(header),
                               ServerFrame::eventType(header), ServerFrame::callId(header));
         });
-    if (receivedIndex_.empty()) return;
-    received_.clear();
-    received_.reserve(receivedIndex_.size());
-    const std::uint8_t* block = receivedBytes_->data();
-    for (const Received& r : receivedIndex_)
-        received_.emplace_back()
-            .append(std::int64_t{r.eventType})
-            .append(std::int64_t{r.netCall})
-            .append(ByteView(block + r.offset, r.size));
-    Event::fireOutEach("onEventBackFromServer", received_, std::move(receivedBytes_));
+    if (receivedMessages_.empty()) return;
+    std::shared_ptr<const void> block;
+    receivedMessages_.take(received_, block);
+    Event::fireOutEach("onEventBackFromServer", received_, std::move(block));
 }
 
 void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length, bool bCompress,
                                    std::int16_t eventType, std::int32_t netCall) {
-    Bytes inflated;
-    if (bCompress) {
-        inflated = Gzip::decompress(payload, length, ServerFrame::kMaxPayload);
-        payload = inflated.data();
-        length = inflated.size();
-    }
-    while (length > 0 && payload[length - 1] == 0)
-        --length;  // trailing zero bytes go
     if (logDic_) checkAnswerTime(eventType, netCall);
-    Bytes& block = *receivedBytes_;
-    receivedIndex_.push_back({eventType, netCall, block.size(), length});
-    block.insert(block.end(), payload, payload + length);
+    if (!bCompress) return receivedMessages_.add(eventType, netCall, payload, length);
+    Bytes inflated = Gzip::decompress(payload, length, ServerFrame::kMaxPayload);
+    receivedMessages_.add(eventType, netCall, inflated.data(), inflated.size());
 }
 
 void MinaClient::recordSend(std::int32_t callId) {

@@ -17,6 +17,7 @@
 
 #include "net/EventArgs.h"
 #include "net/EventTarget.h"
+#include "net/ReceivedMessages.h"
 #include "net/ServerFrame.h"
 
 namespace Mina {
@@ -111,15 +112,8 @@ private:
     std::mutex receiveMutex_;
     std::unique_ptr<std::uint8_t[]> byteBuffer_;
     ServerFrameStream memStream_;
-    // Messages of the read being parsed, fired together when it is done; their
-    // payloads share one block.
-    struct Received {
-        std::int16_t eventType;
-        std::int32_t netCall;
-        std::size_t offset, size;
-    };
-    std::vector<Received> receivedIndex_;
-    std::shared_ptr<Bytes> receivedBytes_;
+    // Messages of the read being parsed, fired together when it is done.
+    ReceivedMessages receivedMessages_;
     std::vector<EventArgs> received_;
 
     std::atomic<int> callID_{1};

@@ -34,7 +34,13 @@ struct ServerFrame {
     // Larger frames are refused rather than buffered on the peer's word.
     static constexpr std::int64_t kMaxPayload = 64ll << 20;
 
-    static std::size_t payloadLength(const std::uint8_t* header);
+    static std::size_t payloadLength(const std::uint8_t* header) {
+        std::uint32_t raw = readBE32(header);
+        // A negative length reads as above the bound here.
+        if (raw > std::uint32_t(kMaxPayload)) refuseLength(static_cast<std::int32_t>(raw));
+        return raw;
+    }
+    [[noreturn]] static void refuseLength(std::int32_t length);
     static bool compressed(const std::uint8_t* header) { return header[5] != 0; }
     static std::int16_t eventType(const std::uint8_t* header) {
         return static_cast<std::int16_t>(readBE16(header + 6));
