@@ -1,5 +1,7 @@
 // The game manager's script surface and the whole system's.
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "core/CoreBindings.h"
@@ -14,11 +16,65 @@
 namespace city {
 
 using engine::lua::LuaFunction;
+using engine::lua::LuaTable;
+
+namespace {
+
+// A script table id -> copy of each record.
+template <class K, class V>
+LuaTable tableOf(engine::lua::State& state, const std::map<K, V>& records) {
+    lua_State* L = state.raw();
+    lua_createtable(L, 0, static_cast<int>(records.size()));
+    for (const auto& [id, record] : records) {
+        lua_pushnumber(L, static_cast<lua_Number>(id));
+        engine::lua::detail::pushArg(L, record);
+        lua_settable(L, -3);
+    }
+    LuaTable table(L, -1);
+    lua_pop(L, 1);
+    return table;
+}
+
+// The records of a script table id -> record; other entries are refused.
+template <class K, class V>
+std::map<K, V> recordsOf(const LuaTable& table) {
+    std::map<K, V> records;
+    table.forEach([&records](const engine::lua::Value& key, const engine::lua::Value& value) {
+        const V* record = value.object<V>();
+        if (!record) throw std::invalid_argument("a record table holds only records");
+        records[static_cast<K>(key.asInteger())] = *record;
+    });
+    return records;
+}
+
+void bindRecords(engine::lua::ClassRegistry& classes) {
+    classes.define<MaskInfo>("MaskInfo")
+        .constructor<>()
+        .field("cn_name", &MaskInfo::cn_name)
+        .field("name", &MaskInfo::name)
+        .field("path", &MaskInfo::path);
+    classes.define<ObjRes>("ObjRes")
+        .constructor<>()
+        .field("Name", &ObjRes::Name)
+        .field("Path", &ObjRes::Path);
+}
+
+}  // namespace
 
 void GameBindings::bind(engine::lua::State& state) {
+    bindRecords(state.classes());
+    engine::lua::State* lua = &state;
     state.classes()
         .define<GameManager>("GameManager")
         .staticProperty("initialize", [] { return GameManager::initialize; })
+        .staticProperty(
+            "MaskConfigs", [lua] { return tableOf(*lua, GameManager::MaskConfigs); },
+            [](LuaTable table) { GameManager::MaskConfigs = recordsOf<uint16_t, MaskInfo>(table); })
+        .staticProperty(
+            "resDic", [lua] { return tableOf(*lua, GameManager::resDic); },
+            [](LuaTable table) { GameManager::resDic = recordsOf<int32_t, ObjRes>(table); })
+        .method("GetResDic",
+                [lua](GameManager&) { return tableOf(*lua, GameManager::GetResDic()); })
         .method("OnResourceInited", &GameManager::OnResourceInited)
         .method("CheckExtractResource", &GameManager::CheckExtractResource)
         .method("AddMask",

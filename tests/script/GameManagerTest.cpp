@@ -70,3 +70,31 @@ TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndOb
 
 }  // namespace
 }  // namespace city::test
+
+namespace city::test {
+namespace {
+
+TEST_F(GameManagerTest, ScriptsReadAndReplaceTheRegistries) {
+    AppFacade::instance().addManager(ManagerName::Game, *game_);
+    GameManager::resDic.clear();
+    startInterpreter();
+    lua_->DoString(R"(
+        local game = LuaHelper.GetGameManager()
+        game:AddRes(5, "house", "Model@Model/House")
+        local dic = game:GetResDic()
+        seen = dic[5].Name .. " " .. dic[5].Path
+        duplicate = pcall(function() game:AddRes(5, "again", "x") end)
+        local shop = ObjRes.New()
+        shop.Name = "shop"
+        GameManager.resDic = {[9] = shop}
+    )");
+    EXPECT_EQ(lua_->DoString("return seen").at(0).asString(), "house Model@Model/House");
+    EXPECT_FALSE(lua_->DoString("return duplicate").at(0).asBool());
+    ASSERT_EQ(GameManager::resDic.size(), 1u);
+    EXPECT_EQ(GameManager::resDic.at(9).Name, "shop");
+    EXPECT_THROW(lua_->DoString("GameManager.resDic = {[1] = 'text'}"), engine::lua::Error);
+    EXPECT_EQ(GameManager::resDic.size(), 1u) << "a refused table changes nothing";
+}
+
+}  // namespace
+}  // namespace city::test
