@@ -81,16 +81,22 @@ std::vector<Value> popResults(lua_State* L, int base) {
 namespace {
 
 // t[k] through the metatable: t and k are the arguments.
-int indexField(lua_State* L) {
+int indexFieldThroughMetatable(lua_State* L) {
     lua_gettable(L, 1);
     return 1;
+}
+
+// t[k] = v through the metatable: t, k and v are the arguments.
+int assignFieldThroughMetatable(lua_State* L) {
+    lua_settable(L, 1);
+    return 0;
 }
 
 // With the key on top, replaces it with table[key] looked up through the
 // table's __index, protected; returns the value's type.
 int indexThroughMetatable(const CallFrame& frame, int table) {
     lua_State* L = frame.L;
-    lua_pushcfunction(L, indexField);
+    lua_pushcfunction(L, indexFieldThroughMetatable);
     lua_insert(L, -2);
     lua_pushvalue(L, table);
     lua_insert(L, -2);
@@ -161,6 +167,37 @@ int walkPath(CallFrame& frame, Parts parts) {
 }
 
 }  // namespace
+
+int pushField(const CallFrame& frame, int index, std::string_view key) {
+    lua_State* L = frame.L;
+    if (lua_type(L, index) == LUA_TTABLE) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, index);
+        int type = lua_type(L, -1);
+        if (type != LUA_TNIL || !lua_getmetatable(L, index)) return type;
+        lua_pop(L, 2);
+    }
+    lua_pushlstring(L, key.data(), key.size());
+    return indexThroughMetatable(frame, index);
+}
+
+void assignField(const CallFrame& frame, int index, std::string_view key) {
+    lua_State* L = frame.L;
+    lua_pushlstring(L, key.data(), key.size());
+    lua_insert(L, -2);
+    if (lua_type(L, index) == LUA_TTABLE) {
+        if (!lua_getmetatable(L, index)) {
+            lua_rawset(L, index);
+            return;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushcfunction(L, assignFieldThroughMetatable);
+    lua_insert(L, -3);
+    lua_pushvalue(L, index);
+    lua_insert(L, -3);
+    protectedCall(frame, 3, 0);
+}
 
 int pushPath(CallFrame& frame, std::string_view path) {
     return walkPath(frame, TextParts(path));

@@ -41,6 +41,13 @@ std::vector<Value> popResults(lua_State* L, int base);
 int pushPath(CallFrame& frame, std::string_view path);
 // The same for a path whose parts are registry references to interned strings.
 int pushPath(CallFrame& frame, const int* parts, int count);
+// Pushes value[key] for the value at `index` (an absolute slot) and returns
+// its type; read raw from a plain table, otherwise through the metatable in a
+// protected call, so a failing __index throws Error.
+int pushField(const CallFrame& frame, int index, std::string_view key);
+// value[key] = the value on top (popped), the same way round: raw into a
+// table without a metatable, otherwise through __newindex, protected.
+void assignField(const CallFrame& frame, int index, std::string_view key);
 // Installs the traceback handler (and leaves it at the bottom of the stack).
 void installErrorHandler(lua_State* L);
 // The traceback recorded by the handler for the last failed call.

@@ -11,18 +11,19 @@ lua_State* LuaTable::pushSelf() const {
     return L;
 }
 
-lua_State* LuaTable::pushField(const std::string& key) const {
-    lua_State* L = pushSelf();
-    lua_getfield(L, -1, key.c_str());
-    lua_remove(L, -2);
-    return L;
+detail::CallFrame LuaTable::pushField(const std::string& key) const {
+    if (!valid()) throw Error("attempt to use a released script table");
+    detail::CallFrame frame = detail::beginCall(state());
+    push(frame.L);
+    detail::pushField(frame, lua_gettop(frame.L), key);
+    return frame;
 }
 
 Value LuaTable::get(const std::string& key) const {
     StackCheck check(state());
-    lua_State* L = pushField(key);
-    Value v = Value::fromStack(L, -1);
-    lua_pop(L, 1);
+    detail::CallFrame frame = pushField(key);
+    Value v = Value::fromStack(frame.L, -1);
+    lua_settop(frame.L, frame.base);
     return v;
 }
 
@@ -63,8 +64,7 @@ detail::CallFrame LuaTable::pushFunction(const std::string& name, bool withSelf)
     if (!valid()) throw Error("attempt to use a released script table");
     detail::CallFrame frame = detail::beginCall(state());
     lua_State* L = pushSelf();
-    lua_getfield(L, -1, name.c_str());
-    bool callable = lua_isfunction(L, -1);
+    bool callable = detail::pushField(frame, lua_gettop(L), name) == LUA_TFUNCTION;
     if (!callable && luaL_getmetafield(L, -1, "__call")) {
         lua_pop(L, 1);  // a callable table: the probe is not needed
         callable = true;

@@ -23,16 +23,27 @@ public:
     Value get(int index) const;
     template <class T>
     T get(const std::string& key) const {
-        lua_State* L = pushField(key);
-        return detail::element(-1, "field '" + key + "'", [&] { return popAs<T>(L); });
+        detail::CallFrame frame = pushField(key);
+        try {
+            T v = detail::element(-1, "field '" + key + "'",
+                                  [&] { return Stack<T>::get(frame.L, -1); });
+            lua_settop(frame.L, frame.base);
+            return v;
+        } catch (...) {
+            lua_settop(frame.L, frame.base);
+            throw;
+        }
     }
+    // Assigns through the table's metatable when it has one (protected).
     template <class T>
     void set(const std::string& key, const T& value) const {
-        lua_State* L = pushSelf();
-        lua_pushlstring(L, key.data(), key.size());
-        Stack<T>::push(L, value);
-        lua_settable(L, -3);
-        lua_pop(L, 1);
+        if (!valid()) throw Error("attempt to use a released script table");
+        detail::CallFrame frame = detail::beginCall(state());
+        push(frame.L);
+        int self = lua_gettop(frame.L);
+        Stack<T>::push(frame.L, value);
+        detail::assignField(frame, self, key);
+        lua_settop(frame.L, frame.base);
     }
     // Raw length (#t).
     int length() const;
@@ -53,20 +64,10 @@ public:
 
 private:
     lua_State* pushSelf() const;
-    lua_State* pushField(const std::string& key) const;
+    // Begins a frame with t[key] on top (read through the metatable, protected).
+    detail::CallFrame pushField(const std::string& key) const;
     // Pushes t[name] (and t after it when `withSelf`), throwing when it is not a function.
     detail::CallFrame pushFunction(const std::string& name, bool withSelf) const;
-    template <class T>
-    static T popAs(lua_State* L) {
-        try {
-            T v = Stack<T>::get(L, -1);
-            lua_pop(L, 1);
-            return v;
-        } catch (...) {
-            lua_pop(L, 1);
-            throw;
-        }
-    }
 };
 
 }  // namespace engine::lua

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -94,6 +95,48 @@ TEST_F(ErrorTest, CallingMissingPathsIsAClearError) {
     engine::log::ScopedCapture capture;
     EXPECT_FALSE(state.getFunction("missing.fn").valid());
     EXPECT_TRUE(capture->contains("lua: no function 'missing.fn'"));
+}
+
+TEST_F(ErrorTest, HeldTablesUseTheirMetatablesAndFailingOnesThrow) {
+    state.doString(R"(
+        written = {}
+        Proxy = setmetatable({}, {__index = {v = 7, f = function() return 'inherited' end},
+                                  __newindex = function(_, k, v) written[k] = v end})
+        Strict = setmetatable({}, {__index = function(_, k) error('no field ' .. k) end,
+                                   __newindex = function(_, k) error('read-only ' .. k) end})
+    )");
+    int top = lua_gettop(state.raw());
+    engine::lua::LuaTable proxy = state.getTable("Proxy");
+    EXPECT_EQ(proxy.get<int>("v"), 7);
+    EXPECT_EQ(proxy.call("f")[0].asString(), "inherited");
+    proxy.set("k", 3);
+    EXPECT_EQ(state.get("written.k").asNumber(), 3);
+    EXPECT_TRUE(state.get("Proxy.k").isNil()) << "the assignment went through __newindex";
+
+    engine::lua::LuaTable strict = state.getTable("Strict");
+    struct Case {
+        const char* name;
+        std::function<void()> access;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"get", [&] { strict.get("x"); }, "no field x"},
+        {"typed get", [&] { strict.get<int>("x"); }, "no field x"},
+        {"set", [&] { strict.set("x", 1); }, "read-only x"},
+        {"call", [&] { strict.call("Run"); }, "no field Run"},
+        {"method", [&] { strict.callMethod("Run", 1); }, "no field Run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.access();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(lua_gettop(state.raw()), top);
+    }
+    EXPECT_EQ(state.doString("return 1 + 1")[0].asNumber(), 2);
 }
 
 }  // namespace
