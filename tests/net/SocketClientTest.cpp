@@ -127,19 +127,23 @@ class SocketLossTest : public SocketClientTest, public ::testing::WithParamInter
 
 TEST_P(SocketLossTest, QueuesTheLossCodeInItsOwnBuffer) {
     engine::log::ScopedCapture capture;
-    serve({}, {}, GetParam().end);
-    socket->ConnectServer("127.0.0.1", server->shortPort());
-    ASSERT_EQ(next().first, Protocal::Connect);
+    // One byte of a header, sent when asked; then the connection ends.
+    serve({1}, {}, GetParam().end);
+    connect();
+    trigger();
     auto loss = next();
     EXPECT_EQ(loss.first, GetParam().code);
     ASSERT_TRUE(loss.second);
     EXPECT_EQ(loss.second->ReadShort(), GetParam().code);
     EXPECT_FALSE(socket->isConnected());
-    bool found = false;
-    for (const auto& text : capture->texts())
-        found |= text.rfind("Connection was closed by the server:>", 0) == 0 &&
-                 text.find(GetParam().logged) != std::string::npos;
-    EXPECT_TRUE(found) << GetParam().logged;
+    // The loss is logged right after it is queued.
+    EXPECT_TRUE(nettest::waitUntil([&] {
+        for (const auto& text : capture->texts())
+            if (text.rfind("Connection was closed by the server:>", 0) == 0 &&
+                text.find(GetParam().logged) != std::string::npos)
+                return true;
+        return false;
+    })) << GetParam().logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(
