@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include <glm/common.hpp>
 
@@ -11,9 +12,10 @@
 namespace engine {
 namespace {
 
-constexpr const char* kTex2 = "_Tex2";
-constexpr const char* kBrushCentre = "_UV";
-constexpr const char* kBrushRadius = "_Radius";
+// Shaders run per pixel: property names are made once, not per lookup.
+const std::string kTex2 = "_Tex2";
+const std::string kBrushCentre = "_UV";
+const std::string kBrushRadius = "_Radius";
 constexpr float kDefaultBrushRadius = 0.05f;
 
 glm::vec4 copyShader(const ShaderInput& in) {
