@@ -170,6 +170,12 @@ void LuaManager::Close() {
         lua_->close();
     }
     lua_.reset();
+    // The script bundles were opened for this interpreter; a new one (a
+    // restarted preparation) opens them again and could not while they stay.
+    if (loader_) {
+        for (const auto& [key, bundle] : loader_->bundles())
+            if (bundle) bundle->unload(false);
+    }
     loader_.reset();
 }
 

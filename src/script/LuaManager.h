@@ -55,6 +55,7 @@ public:
     void LuaGC();
     void ReLoadBundle(const std::string& bundleName, bool fromPkg);
     void UnloadAllAssetBundles();
+    // Ends the driver and the interpreter and releases the script bundles.
     void Close();
 
     engine::lua::State* lua() const { return lua_.get(); }

@@ -193,6 +193,18 @@ TEST_F(ResourceManagerTest, MaterialsAreMadeOnceAndTheTextureBundleIsReleased) {
     EXPECT_TRUE(resources_->loadRequests().empty());
 }
 
+using NoManifestTest = BundleFixture;
+
+TEST_F(NoManifestTest, InitializeAnswersEvenWhenTheManifestIsMissing) {
+    engine::log::ScopedCapture log;
+    bool answered = false;
+    resources_->Initialize("StreamingAssets", [&answered] { answered = true; });
+    settle(6);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(resources_->assetBundleManifest());
+    EXPECT_TRUE(log->contains("OnLoadAsset--->>>StreamingAssets"));
+}
+
 TEST_F(ResourceManagerTest, BuiltInResourcesComeFromThePackageOnce) {
     writeFile(root_ / "package" / "Resources" / "UI" / "Loading.json",
               R"({"objects": [{"name": "Loading"}]})");
@@ -315,6 +327,22 @@ TEST_F(WebBundleTest, AVersionedWebBundleIsKeyedByItsPathAndCached) {
     waitFor([this] { return calls_.size() == 2; });
     EXPECT_EQ(calls_.back(), "cached:car");
     EXPECT_EQ(hits_, 1) << "the second load comes from the cache";
+}
+
+TEST_F(WebBundleTest, AFailedDownloadIsLoggedAndAnsweredWithNothing) {
+    engine::log::ScopedCapture log;
+    const std::string missing =
+        "http://127.0.0.1:" + std::to_string(port_) + "/StreamingAssets/model/bus?ver=3";
+    resources_->LoadPrefab(missing, "Bus", record("bus"));
+    waitFor([this] { return !calls_.empty(); });
+    EXPECT_EQ(calls_, (std::vector<std::string>{"bus:failed"}));
+    EXPECT_TRUE(log->contains("OnLoadAsset--->>>model/bus"));
+    bool reported = false;
+    for (const auto& entry : log->entries())
+        reported |=
+            entry.level == engine::log::Level::Info && entry.text.find("404") != std::string::npos;
+    EXPECT_TRUE(reported) << "the request's error text is logged";
+    EXPECT_FALSE(isLoaded("model/bus"));
 }
 
 }  // namespace

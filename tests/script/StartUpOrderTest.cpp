@@ -6,6 +6,7 @@
 #include "net/Event.h"
 #include "net/EventTarget.h"
 #include "resources/BundleFixture.h"
+#include "script/LuaManager.h"
 
 namespace city::test {
 namespace {
@@ -111,6 +112,19 @@ TEST_F(StartUpOrderTest, ASecondSignalRepeatsTheMainPhase) {
         mains += line.rfind("main.lua main", 0) == 0;
     EXPECT_EQ(mains, 2);
     EXPECT_TRUE(log_->contains("main.lua main    2"));
+}
+
+TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
+    settleUntil("patcher ready");
+    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    ASSERT_NE(host, nullptr);
+    host->DoString("leftover = true");
+    game()->CheckExtractResource();
+    for (int i = 0; i < 30 && story().size() < 4; ++i)
+        settle();
+    EXPECT_EQ(story().size(), 4u) << "patcher main and ready once more";
+    EXPECT_TRUE(host->DoString("return leftover").at(0).isNil());
+    EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
 }
 
 TEST_F(StartUpOrderTest, TheRegistriesRefuseADuplicateId) {
