@@ -141,6 +141,8 @@ private:
     const int* end_;
 };
 
+// From the globals down, each table stays where it was read (the frame's
+// settop clears them), which saves moving the final value into place.
 template <class Parts>
 int walkPath(CallFrame& frame, Parts parts) {
     lua_State* L = frame.L;
