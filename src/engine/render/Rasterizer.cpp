@@ -1,6 +1,7 @@
 #include "engine/render/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace engine {
@@ -100,7 +104,7 @@ inline void blend4(uint8_t* dst, const uint8_t* src, __m128i tint16, bool white)
 }
 #endif
 
-void blendRow(uint8_t* dst, const uint8_t* src, int count, const Tint& tint) {
+void blendRowPortable(uint8_t* dst, const uint8_t* src, int count, const Tint& tint) {
     int i = 0;
 #if defined(__SSE2__)
     const __m128i tint16 = _mm_set_epi16(tint.c[3], tint.c[2], tint.c[1], tint.c[0], tint.c[3],
@@ -110,6 +114,78 @@ void blendRow(uint8_t* dst, const uint8_t* src, int count, const Tint& tint) {
 #endif
     for (; i < count; ++i)
         blendPixel(dst + i * 4, src + i * 4, tint);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define CITY_RASTER_AVX2 1
+// The same arithmetic as blend4 on eight pixels at once, for processors that
+// have AVX2 (chosen at run time; the build targets plain x86-64).
+__attribute__((target("avx2"))) inline __m256i div255x16(__m256i v) {
+    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i blendQuarter(__m256i s, __m256i d) {
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i sf =
+        _mm256_or_si256(_mm256_andnot_si256(alphaLanes, a), _mm256_and_si256(alphaLanes, full));
+    const __m256i df = _mm256_sub_epi16(full, a);
+    return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, sf), _mm256_mullo_epi16(d, df)));
+}
+
+__attribute__((target("avx2"))) void blendRowAvx2(uint8_t* dst, const uint8_t* src, int count,
+                                                  const Tint& tint) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i tint16 = _mm256_setr_epi16(
+        tint.c[0], tint.c[1], tint.c[2], tint.c[3], tint.c[0], tint.c[1], tint.c[2], tint.c[3],
+        tint.c[0], tint.c[1], tint.c[2], tint.c[3], tint.c[0], tint.c[1], tint.c[2], tint.c[3]);
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint8_t* d8 = dst + i * 4;
+        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        if (tint.white) {
+            const __m256i alpha = _mm256_and_si256(s, alphaBytes);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBytes)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), s);
+                continue;
+            }
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
+        }
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d8));
+        // Unpacking works within each 128-bit half; packing undoes it the same way.
+        __m256i slo = _mm256_unpacklo_epi8(s, zero);
+        __m256i shi = _mm256_unpackhi_epi8(s, zero);
+        if (!tint.white) {
+            slo = div255x16(_mm256_mullo_epi16(slo, tint16));
+            shi = div255x16(_mm256_mullo_epi16(shi, tint16));
+        }
+        const __m256i lo = blendQuarter(slo, _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = blendQuarter(shi, _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), _mm256_packus_epi16(lo, hi));
+    }
+    blendRowPortable(dst + i * 4, src + i * 4, count - i, tint);
+}
+#endif
+
+bool wideBlendingAvailable() {
+#if defined(CITY_RASTER_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+#else
+    return false;
+#endif
+}
+
+std::atomic<bool> wideBlending{wideBlendingAvailable()};
+
+void blendRow(uint8_t* dst, const uint8_t* src, int count, const Tint& tint) {
+#if defined(CITY_RASTER_AVX2)
+    if (wideBlending.load(std::memory_order_relaxed)) return blendRowAvx2(dst, src, count, tint);
+#endif
+    blendRowPortable(dst, src, count, tint);
 }
 
 inline float edge(glm::vec2 p, glm::vec2 q, glm::vec2 x) {
@@ -133,6 +209,11 @@ inline void pixelSpan(float lo, float hi, int begin, int limit, int& first, int&
 }
 
 }  // namespace
+
+bool Rasterizer::setWideBlending(bool on) {
+    wideBlending = on && wideBlendingAvailable();
+    return wideBlending;
+}
 
 void Rasterizer::clear(glm::vec4 color) {
     if (target_.empty() || rowEnd_ <= rowBegin_) return;

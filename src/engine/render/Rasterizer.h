@@ -47,6 +47,10 @@ public:
           rowBegin_(std::max(0, rowBegin)),
           rowEnd_(rowEnd < 0 ? target.height : std::min(rowEnd, target.height)) {}
 
+    // Blends eight pixels at a time where the processor allows (on by
+    // default there); returns whether it is on. Both ways give the same picture.
+    static bool setWideBlending(bool on);
+
     const PixelTarget& target() const { return target_; }
     void clear(glm::vec4 color);
     void clearDepth();

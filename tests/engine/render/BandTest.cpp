@@ -4,6 +4,7 @@
 
 #include "RenderFixture.h"
 #include "engine/render/BandWorkers.h"
+#include "engine/render/Rasterizer.h"
 
 using namespace engine;
 
@@ -50,6 +51,22 @@ TEST_F(Bands, SharingTheImageOutAmongThreadsDrawsTheSamePicture) {
         for (int x = 0; x < 203; ++x)
             drawn += screenPixel(x, y) != Rgba{26, 51, 77, 255};
     EXPECT_GT(drawn, 203 * 157 / 4);
+}
+
+TEST_F(Bands, WideAndNarrowBlendingDrawTheSamePicture) {
+    buildScene();
+    for (SpriteRenderer* r :
+         {&sprite("tinted", flat({250, 120, 30, 200}, 7, 3), {0.3f, 0.2f, 0}, 3),
+          &sprite("faint", flat({10, 250, 90, 9}, 11, 5), {-1, -0.5f, 0}, 2)})
+        r->color = {0.9f, 0.4f, 0.7f, 0.8f};
+    const bool wide = Rasterizer::setWideBlending(true);
+    render().renderFrame();
+    const Image first = render().screen().image();
+    EXPECT_FALSE(Rasterizer::setWideBlending(false));
+    render().renderFrame();
+    const bool same = render().screen().image().pixels == first.pixels;
+    Rasterizer::setWideBlending(true);
+    EXPECT_TRUE(same) << (wide ? "eight-pixel blending differs" : "no wide blending here");
 }
 
 TEST(BandWorkersTest, EveryJobRunsOnceWhateverTheThreadCount) {
