@@ -2,6 +2,8 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -80,7 +82,8 @@ protected:
         view_ = &host_.addComponent<NotificationView>();
         view_->heard = &log_;
         view_->registerMessage(view_, {NotiConst::UPDATE_PROGRESS, NotiConst::UPDATE_DOWNLOAD});
-        dir_ = fs::path(CITY_BUILD_DIR) / "tests/core/thread-downloads";
+        dir_ = fs::path(CITY_BUILD_DIR) / "tests/core" /
+               ("thread-downloads-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         step();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -98,7 +100,8 @@ TEST(UtilTextTest, RandomStaysInItsRange) {
 class UtilFileTest : public CoreFixture {
 protected:
     UtilFileTest() {
-        dir_ = fs::path(CITY_BUILD_DIR) / "tests/core/util-files";
+        dir_ =
+            fs::path(CITY_BUILD_DIR) / "tests/core" / ("util-files-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         runtime().application().setPackageDirectory(dir_);
