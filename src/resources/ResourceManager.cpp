@@ -152,7 +152,7 @@ void ResourceManager::LoadAsset(AssetType type, const std::string& abName,
                                 NativeLoadCallback action, engine::lua::LuaFunction func,
                                 bool loadSubAssets) {
     std::optional<std::string> path = GetRealAssetPath(abName);
-    if (!path) throw std::runtime_error("Object reference not set to an instance of an object");
+    if (!path) throw std::runtime_error("no bundle of the manifest is named '" + abName + "'");
     std::string name = *path;
     std::string url = name;
     const bool isWebAb = name.find("http") != std::string::npos;

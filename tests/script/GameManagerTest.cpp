@@ -16,7 +16,11 @@ protected:
         initialize();
         pools_ = &host_->addComponent<ObjectPoolManager>();
         AppFacade::instance().addManager(ManagerName::ObjectPool, *pools_);
+        // Without services while it wakes: these tests drive the interpreter
+        // themselves instead of the update script.
+        GameManager::setServices(nullptr);
         game_ = &engine::GameObject::create("Game").addComponent<GameManager>();
+        GameApp::install();
     }
 
     ObjectPoolManager* pools_ = nullptr;
