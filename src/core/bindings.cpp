@@ -300,7 +300,10 @@ void bindUtil(ClassRegistry& classes) {
     bindUtilFiles(util);
     bindUtilTweens(util);
     classes.define<GlobalData>("GlobalData")
-        .staticFunction("GetRoleState", &GlobalData::GetRoleState);
+        .staticFunction("GetRoleState", [](std::optional<std::string> stateName) {
+            // No name is the default state, as an unknown name is.
+            return stateName ? GlobalData::GetRoleState(*stateName) : 0;
+        });
     classes.define<GlobalFunc>("GlobalFunc")
         .staticFunction("SecondToTime", &GlobalFunc::SecondToTime);
 }

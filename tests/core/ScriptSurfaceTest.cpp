@@ -16,6 +16,8 @@
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderBindings.h"
 #include "engine/scene/GameObject.h"
 
 namespace city::test {
@@ -30,6 +32,7 @@ protected:
         engine::lua::NativeModules::open(state_.raw());
         engine::lua::BaseScripts::install(state_);
         engine::lua::EngineBindings::bind(state_);
+        engine::RenderBindings::bind(state_);
         CoreBindings::bind(state_);
         engine::lua::BaseScripts::start(state_);
     }
@@ -72,6 +75,8 @@ TEST_F(ScriptSurfaceTest, UtilConvertsScriptValues) {
         {"Util.ConvertToUtf8Str('\\195\\169')", "%C3%A9"},
         {"GlobalFunc.SecondToTime(360000)", "100:00:00"},
         {"GlobalData.GetRoleState('Skill')", "8"},
+        {"GlobalData.GetRoleState(nil)", "0"},
+        {"GlobalData.GetRoleState()", "0"},
         {"Util.GetObjectFromDict({a = 'x'}, 'a')", "x"},
         {"Util.ListString().Count", "0"},
     };
@@ -199,6 +204,26 @@ TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
     EXPECT_FALSE(results[2].asBool());
     EXPECT_EQ(mover.transform().position(), glm::vec3(4, 0, 0));
     EXPECT_EQ(text("moved"), "1");
+}
+
+TEST_F(ScriptSurfaceTest, CameraSizeTweenTakesABoundCamera) {
+    engine::GameObject& eye = engine::GameObject::create("eye");
+    auto& camera = eye.addComponent<engine::Camera>();
+    camera.setOrthographicSize(5.0f);
+    auto zoom = state_
+                    .doString(R"(
+        return function(camera)
+            updates = 0
+            return Util.DOOrthoSize(camera, 9, 1, function() updates = updates + 1 end)
+        end)")
+                    .at(0)
+                    .asFunction();
+    ASSERT_EQ(zoom.call(&camera).size(), 1u);
+    step(30, 1.0 / 60.0);
+    EXPECT_NEAR(camera.orthographicSize(), 7.0f, 0.1f);
+    step(40, 1.0 / 60.0);
+    EXPECT_FLOAT_EQ(camera.orthographicSize(), 9.0f);
+    EXPECT_GT(std::stoi(text("updates")), 30);
 }
 
 TEST_F(ScriptSurfaceTest, ClearMemoryCollectsTheScriptHeap) {
