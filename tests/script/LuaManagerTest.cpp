@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "ScriptFixture.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/lua/Value.h"
 #include "script/LuaLoader.h"
 #include "script/LuaLog.h"
@@ -115,6 +116,21 @@ TEST_F(LuaManagerTest, ReloadingABundlePicksUpTheNewerDownloadedFile) {
     lua_->ReLoadBundle("lua/lua_update", false);
     EXPECT_EQ(text("Update/Version"), "2");
     EXPECT_EQ(render(values(state().require("Update.Fresh"))), "fresh 2");
+}
+
+TEST_F(LuaManagerTest, UnloadingEveryBundleKeepsTheAssetsAlreadyLoaded) {
+    buildUpdateBundle("1");
+    startInterpreter();
+    lua_->loader()->AddBundle("lua/lua_update", false);
+    engine::Ref<engine::AssetBundle> bundle = lua_->loader()->bundles().at("lua_update");
+    auto script =
+        bundle->loadAsset<engine::TextAsset>("Version.lua.bytes", engine::AssetType::TextAsset);
+    lua_->UnloadAllAssetBundles();
+    EXPECT_FALSE(bundle);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->text(), "return 1");
+    lua_->loader()->AddBundle("lua/lua_update", false);
+    EXPECT_EQ(text("Update/Version"), "1") << "the bundle opens again";
 }
 
 TEST_F(LuaManagerTest, CallFunctionPassesArgumentsInOrderAndMissesAnswerNone) {

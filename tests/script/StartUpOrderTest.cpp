@@ -91,6 +91,8 @@ TEST_F(StartUpOrderTest, UpdateScriptThenMainScriptThenTheReadyEvent) {
               (std::vector<std::string>{patcher, "patcher ready", "Initialize OK!!!",
                                         "main.lua main    1", "ready event with 0 arguments"}));
     EXPECT_TRUE(GameManager::initialize);
+    EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u)
+        << "the per-frame driver is started once";
 
     runtime_.setFocus(true);
     runtime_.setPaused(false);
