@@ -8,6 +8,22 @@
 #include "script/ScriptCall.h"
 
 namespace city {
+namespace {
+
+// A string already held by the interpreter, pushed without interning it again.
+struct KeptString {
+    const engine::lua::Reference& ref;
+};
+
+}  // namespace
+}  // namespace city
+
+template <>
+struct engine::lua::Stack<city::KeptString> {
+    static void push(lua_State* L, const city::KeptString& s) { s.ref.push(L); }
+};
+
+namespace city {
 
 void clientMinaApp::awake() {
     gameObject().scene().dontDestroyOnLoad(gameObject());
@@ -41,8 +57,12 @@ const engine::lua::GlobalPath* clientMinaApp::brocast() {
     engine::lua::State* state = host_ ? host_->lua() : nullptr;
     if (!state || !state->isOpen()) return nullptr;
     if (!brocast_.valid() || brocastState_ != state->raw()) {
-        brocast_ = engine::lua::GlobalPath(state->raw(), "Event.Brocast");
-        brocastState_ = state->raw();
+        lua_State* L = state->raw();
+        brocast_ = engine::lua::GlobalPath(L, "Event.Brocast");
+        lua_pushliteral(L, "OnNetPacket");
+        packetName_ = engine::lua::Reference(L, -1);
+        lua_pop(L, 1);
+        brocastState_ = L;
     }
     return &brocast_;
 }
@@ -54,7 +74,7 @@ void clientMinaApp::onConnectStatus(bool bSuccess) {
 void clientMinaApp::onEventBackFromServer(std::int64_t eventid, std::int64_t netCall,
                                           Mina::ByteView result) {
     if (auto* call = brocast())
-        call->call(std::string_view("OnNetPacket"), static_cast<std::int32_t>(eventid),
+        call->call(KeptString{packetName_}, static_cast<std::int32_t>(eventid),
                    static_cast<std::int32_t>(netCall),
                    std::string_view(reinterpret_cast<const char*>(result.data()), result.size()));
 }

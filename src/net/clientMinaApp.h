@@ -5,6 +5,7 @@
 
 #include "core/Base.h"
 #include "engine/lua/GlobalPath.h"
+#include "engine/lua/Reference.h"
 #include "engine/scene/Ref.h"
 #include "net/EventArgs.h"
 #include "net/EventTarget.h"
@@ -39,6 +40,9 @@ private:
     engine::Ref<LuaManager> host_;
     lua_State* brocastState_ = nullptr;
     engine::lua::GlobalPath brocast_;
+    // "OnNetPacket" as a string of that interpreter, so a packet does not
+    // intern its name again.
+    engine::lua::Reference packetName_;
 };
 
 }  // namespace city
