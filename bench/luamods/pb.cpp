@@ -1,5 +1,4 @@
-// "pb" encode/decode of the Player message, looped inside Lua so each figure is
-// what a script pays per call; compare with BM_cjson_* on the same data.
+// "pb" encode/decode of the Player message; compare with BM_cjson_* on the same data.
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/descriptor.pb.h>
@@ -7,13 +6,13 @@
 #include <lua.hpp>
 #include <string>
 
+#include "LuaLoopBench.h"
+#include "PlayerTable.h"
 #include "luamods/pb/PbModule.h"
 
 namespace {
 
 namespace gp = google::protobuf;
-
-constexpr int kCalls = 1000000;
 
 void addField(gp::DescriptorProto* message, const char* name, int number,
               gp::FieldDescriptorProto::Type type, bool repeated = false,
@@ -57,16 +56,11 @@ std::string playerSchema() {
     return set.SerializeAsString();
 }
 
-const char* const kSetup = R"(
+const std::string kSetup = std::string(R"(
     local pb, schema = ...
     assert(pb.load(schema))
-    local player = {
-        id = 1234567, name = "Harbour Master Lin", level = 42, exp = 9876543210,
-        gold = 150000, vip = 3, pos = { x = 1024, y = 768 },
-        items = {101,102,103,104,105,106,107,108,109,110,111,112,113,114,115,116,117,118,119,120},
-        friends = { {id=2001,name="Mei"}, {id=2002,name="Oskar"}, {id=2003,name="Ravi"} },
-        motto = "Build the harbour before the storm season",
-    }
+    local player = )") + luabench::kPlayerTable +
+                           R"(
     local encode, decode = pb.encode, pb.decode
     local bytes = encode("Player", player)
     assert(decode("Player", bytes).friends[3].name == "Ravi")
@@ -74,73 +68,17 @@ const char* const kSetup = R"(
         encode = function(n) for _ = 1, n do encode("Player", player) end end,
         decode = function(n) for _ = 1, n do decode("Player", bytes) end end,
     }
-    size = #bytes
+    counters = { wire_bytes = #bytes }
 )";
 
-// A Lua state with "pb", the Player schema, table and bytes, and the loops.
-class PbBench {
-public:
-    PbBench() : L_(luaL_newstate()) {
-        luaL_openlibs(L_);
-        ok_ = luaL_loadstring(L_, kSetup) == 0;
-        if (ok_) {
-            lua_pushcfunction(L_, luaopen_pb);
-            lua_call(L_, 0, 1);
-            std::string schema = playerSchema();
-            lua_pushlstring(L_, schema.data(), schema.size());
-            ok_ = lua_pcall(L_, 2, 0, 0) == 0;
-        }
-        if (!ok_) error_ = lua_tostring(L_, -1);
-        lua_settop(L_, 0);
-    }
-    ~PbBench() { lua_close(L_); }
-    PbBench(const PbBench&) = delete;
-    PbBench& operator=(const PbBench&) = delete;
-
-    bool ok() const { return ok_; }
-    const std::string& error() const { return error_; }
-
-    int size() {
-        lua_getglobal(L_, "size");
-        int n = static_cast<int>(lua_tointeger(L_, -1));
-        lua_settop(L_, 0);
-        return n;
-    }
-
-    bool runLoop(const char* name, int n) {
-        lua_getglobal(L_, "loops");
-        lua_getfield(L_, -1, name);
-        lua_pushinteger(L_, n);
-        bool ok = lua_pcall(L_, 1, 0, 0) == 0;
-        if (!ok) error_ = lua_tostring(L_, -1);
-        lua_settop(L_, 0);
-        return ok;
-    }
-
-private:
-    lua_State* L_;
-    bool ok_ = false;
-    std::string error_;
-};
-
 void runPb(benchmark::State& state, const char* loop) {
-    PbBench bench;
-    if (!bench.ok()) {
-        state.SkipWithError(bench.error().c_str());
-        return;
-    }
-    for (auto _ : state) {
-        if (!bench.runLoop(loop, kCalls)) {
-            state.SkipWithError(bench.error().c_str());
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
-    // Seconds per call, printed with its SI prefix (e.g. "850ns").
-    state.counters["per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kCalls,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["wire_bytes"] = bench.size();
+    luabench::LuaLoopBench bench(kSetup, [](lua_State* L) {
+        luabench::pushModule(L, luaopen_pb);
+        std::string schema = playerSchema();
+        lua_pushlstring(L, schema.data(), schema.size());
+        return 2;
+    });
+    bench.run(state, loop);
 }
 
 void BM_pb_encode(benchmark::State& state) {

@@ -3,18 +3,17 @@
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
-#include <memory>
 #include <string>
 
+#include "LuaLoopBench.h"
+#include "PlayerTable.h"
 #include "luamods/protobuf_c/luaopen_protobuf_c.h"
 #include "pbc_player_desc.h"
 
 namespace city::pbc::bench {
 namespace {
 
-constexpr int kCalls = 1000000;
-
-const char* kDriver = R"lua(
+const std::string kDriver = R"lua(
 local c = protobuf.c
 local env = c._env_new()
 -- the collector frees env when dropped, so it must stay reachable
@@ -89,15 +88,8 @@ local function sub(typename, bytes)
 end
 function decode(typename, bytes) return sub(typename, bytes) end
 
-PLAYER = {
-    id = 1234567, name = "Harbour Master Lin", level = 42, exp = 9876543210, gold = 150000,
-    vip = 3, pos = { x = 1024, y = 768 },
-    items = { 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114, 115, 116,
-              117, 118, 119, 120 },
-    friends = { { id = 2001, name = "Mei" }, { id = 2002, name = "Oskar" },
-                { id = 2003, name = "Ravi" } },
-    motto = "Build the harbour before the storm season",
-}
+PLAYER = )lua" + std::string(luabench::kPlayerTable) +
+                            R"lua(
 BYTES = encode('Player', PLAYER)
 
 -- a decode must give back the same data before it is timed
@@ -105,63 +97,36 @@ local back = decode('Player', BYTES)
 assert(back.exp == PLAYER.exp and back.pos.y == 768 and #back.items == 20)
 assert(back.friends[3].name == 'Ravi' and back.motto == PLAYER.motto)
 
-function loop_encode(n)
-    local p = PLAYER
-    for _ = 1, n do encode('Player', p) end
-end
-function loop_decode(n)
-    local b = BYTES
-    for _ = 1, n do decode('Player', b) end
-end
+loops = {
+    encode = function(n)
+        local p = PLAYER
+        for _ = 1, n do encode('Player', p) end
+    end,
+    decode = function(n)
+        local b = BYTES
+        for _ = 1, n do decode('Player', b) end
+    end,
+}
+counters = { wire_bytes = #BYTES }
 )lua";
 
-struct Closer {
-    void operator()(lua_State* L) const { lua_close(L); }
-};
-
-std::unique_ptr<lua_State, Closer> openState(benchmark::State& state) {
-    std::unique_ptr<lua_State, Closer> owned(luaL_newstate());
-    lua_State* L = owned.get();
-    luaL_openlibs(L);
-    lua_pushcfunction(L, luaopen_protobuf_c);
-    lua_call(L, 0, 0);
-    lua_pushlstring(L, reinterpret_cast<const char*>(kPlayerDescriptorSet),
-                    sizeof(kPlayerDescriptorSet));
-    lua_setglobal(L, "DESC");
-    if (luaL_dostring(L, kDriver)) {
-        state.SkipWithError(lua_tostring(L, -1));
-        return nullptr;
-    }
-    return owned;
-}
-
 void runLoop(benchmark::State& state, const char* loop) {
-    auto owned = openState(state);
-    if (!owned) return;
-    lua_State* L = owned.get();
-    for (auto _ : state) {
-        lua_getglobal(L, loop);
-        lua_pushinteger(L, kCalls);
-        if (lua_pcall(L, 1, 0, 0)) {
-            state.SkipWithError(lua_tostring(L, -1));
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
-    // Seconds per call, printed with its SI prefix.
-    state.counters["per_call"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * kCalls,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    lua_getglobal(L, "BYTES");
-    state.counters["wire_bytes"] = static_cast<double>(lua_objlen(L, -1));
-    lua_pop(L, 1);
+    luabench::LuaLoopBench bench(kDriver, [](lua_State* L) {
+        lua_pushcfunction(L, luaopen_protobuf_c);
+        lua_call(L, 0, 0);
+        lua_pushlstring(L, reinterpret_cast<const char*>(kPlayerDescriptorSet),
+                        sizeof(kPlayerDescriptorSet));
+        lua_setglobal(L, "DESC");
+        return 0;
+    });
+    bench.run(state, loop);
 }
 
 void BM_pbc_encode(benchmark::State& state) {
-    runLoop(state, "loop_encode");
+    runLoop(state, "encode");
 }
 void BM_pbc_decode(benchmark::State& state) {
-    runLoop(state, "loop_decode");
+    runLoop(state, "decode");
 }
 
 // Each iteration is one Lua loop of a million calls.
