@@ -225,9 +225,9 @@ void Rasterizer::clear(glm::vec4 color) {
 }
 
 void Rasterizer::clearDepth() {
-    if (target_.depth)
-        std::fill(target_.depth,
-                  target_.depth + static_cast<size_t>(target_.width) * target_.height, 1.0f);
+    if (!target_.depth || rowEnd_ <= rowBegin_) return;
+    float* first = target_.depth + static_cast<size_t>(rowBegin_) * target_.width;
+    std::fill(first, first + static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_), 1.0f);
 }
 
 void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,

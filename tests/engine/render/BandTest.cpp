@@ -69,6 +69,23 @@ TEST_F(Bands, WideAndNarrowBlendingDrawTheSamePicture) {
     EXPECT_TRUE(same) << (wide ? "eight-pixel blending differs" : "no wide blending here");
 }
 
+TEST(RasterizerRows, ABandClearsAndDrawsOnlyItsOwnRows) {
+    auto image = Texture::create(4, 6);
+    std::vector<float> depth(24, 0.5f);
+    Rasterizer band(PixelTarget{image->pixelsForWriting().data(), 4, 6, depth.data()}, 2, 4);
+    band.clear({1, 1, 1, 1});
+    band.clearDepth();
+    auto white = Texture::create(1, 1);
+    white->setPixel(0, 0, {255, 0, 0, 255});
+    band.drawSpriteRect({0, 0, 4, 6}, *white, {0, 0, 1, 1}, glm::vec4(1.0f));
+    for (int y = 0; y < 6; ++y) {
+        const bool inside = y >= 2 && y < 4;
+        EXPECT_EQ(image->pixel(1, y)[0], inside ? 255 : 0) << y;
+        EXPECT_EQ(image->pixel(1, y)[1], 0) << y;  // the sprite covered the clear
+        EXPECT_FLOAT_EQ(depth[y * 4 + 1], inside ? 1.0f : 0.5f) << y;
+    }
+}
+
 TEST(BandWorkersTest, EveryJobRunsOnceWhateverTheThreadCount) {
     for (int threads : {1, 2, 5}) {
         BandWorkers workers(threads);
