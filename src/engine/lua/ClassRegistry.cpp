@@ -464,10 +464,7 @@ void ClassRegistry::addStatic(ClassInfo& cls, const std::string& name,
     Overloads& set = overloads(cls, Kind::Static, name, ".", created);
     set.add(std::move(callable));
     if (created) {
-        pushRef(cls.classTable);
-        set.pushClosure(L_);
-        lua_setfield(L_, -2, name.c_str());  // goes through __newindex: rawset
-        lua_pop(L_, 1);
+        setInTable(cls.classTable, name, set);  // goes through __newindex: rawset
     }
 }
 
@@ -476,47 +473,43 @@ void ClassRegistry::addConstructor(ClassInfo& cls, std::unique_ptr<Callable> cal
     Overloads& set = overloads(cls, Kind::Constructor, "New", ".", created);
     set.add(std::move(callable));
     if (created) {
-        pushRef(cls.classTable);
-        set.pushClosure(L_);
-        lua_setfield(L_, -2, "New");
-        lua_pop(L_, 1);
+        setInTable(cls.classTable, "New", set);
         refreshStaticIndex(cls);
     }
+}
+
+ClassInfo::Member ClassRegistry::addAccessors(ClassInfo& cls, Kind kind, const std::string& name,
+                                              std::unique_ptr<Callable> getter,
+                                              std::unique_ptr<Callable> setter) {
+    auto own = [&](std::unique_ptr<Callable> callable) {
+        cls.functions.push_back(std::make_unique<Overloads>(cls.fullName() + "." + name));
+        Overloads* set = cls.functions.back().get();
+        set->add(std::move(callable));
+        return set;
+    };
+    Overloads* get = own(std::move(getter));
+    Overloads* set = setter ? own(std::move(setter)) : nullptr;
+    cls.members.push_back({kind, name, get, set, {}});
+    return cls.members.back();
 }
 
 void ClassRegistry::addProperty(ClassInfo& cls, const std::string& name,
                                 std::unique_ptr<Callable> getter,
                                 std::unique_ptr<Callable> setter) {
-    cls.functions.push_back(std::make_unique<Overloads>(cls.fullName() + "." + name));
-    Overloads* get = cls.functions.back().get();
-    get->add(std::move(getter));
-    Overloads* set = nullptr;
-    if (setter) {
-        cls.functions.push_back(std::make_unique<Overloads>(cls.fullName() + "." + name));
-        set = cls.functions.back().get();
-        set->add(std::move(setter));
-    }
-    cls.members.push_back({Kind::Property, name, get, set, {}});
-    setInTable(cls.getters, name, *get);
-    if (set) setInTable(cls.setters, name, *set);
+    ClassInfo::Member m =
+        addAccessors(cls, Kind::Property, name, std::move(getter), std::move(setter));
+    setInTable(cls.getters, name, *m.getter);
+    if (m.setter) setInTable(cls.setters, name, *m.setter);
     refreshIndex(cls);
 }
 
 void ClassRegistry::addStaticProperty(ClassInfo& cls, const std::string& name,
                                       std::unique_ptr<Callable> getter,
                                       std::unique_ptr<Callable> setter) {
-    cls.functions.push_back(std::make_unique<Overloads>(cls.fullName() + "." + name));
-    Overloads* get = cls.functions.back().get();
-    get->add(std::move(getter));
-    Overloads* set = nullptr;
-    if (setter) {
-        cls.functions.push_back(std::make_unique<Overloads>(cls.fullName() + "." + name));
-        set = cls.functions.back().get();
-        set->add(std::move(setter));
-    }
-    cls.members.push_back({Kind::StaticProperty, name, get, set, {}});
-    setInTable(cls.staticGetters, name, *get);
-    if (set) setInTable(cls.staticSetters, name, *set);
+    ClassInfo::Member m =
+        addAccessors(cls, Kind::StaticProperty, name, std::move(getter), std::move(setter));
+    setInTable(cls.staticGetters, name, *m.getter);
+    if (m.setter) setInTable(cls.staticSetters, name, *m.setter);
 }
 
 namespace {

@@ -64,6 +64,10 @@ private:
 
     Overloads& overloads(ClassInfo& cls, ClassInfo::MemberKind kind, const std::string& name,
                          const char* separator, bool& created);
+    // A property's getter and optional setter as functions of `cls`, recorded as its member.
+    ClassInfo::Member addAccessors(ClassInfo& cls, ClassInfo::MemberKind kind,
+                                   const std::string& name, std::unique_ptr<Callable> getter,
+                                   std::unique_ptr<Callable> setter);
     void setInTable(int tableRef, const std::string& name, Overloads& set);
     void pushRef(int ref) const;
     int newTable();
