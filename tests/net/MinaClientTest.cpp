@@ -405,3 +405,36 @@ TEST_F(MinaClientTest, OnlyOneClientAtATimeAndANewOneAfterDestroy) {
 }
 
 }  // namespace
+
+namespace {
+
+struct LocalEndCase {
+    const char* name;
+    void (MinaClient::*end)();
+    size_t deliveredAfter;  // of the two messages read but not yet drained
+};
+
+class LocalEndTest : public MinaClientTest, public ::testing::WithParamInterface<LocalEndCase> {};
+
+TEST_P(LocalEndTest, EndsTheConnectionWithoutALossReport) {
+    Bytes stream = concat({frame(1, 1, bytes("a")), frame(2, 2, bytes("b"))});
+    serve({scripted(stream)});
+    connect();
+    nextPiece(0, stream.size());
+    (client.get()->*GetParam().end)();
+    EXPECT_FALSE(client->NetIsConnect());
+    EXPECT_EQ(client->SendClientCall(1, bytes("after")), -1);
+    Mina::Event::processOutEvents();
+    EXPECT_EQ(recorder->messages.size(), GetParam().deliveredAfter);
+    EXPECT_EQ(recorder->falseCount(), 0);
+    // The client can connect again afterwards.
+    connect();
+    EXPECT_EQ(client->SendClientCall(1, bytes("again")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LocalEndTest,
+                         ::testing::Values(LocalEndCase{"Close", &MinaClient::Close, 2},
+                                           LocalEndCase{"Reset", &MinaClient::reset, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+#include "DemoProtocol.h"
+#include "DemoServer.h"
+#include "OutRecorder.h"
+#include "net/Event.h"
+#include "net/MinaClient.h"
+
+namespace {
+
+using city::demo::DemoProtocol;
+using city::demo::DemoServer;
+using Mina::MinaClient;
+using nettest::OutRecorder;
+
+class DemoServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Mina::Event::clear();
+        Mina::Event::clearFiredEvents();
+        recorder = std::make_unique<OutRecorder>();
+        client = MinaClient::create();
+        DemoServer::Options options;
+        options.pushMillis = 5;
+        server = std::make_unique<DemoServer>(options);
+        server->start();
+        client->ConnectServer("127.0.0.1", server->port());
+        ASSERT_TRUE(nettest::pumpUntil([&] { return !recorder->statuses.empty(); }));
+        ASSERT_TRUE(recorder->statuses[0]);
+    }
+    void TearDown() override {
+        client->destroy();
+        client.reset();
+        server.reset();
+        recorder.reset();
+        Mina::Event::clear();
+        Mina::Event::clearFiredEvents();
+    }
+
+    // The first reply to `callId` (pushes have call id 0), as JSON.
+    nlohmann::json replyTo(int callId, int* eventType = nullptr) {
+        const OutRecorder::Message* found = nullptr;
+        EXPECT_TRUE(nettest::pumpUntil([&] {
+            for (const auto& m : recorder->messages)
+                if (m.callId == callId) found = &m;
+            return found != nullptr;
+        }));
+        if (!found) return {};
+        if (eventType) *eventType = int(found->eventType);
+        return nlohmann::json::parse(found->payload.begin(), found->payload.end());
+    }
+
+    std::unique_ptr<OutRecorder> recorder;
+    std::shared_ptr<MinaClient> client;
+    std::unique_ptr<DemoServer> server;
+};
+
+struct ExchangeCase {
+    const char* name;
+    int eventType;
+    std::string request;
+    bool zipped;
+    int replyEvent;
+    nlohmann::json reply;
+};
+
+class DemoExchangeTest : public DemoServerTest,
+                         public ::testing::WithParamInterface<ExchangeCase> {};
+
+TEST_P(DemoExchangeTest, AnswersTheRequest) {
+    const ExchangeCase& c = GetParam();
+    Mina::Bytes body(c.request.begin(), c.request.end());
+    int callId = c.zipped ? client->SendClientCallWithZip(c.eventType, &body)
+                          : client->SendClientCall(c.eventType, body);
+    ASSERT_EQ(callId, 1);
+    int replyEvent = 0;
+    EXPECT_EQ(replyTo(callId, &replyEvent), c.reply);
+    EXPECT_EQ(replyEvent, c.replyEvent);
+}
+
+const ExchangeCase kExchanges[] = {
+    {"Login",
+     DemoProtocol::kLogin,
+     R"({"name":"mayor"})",
+     false,
+     DemoProtocol::kLogin,
+     {{"ok", true}, {"name", "mayor"}, {"session", 0}}},
+    {"Ping", DemoProtocol::kPing, R"({"t":42})", false, DemoProtocol::kPong, {{"t", 42}}},
+    {"EchoPlain",
+     DemoProtocol::kEcho,
+     R"({"text":"harbour"})",
+     false,
+     DemoProtocol::kEcho,
+     {{"text", "harbour"}}},
+    {"EchoZippedBothWays",
+     DemoProtocol::kEcho,
+     R"({"text":"docks","zip":true})",
+     true,
+     DemoProtocol::kEcho,
+     {{"text", "docks"}}},
+    {"UnknownEvent",
+     77,
+     "{}",
+     false,
+     DemoProtocol::kError,
+     {{"error", "unknown event"}, {"event", 77}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DemoExchangeTest, ::testing::ValuesIn(kExchanges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DemoServerTest, PushesFollowALogin) {
+    ASSERT_EQ(client->SendClienCallByString(DemoProtocol::kLogin, R"({"name":"a"})"), 1);
+    ASSERT_TRUE(nettest::pumpUntil([&] {
+        int pushes = 0;
+        for (const auto& m : recorder->messages)
+            pushes += m.eventType == DemoProtocol::kPush;
+        return pushes >= 2;
+    }));
+    std::vector<int> sequence;
+    for (const auto& m : recorder->messages)
+        if (m.eventType == DemoProtocol::kPush) {
+            EXPECT_EQ(m.callId, 0);
+            sequence.push_back(
+                nlohmann::json::parse(m.payload.begin(), m.payload.end())["push"].get<int>());
+        }
+    EXPECT_EQ(sequence[0], 1);
+    EXPECT_EQ(sequence[1], 2);
+}
+
+TEST_F(DemoServerTest, StreamsTheOrderedFrames) {
+    ASSERT_EQ(client->SendClienCallByString(DemoProtocol::kStream, R"({"count":500,"size":300})"),
+              1);
+    ASSERT_TRUE(nettest::pumpUntil([&] { return recorder->messages.size() >= 500; }));
+    EXPECT_EQ(recorder->messages.size(), 500u);
+    for (const auto& m : recorder->messages) {
+        EXPECT_EQ(m.eventType, DemoProtocol::kStreamData);
+        EXPECT_EQ(m.payload, DemoProtocol::streamPayload(300));
+    }
+}
+
+TEST(ServerScriptTest, ReadsFramesRawBytesAndSplitsFromJson) {
+    auto script = city::demo::ServerScript::fromJson(R"({"connections":[
+        {"frames":[{"event":-1,"call":2,"zip":0,"text":"hi"}], "hex":"0a0b",
+         "splits":[5,100], "gate":false, "end":"reset"},
+        {"short":[{"code":7,"text":"x"}], "end":"keep"}]})");
+    ASSERT_EQ(script.connections.size(), 2u);
+    const auto& first = script.connections[0];
+    Mina::Bytes expected = {0, 0, 0, 2, 0, 0, 0xFF, 0xFF, 0, 0, 0, 2, 'h', 'i', 0x0A, 0x0B};
+    EXPECT_EQ(first.stream, expected);
+    auto pieces = first.pieces();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].size(), 5u);
+    EXPECT_FALSE(first.gate);
+    EXPECT_EQ(first.end, city::demo::ConnectionScript::End::Reset);
+    EXPECT_EQ(script.connections[1].stream, (Mina::Bytes{3, 0, 7, 0, 'x'}));
+    EXPECT_EQ(script.forConnection(5), &script.connections[1]);
+}
+
+}  // namespace
