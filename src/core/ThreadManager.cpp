@@ -154,13 +154,23 @@ void ThreadManager::notify(NotiData data) {
 }
 
 void ThreadManager::update() {
-    std::deque<NotiData> ready;
-    {
-        std::lock_guard lock(notificationLock_);
-        ready.swap(notifications_);
+    // One at a time: when a receiver fails, the notifications after it stay
+    // queued for the next frame instead of being lost.
+    for (size_t count = pendingNotifications(); count > 0; --count) {
+        std::optional<NotiData> data;
+        {
+            std::lock_guard lock(notificationLock_);
+            if (notifications_.empty()) return;
+            data.emplace(std::move(notifications_.front()));
+            notifications_.pop_front();
+        }
+        onSyncEvent(*data);
     }
-    for (const NotiData& data : ready)
-        onSyncEvent(data);
+}
+
+size_t ThreadManager::pendingNotifications() const {
+    std::lock_guard lock(notificationLock_);
+    return notifications_.size();
 }
 
 void ThreadManager::onSyncEvent(const NotiData& data) {

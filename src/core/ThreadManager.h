@@ -31,6 +31,8 @@ public:
     std::string currentDownloadFile() const;
     // Jobs queued and not yet taken by the worker.
     size_t pendingJobs() const;
+    // Notifications raised and not yet delivered on the main thread.
+    size_t pendingNotifications() const;
 
     void start() override;
     void update() override;
@@ -49,7 +51,7 @@ private:
     Callback func_;
     std::string currDownFile_;
 
-    std::mutex notificationLock_;
+    mutable std::mutex notificationLock_;
     std::deque<NotiData> notifications_;
 
     std::atomic<bool> stopping_{false};

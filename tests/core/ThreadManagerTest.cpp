@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <chrono>
 #include <unistd.h>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,30 @@ TEST_F(ThreadManagerTest, JobErrorsAreLoggedAndTheWorkerGoesOn) {
     ASSERT_TRUE(stepUntilDelivered(NotiConst::UPDATE_DOWNLOAD));
     EXPECT_TRUE(log->contains("UpdateDownload needs a url and a destination file"));
     EXPECT_EQ(threads_->pendingJobs(), 0u);
+}
+
+TEST_F(ThreadManagerTest, NotificationsAfterAFailingReceiverWaitForTheNextFrame) {
+    engine::log::ScopedCapture quiet;
+    bool failed = false;
+    auto failOnce = [&](const NotiData& data) {
+        log_.push_back("callback:" + data.evName);
+        if (!failed) {
+            failed = true;
+            throw std::runtime_error("receiver failed");
+        }
+    };
+    threads_->AddEvent({NotiConst::UPDATE_EXTRACT, {}}, failOnce);
+    threads_->AddEvent({NotiConst::UPDATE_EXTRACT, {}}, failOnce);
+    // Both notifications are waiting before the frame that delivers them.
+    for (int i = 0; i < 5000 && threads_->pendingNotifications() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(threads_->pendingNotifications(), 2u);
+    step();
+    EXPECT_EQ(callbackNames().size(), 1u);
+    EXPECT_EQ(threads_->pendingNotifications(), 1u);
+    step();
+    EXPECT_EQ(callbackNames(), std::vector<std::string>(2, NotiConst::UPDATE_DOWNLOAD));
+    EXPECT_EQ(threads_->pendingNotifications(), 0u);
 }
 
 }  // namespace
