@@ -388,7 +388,10 @@ void bindThreads(ClassRegistry& classes) {
                     ThreadManager::Callback call;
                     if (func && func->valid()) {
                         auto shared = std::make_shared<LuaFunction>(std::move(*func));
-                        call = [shared](const NotiData& data) { shared->call(&data); };
+                        // Scripts may keep the notification; they get their own copy.
+                        call = [shared](const NotiData& data) {
+                            shared->call(std::make_shared<NotiData>(data));
+                        };
                     }
                     m.AddEvent(ev, std::move(call));
                 });

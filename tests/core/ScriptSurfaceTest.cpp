@@ -174,7 +174,10 @@ TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
             local ev = ThreadEvent.New()
             ev.Key = "UpdateExtract"
             ev.evParams = {"a"}
-            threads:AddEvent(ev, function(data) heard[#heard + 1] = data.evName end)
+            threads:AddEvent(ev, function(data)
+                heard[#heard + 1] = data.evName
+                kept = data
+            end)
         end)")
                    .at(0)
                    .asFunction();
@@ -184,6 +187,9 @@ TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(text("heard[1]"), NotiConst::UPDATE_DOWNLOAD);
+    // A notification a script keeps stays readable after its frame.
+    step(2);
+    EXPECT_EQ(text("kept.evName"), NotiConst::UPDATE_DOWNLOAD);
 }
 
 TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
