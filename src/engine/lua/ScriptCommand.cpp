@@ -5,6 +5,7 @@
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
+#include "engine/lua/ReadFile.h"
 #include "engine/lua/ScriptRoutines.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/GameObject.h"
@@ -12,10 +13,8 @@
 #include "engine/scene/Transform.h"
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <sstream>
 
 namespace engine::lua {
 namespace {
@@ -78,20 +77,12 @@ void setArguments(State& state, const Options& options) {
     lua_setglobal(L, "arg");
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
 }  // namespace
 
 int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) {
     std::optional<Options> options = parse(args, err);
     if (!options) return 1;
-    std::optional<std::string> source = readWhole(options->file);
+    std::optional<std::string> source = readFile(options->file);
     if (!source) {
         err << "script: cannot read '" << options->file << "'\n";
         return 1;

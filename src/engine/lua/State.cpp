@@ -1,12 +1,11 @@
 #include "engine/lua/State.h"
 
 #include "engine/lua/ClassRegistry.h"
+#include "engine/lua/ReadFile.h"
 #include "engine/lua/StackCheck.h"
 #include "engine/scene/Log.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace engine::lua {
 namespace {
@@ -18,14 +17,6 @@ std::string moduleFileName(std::string name) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lua") == 0) return name;
     std::replace(name.begin(), name.end(), '.', '/');
     return name + ".lua";
-}
-
-std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 }  // namespace
