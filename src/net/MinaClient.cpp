@@ -129,8 +129,7 @@ bool MinaClient::NetIsConnect() const {
 }
 
 std::size_t MinaClient::pendingBytes() const {
-    auto& self = const_cast<MinaClient&>(*this);
-    std::lock_guard guard(self.receiveMutex_);
+    std::lock_guard guard(receiveMutex_);
     return memStream_.pendingBytes();
 }
 

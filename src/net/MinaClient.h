@@ -109,7 +109,7 @@ private:
     std::shared_ptr<Connection> client_;
 
     // The receive buffer and the partial-frame store, used by the one outstanding read.
-    std::mutex receiveMutex_;
+    mutable std::mutex receiveMutex_;
     std::unique_ptr<std::uint8_t[]> byteBuffer_;
     ServerFrameStream memStream_;
     // Messages of the read being parsed, fired together when it is done.
