@@ -73,9 +73,13 @@ protected:
     std::unique_ptr<SdlWindow> window_;
 };
 
-TEST(WindowWithoutDisplay, FailsWithAClearMessage) {
+// Without a display SDL either fails to start the asked-for driver or falls
+// back to an invisible one; both end in the same message.
+class WindowWithoutDisplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowWithoutDisplay, FailsWithAClearMessage) {
     ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
-        driver("SDL_VIDEODRIVER", nullptr);
+        driver("SDL_VIDEODRIVER", GetParam()[0] ? GetParam() : nullptr);
     Runtime runtime;
     RenderSystem render(runtime);
     std::string error;
@@ -83,6 +87,11 @@ TEST(WindowWithoutDisplay, FailsWithAClearMessage) {
     EXPECT_EQ(error.rfind("cannot open a window: no display is available", 0), 0u) << error;
     EXPECT_FALSE(render.renderEveryFrame());
 }
+
+INSTANTIATE_TEST_SUITE_P(Drivers, WindowWithoutDisplay, ::testing::Values("", "x11"),
+                         [](const auto& info) {
+                             return std::string(info.param[0] ? info.param : "Default");
+                         });
 
 TEST_F(Window, ShowsEveryFrameAndTurnsTheMouseIntoTouchZero) {
     window_ = openOffscreen();
