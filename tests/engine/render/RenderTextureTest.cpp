@@ -104,6 +104,24 @@ TEST_F(RenderTextures, ReadPixelsCopiesFromTheActiveTargetBottomUp) {
     EXPECT_EQ(pixel(*copy, 1, 6), (Rgba{0, 0, 0, 0}));
 }
 
+TEST_F(RenderTextures, ClearingWorksOnTheActiveTargetOrTheScreen) {
+    auto target = RenderTexture::create(3, 3, 24);
+    target->setPixel(1, 1, {1, 2, 3, 4});
+    target->depthBuffer().assign(9, 0.25f);
+    RenderTexture::setActive(target);
+    Graphics::clear(false, true, {0, 0, 0, 0});
+    EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
+    EXPECT_FLOAT_EQ(target->depthBuffer()[4], 0.25f);  // colour only
+    Graphics::clear(true, false, {1, 1, 1, 1});
+    EXPECT_FLOAT_EQ(target->depthBuffer()[4], 1.0f);
+    EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
+
+    RenderTexture::setActive(nullptr);
+    Graphics::clear(true, true, {0, 1, 0, 1});
+    EXPECT_EQ(screenPixel(5, 5), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
+}
+
 TEST_F(RenderTextures, BlitsScaleAndMixTheSecondTexture) {
     auto small = flat({10, 20, 30, 255}, 2, 2);
     small->setPixel(0, 0, {200, 0, 0, 255});  // top-left texel
