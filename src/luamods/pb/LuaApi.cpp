@@ -52,8 +52,11 @@ Type* checkType(lua_State* L, ModuleState& state, int arg) {
     return type;
 }
 
-// Raises the error message on top: a hook's error as it is, others as an argument error.
-int raise(lua_State* L, int arg, bool fromHook) {
+// Raises `failure`: a hook's error as it is, others as an argument error. The text moves onto
+// the Lua stack first, since raising never returns to free it.
+int raise(lua_State* L, int arg, std::string& failure, bool fromHook) {
+    lua_pushlstring(L, failure.data(), failure.size());
+    failure = std::string();
     if (fromHook) return lua_error(L);
     return luaL_argerror(L, arg, lua_tostring(L, -1));
 }
@@ -80,11 +83,7 @@ int encodeValue(lua_State* L, ModuleState& state, const Type& type, int value,
         ok = false;
         failure = e.what();
     }
-    if (!ok) {
-        lua_pushlstring(L, failure.data(), failure.size());
-        failure = std::string();
-        return raise(L, 2, fromHook);
-    }
+    if (!ok) return raise(L, 2, failure, fromHook);
     return 1;
 }
 
@@ -115,11 +114,7 @@ int decodeValue(lua_State* L, ModuleState& state, const Type& type) {
         ok = false;
         failure = e.what();
     }
-    if (!ok) {
-        lua_pushlstring(L, failure.data(), failure.size());
-        failure = std::string();
-        return raise(L, 2, fromHook);
-    }
+    if (!ok) return raise(L, 2, failure, fromHook);
     return 1;
 }
 
