@@ -20,11 +20,11 @@ public:
     void add(std::int16_t eventType, std::int32_t netCall, const std::uint8_t* payload,
              std::size_t length) {
         while (length > 0 && payload[length - 1] == 0)
-            --length;
-        if (block_->size + length > block_->capacity) grow(length);
-        if (length) std::memcpy(block_->data.get() + block_->size, payload, length);
-        entries_.push_back({eventType, netCall, block_->size, length});
-        block_->size += length;
+            --length;  // trailing zero bytes go
+        if (size_ + length > capacity_) grow(length);
+        if (length) std::memcpy(data_ + size_, payload, length);
+        entries_.push_back({eventType, netCall, size_, length});
+        size_ += length;
     }
 
     bool empty() const { return entries_.empty(); }
@@ -34,11 +34,7 @@ public:
     void take(std::vector<EventArgs>& out, std::shared_ptr<const void>& keep);
 
 private:
-    struct Block {
-        std::unique_ptr<std::uint8_t[]> data;
-        std::size_t capacity = 0;
-        std::size_t size = 0;
-    };
+    using Block = std::unique_ptr<std::uint8_t[]>;
     struct Entry {
         std::int16_t eventType;
         std::int32_t netCall;
@@ -49,6 +45,10 @@ private:
     void grow(std::size_t more);
 
     std::shared_ptr<Block> block_ = std::make_shared<Block>();
+    // The block's bytes, kept apart from it for the per-message path.
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
     std::vector<Entry> entries_;
 };
 
