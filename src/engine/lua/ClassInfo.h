@@ -43,12 +43,6 @@ struct ClassInfo {
     int staticSetters = -2;
 
     std::string fullName() const { return nameSpace.empty() ? name : nameSpace + "." + name; }
-    bool derivesFrom(const ClassInfo* other) const {
-        for (const ClassInfo* c = this; c; c = c->base) {
-            if (c == other) return true;
-        }
-        return false;
-    }
     Member* findMember(MemberKind kind, const std::string& memberName) {
         for (auto& m : members) {
             if (m.kind == kind && m.name == memberName) return &m;

@@ -48,10 +48,6 @@ std::string_view checkData(lua_State* L, int idx) {
     return {p ? p : "", static_cast<size_t>(n)};
 }
 
-const MessageType* findMessage(Schema& env, std::string_view name) {
-    return env.message(name);
-}
-
 const Field* findField(lua_State* L, const MessageType& type, int idx) {
     size_t n;
     const char* s = lua_tolstring(L, idx, &n);

@@ -35,8 +35,6 @@ inline std::string_view checkText(lua_State* L, int idx) {
     return {s, n};
 }
 
-const MessageType* findMessage(Schema& env, std::string_view name);
-
 // The field named by the string at idx, or nullptr.
 const Field* findField(lua_State* L, const MessageType& type, int idx);
 

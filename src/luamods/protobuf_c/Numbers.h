@@ -59,11 +59,6 @@ inline int64_t wireToInt64(const Field& field, uint64_t bits) {
     }
 }
 
-inline bool isUnsigned(const Field& field) {
-    return field.type == FieldType::UInt32 || field.type == FieldType::UInt64 ||
-           field.type == FieldType::Fixed32 || field.type == FieldType::Fixed64;
-}
-
 inline double wireToDouble(const Field& field, uint64_t bits) {
     if (field.type == FieldType::Double) {
         double d;

@@ -99,14 +99,6 @@ int wmessageInt64(lua_State* L) {
     return 0;
 }
 
-int wmessageInt52(lua_State* L) {
-    WriteMessage* m = checkMessage(L);
-    const Field* field = fieldArg(L, m);
-    lua_Number v = luaL_checknumber(L, 3);
-    if (field) m->integer(*field, doubleToInt64(v));
-    return 0;
-}
-
 int wmessageUint52(lua_State* L) {
     WriteMessage* m = checkMessage(L);
     const Field* field = fieldArg(L, m);
@@ -139,7 +131,8 @@ const luaL_Reg kFunctions[] = {
     {"_wmessage_message", guarded<wmessageMessage>},
     {"_wmessage_int32", guarded<wmessageInt32>},
     {"_wmessage_int64", guarded<wmessageInt64>},
-    {"_wmessage_int52", guarded<wmessageInt52>},
+    // A 52-bit integer is a Lua number like any other integer.
+    {"_wmessage_int52", guarded<wmessageInteger>},
     {"_wmessage_uint52", guarded<wmessageUint52>},
     {"_wmessage_buffer", guarded<wmessageBuffer>},
     {"_wmessage_buffer_string", guarded<wmessageBufferString>},

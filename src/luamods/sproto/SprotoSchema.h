@@ -57,7 +57,6 @@ public:
 
 private:
     class Reader;
-    bool resolveIndexes();
 
     std::vector<SprotoType> types_;
     std::vector<SprotoProtocol> protocols_;
