@@ -159,23 +159,22 @@ Ref<Object> AssetBundle::cached(const std::string& name) const {
 std::vector<const AssetEntry*> AssetBundle::decodeList(
     const std::vector<const AssetEntry*>& wanted) const {
     std::vector<const AssetEntry*> textures, others;
-    auto addTexture = [&](const std::string& address) {
-        const size_t at = address.rfind('@');
-        if (at != std::string::npos && toLower(address.substr(0, at)) != name()) return;
-        const AssetEntry* texture = archive_->index().find(address.substr(at + 1));
+    auto addTexture = [&](const AssetEntry* texture) {
         if (texture && texture->type == AssetType::Texture && !cached(texture->name) &&
             std::find(textures.begin(), textures.end(), texture) == textures.end()) {
             textures.push_back(texture);
         }
     };
+    // Names are taken whole: content names assets "leaf@name", and a sprite's
+    // texture is always a plain name in its own bundle.
     for (const AssetEntry* asset : wanted) {
         if (cached(asset->name)) continue;
         if (asset->type == AssetType::Texture) {
-            addTexture(asset->name);
+            addTexture(asset);
             continue;
         }
         if (asset->type == AssetType::Sprite)
-            addTexture(asset->meta.value("texture", std::string()));
+            addTexture(archive_->index().find(asset->meta.value("texture", std::string())));
         others.push_back(asset);
     }
     textures.insert(textures.end(), others.begin(), others.end());
