@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "luamods/sproto/SprotoEncoder.h"
+#include "luamods/sproto/StructReader.h"
 #include "luamods/sproto/WireBytes.h"
 
 namespace city::sproto {
@@ -34,37 +35,17 @@ bool SprotoDecoder::decode(const SprotoType& type, const uint8_t* data, size_t s
 bool SprotoDecoder::decodeStruct(const SprotoType& type, const uint8_t* p, size_t size,
                                  int tableIndex, int depth, bool raw, size_t& used) {
     if (depth >= kMaxDepth || !lua_checkstack(L_, kStackPerLevel)) return false;
-    if (size < 2) return false;
-    size_t count = readU16(p);
-    size_t header = 2 + 2 * count;
-    if (size < header) return false;
-    const uint8_t* item = p + header;
-    size_t left = size - header;
+    StructReader reader(p, size);
+    if (!reader.valid()) return false;
     const SprotoField* f = type.fields.data();
     const SprotoField* end = f + type.fields.size();
-    int tag = -1;
-    for (size_t i = 0; i < count; ++i) {
-        unsigned e = readU16(p + 2 + 2 * i);
-        if (e & 1) {
-            tag += int(e / 2) + 1;
-            continue;
-        }
-        ++tag;
-        const uint8_t* data = nullptr;
-        uint32_t len = 0;
-        if (e == 0) {
-            if (left < 4) return false;
-            len = readU32(item);
-            if (left - 4 < len) return false;
-            data = item + 4;
-            item += 4 + size_t(len);
-            left -= 4 + size_t(len);
-        }
-        while (f != end && f->tag < tag)
+    StructItem it;
+    while (reader.next(it)) {
+        while (f != end && f->tag < it.tag)
             ++f;
-        if (f == end || f->tag != tag) continue;  // a field this side does not know
+        if (f == end || f->tag != it.tag) continue;  // a field this side does not know
         lua_pushlstring(L_, f->name.data(), f->name.size());
-        bool ok = e == 0 ? pushItem(*f, data, len, depth) : pushInline(*f, e / 2 - 1);
+        bool ok = it.isData ? pushItem(*f, it.data, it.size, depth) : pushInline(*f, it.value);
         if (!ok) return false;
         if (raw) {
             lua_rawset(L_, tableIndex);
@@ -72,7 +53,8 @@ bool SprotoDecoder::decodeStruct(const SprotoType& type, const uint8_t* p, size_
             lua_settable(L_, tableIndex);
         }
     }
-    used = size_t(item - p);
+    if (reader.failed()) return false;
+    used = reader.used();
     return true;
 }
 

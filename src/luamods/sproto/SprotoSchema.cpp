@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 
+#include "luamods/sproto/StructReader.h"
 #include "luamods/sproto/WireBytes.h"
 
 namespace city::sproto {
@@ -23,36 +24,22 @@ struct Member {
 // Reads one struct occupying exactly `size` bytes when `exact`, else a prefix of them.
 bool readStruct(const uint8_t* p, size_t size, bool exact, std::vector<Member>& out) {
     out.clear();
-    if (size < 2) return false;
-    size_t count = readU16(p);
-    size_t header = 2 + 2 * count;
-    if (size < header) return false;
-    size_t pos = header;
-    int tag = -1;
-    for (size_t i = 0; i < count; ++i) {
-        unsigned e = readU16(p + 2 + 2 * i);
-        if (e & 1) {
-            tag += int(e / 2) + 1;
-            continue;
-        }
-        ++tag;
+    StructReader reader(p, size);
+    if (!reader.valid()) return false;
+    StructItem it;
+    while (reader.next(it)) {
         Member m;
-        m.tag = tag;
-        if (e == 0) {
-            if (size - pos < 4) return false;
-            uint32_t len = readU32(p + pos);
-            pos += 4;
-            if (size - pos < len) return false;
-            m.isData = true;
-            m.data = p + pos;
-            m.size = len;
-            pos += len;
+        m.tag = it.tag;
+        m.isData = it.isData;
+        if (it.isData) {
+            m.data = it.data;
+            m.size = it.size;
         } else {
-            m.value = int64_t(e / 2) - 1;
+            m.value = it.value;
         }
         out.push_back(m);
     }
-    return !exact || pos == size;
+    return !reader.failed() && (!exact || reader.used() == size);
 }
 
 // Splits an array item of structs into its elements.
