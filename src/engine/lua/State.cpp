@@ -19,6 +19,19 @@ std::string moduleFileName(std::string name) {
     return name + ".lua";
 }
 
+// A reference to the value at `path` when it has the Lua type `type`; a warning and an
+// empty reference otherwise.
+template <class Ref>
+Ref refAt(lua_State* L, std::string_view path, int type, const char* what) {
+    StackCheck check(L);
+    detail::CallFrame frame = detail::beginCall(L);
+    Ref ref;
+    if (detail::pushPath(frame, path) == type) ref = Ref(L, -1);
+    lua_settop(L, frame.base);
+    if (!ref.valid()) log::warning("lua: no {} '{}'", what, path);
+    return ref;
+}
+
 }  // namespace
 
 std::shared_ptr<StateCore> StateCore::of(lua_State* L) {
@@ -146,23 +159,11 @@ Value State::get(std::string_view path) {
 }
 
 LuaFunction State::getFunction(std::string_view path) {
-    StackCheck check(L_);
-    detail::CallFrame frame = detail::beginCall(L_);
-    LuaFunction f;
-    if (detail::pushPath(frame, path) == LUA_TFUNCTION) f = LuaFunction(L_, -1);
-    lua_settop(L_, frame.base);
-    if (!f.valid()) log::warning("lua: no function '{}'", path);
-    return f;
+    return refAt<LuaFunction>(L_, path, LUA_TFUNCTION, "function");
 }
 
 LuaTable State::getTable(std::string_view path) {
-    StackCheck check(L_);
-    detail::CallFrame frame = detail::beginCall(L_);
-    LuaTable t;
-    if (detail::pushPath(frame, path) == LUA_TTABLE) t = LuaTable(L_, -1);
-    lua_settop(L_, frame.base);
-    if (!t.valid()) log::warning("lua: no table '{}'", path);
-    return t;
+    return refAt<LuaTable>(L_, path, LUA_TTABLE, "table");
 }
 
 detail::CallFrame State::pushCallable(std::string_view path) {
