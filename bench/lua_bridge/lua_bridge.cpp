@@ -13,6 +13,13 @@ namespace {
 
 using engine::lua::State;
 
+// Seconds per call, printed with its SI prefix, for `callsPerIteration` calls each iteration.
+void reportPerCall(benchmark::State& run, double callsPerIteration) {
+    run.counters["ns_per_call"] =
+        benchmark::Counter(static_cast<double>(run.iterations()) * callsPerIteration,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 constexpr const char* kScript = "Bench = {} function Bench.add(a, b) return a + b end";
 
 void BM_CallByName_Layer(benchmark::State& run) {
@@ -24,9 +31,7 @@ void BM_CallByName_Layer(benchmark::State& run) {
         sum += add.callAs<double>(sum, 1.0);
         benchmark::DoNotOptimize(sum);
     }
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, 1);
 }
 
 // The same with the name given as text at each call (interned every time).
@@ -38,9 +43,7 @@ void BM_CallByName_LayerByText(benchmark::State& run) {
         sum += state.callAs<double>("Bench.add", sum, 1.0);
         benchmark::DoNotOptimize(sum);
     }
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, 1);
 }
 
 // The same through the layer's general path: every result as a native Value.
@@ -52,9 +55,7 @@ void BM_CallByName_LayerResults(benchmark::State& run) {
         sum += state.call("Bench.add", sum, 1.0)[0].asNumber();
         benchmark::DoNotOptimize(sum);
     }
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, 1);
 }
 
 void BM_CallByName_RawCApi(benchmark::State& run) {
@@ -77,9 +78,7 @@ void BM_CallByName_RawCApi(benchmark::State& run) {
         benchmark::DoNotOptimize(sum);
     }
     lua_close(L);
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, 1);
 }
 
 // The same raw call with a traceback handler, pushed the usual way: what a
@@ -110,9 +109,7 @@ void BM_CallByName_RawCApiWithTraceback(benchmark::State& run) {
         benchmark::DoNotOptimize(sum);
     }
     lua_close(L);
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, 1);
 }
 
 struct Accumulator {
@@ -134,9 +131,7 @@ void BM_MethodFromScript_Layer(benchmark::State& run) {
     for (auto _ : run)
         loop.call(&acc);
     benchmark::DoNotOptimize(acc.total);
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()) * kCallsPerRun,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, kCallsPerRun);
 }
 
 int rawAdd(lua_State* L) {
@@ -170,9 +165,7 @@ void BM_MethodFromScript_RawCFunction(benchmark::State& run) {
     }
     benchmark::DoNotOptimize(acc.total);
     lua_close(L);
-    run.counters["ns_per_call"] =
-        benchmark::Counter(static_cast<double>(run.iterations()) * kCallsPerRun,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerCall(run, kCallsPerRun);
 }
 
 }  // namespace
