@@ -3,8 +3,6 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 
 #include "luamods/pb/DefaultValues.h"
 #include "luamods/pb/LuaInt64.h"
@@ -431,16 +429,6 @@ bool Decoder::readLength(uint64_t& length) {
         return fail("unfinished bytes (len %llu at offset %d)",
                     static_cast<unsigned long long>(length), at + 1);
     return true;
-}
-
-bool Decoder::fail(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    error_ = text;
-    return false;
 }
 
 }  // namespace city::luamods::pb

@@ -6,13 +6,14 @@
 
 #include <lua.hpp>
 
+#include "luamods/pb/CodecFailure.h"
 #include "luamods/pb/ModuleState.h"
 
 namespace city::luamods::pb {
 
 // Decodes wire bytes straight into Lua tables. Errors are returned, never
 // raised, so the caller raises them after this object is gone.
-class Decoder {
+class Decoder : public CodecFailure {
 public:
     static constexpr int kMaxDepth = 100;
     // Absent messages made by decode_default_message in one call: a wide, deep
@@ -24,7 +25,6 @@ public:
     // Fills the table at absolute index `table`; leaves the result (a hook may
     // replace it) on top of the stack. `userTable` keeps values already there.
     bool decode(const Type& type, int table, bool userTable);
-    const std::string& error() const { return error_; }
     // The error came from a script hook and is passed on as it is.
     bool hookFailed() const { return hookFailed_; }
 
@@ -49,7 +49,6 @@ private:
     bool mismatch(const Field& field, uint32_t wireType);
     bool readVarint(uint64_t& value);
     bool readLength(uint64_t& length);
-    bool fail(const char* format, ...);
 
     void pushName(const InternedName& name) { lua_rawgeti(L_, names_, name.slot); }
 
@@ -62,7 +61,6 @@ private:
     const Type* defaultPath_[kMaxDepth + 2] = {};
     int defaultDepth_ = 0;
     int defaultMessagesLeft_ = kDefaultMessageBudget;
-    std::string error_;
     bool hookFailed_ = false;
 };
 

@@ -3,8 +3,6 @@
 #include <google/protobuf/wire_format_lite.h>
 
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
 
 #include "luamods/pb/IntegerText.h"
 
@@ -259,16 +257,6 @@ bool Encoder::runHook(const Type& type, int& value) {
     }
     value = lua_gettop(L_);
     return true;
-}
-
-bool Encoder::fail(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    error_ = text;
-    return false;
 }
 
 }  // namespace city::luamods::pb

@@ -5,13 +5,14 @@
 #include <lua.hpp>
 
 #include "luamods/pb/ByteBuffer.h"
+#include "luamods/pb/CodecFailure.h"
 #include "luamods/pb/ModuleState.h"
 
 namespace city::luamods::pb {
 
 // Encodes Lua tables to wire bytes. Errors are returned, never raised, so the
 // caller raises them after this object is gone.
-class Encoder {
+class Encoder : public CodecFailure {
 public:
     static constexpr int kMaxDepth = 100;
 
@@ -19,7 +20,6 @@ public:
 
     // `schemaOrder` writes fields by number whatever the encode_order option says.
     bool encode(const Type& type, int value, bool schemaOrder = false);
-    const std::string& error() const { return error_; }
     // The error came from a script hook and is passed on as it is.
     bool hookFailed() const { return hookFailed_; }
 
@@ -39,7 +39,6 @@ private:
     }
     // Replaces the value at `value` with the hook's result; `value` then indexes it.
     bool runHook(const Type& type, int& value);
-    bool fail(const char* format, ...);
 
     void pushName(const InternedName& name) { lua_rawgeti(L_, names_, name.slot); }
 
@@ -49,7 +48,6 @@ private:
     ByteBuffer& out_;
     int names_;
     bool schemaOrder_ = false;
-    std::string error_;
     bool hookFailed_ = false;
 };
 
