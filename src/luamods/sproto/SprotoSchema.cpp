@@ -12,33 +12,16 @@ namespace city::sproto {
 
 namespace {
 
-// One decoded member of a schema struct: an inline integer or a data item.
-struct Member {
-    int tag = 0;
-    bool isData = false;
-    int64_t value = 0;
-    const uint8_t* data = nullptr;
-    uint32_t size = 0;
-};
+// One member of a schema struct: an inline integer or a data item.
+using Member = StructItem;
 
 // Reads one struct occupying exactly `size` bytes when `exact`, else a prefix of them.
 bool readStruct(const uint8_t* p, size_t size, bool exact, std::vector<Member>& out) {
     out.clear();
     StructReader reader(p, size);
     if (!reader.valid()) return false;
-    StructItem it;
-    while (reader.next(it)) {
-        Member m;
-        m.tag = it.tag;
-        m.isData = it.isData;
-        if (it.isData) {
-            m.data = it.data;
-            m.size = it.size;
-        } else {
-            m.value = it.value;
-        }
+    for (Member m; reader.next(m); m = Member{})
         out.push_back(m);
-    }
     return !reader.failed() && (!exact || reader.used() == size);
 }
 
