@@ -3,10 +3,12 @@
 -- the modules it requires (loaded once).
 
 local Game = require "Main.Game"
+local Session = require "Main.Session"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
+    Session.start()
 end
 
 function OnApplicationFocus(focused)

@@ -1,5 +1,5 @@
 -- The demo game: counts frames through the per-frame script events and
--- answers the network bridge's calls.
+-- loads the modules the network bridge calls.
 
 local Version = require "Info.Version"
 
@@ -20,15 +20,9 @@ function Game.start()
     print_log("Game started", {version = Version.resources, language = Util.loadFinish})
 end
 
--- The network bridge calls these once resources are ready and at the end.
-MinaClientLua = MinaClientLua or {}
-function MinaClientLua.Init()
-    print_log("MinaClientLua.Init: no game server in the demo")
-end
-
-Network = Network or {}
-function Network.Start() print_log("Network.Start") end
-function Network.Unload() print_log("Network.Unload") end
-function Network.OnSocket(key, buffer) print_log("Network.OnSocket", key) end
+-- The script modules the network bridge and manager call by name.
+require "Net.Event"
+require "Net.MinaClientLua"
+require "Net.Network"
 
 return Game
