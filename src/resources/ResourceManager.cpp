@@ -413,6 +413,13 @@ void ResourceManager::LoadMaterial(const std::string& uri, const engine::Materia
 void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorough) {
     std::optional<std::string> path = GetRealAssetPath(abName);
     if (!path) return;
+    // A web bundle is recorded under its path, not under the address it was
+    // loaded by; without this its address could never release it.
+    if (path->find("http") != std::string::npos) {
+        uint32_t verCode = 0;
+        std::string url = *path;
+        ParseBundleName(true, *path, verCode, url);
+    }
     UnloadAssetBundleInternal(*path, isThorough);
     UnloadDependencies(*path, isThorough);
 }

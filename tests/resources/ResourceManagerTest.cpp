@@ -219,20 +219,18 @@ TEST(BundleUriTest, AddressesSplitIntoBundleAssetAndSubAsset) {
     struct Case {
         const char* uri;
         BundleAssetName full;
-        std::string shortAsset;
     };
     const Case cases[] = {
-        {"Model/Npc/npc@CarLight", {"model/npc/npc", "npc@carlight", ""}, "npc@carlight"},
-        {"UI/Icons$Icon_A", {"ui/icons", "icons", "icon_a"}, "icons$icon_a"},
-        {"UI/Atlas@Frame$Corner", {"ui/atlas", "atlas@frame", "corner"}, "atlas@frame$corner"},
-        {"lan", {"lan", "lan", ""}, "lan"},
-        {"@lan", {"@lan", "@lan", ""}, "@lan"},
-        {"ui/", {"ui/", "", ""}, ""},
-        {"/Root", {"/root", "/root", ""}, "/root"},
+        {"Model/Npc/npc@CarLight", {"model/npc/npc", "npc@carlight", ""}},
+        {"UI/Icons$Icon_A", {"ui/icons", "icons", "icon_a"}},
+        {"UI/Atlas@Frame$Corner", {"ui/atlas", "atlas@frame", "corner"}},
+        {"lan", {"lan", "lan", ""}},
+        {"@lan", {"@lan", "@lan", ""}},
+        {"ui/", {"ui/", "", ""}},
+        {"/Root", {"/root", "/root", ""}},
         {"http://h/StreamingAssets/Model/Car?ver=12",
-         {"http://h/streamingassets/model/car?ver=12", "car", ""},
-         "car"},
-        {"Model/Car?ver=12", {"model/car?ver=12", "car?ver=12", ""}, "car?ver=12"},
+         {"http://h/streamingassets/model/car?ver=12", "car", ""}},
+        {"Model/Car?ver=12", {"model/car?ver=12", "car?ver=12", ""}},
     };
     for (const Case& c : cases) {
         const BundleAssetName name = BundleUri::ParseBundleAssetURI(c.uri);
@@ -242,7 +240,7 @@ TEST(BundleUriTest, AddressesSplitIntoBundleAssetAndSubAsset) {
         std::string bundle, asset;
         BundleUri::ParseBundleAssetURI(c.uri, bundle, asset);
         EXPECT_EQ(bundle, c.full.bundle) << c.uri;
-        EXPECT_EQ(asset, c.shortAsset) << c.uri;
+        EXPECT_EQ(asset, c.full.asset) << "without the sub-asset: " << c.uri;
     }
     EXPECT_EQ(BundleUri::GetBundleAssetURI("Model/Car@Car", '@'), "model/car");
     EXPECT_EQ(BundleUri::GetBundleAssetURI("@Car", '@'), "@car");
@@ -321,8 +319,8 @@ TEST_F(WebBundleTest, AVersionedWebBundleIsKeyedByItsPathAndCached) {
     EXPECT_TRUE(
         resources_->bundleCache().contains("model/car", engine::BundleCache::versionKey(12)));
 
-    resources_->UnloadAssetBundle("model/car", false);
-    EXPECT_FALSE(isLoaded("model/car"));
+    resources_->UnloadAssetBundle(address(), false);
+    EXPECT_FALSE(isLoaded("model/car")) << "released by the address it was loaded by";
     resources_->LoadPrefab(address(), "Car", record("cached"));
     waitFor([this] { return calls_.size() == 2; });
     EXPECT_EQ(calls_.back(), "cached:car");
