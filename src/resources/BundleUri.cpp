@@ -31,7 +31,7 @@ std::string packagePath(const std::string& bundleName) {
            bundleName;
 }
 
-BundleAssetName parse(const std::string& uri, bool splitSubAsset) {
+BundleAssetName parse(const std::string& uri) {
     const std::string lower = BundleUri::toLower(uri);
     BundleAssetName name;
     std::size_t at = lastMark(lower, '@');
@@ -45,7 +45,7 @@ BundleAssetName parse(const std::string& uri, bool splitSubAsset) {
         const std::size_t query = BundleUri::findNoCase(name.asset, "?ver=");
         if (query != std::string::npos && query >= 1) name.asset.resize(query);
     }
-    if (splitSubAsset && lastMark(lower, '$') != std::string::npos) {
+    if (lastMark(lower, '$') != std::string::npos) {
         const std::size_t dollar = name.asset.rfind('$');
         if (dollar != std::string::npos) {
             name.subAsset = name.asset.substr(dollar + 1);
@@ -68,12 +68,12 @@ std::size_t BundleUri::findNoCase(const std::string& text, const std::string& ne
 }
 
 BundleAssetName BundleUri::ParseBundleAssetURI(const std::string& uri) {
-    return parse(uri, true);
+    return parse(uri);
 }
 
 void BundleUri::ParseBundleAssetURI(const std::string& uri, std::string& bundleName,
                                     std::string& assetName) {
-    BundleAssetName name = parse(uri, false);
+    BundleAssetName name = parse(uri);
     bundleName = std::move(name.bundle);
     assetName = std::move(name.asset);
 }

@@ -23,7 +23,7 @@ public:
     // without a web "?ver=" query, split at its last '$' into asset and
     // sub-asset when the address has a '$'.
     static BundleAssetName ParseBundleAssetURI(const std::string& uri);
-    // The same without the sub-asset split: the asset keeps its "$" part.
+    // The same split; the sub-asset is dropped (the asset is still cut at '$').
     static void ParseBundleAssetURI(const std::string& uri, std::string& bundleName,
                                     std::string& assetName);
     // The lower-cased address cut before its last mark (at position 1 or later).
