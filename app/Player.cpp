@@ -26,10 +26,14 @@ engine::SystemLanguage systemLanguage() {
     return engine::SystemLanguage::English;
 }
 
-void runRealTime(engine::Runtime& runtime) {
+// Until stopped, or `frames` frames when given.
+void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentation& presentation) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
-    while (!stopRequested && !runtime.application().quitRequested()) {
+    for (long i = 0;
+         (!frames || i < *frames) && !stopRequested && !runtime.application().quitRequested();
+         ++i) {
+        if (frames && i == *frames - 1) presentation.beforeLastFrame();
         runtime.loop().runFrame();
         const auto period = std::chrono::duration_cast<clock::duration>(
             std::chrono::duration<double>(1.0 / runtime.application().effectiveFrameRate()));
@@ -78,7 +82,7 @@ long Player::run() {
     engine::log::setFile((settings_.dataDirectory / kLogFile).string());
 
     std::unique_ptr<engine::Clock> clock;
-    if (!settings_.frames) clock = std::make_unique<engine::RealClock>();
+    if (!settings_.frames || settings_.paced) clock = std::make_unique<engine::RealClock>();
     engine::Runtime runtime(std::move(clock));
     engine::Application& application = runtime.application();
     application.setPackageDirectory(settings_.packageDirectory);
@@ -98,10 +102,10 @@ long Player::run() {
     engine::log::info("Loaded {} ({} root objects)", scenePath.string(),
                       runtime.scene().rootObjects().size());
 
-    if (settings_.frames) {
+    if (settings_.frames && !settings_.paced) {
         runFrames(runtime, *settings_.frames, presentation);
     } else {
-        runRealTime(runtime);
+        runRealTime(runtime, settings_.frames, presentation);
     }
     runtime.quit();
     presentation.finish();

@@ -16,6 +16,7 @@ struct PlayerSettings {
     std::filesystem::path packageDirectory;
     std::filesystem::path dataDirectory;
     std::optional<long> frames;  // exactly this many frames on the stepped clock
+    bool paced = false;          // run those frames in real time at the frame rate
     int screenWidth = 1920;
     int screenHeight = 1080;
     bool window = false;                              // show the frames in an SDL2 window

@@ -66,6 +66,7 @@ int runCommand(const Arguments& args) {
     settings.dataDirectory =
         args.value("data").value_or(engine::Application::defaultDataDirectory().string());
     settings.frames = args.integer("frames", 0, 1'000'000'000);
+    settings.paced = args.has("paced");
     if (auto screen = args.value("screen"))
         std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
     settings.window = args.has("window");
@@ -114,6 +115,8 @@ CommandLine commandTable() {
               "package directory holding scene.json (default: the demo beside the program)"},
              {"data", "DIR", "writable data directory (default: $XDG_DATA_HOME/cityclient)"},
              {"frames", "N", "run exactly N frames as fast as possible on a stepped clock"},
+             {"paced", "",
+              "run the N frames of --frames in real time instead, so servers can answer"},
              {"screen", "WxH", "screen size in pixels (default: 1920x1080)"},
              {"window", "",
               "show every frame in an SDL2 window; the mouse is touch 0, Ctrl+drag "

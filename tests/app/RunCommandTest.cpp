@@ -72,7 +72,7 @@ TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
     Outcome outcome = runClient("--help");
     EXPECT_EQ(outcome.exitCode, 0);
     for (const char* word :
-         {"run", "--package DIR", "--data DIR", "--frames N", "--screen WxH", "--help"})
+         {"run", "--package DIR", "--data DIR", "--frames N", "--paced", "--screen WxH", "--help"})
         EXPECT_NE(outcome.output.find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,222 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <asio.hpp>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DemoServer.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using city::demo::DemoServer;
+
+const char* kDemoPackage = CITY_BUILD_DIR "/content/demo";
+const char* kServerVariable = "CITY_GAME_SERVER";
+// Only a guard against a hung client; the tests wait for log lines.
+constexpr auto kGuard = std::chrono::seconds(30);
+
+// The built client playing the demo package in real time, its standard output
+// and error read through one pipe.
+class DemoClient {
+public:
+    // `server` empty: no server variable in the client's environment.
+    DemoClient(const fs::path& data, const std::string& server,
+               const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind(std::string(kServerVariable) + "=", 0) != 0)
+                env.push_back(*e);
+        if (!server.empty()) env.push_back(std::string(kServerVariable) + "=" + server);
+        std::vector<std::string> words = {CITYCLIENT_BINARY, "run",    "--package",
+                                          kDemoPackage,      "--data", data.string()};
+        words.insert(words.end(), extra.begin(), extra.end());
+
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        auto argv = pointers(words);
+        auto envp = pointers(env);
+        if (posix_spawn(&pid_, CITYCLIENT_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~DemoClient() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    const std::string& output() const { return output_; }
+
+    // Reads until every text has appeared (true) or the output ends.
+    bool waitFor(std::initializer_list<const char*> texts) {
+        const auto until = std::chrono::steady_clock::now() + kGuard;
+        auto seen = [&] {
+            for (const char* text : texts)
+                if (output_.find(text) == std::string::npos) return false;
+            return true;
+        };
+        while (!seen())
+            if (!readSome(until)) return false;
+        return true;
+    }
+
+    // Asks the client to stop, reads the rest of its output; its exit status.
+    int stop() {
+        kill(pid_, SIGTERM);
+        const auto until = std::chrono::steady_clock::now() + kGuard;
+        while (readSome(until)) {
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    static std::vector<char*> pointers(std::vector<std::string>& words) {
+        std::vector<char*> out;
+        for (auto& word : words)
+            out.push_back(word.data());
+        out.push_back(nullptr);
+        return out;
+    }
+
+    // False at the end of the output or past `until`.
+    bool readSome(std::chrono::steady_clock::time_point until) {
+        pollfd fd{out_, POLLIN, 0};
+        while (std::chrono::steady_clock::now() < until) {
+            if (poll(&fd, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            output_.append(buffer, static_cast<size_t>(n));
+            return true;
+        }
+        return false;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string output_;
+};
+
+class DemoNetwork : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = fs::temp_directory_path() /
+               ("cityclient-demonet-" + std::to_string(std::random_device()()));
+    }
+    void TearDown() override { fs::remove_all(data); }
+
+    static std::string address(int port) { return "127.0.0.1:" + std::to_string(port); }
+
+    fs::path data;
+};
+
+TEST_F(DemoNetwork, LogsInPingsEchoesAndReceivesPushes) {
+    DemoServer::Options options;
+    options.pushMillis = 50;
+    DemoServer server(options);
+    server.start();
+    DemoClient client(data, address(server.port()));
+    ASSERT_TRUE(client.started());
+    const std::string connected = "MinaClientLua: connected to " + address(server.port());
+    ASSERT_TRUE(
+        client.waitFor({"Session: pong for call 2",
+                        "Session: echo for call 3 intact: hello from the city", "Session: push 1"}))
+        << client.output();
+    EXPECT_EQ(client.stop(), 0) << client.output();
+
+    const std::string& log = client.output();
+    const size_t connectedAt = log.find(connected);
+    ASSERT_NE(connectedAt, std::string::npos) << log;
+    EXPECT_LT(connectedAt, log.find("Session: login sent as call 1")) << log;
+    EXPECT_LT(log.find("Session: logged in as demo"), log.find("Session: ping sent as call 2"));
+    EXPECT_EQ(log.find("[warning] Session"), std::string::npos) << log;
+
+    const auto requests = server.requests();
+    ASSERT_GE(requests.size(), 3u);
+    const int expected[][3] = {{1, 1, 0}, {2, 2, 0}, {4, 3, 1}};  // event, call id, zipped
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(requests[i].eventType, expected[i][0]) << i;
+        EXPECT_EQ(requests[i].callId, expected[i][1]) << i;
+        EXPECT_EQ(requests[i].compressed, expected[i][2]) << i;
+    }
+    const auto echo = city::demo::gunzip(requests[2].payload);
+    EXPECT_EQ(nlohmann::json::parse(echo.begin(), echo.end()),
+              nlohmann::json({{"text", "hello from the city"}, {"zip", true}}));
+}
+
+TEST_F(DemoNetwork, ARefusedConnectionIsLoggedAsNotConnected) {
+    int port = 0;
+    {
+        // A port that was free a moment ago and has no listener now.
+        asio::io_context io;
+        asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+        port = probe.local_endpoint().port();
+    }
+    DemoClient client(data, address(port));
+    ASSERT_TRUE(client.started());
+    EXPECT_TRUE(client.waitFor({"MinaClientLua: not connected to"})) << client.output();
+    EXPECT_EQ(client.stop(), 0) << client.output();
+    EXPECT_EQ(client.output().find("MinaClientLua: connected"), std::string::npos);
+    EXPECT_EQ(client.output().find("Session: login sent"), std::string::npos);
+}
+
+struct Setting {
+    const char* name;
+    const char* value;  // "" leaves the variable unset
+    const char* logged;
+};
+
+const Setting kSettings[] = {
+    {"Unset", "", "MinaClientLua.Init: no game server given (CITY_GAME_SERVER=host:port)"},
+    {"NoPort", "localhost", "CITY_GAME_SERVER is not host:port: localhost"},
+    {"PortTooLarge", "127.0.0.1:70000", "CITY_GAME_SERVER is not host:port: 127.0.0.1:70000"},
+    {"PortZero", "127.0.0.1:0", "CITY_GAME_SERVER is not host:port: 127.0.0.1:0"},
+};
+
+void PrintTo(const Setting& setting, std::ostream* out) {
+    *out << setting.name;
+}
+
+class ServerSettings : public DemoNetwork, public ::testing::WithParamInterface<Setting> {};
+
+TEST_P(ServerSettings, WithoutAUsableAddressTheDemoStaysOffline) {
+    DemoClient client(data, GetParam().value, {"--frames", "60"});
+    ASSERT_TRUE(client.started());
+    client.waitFor({"Stopped after 60 frames"});
+    EXPECT_EQ(client.stop(), 0) << client.output();
+    EXPECT_NE(client.output().find(GetParam().logged), std::string::npos) << client.output();
+    EXPECT_EQ(client.output().find("connecting to"), std::string::npos) << client.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ServerSettings, ::testing::ValuesIn(kSettings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
