@@ -382,9 +382,10 @@ void ResourceManager::LoadMaterial(const std::string& uri, const engine::Materia
     Ref<engine::Material> source(const_cast<engine::Material&>(mat));
     LoadAsset(
         AssetType::Texture, name.bundle, {name.asset}, uri,
-        [this, name, source, func = std::move(func)](
-            Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string& key) {
-            if (auto cached = m_matDic.find(key); cached != m_matDic.end()) {
+        [this, uri, name, source, func = std::move(func)](
+            Ref<engine::AssetBundle> bundle, const LoadedObjects* objects, const std::string&) {
+            // Keyed by the address itself: a failed load answers with an empty url.
+            if (auto cached = m_matDic.find(uri); cached != m_matDic.end()) {
                 if (func) func(cached->second);
             } else {
                 Ref<engine::Texture> texture;
@@ -402,7 +403,8 @@ void ResourceManager::LoadMaterial(const std::string& uri, const engine::Materia
                     engine::Material::create(source ? source->shader() : std::string());
                 if (source) material->copyPropertiesFromMaterial(*source);
                 material->setMainTexture(texture);
-                m_matDic[key] = material;
+                // A bundle that failed to arrive may arrive on a later call.
+                if (bundle) m_matDic[uri] = material;
                 if (func) func(material);
             }
             UnloadAssetBundle(name.bundle, false);

@@ -193,6 +193,27 @@ TEST_F(ResourceManagerTest, MaterialsAreMadeOnceAndTheTextureBundleIsReleased) {
     EXPECT_TRUE(resources_->loadRequests().empty());
 }
 
+TEST_F(ResourceManagerTest, AMaterialOfAMissingBundleIsNotKeptForThatOrAnyOtherAddress) {
+    std::vector<Ref<engine::Material>> made;
+    auto keep = [&made](Ref<engine::Material> m) { made.push_back(m); };
+    const std::pair<const char*, const char*> cases[] = {
+        {"Tex/Gone@Gone/Red", "UI/Default"},
+        {"Tex/Lost@Lost/Blue", "UI/Glow"},
+        {"Tex/Gone@Gone/Red", "UI/Default"},
+    };
+    for (const auto& [uri, shader] : cases) {
+        Ref<engine::Material> base = engine::Material::create(shader);
+        const std::size_t before = made.size();
+        resources_->LoadMaterial(uri, *base, keep);
+        EXPECT_EQ(made.size(), before) << uri << " is not answered from a cache";
+        settle(6);
+        ASSERT_EQ(made.size(), before + 1) << uri;
+        ASSERT_TRUE(made.back()) << uri;
+        EXPECT_EQ(made.back()->shader(), shader) << uri;
+        EXPECT_FALSE(made.back()->mainTexture()) << uri;
+    }
+}
+
 using NoManifestTest = BundleFixture;
 
 TEST_F(NoManifestTest, InitializeAnswersEvenWhenTheManifestIsMissing) {
