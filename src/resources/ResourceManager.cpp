@@ -422,18 +422,21 @@ void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorou
         std::string url = *path;
         ParseBundleName(true, *path, verCode, url);
     }
-    UnloadAssetBundleInternal(*path, isThorough);
+    // A bundle that stays loaded still needs its dependencies: releasing them
+    // now would unload them under it (they count its load, not its users).
+    if (UnloadAssetBundleInternal(*path, isThorough)) return;
     UnloadDependencies(*path, isThorough);
 }
 
-void ResourceManager::UnloadAssetBundleInternal(const std::string& abName, bool isThorough) {
+bool ResourceManager::UnloadAssetBundleInternal(const std::string& abName, bool isThorough) {
     AssetBundleInfo* info = GetLoadedAssetBundle(abName);
-    if (!info) return;
-    if (--info->m_ReferencedCount > 0) return;
-    if (m_LoadRequests.count(abName)) return;
+    if (!info) return false;
+    if (--info->m_ReferencedCount > 0) return true;
+    if (m_LoadRequests.count(abName)) return true;
     info->m_AssetBundle->unload(isThorough);
     m_LoadedAssetBundles.erase(abName);
     engine::log::info("{} has been unloaded successfully", abName);
+    return false;
 }
 
 void ResourceManager::UnloadDependencies(const std::string& abName, bool isThorough) {

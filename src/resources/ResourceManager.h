@@ -62,7 +62,8 @@ public:
     AssetBundleInfo* GetLoadedAssetBundle(const std::string& abName);
 
     void UnloadAssetBundle(const std::string& abName, bool isThorough);
-    void UnloadAssetBundleInternal(const std::string& abName, bool isThorough);
+    // True when the bundle stays loaded (still counted, or its load is in flight).
+    bool UnloadAssetBundleInternal(const std::string& abName, bool isThorough);
     void UnloadDependencies(const std::string& abName, bool isThorough);
 
     const std::vector<std::string>& allManifest() const { return m_AllManifest; }

@@ -116,6 +116,42 @@ TEST_F(ResourceManagerTest, DependenciesLoadFirstAndAreReleasedWithTheBundle) {
     EXPECT_TRUE(log->contains("ui/common has been unloaded successfully"));
 }
 
+// A dependant that an unload keeps (still counted, or released while its
+// load is being served) keeps its dependency; the unload that ends it ends both.
+TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
+    const auto releaseInCallback = [this](Ref<engine::AssetBundle>, const LoadedObjects*,
+                                          const std::string&) {
+        resources_->UnloadAssetBundle("ui_main", false);
+    };
+    struct Case {
+        const char* what;
+        std::vector<NativeLoadCallback> requests;
+        int keptCount;
+    };
+    const Case cases[] = {
+        {"two requests, one unload", {record("a"), record("b")}, 1},
+        {"released while served", {releaseInCallback}, 0},
+    };
+    for (const Case& c : cases) {
+        for (const NativeLoadCallback& request : c.requests)
+            resources_->LoadPrefab("ui_main", "MainPanel", request);
+        settle(8);
+        if (c.keptCount == 1) resources_->UnloadAssetBundle("ui_main", false);
+        EXPECT_EQ(countOf("ui/ui_main"), c.keptCount) << c.what;
+        EXPECT_TRUE(isLoaded("ui/common")) << c.what;
+        ASSERT_TRUE(resources_->GetLoadedAssetBundle("ui/ui_main")) << c.what;
+
+        calls_.clear();
+        resources_->LoadPrefab("ui_main", "MainPanel", record("again"));
+        settle(8);
+        EXPECT_EQ(calls_, (std::vector<std::string>{"again:mainpanel"})) << c.what;
+        for (int i = 0; i <= c.keptCount; ++i)
+            resources_->UnloadAssetBundle("ui_main", false);
+        EXPECT_FALSE(isLoaded("ui/ui_main")) << c.what;
+        EXPECT_FALSE(isLoaded("ui/common")) << c.what;
+    }
+}
+
 TEST_F(ResourceManagerTest, ADependencyLoadingElsewhereIsAwaitedInStepsThenCounted) {
     resources_->LoadPrefab("ui/common", "Common", record("common"));
     resources_->LoadPrefab("ui_main", "MainPanel", record("main"));
