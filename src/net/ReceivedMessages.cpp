@@ -27,11 +27,14 @@ void ReceivedMessages::grow(std::size_t more) {
 void ReceivedMessages::take(std::vector<EventArgs>& out, std::shared_ptr<const void>& keep) {
     out.clear();
     out.reserve(entries_.size());
-    for (const Entry& e : entries_)
+    std::size_t offset = 0;
+    for (const Entry& e : entries_) {
         out.emplace_back()
             .append(std::int64_t{e.eventType})
             .append(std::int64_t{e.netCall})
-            .append(ByteView(data_ + e.offset, e.size));
+            .append(ByteView(data_ + offset, e.size));
+        offset += e.size;
+    }
     entries_.clear();
     keep = std::move(block_);
     block_ = std::make_shared<Block>();

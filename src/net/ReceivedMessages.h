@@ -22,8 +22,8 @@ public:
         while (length > 0 && payload[length - 1] == 0)
             --length;  // trailing zero bytes go
         if (size_ + length > capacity_) grow(length);
-        if (length) std::memcpy(data_ + size_, payload, length);
-        entries_.push_back({eventType, netCall, size_, length});
+        copyPayload(data_ + size_, payload, length);
+        entries_.push_back({netCall, static_cast<std::uint32_t>(length), eventType});
         size_ += length;
     }
 
@@ -35,12 +35,31 @@ public:
 
 private:
     using Block = std::unique_ptr<std::uint8_t[]>;
+    // Payloads lie in the block in entry order, so offsets are not stored.
+    // A payload never exceeds the 64 MiB frame bound, so its size fits 32 bits.
     struct Entry {
-        std::int16_t eventType;
         std::int32_t netCall;
-        std::size_t offset;
-        std::size_t size;
+        std::uint32_t size;
+        std::int16_t eventType;
     };
+
+    // Most payloads are small: fixed-size moves that overlap in the middle
+    // instead of a call into the library copy.
+    static void copyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+        if (n > 64) return void(std::memcpy(to, from, n));
+        if (n >= 32) return copyEnds<32>(to, from, n);
+        if (n >= 16) return copyEnds<16>(to, from, n);
+        if (n >= 8) return copyEnds<8>(to, from, n);
+        if (n >= 4) return copyEnds<4>(to, from, n);
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+    // The first and the last `W` bytes of n (W <= n <= 2W).
+    template <std::size_t W>
+    static void copyEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+        std::memcpy(to, from, W);
+        std::memcpy(to + n - W, from + n - W, W);
+    }
 
     void grow(std::size_t more);
 

@@ -1,18 +1,27 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "net/FrameStream.h"
 
 namespace Mina {
 
 // Big-endian field access for the game server's frame headers.
+// One unaligned load and a byte swap each.
+static_assert(std::endian::native == std::endian::little,
+              "header reads assume a little-endian host");
 inline std::uint16_t readBE16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap16(v);
 }
 inline std::uint32_t readBE32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap32(v);
 }
 inline void writeBE16(std::uint8_t* p, std::uint16_t v) {
     p[0] = std::uint8_t(v >> 8);

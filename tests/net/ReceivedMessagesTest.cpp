@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "net/ReceivedMessages.h"
+
+namespace {
+
+using Mina::EventArgs;
+using Mina::ReceivedMessages;
+
+// Payload of `size` bytes, none zero, followed by `zeros` zero bytes.
+std::vector<std::uint8_t> payload(std::size_t size, std::size_t zeros) {
+    std::vector<std::uint8_t> bytes(size + zeros, 0);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = std::uint8_t(1 + (i * 7 + size) % 251);
+    return bytes;
+}
+
+// Every length around the small-copy widths, with and without trailing zeros,
+// in one block that has to grow: each view must hold exactly its own bytes.
+TEST(ReceivedMessagesTest, KeepsEveryPayloadLengthIntactAndTrimmed) {
+    ReceivedMessages messages;
+    messages.begin(16);
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (std::size_t size = 0; size <= 140; ++size) {
+        for (std::size_t zeros : {0, 1, 5}) {
+            sent.push_back(payload(size, zeros));
+            messages.add(std::int16_t(size), std::int32_t(zeros), sent.back().data(),
+                         sent.back().size());
+        }
+    }
+    std::vector<EventArgs> out;
+    std::shared_ptr<const void> keep;
+    messages.take(out, keep);
+    ASSERT_EQ(out.size(), sent.size());
+    EXPECT_TRUE(keep);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        std::size_t size = std::size_t(out[i].integer(0));
+        Mina::ByteView view = out[i].byteView(2);
+        std::vector<std::uint8_t> expected(sent[i].begin(), sent[i].begin() + size);
+        ASSERT_EQ(std::vector<std::uint8_t>(view.begin(), view.end()), expected)
+            << "size " << size << ", zeros " << out[i].integer(1);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
