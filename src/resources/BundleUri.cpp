@@ -31,6 +31,16 @@ std::string packagePath(const std::string& bundleName) {
            bundleName;
 }
 
+// Bundle names come from a downloaded manifest and from scripts: one that is
+// absolute or climbs with ".." would reach files outside the bundle folders.
+bool staysInside(const std::string& name) {
+    const fs::path path(name);
+    if (path.has_root_path()) return false;
+    for (const fs::path& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
 BundleAssetName parse(const std::string& uri) {
     const std::string lower = BundleUri::toLower(uri);
     BundleAssetName name;
@@ -87,13 +97,16 @@ bool BundleUri::HasExABFile(const std::string& uri, char mark, char subMark) {
     const std::string lower = toLower(uri);
     std::size_t at = lastMark(lower, mark);
     if (at == std::string::npos) at = lastMark(lower, subMark);
-    const fs::path file = dataDirectory() / AppConst::ExAssetDir / cutBefore(lower, at);
+    const std::string name = cutBefore(lower, at);
+    if (!staysInside(name)) return false;
+    const fs::path file = dataDirectory() / AppConst::ExAssetDir / name;
     std::error_code error;
     return fs::is_regular_file(file, error);
 }
 
 std::string BundleUri::GetABFileURI(const std::string& bundleName) {
     if (bundleName.find("http") != std::string::npos) return bundleName;
+    if (!staysInside(bundleName)) return {};
     std::error_code error;
     for (const char* folder : {AppConst::AssetDir, AppConst::ExAssetDir}) {
         const fs::path file = dataDirectory() / folder / bundleName;
@@ -104,6 +117,7 @@ std::string BundleUri::GetABFileURI(const std::string& bundleName) {
 
 engine::Ref<engine::AssetBundle> BundleUri::LoadABFromFile(const std::string& bundleName,
                                                            bool fromPkg) {
+    if (!staysInside(bundleName)) return {};
     const std::string path = fromPkg ? packagePath(bundleName) : GetABFileURI(bundleName);
     std::error_code error;
     if (!fs::is_regular_file(path, error)) return {};

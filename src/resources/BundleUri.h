@@ -30,6 +30,7 @@ public:
     static std::string GetBundleAssetURI(const std::string& uri, char mark);
     // Whether the bundle of the address lies in the writable "ExAssets" folder.
     static bool HasExABFile(const std::string& uri, char mark, char subMark);
+    // Empty for a name that would leave the bundle folders (absolute, "..").
     static std::string GetABFileURI(const std::string& bundleName);
     // Opens the first copy of the lookup order (only the package's with
     // fromPkg); none, silently, when there is no such file.

@@ -209,6 +209,23 @@ TEST_F(ResourceManagerTest, TheWritableCopyOfABundleWinsOverThePackage) {
     EXPECT_FALSE(BundleUri::HasExABFile("Model/Bus@Bus", '@', '$'));
 }
 
+TEST_F(ResourceManagerTest, NamesThatLeaveTheBundleFoldersFindNothing) {
+    // A file beside the data folder that a climbing name would reach.
+    writeFile(data() / "outside", "x");
+    std::filesystem::create_directories(data() / "ExAssets");
+    std::filesystem::copy_file(streamingAssets() / "model" / "car", data() / "ExAssets" / "car");
+    const char* names[] = {"../outside", "model/../../outside", "../ExAssets/car"};
+    for (const char* name : names) {
+        EXPECT_EQ(BundleUri::GetABFileURI(name), "") << name;
+        EXPECT_FALSE(BundleUri::LoadABFromFile(name, false)) << name;
+        EXPECT_FALSE(BundleUri::HasExABFile(std::string(name) + "@x", '@', '$')) << name;
+    }
+    calls_.clear();
+    resources_->LoadPrefab("../ExAssets/car", "Car", record("climb"));
+    settle(6);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"climb:failed"}));
+}
+
 TEST_F(ResourceManagerTest, MaterialsAreMadeOnceAndTheTextureBundleIsReleased) {
     Ref<engine::Material> base = engine::Material::create("UI/Default");
     base->setFloat("_Glow", 2.0f);
