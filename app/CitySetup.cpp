@@ -3,11 +3,14 @@
 #include "core/AppConst.h"
 #include "core/Settings.h"
 #include "engine/assets/AssetSystem.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Runtime.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
@@ -24,6 +27,7 @@ struct RunServices {
           assets(runtime),
           web(runtime),
           tweens(runtime),
+          physics(runtime),
           prefs(runtime.application().dataDirectory()),
           settings(prefs) {
         // On the stepped clock frames outrun the loading thread; waiting for it
@@ -42,6 +46,7 @@ struct RunServices {
     engine::AssetSystem assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
+    engine::Physics2D physics;
     engine::Prefs prefs;
     Settings::Use settings;
     engine::PlayerLoop::SystemId settle = 0;
@@ -76,6 +81,11 @@ void extendScripts(const CityOptions& options) {
             }
             state.keep(std::make_shared<Settings::Use>(prefs));
             state.keep(std::make_shared<engine::tween::TweenRunner>(runtime));
+            // Headless render and audio layers and a physics world, so scripts
+            // can build and query whole scenes.
+            state.keep(std::make_shared<engine::RenderSystem>(runtime));
+            state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
+            state.keep(std::make_shared<engine::Physics2D>(runtime));
             GameBindings::bindSystem(state);
             LuaLog::OpenLibs(state);
         });

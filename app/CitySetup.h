@@ -19,7 +19,8 @@ struct CityOptions {
 void registerCityTypes();
 
 // Readies a runtime for `run` before its first scene loads; the returned
-// services (tween runner, settings store) live until the runtime ends.
+// services (tween runner, physics world, settings store) live until the
+// runtime ends.
 std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& options);
 
 // Adds the system's bindings, settings and options to `script` runs and to

@@ -4,6 +4,10 @@
 
 #include "core/CoreTypes.h"
 #include "core/GameManager.h"
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/render/RenderTypes.h"
 #include "game/GameBindings.h"
 #include "game/ScriptedGameServices.h"
 #include "media/MediaTypes.h"
@@ -17,6 +21,10 @@
 namespace city {
 
 void GameApp::install() {
+    engine::registerRenderTypes();
+    engine::registerAudioTypes();
+    engine::registerPhysicsTypes();
+    engine::registerAnimTypes();
     registerCoreTypes();
     registerScriptTypes();
     registerResourceTypes();

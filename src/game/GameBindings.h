@@ -10,7 +10,8 @@ namespace city {
 class GameBindings {
 public:
     static void bind(engine::lua::State& state);
-    // Every bound class of the system (the engine basics excluded).
+    // Every bound class of the system and of the engine layers (render,
+    // audio, physics, animation); the engine basics are bound before.
     static void bindSystem(engine::lua::State& state);
 };
 

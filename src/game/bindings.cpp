@@ -7,7 +7,11 @@
 #include "core/CoreBindings.h"
 #include "core/GameManager.h"
 #include "core/Manager.h"
+#include "engine/anim/AnimBindings.h"
+#include "engine/audio/AudioBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/physics/PhysicsBindings.h"
+#include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
@@ -108,6 +112,11 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     ResourceBindings::bind(state);
     ScriptBindings::bind(state);
     NetBindings::bind(state);
+    // After the resource layer, which may have bound Material already.
+    engine::RenderBindings::bind(state);
+    engine::AudioBindings::bind(state);
+    engine::PhysicsBindings::bind(state);
+    engine::AnimBindings::bind(state);
     bind(state);
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace engine::lua {
+class State;
+}
+
+namespace engine {
+
+// The script surface of the animation layer: Animator and ParticleSystem.
+// Binds after the engine basics.
+class AnimBindings {
+public:
+    static void bind(lua::State& state);
+};
+
+}  // namespace engine
