@@ -50,8 +50,15 @@ engine::Routine GameManager::prepare() {
 void GameManager::CheckExtractResource() {
     if (!services()) return;
     initialize = false;
+    startRoutine(startOver());
+}
+
+// The update script calls this from inside the interpreter that ends here, so
+// it is closed on the next frame, once that call has returned.
+engine::Routine GameManager::startOver() {
+    co_await engine::nextFrame();
     services()->closeScriptHost();
-    startRoutine(prepare());
+    co_await prepare();
 }
 
 void GameManager::OnResourceInited() {

@@ -68,6 +68,7 @@ public:
 
 private:
     engine::Routine prepare();
+    engine::Routine startOver();
     engine::Routine startMainScript();
     bool forwarding() const;
     class ObjectPoolManager* pools();

@@ -117,16 +117,27 @@ TEST_F(StartUpOrderTest, ASecondSignalRepeatsTheMainPhase) {
 }
 
 TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
-    settleUntil("patcher ready");
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
-    ASSERT_NE(host, nullptr);
-    host->DoString("leftover = true");
-    game()->CheckExtractResource();
-    for (int i = 0; i < 30 && story().size() < 4; ++i)
-        settle();
-    EXPECT_EQ(story().size(), 4u) << "patcher main and ready once more";
-    EXPECT_TRUE(host->DoString("return leftover").at(0).isNil());
-    EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
+    // Natively, and from the update script itself (its own interpreter ends).
+    const std::function<void(LuaManager&)> startOver[] = {
+        [this](LuaManager&) { game()->CheckExtractResource(); },
+        [](LuaManager& host) {
+            host.DoString("LuaHelper.GetGameManager():CheckExtractResource(); leftover = 2");
+        },
+    };
+    std::size_t lines = 2;
+    for (const auto& start : startOver) {
+        settleUntil("patcher ready");
+        auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+        ASSERT_NE(host, nullptr);
+        host->DoString("leftover = true");
+        start(*host);
+        lines += 2;
+        for (int i = 0; i < 30 && story().size() < lines; ++i)
+            settle();
+        EXPECT_EQ(story().size(), lines) << "patcher main and ready once more";
+        EXPECT_TRUE(host->DoString("return leftover").at(0).isNil());
+        EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
+    }
 }
 
 TEST_F(StartUpOrderTest, TheRegistriesRefuseADuplicateId) {
