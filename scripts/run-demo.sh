@@ -4,6 +4,8 @@
 # The client connects to CITY_GAME_SERVER (host:port). When that is not set,
 # a demo-server is started on a free loopback port for the length of the run.
 # Frames are paced in real time so the server's answers arrive during the run.
+# Without --data the run plays from a fresh data directory, so bundles left by
+# an earlier build in the default one cannot stand in for the package's.
 set -euo pipefail
 
 build=${1:?usage: run-demo.sh BUILD_DIR [cityclient run options...]}
@@ -37,6 +39,9 @@ if [ -z "${CITY_GAME_SERVER:-}" ]; then
     export CITY_GAME_SERVER="127.0.0.1:$port"
 fi
 
+data=()
+case " $* " in *" --data "*) ;; *) data=(--data "$work/data") ;; esac
+
 status=0
-"$client" run --package "$build/content/demo" --paced "$@" || status=$?
+"$client" run --package "$build/content/demo" "${data[@]}" --paced "$@" || status=$?
 exit "$status"
