@@ -95,15 +95,27 @@ bool hasRegister(Direction& d, std::string_view eventname) {
 }
 
 // What one firing keeps alive until its last event is delivered or dropped.
+template <class Args>
 struct Firing {
     Listeners listeners;
-    std::vector<EventArgs> args;
+    std::vector<Args> args;
     std::shared_ptr<const void> storage;
 };
 
-void fireBatch(Direction& d, std::string_view eventname, std::vector<EventArgs>&& batch,
+Event::EventObj queued(std::shared_ptr<const void> keep, const Event::Pair* info,
+                       const EventArgs& args) {
+    return {std::move(keep), info, &args, nullptr};
+}
+
+Event::EventObj queued(std::shared_ptr<const void> keep, const Event::Pair* info,
+                       const MessageArgs& message) {
+    return {std::move(keep), info, nullptr, &message};
+}
+
+template <class Args>
+void fireBatch(Direction& d, std::string_view eventname, std::vector<Args>&& batch,
                std::shared_ptr<const void> storage = {}) {
-    auto firing = std::make_shared<Firing>();
+    auto firing = std::make_shared<Firing<Args>>();
     firing->args = std::move(batch);
     firing->storage = std::move(storage);
     std::unique_lock guard(d.lock);
@@ -116,9 +128,9 @@ void fireBatch(Direction& d, std::string_view eventname, std::vector<EventArgs>&
     }
     firing->listeners = it->second;
     std::shared_ptr<const void> keep = firing;
-    for (const EventArgs& args : firing->args)
+    for (const Args& args : firing->args)
         for (const auto& pair : firing->listeners)
-            d.firedEvents.push_back({keep, pair.get(), &args});
+            d.firedEvents.push_back(queued(keep, pair.get(), args));
 }
 
 void fire(Direction& d, std::string_view eventname, EventArgs&& args) {
@@ -127,12 +139,18 @@ void fire(Direction& d, std::string_view eventname, EventArgs&& args) {
     fireBatch(d, eventname, std::move(one));
 }
 
-void deliver(Direction& d, const Event::EventObj& event) {
+// `scratch` holds the arguments of a message while its listener runs.
+void deliver(Direction& d, const Event::EventObj& event, EventArgs& scratch) {
     if (!event.info) return;  // already taken by an outer drain
     EventTarget* target = event.info->obj->target.load();
     if (!target) return;  // the listener ended after the event was fired
     try {
-        event.info->method(*target, *event.args);
+        if (event.message) {
+            event.message->fill(scratch);
+            event.info->method(*target, scratch);
+        } else {
+            event.info->method(*target, *event.args);
+        }
     } catch (const std::exception& e) {
         engine::log::error(d.processText + event.info->funcname + "\n" + e.what());
     } catch (...) {
@@ -155,6 +173,7 @@ void process(Direction& d, bool honourPause) {
     // (another thread may clear the list between deliveries); the removal of
     // one event and the look at the next share a hold of it.
     Event::EventObj event;
+    EventArgs scratch;
     std::unique_lock guard(d.lock);
     for (bool delivered = false;; delivered = true) {
         if (delivered && !d.doingEvents.empty()) d.doingEvents.pop_front();
@@ -164,7 +183,7 @@ void process(Direction& d, bool honourPause) {
         Event::EventObj next = std::move(d.doingEvents.front());
         guard.unlock();
         event = std::move(next);
-        deliver(d, event);
+        deliver(d, event, scratch);
         guard.lock();
     }
 }
@@ -244,6 +263,13 @@ void Event::fireAll(std::string_view eventname, EventArgs args) {
 }
 
 void Event::fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch,
+                        std::shared_ptr<const void> keep) {
+    if (batch.empty()) return;
+    fireBatch(outDirection(), eventname, std::move(batch), std::move(keep));
+    batch.clear();
+}
+
+void Event::fireOutEach(std::string_view eventname, std::vector<MessageArgs>& batch,
                         std::shared_ptr<const void> keep) {
     if (batch.empty()) return;
     fireBatch(outDirection(), eventname, std::move(batch), std::move(keep));

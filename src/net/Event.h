@@ -28,7 +28,9 @@ public:
     struct EventObj {
         std::shared_ptr<const void> keep;
         const Pair* info = nullptr;
+        // One of the two: an argument array, or a message made into one on delivery.
         const EventArgs* args = nullptr;
+        const MessageArgs* message = nullptr;
     };
 
     static bool registerOut(std::string_view eventname, EventTarget& obj,
@@ -50,6 +52,9 @@ public:
     // read's worth of messages at once). `keep` is held until the last of them
     // is delivered or dropped (the bytes their views point into). Empties `batch`.
     static void fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch,
+                            std::shared_ptr<const void> keep = {});
+    // The same for messages kept compact (a read's worth from the server).
+    static void fireOutEach(std::string_view eventname, std::vector<MessageArgs>& batch,
                             std::shared_ptr<const void> keep = {});
 
     // Main thread only.

@@ -45,6 +45,13 @@ public:
         return *this;
     }
 
+    // Drops the values (the array keeps its room).
+    void clear() {
+        for (std::size_t i = 0; i < size_; ++i)
+            values_[i].template emplace<std::monostate>();
+        size_ = 0;
+    }
+
     std::size_t size() const { return size_; }
     const EventValue& at(std::size_t index) const;
     bool boolean(std::size_t index) const;
@@ -61,6 +68,29 @@ private:
 
     std::array<EventValue, kCapacity> values_;
     std::size_t size_ = 0;
+};
+
+// A server message as its firing keeps it: event type, call id and a view of
+// the payload, with nothing to destroy. Listeners see it as the arguments
+// (event type, call id, payload view), made when it is delivered.
+struct MessageArgs {
+    std::int32_t eventType;
+    std::int32_t netCall;
+    const std::uint8_t* data;
+    std::size_t size;
+
+    EventArgs toArgs() const {
+        EventArgs args;
+        fill(args);
+        return args;
+    }
+    // Writes them over `args`, so one array serves a whole drain.
+    void fill(EventArgs& args) const {
+        args.clear();
+        args.append(std::int64_t{eventType})
+            .append(std::int64_t{netCall})
+            .append(ByteView(data, size));
+    }
 };
 
 }  // namespace Mina

@@ -114,7 +114,7 @@ private:
     ServerFrameStream memStream_;
     // Messages of the read being parsed, fired together when it is done.
     ReceivedMessages receivedMessages_;
-    std::vector<EventArgs> received_;
+    std::vector<MessageArgs> received_;
 
     std::atomic<int> callID_{1};
     std::atomic<bool> hasDisConect_{false};

@@ -24,15 +24,12 @@ void ReceivedMessages::grow(std::size_t more) {
     capacity_ = capacity;
 }
 
-void ReceivedMessages::take(std::vector<EventArgs>& out, std::shared_ptr<const void>& keep) {
+void ReceivedMessages::take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep) {
     out.clear();
     out.reserve(entries_.size());
     std::size_t offset = 0;
     for (const Entry& e : entries_) {
-        out.emplace_back()
-            .append(std::int64_t{e.eventType})
-            .append(std::int64_t{e.netCall})
-            .append(ByteView(data_ + offset, e.size));
+        out.push_back({e.eventType, e.netCall, data_ + offset, e.size});
         offset += e.size;
     }
     entries_.clear();

@@ -29,9 +29,9 @@ public:
 
     bool empty() const { return entries_.empty(); }
     std::size_t count() const { return entries_.size(); }
-    // The messages as (event type, call id, payload view) arguments; `keep`
-    // receives the block the views point into.
-    void take(std::vector<EventArgs>& out, std::shared_ptr<const void>& keep);
+    // The messages with views of their payloads; `keep` receives the block
+    // the views point into.
+    void take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep);
 
 private:
     using Block = std::unique_ptr<std::uint8_t[]>;

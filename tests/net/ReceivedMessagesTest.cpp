@@ -7,7 +7,7 @@
 
 namespace {
 
-using Mina::EventArgs;
+using Mina::MessageArgs;
 using Mina::ReceivedMessages;
 
 // Payload of `size` bytes, none zero, followed by `zeros` zero bytes.
@@ -31,17 +31,18 @@ TEST(ReceivedMessagesTest, KeepsEveryPayloadLengthIntactAndTrimmed) {
                          sent.back().size());
         }
     }
-    std::vector<EventArgs> out;
+    std::vector<MessageArgs> out;
     std::shared_ptr<const void> keep;
     messages.take(out, keep);
     ASSERT_EQ(out.size(), sent.size());
     EXPECT_TRUE(keep);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        std::size_t size = std::size_t(out[i].integer(0));
-        Mina::ByteView view = out[i].byteView(2);
+        Mina::EventArgs args = out[i].toArgs();
+        std::size_t size = std::size_t(args.integer(0));
+        Mina::ByteView view = args.byteView(2);
         std::vector<std::uint8_t> expected(sent[i].begin(), sent[i].begin() + size);
         ASSERT_EQ(std::vector<std::uint8_t>(view.begin(), view.end()), expected)
-            << "size " << size << ", zeros " << out[i].integer(1);
+            << "size " << size << ", zeros " << args.integer(1);
     }
     EXPECT_TRUE(messages.empty());
 }
