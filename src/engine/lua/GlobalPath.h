@@ -38,6 +38,14 @@ public:
     std::vector<Value> call(const Args&... args) const {
         return detail::finish(pushCallee(), 0, args...);
     }
+    // The same, with whatever the function returns dropped unread.
+    template <class... Args>
+    void invoke(const Args&... args) const {
+        detail::CallFrame frame = pushCallee();
+        detail::pushAll(frame.L, args...);
+        detail::protectedCall(frame, static_cast<int>(sizeof...(Args)), 0);
+        lua_settop(frame.L, frame.base);
+    }
     template <class R, class... Args>
     R callAs(const Args&... args) const {
         return detail::finishAs<R>(pushCallee(), 0, args...);
