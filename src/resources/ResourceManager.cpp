@@ -215,7 +215,12 @@ engine::Routine ResourceManager::OnLoadAsset(AssetType type, std::string abName,
             if (pending == m_LoadRequests.end() || i >= pending->second.size()) break;
             std::shared_ptr<LoadAssetRequest> request = pending->second[i];
             AssetBundleInfo* info = GetLoadedAssetBundle(abName);
-            if (!info) break;
+            if (!info) {
+                // Unloaded under the waiting requests: they are answered as
+                // failed (served ones have no callbacks left).
+                failRequests(abName);
+                co_return;
+            }
             Ref<engine::AssetBundle> bundle = info->m_AssetBundle;
             LoadedObjects objects;
             co_await collect(*bundle, *request, objects);

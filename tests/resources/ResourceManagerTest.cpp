@@ -198,6 +198,19 @@ TEST_F(ResourceManagerTest, AMissingBundleFileAnswersNativeCallbacksWithNothing)
     EXPECT_TRUE(resources_->loadRequests().empty());
 }
 
+TEST_F(ResourceManagerTest, RequestsLeftWhenTheBundleIsUnloadedUnderThemAreAnsweredAsFailed) {
+    resources_->LoadPrefab("car", "Car",
+                           [this](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
+                                  const std::string& url) {
+                               record("first")(bundle, objects, url);
+                               engine::AssetBundle::unloadAllAssetBundles(false);
+                           });
+    resources_->LoadPrefab("car", "Car", record("second"));
+    settle(6);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"first:car", "second:failed"}));
+    EXPECT_TRUE(resources_->loadRequests().empty());
+}
+
 TEST_F(ResourceManagerTest, TheWritableCopyOfABundleWinsOverThePackage) {
     EXPECT_EQ(BundleUri::GetABFileURI("model/car"), (streamingAssets() / "model/car").string());
     for (const char* folder : {"ExAssets", "StreamingAssets"}) {
