@@ -47,4 +47,32 @@ TEST(ReceivedMessagesTest, KeepsEveryPayloadLengthIntactAndTrimmed) {
     EXPECT_TRUE(messages.empty());
 }
 
+// One read's messages: `count` payloads of 32 bytes filled with `fill`.
+std::vector<MessageArgs> readOnce(ReceivedMessages& messages, std::uint8_t fill, int count,
+                                  std::shared_ptr<const void>& keep) {
+    std::vector<std::uint8_t> bytes(32, fill);
+    messages.begin(count * (12 + bytes.size()));
+    for (int i = 0; i < count; ++i)
+        messages.add(1, i, bytes.data(), bytes.size());
+    std::vector<MessageArgs> out;
+    messages.take(out, keep);
+    return out;
+}
+
+// A block is written again only after everything that held it let go: views
+// of a read still queued keep their bytes while later reads arrive.
+TEST(ReceivedMessagesTest, NeverRewritesABlockStillHeld) {
+    ReceivedMessages messages;
+    std::shared_ptr<const void> held;
+    std::vector<MessageArgs> first = readOnce(messages, 0x11, 8, held);
+    for (std::uint8_t fill = 0x20; fill < 0x30; ++fill) {
+        std::shared_ptr<const void> dropped;
+        std::vector<MessageArgs> later = readOnce(messages, fill, 8, dropped);
+        EXPECT_NE(later.front().data, first.front().data);
+    }
+    for (const MessageArgs& m : first)
+        for (std::size_t i = 0; i < m.size; ++i)
+            ASSERT_EQ(m.data[i], 0x11);
+}
+
 }  // namespace
