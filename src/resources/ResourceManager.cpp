@@ -85,8 +85,10 @@ Ref<engine::Object> ResourceManager::Load(const std::string& resPath) {
     const std::filesystem::path file = engine::Runtime::current().application().packageDirectory() /
                                        "Resources" / (resPath + ".json");
     std::error_code error;
-    if (resPath.find("..") != std::string::npos || !std::filesystem::is_regular_file(file, error))
-        return {};
+    // An absolute path would replace the folder instead of naming a file in it.
+    const bool outside =
+        resPath.find("..") != std::string::npos || std::filesystem::path(resPath).has_root_path();
+    if (outside || !std::filesystem::is_regular_file(file, error)) return {};
     try {
         Ref<engine::Object> loaded(
             engine::AssetStore::instance().adopt(std::make_unique<engine::ObjectTemplate>(

@@ -300,6 +300,8 @@ TEST_F(ResourceManagerTest, BuiltInResourcesComeFromThePackageOnce) {
     EXPECT_EQ(resources_->Load("UI/Loading"), loading);
     EXPECT_FALSE(resources_->Load("UI/Missing"));
     EXPECT_FALSE(resources_->Load("../package/Resources/UI/Loading"));
+    writeFile(root_ / "Elsewhere.json", R"({"objects": [{"name": "Elsewhere"}]})");
+    EXPECT_FALSE(resources_->Load((root_ / "Elsewhere").string())) << "an absolute path";
 }
 
 TEST(BundleUriTest, AddressesSplitIntoBundleAssetAndSubAsset) {
