@@ -25,12 +25,11 @@ const T& EventArgs::get(std::size_t index, const char* kind) const {
     return *value;
 }
 
+// Used by the inline reads in the header.
+template const std::int64_t& EventArgs::get<std::int64_t>(std::size_t, const char*) const;
+
 bool EventArgs::boolean(std::size_t index) const {
     return get<bool>(index, "a boolean");
-}
-
-std::int64_t EventArgs::integer(std::size_t index) const {
-    return get<std::int64_t>(index, "an integer");
 }
 
 double EventArgs::number(std::size_t index) const {
@@ -46,8 +45,7 @@ const Bytes& EventArgs::bytes(std::size_t index) const {
     return get<Bytes>(index, "a byte array");
 }
 
-ByteView EventArgs::byteView(std::size_t index) const {
-    if (const auto* view = std::get_if<ByteView>(&at(index))) return *view;
+ByteView EventArgs::ownedBytes(std::size_t index) const {
     return get<Bytes>(index, "a byte array");
 }
 

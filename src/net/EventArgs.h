@@ -55,16 +55,24 @@ public:
     std::size_t size() const { return size_; }
     const EventValue& at(std::size_t index) const;
     bool boolean(std::size_t index) const;
-    std::int64_t integer(std::size_t index) const;
+    // Listeners read these once per message: the well-typed case is inline.
+    std::int64_t integer(std::size_t index) const {
+        const auto* value = index < size_ ? std::get_if<std::int64_t>(&values_[index]) : nullptr;
+        return value ? *value : get<std::int64_t>(index, "an integer");
+    }
     double number(std::size_t index) const;
     const std::string& text(std::size_t index) const;
     const Bytes& bytes(std::size_t index) const;
     // Owned bytes or a view: the payload of a server message is a view.
-    ByteView byteView(std::size_t index) const;
+    ByteView byteView(std::size_t index) const {
+        const auto* view = index < size_ ? std::get_if<ByteView>(&values_[index]) : nullptr;
+        return view ? *view : ownedBytes(index);
+    }
 
 private:
     template <class T>
     const T& get(std::size_t index, const char* kind) const;
+    ByteView ownedBytes(std::size_t index) const;
 
     std::array<EventValue, kCapacity> values_;
     std::size_t size_ = 0;
