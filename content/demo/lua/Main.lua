@@ -4,10 +4,12 @@
 
 local Game = require "Main.Game"
 local Session = require "Main.Session"
+local City = require "Main.City"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
+    City.show()
     Session.start()
 end
 

@@ -1,0 +1,99 @@
+// The engine layers the app wires in, as `cityclient script` and `run` reach them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "engine/assets/Image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `cityclient ARGS` and returns its exit status and both streams.
+std::pair<int, std::string> runCityclient(const std::string& args) {
+    const std::string command = std::string("'") + CITYCLIENT_BINARY + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return {-1, "popen failed"};
+    std::string output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
+    const fs::path file = fs::temp_directory_path() /
+                          ("cityclient-layers-" + std::to_string(std::random_device()()) + ".lua");
+    std::ofstream(file) << R"(
+        local block = GameObject('Block')
+        block.tag = 'MainCamera'
+        local camera = block:AddComponent('Camera')
+        camera.orthographicSize = 2.5
+        local sprite = block:AddComponent('SpriteRenderer')
+        sprite.sortingOrder = 7
+        local box = block:AddComponent('BoxCollider2D')
+        box.size = Vector2(4, 2)
+        local hit = Physics2D.OverlapPoint(Vector2(1.5, 0.5))
+        print('camera', Camera.main.orthographicSize, 'order', sprite.sortingOrder,
+              'box', box.size.x, box.size.y, 'hit', hit == box)
+        UpdateBeat:Add(function() print('frame', Time.frameCount, camera.pixelHeight > 0) end))";
+    const auto [status, output] = runCityclient("script --frames 2 '" + file.string() + "'");
+    fs::remove(file);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("camera\t2.5\torder\t7\tbox\t4\t2\thit\ttrue"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("frame\t2\ttrue"), std::string::npos) << output;
+}
+
+std::vector<uint8_t> readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The demo's last frame shows its camera's sky and the city block from its
+// bundle: building facades (their texture's light grey under each tint), the
+// road and the car.
+TEST(DemoScene, TheLastFrameShowsTheCityBlockUnderTheSky) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("cityclient-demo-" + std::to_string(std::random_device()()));
+    const fs::path shot = dir / "demo.png";
+    const auto [status, output] =
+        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
+                      (dir / "data").string() + "' --screen 480x270 --frames 120 --screenshot '" +
+                      shot.string() + "'");
+    const std::vector<uint8_t> bytes = readBytes(shot);
+    fs::remove_all(dir);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("City block shown:"), std::string::npos) << output;
+    const auto image = engine::Image::decode(bytes);
+    ASSERT_TRUE(image) << output;
+
+    std::map<uint32_t, int> counts;
+    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+        const uint8_t* p = image->pixels.data() + i;
+        ++counts[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
+    }
+    const struct {
+        const char* what;
+        uint32_t rgb;
+    } colours[] = {
+        {"sky", 0x9FD3F2},
+        {"road", 0x46484E},
+        {"car body", 0xDC3232},
+    };
+    for (const auto& colour : colours)
+        EXPECT_GT(counts[colour.rgb], 0) << colour.what;
+    // Every colour the scene draws comes from its textures and tints; a black
+    // frame or a sky alone means the camera or the block is missing.
+    EXPECT_EQ(counts[0x000000], 0);
+    EXPECT_GE(counts.size(), 20u);
+}
+
+}  // namespace

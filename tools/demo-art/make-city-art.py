@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Draws the demo's small city textures as PNGs (RGBA, no dependencies).
+
+Run once when the art changes; the PNGs are committed as content sources:
+    tools/demo-art/make-city-art.py content/demo/city
+"""
+import random
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+CLEAR = (0, 0, 0, 0)
+
+
+def png(width, height, pixels):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    rows = b"".join(
+        b"\0" + b"".join(bytes(pixels[y * width + x]) for x in range(width)) for y in range(height)
+    )
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+class Canvas:
+    def __init__(self, width, height, fill=CLEAR):
+        self.width, self.height = width, height
+        self.pixels = [fill] * (width * height)
+
+    def rect(self, x0, y0, x1, y1, colour):
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                self.pixels[y * self.width + x] = colour
+
+    def disc(self, cx, cy, r, colour):
+        for y in range(self.height):
+            for x in range(self.width):
+                if (x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2 <= r * r:
+                    self.pixels[y * self.width + x] = colour
+
+    def save(self, path):
+        path.write_bytes(png(self.width, self.height, self.pixels))
+
+
+def grass():
+    rng = random.Random(7)
+    c = Canvas(32, 32, (86, 160, 72, 255))
+    for _ in range(60):
+        x, y = rng.randrange(32), rng.randrange(32)
+        c.rect(x, y, x + 1, y + 2, rng.choice([(70, 140, 60, 255), (110, 180, 84, 255)]))
+    return c
+
+
+def road():
+    c = Canvas(32, 16, (70, 72, 78, 255))
+    c.rect(0, 0, 32, 2, (190, 190, 184, 255))    # kerbs
+    c.rect(0, 14, 32, 16, (190, 190, 184, 255))
+    c.rect(2, 7, 14, 9, (240, 200, 60, 255))     # lane dashes
+    c.rect(18, 7, 30, 9, (240, 200, 60, 255))
+    return c
+
+
+def building():
+    # Light so the sprite's colour tints it; windows stay darker.
+    c = Canvas(32, 64, (236, 232, 224, 255))
+    c.rect(0, 0, 32, 4, (120, 112, 104, 255))    # cornice
+    for row in range(6):
+        for col in range(3):
+            x, y = 4 + col * 9, 8 + row * 8
+            c.rect(x, y, x + 6, y + 5, (60, 90, 130, 255))
+            c.rect(x, y, x + 2, y + 2, (150, 190, 230, 255))
+    c.rect(12, 56, 20, 64, (90, 60, 40, 255))   # door
+    return c
+
+
+def tree():
+    c = Canvas(16, 24)
+    c.rect(7, 14, 9, 24, (110, 74, 40, 255))
+    c.disc(8, 8, 7, (52, 120, 52, 255))
+    c.disc(6, 6, 3, (80, 150, 70, 255))
+    return c
+
+
+def car():
+    c = Canvas(24, 12)
+    c.rect(5, 1, 18, 6, (200, 40, 40, 255))      # cabin
+    c.rect(7, 2, 11, 5, (170, 210, 240, 255))
+    c.rect(12, 2, 16, 5, (170, 210, 240, 255))
+    c.rect(1, 5, 23, 10, (220, 50, 50, 255))     # body
+    c.rect(21, 6, 23, 8, (255, 230, 120, 255))   # headlight
+    c.disc(6, 10, 2.2, (30, 30, 30, 255))
+    c.disc(18, 10, 2.2, (30, 30, 30, 255))
+    return c
+
+
+def sun():
+    c = Canvas(16, 16)
+    c.disc(8, 8, 7.5, (255, 214, 90, 255))
+    c.disc(8, 8, 5.5, (255, 236, 140, 255))
+    return c
+
+
+def main():
+    out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
+    out.mkdir(parents=True, exist_ok=True)
+    for name, draw in [("grass", grass), ("road", road), ("building", building),
+                       ("tree", tree), ("car", car), ("sun", sun)]:
+        draw().save(out / f"{name}.png")
+
+
+if __name__ == "__main__":
+    main()
