@@ -20,10 +20,19 @@ local function writeVersion(version)
     file:close()
 end
 
--- Copies the package's bundles over the writable ones when the package is newer.
+-- Once installed, this script and Info.Version are read from the writable
+-- copies, so a newer package shows only in its bundle manifest.
+local function packageDiffers()
+    local manifest = "/StreamingAssets"
+    return Util.GetFileContent(Application.streamingAssetsPath .. manifest) ~=
+        Util.GetFileContent(Util.DataPath .. "/StreamingAssets" .. manifest)
+end
+
+-- Copies the package's bundles over the writable ones when the package is
+-- newer or differs from what is installed.
 function Patcher.update()
     local installed = Patcher.installedVersion()
-    if installed >= Version.resources then
+    if installed >= Version.resources and not packageDiffers() then
         print_log("Patcher: resources are current at version", installed)
         return false
     end
