@@ -92,6 +92,7 @@ public:
         while (readSome(until)) {
         }
         int status = 0;
+        if (std::chrono::steady_clock::now() >= until) kill(pid_, SIGKILL);  // hung
         waitpid(pid_, &status, 0);
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
