@@ -34,15 +34,7 @@ public:
     void take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep);
 
 private:
-    struct Block {
-        std::unique_ptr<std::uint8_t[]> bytes;
-        std::size_t capacity = 0;
-    };
-    // Blocks handed out lately, taken again once their firing has let go, so
-    // a steady stream of reads does not map and fault in fresh memory each time.
-    static constexpr std::size_t kRecentBlocks = 4;
-    // Larger blocks (a read full of inflated payloads) are not kept.
-    static constexpr std::size_t kMaxKeptBlock = 4u << 20;
+    using Block = std::unique_ptr<std::uint8_t[]>;
     // Payloads lie in the block in entry order, so offsets are not stored.
     // A payload never exceeds the 64 MiB frame bound, so its size fits 32 bits.
     struct Entry {
@@ -70,11 +62,8 @@ private:
     }
 
     void grow(std::size_t more);
-    std::shared_ptr<Block> freeBlock(std::size_t capacity);
-    void remember(const std::shared_ptr<Block>& block);
 
     std::shared_ptr<Block> block_ = std::make_shared<Block>();
-    std::vector<std::shared_ptr<Block>> recent_;
     // The block's bytes, kept apart from it for the per-message path.
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
