@@ -1,8 +1,6 @@
 // The engine layers the app wires in, as `cityclient script` and `run` reach them.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,22 +8,15 @@
 #include <string>
 
 #include "engine/assets/Image.h"
+#include "support/RunBinary.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // Runs `cityclient ARGS` and returns its exit status and both streams.
-std::pair<int, std::string> runCityclient(const std::string& args) {
-    const std::string command = std::string("'") + CITYCLIENT_BINARY + "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+test::BinaryRun runCityclient(const std::string& args) {
+    return test::runBinary(std::string("'") + CITYCLIENT_BINARY + "' " + args);
 }
 
 TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -13,27 +11,17 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
+#include "support/RunBinary.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ClientRun {
-    int exitCode;
-    std::string output;
-};
+using ClientRun = test::BinaryRun;
 
 // Runs the program with `environment` prefixed (such as "DISPLAY= ").
 ClientRun cityclient(const std::string& environment, const std::string& arguments) {
-    const std::string command =
-        "env " + environment + " " + CITYCLIENT_BINARY + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return test::runBinary("env " + environment + " " + CITYCLIENT_BINARY + " " + arguments);
 }
 
 // A package whose first scene holds one orthographic camera clearing to a colour.

@@ -1,31 +1,20 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "support/RunBinary.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string output;  // stdout and stderr together
-};
+using Outcome = test::BinaryRun;
 
 Outcome runClient(const std::string& arguments) {
-    const std::string command = std::string(CITYCLIENT_BINARY) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "popen failed"};
-    std::string output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-        output.append(buffer, n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return test::runBinary(std::string(CITYCLIENT_BINARY) + " " + arguments);
 }
 
 class RunCommand : public ::testing::Test {

@@ -6,32 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <cstdio>
+#include "support/RunBinary.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CommandResult {
-    int exitCode = -1;
-    std::string output;
-};
+using CommandResult = ::test::BinaryRun;
 
 // Runs the built tool with stdout and stderr together.
 CommandResult runTool(const std::string& arguments) {
-    const std::string tool =
-        std::string(CITY_BUILD_DIR) + "/tools/cityclient-bundle/cityclient-bundle";
-    CommandResult result;
-    FILE* pipe = ::popen((tool + " " + arguments + " 2>&1").c_str(), "r");
-    if (!pipe) return result;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        result.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return ::test::runBinary(std::string(CITY_BUILD_DIR) +
+                             "/tools/cityclient-bundle/cityclient-bundle " + arguments);
 }
 
 std::map<std::string, std::vector<uint8_t>> readTree(const fs::path& dir) {
