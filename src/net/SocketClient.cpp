@@ -1,14 +1,12 @@
 #include "net/SocketClient.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <cstring>
 
 #include "core/AppConst.h"
 #include "engine/scene/Log.h"
 #include "net/Event.h"
 #include "net/NetworkManager.h"
+#include "net/TcpConnect.h"
 
 namespace city {
 
@@ -26,12 +24,6 @@ struct SocketClient::Connection {
 };
 
 namespace {
-
-void setTimeouts(tcp::socket& socket, int millis) {
-    timeval tv{millis / 1000, (millis % 1000) * 1000};
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-}
 
 std::shared_ptr<ByteBuffer> codeBuffer(int code) {
     ByteBuffer writer;
@@ -82,28 +74,14 @@ void SocketClient::ConnectServer(const std::string& host, int port) {
         memStream_.clear();
     }
     try {
-        if (port < 0 || port > 65535)
-            throw std::out_of_range("port " + std::to_string(port) + " is out of range");
         auto conn = std::make_shared<Connection>(io_);
-        conn->socket.open(tcp::v4());
-        setTimeouts(conn->socket, 1000);
-        conn->socket.set_option(tcp::no_delay(true));
+        Mina::openTcpSocket(conn->socket, port);
         {
             std::lock_guard guard(clientMutex_);
             client_ = conn;
         }
-        std::lock_guard stream(conn->stream);
-        conn->resolver.async_resolve(
-            tcp::v4(), host, std::to_string(port),
-            [this, conn](const std::error_code& ec, tcp::resolver::results_type results) {
-                if (ec) return OnConnect(conn, ec);
-                std::lock_guard stream(conn->stream);
-                if (conn->closed) return;
-                asio::async_connect(conn->socket, results,
-                                    [this, conn](const std::error_code& ec, const tcp::endpoint&) {
-                                        OnConnect(conn, ec);
-                                    });
-            });
+        Mina::resolveAndConnect(conn, host, port,
+                                [this, conn](const std::error_code& ec) { OnConnect(conn, ec); });
     } catch (const std::exception& e) {
         Close();
         engine::log::error(e.what());
