@@ -24,6 +24,12 @@ void ReceivedMessages::grow(std::size_t more) {
     capacity_ = capacity;
 }
 
+std::size_t ReceivedMessages::trimZeros(const std::uint8_t* bytes, std::size_t n) {
+    while (n > 0 && bytes[n - 1] == 0)
+        --n;
+    return n;
+}
+
 void ReceivedMessages::take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep) {
     out.clear();
     out.reserve(entries_.size());

@@ -19,10 +19,10 @@ public:
 
     void add(std::int16_t eventType, std::int32_t netCall, const std::uint8_t* payload,
              std::size_t length) {
-        while (length > 0 && payload[length - 1] == 0)
-            --length;  // trailing zero bytes go
-        if (size_ + length > capacity_) grow(length);
-        copyPayload(data_ + size_, payload, length);
+        // Room for the untrimmed payload: the trim is read from the copy.
+        if (size_ + length > capacity_) [[unlikely]]
+            grow(length);
+        length = copyTrimmed(data_ + size_, payload, length);
         entries_.push_back({netCall, static_cast<std::uint32_t>(length), eventType});
         size_ += length;
     }
@@ -43,23 +43,40 @@ private:
         std::int16_t eventType;
     };
 
+    // Copies n bytes and returns n less the trailing zero bytes (they stay in
+    // the block, past the message's end). The last byte is checked in what was
+    // just loaded or written rather than read from the source first: that read
+    // was the first touch of the payload's tail.
     // Most payloads are small: fixed-size moves that overlap in the middle
     // instead of a call into the library copy.
-    static void copyPayload(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-        if (n > 64) return void(std::memcpy(to, from, n));
+    static std::size_t copyTrimmed(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+        if (n > 64) {
+            std::memcpy(to, from, n);
+            return to[n - 1] != 0 ? n : trimZeros(to, n);
+        }
         if (n >= 32) return copyEnds<32>(to, from, n);
         if (n >= 16) return copyEnds<16>(to, from, n);
         if (n >= 8) return copyEnds<8>(to, from, n);
         if (n >= 4) return copyEnds<4>(to, from, n);
         for (std::size_t i = 0; i < n; ++i)
             to[i] = from[i];
+        return n != 0 && to[n - 1] != 0 ? n : trimZeros(to, n);
     }
     // The first and the last `W` bytes of n (W <= n <= 2W).
     template <std::size_t W>
-    static void copyEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
-        std::memcpy(to, from, W);
-        std::memcpy(to + n - W, from + n - W, W);
+    static std::size_t copyEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+        std::uint8_t head[W], tail[W];
+        std::memcpy(head, from, W);
+        std::memcpy(tail, from + n - W, W);
+        std::memcpy(to, head, W);
+        std::memcpy(to + n - W, tail, W);
+        if (tail[W - 1] != 0) [[likely]]
+            return n;
+        return trimZeros(to, n);
     }
+    // Rare: the length of bytes[0, n) without its trailing zero bytes.
+    [[gnu::noinline, gnu::cold]] static std::size_t trimZeros(const std::uint8_t* bytes,
+                                                              std::size_t n);
 
     void grow(std::size_t more);
 
