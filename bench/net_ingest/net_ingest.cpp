@@ -124,11 +124,15 @@ void BM_Reassembly(benchmark::State& state) {
         for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
             std::size_t n = std::min(kReadSize, c.stream.size() - at);
             messages.begin(n + frames.pendingBytes());
-            frames.append(c.stream.data() + at, n,
-                          [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
-                              messages.add(Mina::ServerFrame::eventType(h),
-                                           Mina::ServerFrame::callId(h), p, len);
-                          });
+            frames.append(
+                c.stream.data() + at, n,
+                [&](const std::uint8_t* data, std::size_t size) {
+                    return messages.cutAll(data, size);
+                },
+                [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
+                    messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p,
+                                 len);
+                });
             benchmark::DoNotOptimize(messages.count());
         }
     }

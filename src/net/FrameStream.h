@@ -28,6 +28,15 @@ public:
     // Calls onFrame(header, payload, payloadLength) for each whole frame, in order.
     template <class OnFrame>
     void append(const std::uint8_t* data, std::size_t n, OnFrame&& onFrame) {
+        append(
+            data, n, [](const std::uint8_t*, std::size_t) { return std::size_t(0); }, onFrame);
+    }
+
+    // As above, but runs of whole frames in the read go to cutAll(data, n), which
+    // takes the frames it can from the front and returns the bytes it used;
+    // onFrame gets only the frames it stops at (and those spanning reads).
+    template <class CutAll, class OnFrame>
+    void append(const std::uint8_t* data, std::size_t n, CutAll&& cutAll, OnFrame&& onFrame) {
         while (!pending_.empty() && n > 0) {
             std::size_t take = std::min(missing(), n);
             pending_.insert(pending_.end(), data, data + take);
@@ -41,6 +50,8 @@ public:
         }
         std::size_t used = 0;
         while (n - used >= kHeaderSize) {
+            used += cutAll(data + used, n - used);
+            if (n - used < kHeaderSize) break;
             const std::uint8_t* header = data + used;
             std::size_t length = Format::payloadLength(header);
             if (n - used - kHeaderSize < length) break;

@@ -317,6 +317,10 @@ void MinaClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
     receivedMessages_.begin(length + memStream_.pendingBytes());
     memStream_.append(
         bytes, length,
+        [this](const std::uint8_t* data, std::size_t n) {
+            // Answer timing needs each message seen on its own.
+            return logDic_ ? std::size_t(0) : receivedMessages_.cutAll(data, n);
+        },
         [this](const std::uint8_t* header, const std::uint8_t* payload, std::size_t size) {
             OnReceivedMessage(payload, size, ServerFrame::compressed(header),
                               ServerFrame::eventType(header), ServerFrame::callId(header));

@@ -22,13 +22,20 @@ public:
         // Room for the untrimmed payload: the trim is read from the copy.
         if (size_ + length > capacity_) [[unlikely]]
             grow(length);
+        if (count_ == entryCapacity_) [[unlikely]]
+            reserveEntries(1);
         length = copyTrimmed(data_ + size_, payload, length);
-        entries_.push_back({netCall, static_cast<std::uint32_t>(length), eventType});
+        entries_[count_++] = {netCall, static_cast<std::uint32_t>(length), eventType};
         size_ += length;
     }
 
-    bool empty() const { return entries_.empty(); }
-    std::size_t count() const { return entries_.size(); }
+    // Adds the whole uncompressed server frames at the front of data[0, n) in
+    // one pass and returns the bytes they took. Stops at a split frame, a
+    // compressed one, a refused length or a full block, for the per-frame path.
+    std::size_t cutAll(const std::uint8_t* data, std::size_t n);
+
+    bool empty() const { return count_ == 0; }
+    std::size_t count() const { return count_; }
     // The messages with views of their payloads; `keep` receives the block
     // the views point into.
     void take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep);
@@ -49,7 +56,8 @@ private:
     // was the first touch of the payload's tail.
     // Most payloads are small: fixed-size moves that overlap in the middle
     // instead of a call into the library copy.
-    static std::size_t copyTrimmed(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    [[gnu::always_inline]] static std::size_t copyTrimmed(std::uint8_t* to,
+                                                          const std::uint8_t* from, std::size_t n) {
         if (n > 64) {
             std::memcpy(to, from, n);
             return to[n - 1] != 0 ? n : trimZeros(to, n);
@@ -64,7 +72,8 @@ private:
     }
     // The first and the last `W` bytes of n (W <= n <= 2W).
     template <std::size_t W>
-    static std::size_t copyEnds(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    [[gnu::always_inline]] static std::size_t copyEnds(std::uint8_t* to, const std::uint8_t* from,
+                                                       std::size_t n) {
         std::uint8_t head[W], tail[W];
         std::memcpy(head, from, W);
         std::memcpy(tail, from + n - W, W);
@@ -79,13 +88,18 @@ private:
                                                               std::size_t n);
 
     void grow(std::size_t more);
+    // Room for `more` entries past count_.
+    void reserveEntries(std::size_t more);
 
     std::shared_ptr<Block> block_ = std::make_shared<Block>();
     // The block's bytes, kept apart from it for the per-message path.
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-    std::vector<Entry> entries_;
+    // Left uninitialised past count_: written only as entries are added.
+    std::unique_ptr<Entry[]> entries_;
+    std::size_t count_ = 0;
+    std::size_t entryCapacity_ = 0;
 };
 
 }  // namespace Mina
