@@ -381,19 +381,7 @@ void MinaClient::Close() {
 }
 
 void MinaClient::closeClient() {
-    std::shared_ptr<Connection> conn;
-    {
-        std::lock_guard guard(clientMutex_);
-        conn.swap(client_);
-    }
-    if (!conn) return;
-    std::lock_guard stream(conn->stream);
-    conn->closed = true;
-    conn->connected = false;
-    std::error_code ignored;
-    conn->resolver.cancel();
-    conn->socket.shutdown(tcp::socket::shutdown_both, ignored);
-    conn->socket.close(ignored);
+    takeAndClose(clientMutex_, client_);
 }
 
 void MinaClient::OnRemove() {

@@ -212,19 +212,7 @@ void SocketClient::OnDisconnected(const std::shared_ptr<Connection>& conn, DisTy
 }
 
 void SocketClient::Close() {
-    std::shared_ptr<Connection> conn;
-    {
-        std::lock_guard guard(clientMutex_);
-        conn.swap(client_);
-    }
-    if (!conn) return;
-    std::lock_guard stream(conn->stream);
-    conn->closed = true;
-    conn->connected = false;
-    std::error_code ignored;
-    conn->resolver.cancel();
-    conn->socket.shutdown(tcp::socket::shutdown_both, ignored);
-    conn->socket.close(ignored);
+    Mina::takeAndClose(clientMutex_, client_);
 }
 
 }  // namespace city

@@ -33,4 +33,24 @@ void resolveAndConnect(const std::shared_ptr<Connection>& conn, const std::strin
         });
 }
 
+// Takes the connection out of `holder` (under `holderMutex`) and ends it once:
+// completions still in flight see `closed` and do nothing. `Connection` also
+// holds `connected`.
+template <class Connection>
+void takeAndClose(std::mutex& holderMutex, std::shared_ptr<Connection>& holder) {
+    std::shared_ptr<Connection> conn;
+    {
+        std::lock_guard guard(holderMutex);
+        conn.swap(holder);
+    }
+    if (!conn) return;
+    std::lock_guard stream(conn->stream);
+    conn->closed = true;
+    conn->connected = false;
+    std::error_code ignored;
+    conn->resolver.cancel();
+    conn->socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    conn->socket.close(ignored);
+}
+
 }  // namespace Mina
