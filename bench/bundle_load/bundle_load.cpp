@@ -115,6 +115,8 @@ void BM_BundleOpenAndLoadAsync(benchmark::State& state) {
 }
 BENCHMARK(BM_BundleOpenAndLoadAsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+constexpr double kGoalRatio = 1.2;
+
 // Keeps each run's mean time so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -133,8 +135,10 @@ public:
              {"BM_BundleOpenAndLoadSync/real_time", "BM_BundleOpenAndLoadAsync/real_time"}) {
             auto it = times_.find(name);
             if (it == times_.end()) continue;
-            std::printf("%s: %.2f ms vs direct %.2f ms, ratio %.3f (goal <= 1.2)\n", name,
-                        it->second * 1e3, direct->second * 1e3, it->second / direct->second);
+            const double ratio = it->second / direct->second;
+            std::printf("%s: %.2f ms vs direct %.2f ms, ratio %.3f, goal at most %.1f: %s\n",
+                        name, it->second * 1e3, direct->second * 1e3, ratio, kGoalRatio,
+                        ratio <= kGoalRatio ? "met" : "MISSED (past the goal)");
         }
     }
 

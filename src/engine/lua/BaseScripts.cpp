@@ -3,6 +3,7 @@
 #include "engine/lua/ClassRegistry.h"
 #include "engine/lua/State.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,9 +28,26 @@ std::string BaseScripts::directory() {
     return CITY_LUA_SCRIPTS_DIR;
 }
 
+std::vector<std::string> BaseScripts::files(const Bundle& bundle) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(directory() + "/" + bundle.directory, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".lua")
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 void BaseScripts::install(State& state) {
     state.addSearchPath(directory());
     ClassRegistry& registry = state.classes();
+    // Their annotations describe what they define, for the API dump.
+    for (const Bundle& bundle : bundles()) {
+        for (const std::string& file : files(bundle))
+            registry.annotateFile(file);
+    }
     struct Reflection {};
     registry.define<Reflection>("BindingRegistry")
         .staticFunction("Classes",

@@ -87,8 +87,8 @@ TEST(ApiDumpTest, ListsTheEngineSurface) {
     for (const char* line :
          {"class GameObject : Object\n", "  static GameObject.Find(string) -> GameObject\n",
           "  property Transform.localPosition: Vector3 (read/write)\n",
-          "  static property Time.deltaTime: double (read-only)\n",
-          "  static PlayerPrefs.GetInt(string, int?) -> int\n"}) {
+          "  static property Time.deltaTime: number (read-only)\n",
+          "  static PlayerPrefs.GetInt(string, integer?) -> integer\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     }
 }
