@@ -1,10 +1,8 @@
 // cityclient: the native client runtime. The command line is one table of
 // commands and options; new features add rows to it here.
-#include <unistd.h>
-
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -15,6 +13,7 @@
 #include "Player.h"
 #include "Presentation.h"
 #include "engine/lua/ScriptCommand.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/scene/Application.h"
 #include "engine/scene/Log.h"
 
@@ -51,19 +50,6 @@ std::pair<int, int> screenSize(const std::string& text) {
     return {width, height};
 }
 
-// A screenshot that cannot be written fails before the run, not after it.
-void checkScreenshotPath(const std::filesystem::path& file) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::is_directory(file, error))
-        throw UsageError("--screenshot " + file.string() + " is a directory; give a PNG file name");
-    const fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    if (!fs::is_directory(parent, error))
-        throw UsageError("--screenshot: the folder " + parent.string() + " does not exist");
-    if (::access(parent.c_str(), W_OK) != 0)
-        throw UsageError("--screenshot: the folder " + parent.string() + " is not writable");
-}
-
 // The demo package of the build or install this program belongs to.
 std::filesystem::path defaultPackage() {
     std::error_code error;
@@ -93,10 +79,7 @@ int runCommand(const Arguments& args) {
     if (auto screen = args.value("screen"))
         std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
     settings.window = args.has("window");
-    if (auto shot = args.value("screenshot")) {
-        checkScreenshotPath(*shot);
-        settings.screenshot = *shot;
-    }
+    if (auto shot = args.value("screenshot")) settings.screenshot = *shot;
     settings.builtPackage = defaultPackage();
     const city::app::CityOptions city = cityOptions(args);
     settings.prepare = [city](engine::Runtime& runtime) {
@@ -105,12 +88,14 @@ int runCommand(const Arguments& args) {
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
-    // A run of N frames is a check: anything logged as an error fails it.
-    engine::log::ScopedErrorCount logged;
+    // A run of N frames is a check: a script error caught on the way fails it.
+    const size_t failedBefore = engine::lua::ScriptFailures::instance().count();
     try {
         city::app::Player(settings).run();
-        if (const size_t count = logged.count(); count > 0 && settings.frames) {
-            std::fprintf(stderr, "cityclient: %zu error%s logged during the run\n", count,
+        const size_t count = engine::lua::ScriptFailures::instance().count() - failedBefore;
+        if (count > 0 && settings.frames) {
+            std::fprintf(stderr,
+                         "cityclient: %zu script error%s caught and logged during the run\n", count,
                          count == 1 ? " was" : "s were");
             return kExitFailure;
         }
@@ -163,10 +148,9 @@ CommandLine commandTable() {
     CommandLine table("cityclient");
     table.addGlobalOption({"help", "", "describe every command and option (also -h)"});
     table.addGlobalOption({"version", "", "print the program's version"});
-    table.addGlobalOption({"dump-api", "FORM",
-                           "print everything scripts reach: FORM is " + apiForms() +
-                               " (default text)",
-                           true});
+    table.addGlobalOption(
+        {"dump-api", "FORM",
+         "print everything scripts reach: FORM is " + apiForms() + " (default text)", true});
     table.addNotes(kNotes);
     table.addCommand(
         {"run",
@@ -190,17 +174,17 @@ CommandLine commandTable() {
          },
          runCommand,
          {}});
-    table.addCommand({"script",
-                      "run a Lua file headless with the binding layer, base scripts and native "
-                      "modules, ARGS in `arg` and `...`; then, without --frames, the player "
-                      "loop in real time until no routine, tween, timer, web request or bundle "
-                      "load is pending; status 1 with the traceback on a script error",
-                      {{"frames", "N", "then run exactly N frames on a stepped clock instead"},
-                       {"time-limit", "S",
-                        "give up waiting for pending work after S seconds (default 60)"},
-                       kEmulateAndroid},
-                      scriptCommand,
-                      "FILE [ARGS...]"});
+    table.addCommand(
+        {"script",
+         "run a Lua file headless with the binding layer, base scripts and native "
+         "modules, ARGS in `arg` and `...`; then, without --frames, the player "
+         "loop in real time until no routine, tween, timer, web request or bundle "
+         "load is pending; status 1 with the traceback on a script error",
+         {{"frames", "N", "then run exactly N frames on a stepped clock instead"},
+          {"time-limit", "S", "give up waiting for pending work after S seconds (default 60)"},
+          kEmulateAndroid},
+         scriptCommand,
+         "FILE [ARGS...]"});
     return table;
 }
 

@@ -136,8 +136,8 @@ public:
             auto it = times_.find(name);
             if (it == times_.end()) continue;
             const double ratio = it->second / direct->second;
-            std::printf("%s: %.2f ms vs direct %.2f ms, ratio %.3f, goal at most %.1f: %s\n",
-                        name, it->second * 1e3, direct->second * 1e3, ratio, kGoalRatio,
+            std::printf("%s: %.2f ms vs direct %.2f ms, ratio %.3f, goal at most %.1f: %s\n", name,
+                        it->second * 1e3, direct->second * 1e3, ratio, kGoalRatio,
                         ratio <= kGoalRatio ? "met" : "MISSED (past the goal)");
         }
     }

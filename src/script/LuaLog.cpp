@@ -137,7 +137,8 @@ void LuaLog::OpenLibs(lua_State* L) {
 
 void LuaLog::OpenLibs(engine::lua::State& state) {
     OpenLibs(state.raw());
-    state.classes().annotate(R"(---Logs its arguments, tables shown with their contents, at info level.
+    state.classes().annotate(
+        R"(---Logs its arguments, tables shown with their contents, at info level.
 ---@param ... any
 function print_log(...) end
 

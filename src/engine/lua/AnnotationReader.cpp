@@ -163,8 +163,9 @@ private:
             }
         }
         ApiModel::Member member;
-        member.kind = path[sep] == ':' ? Kind::Method : name == "New" ? Kind::Constructor
-                                                                      : Kind::Static;
+        member.kind = path[sep] == ':' ? Kind::Method
+                      : name == "New"  ? Kind::Constructor
+                                       : Kind::Static;
         member.name = name;
         member.doc = block_.doc;
         member.overloads.push_back(overload(paramList));

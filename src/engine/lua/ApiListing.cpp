@@ -62,9 +62,9 @@ void member(std::string& out, const ApiModel::Class& cls, const ApiModel::Member
 std::string ApiListing::write(const ApiModel& model) {
     std::string out;
     for (const ApiModel::Class& cls : model.classes) {
-        const std::string head = cls.library ? "library " + cls.name + " (extended)"
-                                             : "class " + cls.name +
-                                                   (cls.base.empty() ? "" : " : " + cls.base);
+        const std::string head =
+            cls.library ? "library " + cls.name + " (extended)"
+                        : "class " + cls.name + (cls.base.empty() ? "" : " : " + cls.base);
         described(out, head, cls.doc, "    ");
         for (const ApiModel::Member& m : cls.members)
             member(out, cls, m);

@@ -83,7 +83,8 @@ std::string ApiLuacheck::write(const ApiModel& model) {
         for (const auto& v : e.values)
             values.emplace(v.name, Field{});
         const size_t dot = e.name.rfind('.');
-        if (dot != std::string::npos) spaces[e.name.substr(0, dot)][e.name.substr(dot + 1)] = values;
+        if (dot != std::string::npos)
+            spaces[e.name.substr(0, dot)][e.name.substr(dot + 1)] = values;
         globals[e.name.substr(dot == std::string::npos ? 0 : dot + 1)] = values;
     }
     for (const auto& f : model.functions)

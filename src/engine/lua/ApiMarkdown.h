@@ -6,7 +6,8 @@
 
 namespace engine::lua {
 
-// The Markdown reference of `--dump-api=markdown` (docs/api.md): globals, then one section per class and enumeration with a table of members.
+// The Markdown reference of `--dump-api=markdown` (docs/api.md): globals, then one section per
+// class and enumeration with a table of members.
 class ApiMarkdown {
 public:
     static std::string write(const ApiModel& model);

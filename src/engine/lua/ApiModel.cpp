@@ -43,7 +43,8 @@ std::string nameForType(const std::string& type) {
     if (base == "table") return "tbl";
     if (base == "any") return "value";
     std::string name = base.substr(base.rfind('.') + 1);
-    if (!name.empty()) name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    if (!name.empty())
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
     return name.empty() ? "value" : name;
 }
 
@@ -88,9 +89,8 @@ ApiModel::Class classOf(const ClassRegistry& registry, const ClassInfo& info) {
             member.writable = m.setter != nullptr;
         } else {
             for (const auto& callable : m.getter->list()) {
-                member.overloads.push_back(
-                    {paramsOf(callable->parameterTypes(registry), m.params),
-                     callable->resultTypes(registry)});
+                member.overloads.push_back({paramsOf(callable->parameterTypes(registry), m.params),
+                                            callable->resultTypes(registry)});
             }
         }
         cls.members.push_back(std::move(member));
@@ -125,8 +125,8 @@ ApiModel::Class* ApiModel::findClass(const std::string& name) {
 }
 
 std::string ApiModel::baseType(std::string type) {
-    while (!type.empty() && (type.back() == '?' || type.back() == ']' || type.back() == '[' ||
-                             type.back() == '.'))
+    while (!type.empty() &&
+           (type.back() == '?' || type.back() == ']' || type.back() == '[' || type.back() == '.'))
         type.pop_back();
     return type;
 }

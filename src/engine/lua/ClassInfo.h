@@ -13,6 +13,8 @@ namespace engine::lua {
 // behind it (held as registry refs of the owning state).
 // One named integer of an enumeration, with its one-line meaning.
 struct EnumValue {
+    EnumValue(std::string name, int value, std::string doc = {})
+        : name(std::move(name)), value(value), doc(std::move(doc)) {}
     std::string name;
     int value = 0;
     std::string doc;
@@ -23,11 +25,11 @@ struct ClassInfo {
     struct Member {
         MemberKind kind;
         std::string name;
-        Overloads* getter = nullptr;     // functions and getters
-        Overloads* setter = nullptr;     // properties that can be written
-        std::vector<EnumValue> values;   // enumerations
-        std::string doc;                 // one line for the API reference
-        std::vector<std::string> params; // parameter names, when given
+        Overloads* getter = nullptr;      // functions and getters
+        Overloads* setter = nullptr;      // properties that can be written
+        std::vector<EnumValue> values;    // enumerations
+        std::string doc;                  // one line for the API reference
+        std::vector<std::string> params;  // parameter names, when given
     };
 
     std::string name;       // "MinaClient"

@@ -38,9 +38,7 @@ private:
             return 1;
         }
         bool accepts(lua_State*, int count) const override { return count == 1; }
-        std::vector<std::string> parameterTypes(const ClassRegistry&) const override {
-            return {};
-        }
+        std::vector<std::string> parameterTypes(const ClassRegistry&) const override { return {}; }
         std::vector<std::string> resultTypes(const ClassRegistry&) const override {
             return {typeName(field_)};
         }

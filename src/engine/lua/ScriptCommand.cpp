@@ -12,10 +12,10 @@
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/ReadFile.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/lua/ScriptRoutines.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Transform.h"
 
@@ -55,8 +55,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::ostream&
             }
             if (used != args[i + 1].size()) throw std::invalid_argument("trailing text");
         } catch (const std::exception&) {
-            err << "script: bad " << (args[i] == "--frames" ? "frame count" : "time limit")
-                << " '" << args[i + 1] << "'\n";
+            err << "script: bad " << (args[i] == "--frames" ? "frame count" : "time limit") << " '"
+                << args[i + 1] << "'\n";
             return std::nullopt;
         }
     }
@@ -111,11 +111,10 @@ std::string pendingWork(const ScriptRun& run) {
 bool runUntilSettled(const ScriptRun& run, double limit, const std::optional<Error>& failure,
                      std::string& left) {
     using clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<clock::duration>(
-        std::chrono::duration<double>(1.0 / 60.0));
-    const auto deadline =
-        clock::now() + std::chrono::duration_cast<clock::duration>(
-                           std::chrono::duration<double>(limit));
+    const auto period =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                             std::chrono::duration<double>(limit));
     auto next = clock::now();
     while (!failure && !(left = pendingWork(run)).empty()) {
         if (clock::now() >= deadline) return false;
@@ -139,7 +138,8 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
     }
     if (!std::filesystem::is_regular_file(fileStatus)) {
         err << "script: cannot read '" << options->file << "': "
-            << (std::filesystem::is_directory(fileStatus) ? "it is a directory" : "not a regular file")
+            << (std::filesystem::is_directory(fileStatus) ? "it is a directory"
+                                                          : "not a regular file")
             << "; give a Lua file\n";
         return 1;
     }
@@ -154,7 +154,7 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
     Prefs prefs;
     State state;
     ScriptRun run{runtime, state, prefs, {}};
-    log::ScopedErrorCount logged;
+    const std::size_t failedBefore = ScriptFailures::instance().count();
     std::optional<Error> failure;
     auto record = [&failure](const Error& e) {
         if (!failure) failure = e;
@@ -191,9 +191,9 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
             << " still pending\n";
         status = 1;
     }
-    if (const std::size_t count = logged.count()) {
-        err << "script: " << count << (count == 1 ? " error was" : " errors were")
-            << " logged during the run\n";
+    if (const std::size_t count = ScriptFailures::instance().count() - failedBefore) {
+        err << "script: " << count << (count == 1 ? " script error was" : " script errors were")
+            << " caught and logged during the run\n";
         status = 1;
     }
     return status;

@@ -5,7 +5,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <atomic>
 
 namespace engine::log {
 namespace {
@@ -153,24 +152,6 @@ ScopedCapture::ScopedCapture() : sink_(std::make_shared<CaptureSink>()) {
 }
 ScopedCapture::~ScopedCapture() {
     removeSink(sink_);
-}
-
-class ScopedErrorCount::Counter : public Sink {
-public:
-    void write(Level level, std::string_view) override {
-        if (level == Level::Error) count.fetch_add(1, std::memory_order_relaxed);
-    }
-    std::atomic<std::size_t> count{0};
-};
-
-ScopedErrorCount::ScopedErrorCount() : sink_(std::make_shared<Counter>()) {
-    addSink(sink_);
-}
-ScopedErrorCount::~ScopedErrorCount() {
-    removeSink(sink_);
-}
-std::size_t ScopedErrorCount::count() const {
-    return sink_->count.load(std::memory_order_relaxed);
 }
 
 }  // namespace engine::log

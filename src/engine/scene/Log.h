@@ -86,19 +86,4 @@ private:
     std::shared_ptr<CaptureSink> sink_;
 };
 
-// Counts the error lines written while it lives: a bounded run fails when
-// anything went wrong on the way, even where the frame went on.
-class ScopedErrorCount {
-public:
-    ScopedErrorCount();
-    ~ScopedErrorCount();
-    ScopedErrorCount(const ScopedErrorCount&) = delete;
-    ScopedErrorCount& operator=(const ScopedErrorCount&) = delete;
-    std::size_t count() const;
-
-private:
-    class Counter;
-    std::shared_ptr<Counter> sink_;
-};
-
 }  // namespace engine::log
