@@ -53,9 +53,9 @@ TEST_F(LuacheckStandard, WarnsAboutMisspeltClassesAndMembers) {
                                          "local b = GameObjct.Find('x')\n"   // 2 class
                                          "local c = GameObject.Fnd('x')\n"   // 3 static
                                          "local d = Vector3.zero + Vector3.one\n"
-                                         "local e = Vector3.Dott(d, d)\n"    // 5 script table
+                                         "local e = Vector3.Dott(d, d)\n"  // 5 script table
                                          "UpdateBeat:Add(function() end)\n"
-                                         "UpdateBeat:Ad(function() end)\n"   // 7 value's method
+                                         "UpdateBeat:Ad(function() end)\n"  // 7 value's method
                                          "print_log(a, b, c, e)\n";
     const test::BinaryRun run = test::runBinary("cd '" + dir.string() +
                                                 "' && luacheck --no-color --config config.lua "
