@@ -64,16 +64,23 @@ void bindAssets(ClassRegistry& classes) {
 
 void bindResourceManager(ClassRegistry& classes) {
     classes.define<ResourceManager>("ResourceManager")
+        .doc("Loads bundles and their assets by short name, merging requests for the same bundle.")
         .base<Manager>()
         .method("Initialize",
                 [](ResourceManager& r, const std::string& name, std::optional<LuaFunction> done) {
                     r.Initialize(name, orNone(std::move(done)));
                 })
+        .doc("Loads the manifest bundle; calls back when it is ready.", {"manifestName", "onReady"})
         .property("assetBundleManifest", &ResourceManager::assetBundleManifest)
+        .doc("The loaded manifest, or nil.")
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& uri, std::optional<LuaFunction> func) {
                     r.LoadPrefab(uri, orNone(std::move(func)));
                 })
+        .doc(
+            "Loads assets of a bundle (one, several, or all of it); calls back with the bundle and "
+            "the loaded objects.",
+            {"bundle", "assets", "callback"})
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& abName, std::vector<std::string> names,
                    std::optional<LuaFunction> func) {
@@ -93,12 +100,20 @@ void bindResourceManager(ClassRegistry& classes) {
                         script->release();
                     });
                 })
+        .doc(
+            "Makes a material from a template with the texture at a bundle address; calls back "
+            "with it.",
+            {"uri", "material", "callback"})
         .method("UnloadAssetBundle",
                 [](ResourceManager& r, const std::string& name, std::optional<bool> thorough) {
                     r.UnloadAssetBundle(name, thorough.value_or(false));
                 })
+        .doc("Unloads a bundle, destroying its loaded assets when asked.",
+             {"bundle", "destroyAssets"})
         .method("GetRealAssetPath", &ResourceManager::GetRealAssetPath)
-        .method("Load", &ResourceManager::Load);
+        .doc("The bundle path a short name stands for, or nil.")
+        .method("Load", &ResourceManager::Load)
+        .doc("An asset loaded at once by its bundle address, or nil.");
 }
 
 void bindUtil(ClassRegistry& classes) {
@@ -109,6 +124,7 @@ void bindUtil(ClassRegistry& classes) {
                             BundleUri::ParseBundleAssetURI(uri, bundle, asset);
                             return std::make_tuple(bundle, asset);
                         })
+        .doc("Splits a bundle address (bundle@asset, or a web address) into its parts.")
         // (uri, bundle, asset, subMark): the out-parameter form, always '@' and '$'.
         .staticFunction("ParseBundleAssetURI",
                         [](const std::string& uri, std::optional<std::string>,
@@ -120,26 +136,34 @@ void bindUtil(ClassRegistry& classes) {
                         [](const std::string& uri, std::optional<std::string> mark) {
                             return BundleUri::GetBundleAssetURI(uri, markOf(mark.value_or("@")));
                         })
+        .doc("The bundle address of an asset in a bundle.", {"bundle", "asset"})
         .staticFunction("HasExABFile",
                         [](const std::string& uri, std::optional<std::string> mark,
                            std::optional<std::string> subMark) {
                             return BundleUri::HasExABFile(uri, markOf(mark.value_or("@")),
                                                           markOf(subMark.value_or("$")));
                         })
+        .doc("True when an extra bundle file exists in the data directory.")
         .staticFunction("GetABFileURI", &BundleUri::GetABFileURI)
+        .doc("The file address a bundle is read from.")
         .staticFunction("LoadABFromFile",
                         [](const std::string& name, std::optional<bool> fromPkg) {
                             return BundleUri::LoadABFromFile(name, fromPkg.value_or(false));
                         })
+        .doc("Opens a bundle file at once, from the package when asked; nil when it cannot.",
+             {"bundle", "fromPackage"})
         .staticFunction("GetLanguage",
                         [](const std::string& uri, std::optional<LuaFunction> func) {
                             TextTables::GetLanguage(uri, orNone(std::move(func)));
                         })
+        .doc("Reads a language's text table; calls back when done.", {"language", "onLoaded"})
         .staticFunction("GetjsonFile",
                         [](const std::string& uri, std::optional<LuaFunction> func) {
                             TextTables::GetjsonFile(uri, orNone(std::move(func)));
                         })
-        .staticProperty("loadFinish", [] { return TextTables::loadFinish; });
+        .doc("Reads a JSON file of the package; calls back with its text.", {"name", "onLoaded"})
+        .staticProperty("loadFinish", [] { return TextTables::loadFinish; })
+        .doc("True once the text tables are loaded.");
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ void BaseScripts::install(State& state) {
     }
     struct Reflection {};
     registry.define<Reflection>("BindingRegistry")
+        .doc("What the binder knows, for scripts that look before they call (see Reflection).")
         .staticFunction("Classes",
                         [&registry]() {
                             std::vector<std::string> names;
@@ -57,14 +58,17 @@ void BaseScripts::install(State& state) {
                                 names.push_back(cls->fullName());
                             return names;
                         })
-        .staticFunction("Members", [&registry](const std::string& name) {
-            std::vector<std::string> names;
-            for (const ClassInfo* cls = registry.find(name); cls; cls = cls->base) {
-                for (const auto& member : cls->members)
-                    names.push_back(member.name);
-            }
-            return names;
-        });
+        .doc("Every bound class name, in binding order.")
+        .staticFunction("Members",
+                        [&registry](const std::string& name) {
+                            std::vector<std::string> names;
+                            for (const ClassInfo* cls = registry.find(name); cls; cls = cls->base) {
+                                for (const auto& member : cls->members)
+                                    names.push_back(member.name);
+                            }
+                            return names;
+                        })
+        .doc("The member names of a class and its bases.", {"className"});
 }
 
 void BaseScripts::start(State& state) {
