@@ -8,8 +8,8 @@
 #include "engine/device/Device.h"
 #include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/prefs/Prefs.h"
+#include "engine/physics/Physics.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Runtime.h"
 #include "engine/tween/TweenRunner.h"
@@ -46,8 +46,8 @@ struct RunServices {
     engine::AssetSystem assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
-    engine::Physics2D physics;
-    engine::Prefs prefs;
+    engine::Physics physics;
+    engine::SettingsStore prefs;
     Settings::Use settings;
     engine::PlayerLoop::SystemId settle = 0;
 };
@@ -72,7 +72,7 @@ std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& op
 void extendScripts(const CityOptions& options) {
     registerCityTypes();
     engine::lua::ScriptCommand::addExtension(
-        [options](engine::Runtime& runtime, engine::lua::State& state, engine::Prefs& prefs) {
+        [options](engine::Runtime& runtime, engine::lua::State& state, engine::SettingsStore& prefs) {
             emulate(runtime, options);
             if (options.emulateAndroid) {
                 // No start-up runs here, so nothing else reads the shell.
@@ -85,7 +85,7 @@ void extendScripts(const CityOptions& options) {
             // can build and query whole scenes.
             state.keep(std::make_shared<engine::RenderSystem>(runtime));
             state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
-            state.keep(std::make_shared<engine::Physics2D>(runtime));
+            state.keep(std::make_shared<engine::Physics>(runtime));
             GameBindings::bindSystem(state);
             LuaLog::OpenLibs(state);
         });

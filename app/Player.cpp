@@ -21,7 +21,7 @@ constexpr const char* kLogFile = "cityclient.log";
 engine::SystemLanguage systemLanguage() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value && *value) return engine::Application::languageFromLocale(value);
+        if (value && *value) return engine::Host::languageFromLocale(value);
     }
     return engine::SystemLanguage::English;
 }
@@ -84,7 +84,7 @@ long Player::run() {
     std::unique_ptr<engine::Clock> clock;
     if (!settings_.frames || settings_.paced) clock = std::make_unique<engine::RealClock>();
     engine::Runtime runtime(std::move(clock));
-    engine::Application& application = runtime.application();
+    engine::Host& application = runtime.application();
     application.setPackageDirectory(settings_.packageDirectory);
     application.setDataDirectory(settings_.dataDirectory);
     application.setSystemLanguage(systemLanguage());

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/physics/BoxCollider2D.h"
-#include "engine/physics/Collision2D.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/physics/Rigidbody2D.h"
-#include "engine/scene/GameObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ void steer(glm::vec2 position, glm::vec2& heading) {
     if (std::abs(position.y) > kHalfArea && position.y * heading.y > 0) heading.y = -heading.y;
 }
 
-class Driver : public engine::Behaviour {
+class Driver : public engine::SwitchableComponent {
 public:
     glm::vec2 heading{0.0f};
-    engine::Rigidbody2D* body = nullptr;
+    engine::RigidBody* body = nullptr;
     long contacts = 0;
 
     unsigned frameHooks() const override { return kFixedUpdate; }
@@ -55,32 +55,32 @@ public:
         steer(p, heading);
         body->movePosition(p + heading * kStep);
     }
-    void onCollisionEnter2D(const engine::Collision2D& c) override {
+    void onCollisionEnter2D(const engine::Contact& c) override {
         ++contacts;
         heading = -heading;
     }
-    void onCollisionStay2D(const engine::Collision2D& c) override { ++contacts; }
+    void onCollisionStay2D(const engine::Contact& c) override { ++contacts; }
 };
 
 struct LayerWorld {
     engine::Runtime runtime;
-    engine::Physics2D physics{runtime};
+    engine::Physics physics{runtime};
     std::vector<Driver*> drivers;
 
     LayerWorld() {
         for (int i = 0; i < kWalls; ++i) {
-            auto& wall = engine::GameObject::create("Wall");
+            auto& wall = engine::SceneObject::create("Wall");
             glm::vec2 p = wallPosition(i);
             wall.transform().setPosition({p.x, p.y, 0.0f});
-            wall.addComponent<engine::BoxCollider2D>().setSize({1.0f, 3.0f});
+            wall.addComponent<engine::BoxCollider>().setSize({1.0f, 3.0f});
         }
         for (int i = 0; i < kBoxes; ++i) {
-            auto& box = engine::GameObject::create("Box");
+            auto& box = engine::SceneObject::create("Box");
             glm::vec2 p = boxPosition(i);
             box.transform().setPosition({p.x, p.y, 0.0f});
-            box.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
+            box.addComponent<engine::BoxCollider>().setSize({0.5f, 0.5f});
             auto& driver = box.addComponent<Driver>();
-            driver.body = &box.addComponent<engine::Rigidbody2D>();
+            driver.body = &box.addComponent<engine::RigidBody>();
             driver.heading = boxHeading(i);
             drivers.push_back(&driver);
         }

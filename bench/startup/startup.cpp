@@ -17,7 +17,7 @@
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/State.h"
-#include "engine/prefs/Prefs.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
@@ -48,7 +48,7 @@ int coldStart(const fs::path& data) {
     engine::AssetSystem assets(runtime);
     engine::WebSystem web(runtime);
     engine::tween::TweenRunner tweens(runtime);
-    engine::Prefs prefs(data);
+    engine::SettingsStore prefs(data);
     city::Settings::Use settings(prefs);
     runtime.scene().load(engine::SceneDocument::load(fs::path(CITY_DEMO_PACKAGE) / "scene.json"),
                          "scene");

@@ -9,7 +9,7 @@
 #include "core/Settings.h"
 #include "engine/device/Device.h"
 #include "engine/gui/TextSettings.h"
-#include "engine/prefs/Prefs.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Runtime.h"
 
 namespace city {
@@ -17,13 +17,13 @@ namespace {
 
 std::atomic<int> reportedCode{0};
 
-engine::Application* application() {
+engine::Host* application() {
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
     return runtime ? &runtime->application() : nullptr;
 }
 
 std::string packageDirectory() {
-    engine::Application* app = application();
+    engine::Host* app = application();
     return app ? app->packageDirectory().string() : ".";
 }
 
@@ -37,7 +37,7 @@ std::vector<std::string> split(const std::string& list) {
 }
 
 std::string storedOrDeviceLanguage() {
-    engine::Prefs* prefs = Settings::store();
+    engine::SettingsStore* prefs = Settings::store();
     if (prefs && prefs->hasKey(AppConst::kLanguageSetting))
         return prefs->getString(AppConst::kLanguageSetting);
     return AppConst::GetDeviceDefaultLanguage();
@@ -135,7 +135,7 @@ std::string AppConst::languageCode(engine::SystemLanguage language) {
 }
 
 std::string AppConst::GetDeviceDefaultLanguage() {
-    engine::Application* app = application();
+    engine::Host* app = application();
     return languageCode(app ? app->systemLanguage() : engine::SystemLanguage::English);
 }
 
@@ -152,10 +152,10 @@ std::string AppConst::AccountBackServer() {
 }
 
 std::string AppConst::PaymentAddr() {
-    using engine::RuntimePlatform;
-    const RuntimePlatform platform = engine::device::Device::platform();
-    if (platform != RuntimePlatform::Android && platform != RuntimePlatform::IPhone) return {};
-    return ChannelTable::paymentAddress(Channel(), platform == RuntimePlatform::IPhone,
+    using engine::PlatformKind;
+    const PlatformKind platform = engine::device::Device::platform();
+    if (platform != PlatformKind::Android && platform != PlatformKind::IOS) return {};
+    return ChannelTable::paymentAddress(Channel(), platform == PlatformKind::IOS,
                                         Deployment::current());
 }
 

@@ -1,6 +1,6 @@
 #include "core/NotDes.h"
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Scene.h"
 
 namespace city {

@@ -1,6 +1,6 @@
 #include "net/clientMinaApp.h"
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Scene.h"
 #include "net/Event.h"

@@ -41,7 +41,7 @@ void bindAssets(ClassRegistry& classes) {
         .method("GetAllAssetNames", &engine::AssetBundle::getAllAssetNames)
         .method("Contains", &engine::AssetBundle::contains)
         .method("Unload", &engine::AssetBundle::unload);
-    classes.define<engine::BundleManifest>("AssetBundleManifest")
+    classes.define<engine::BundleManifest>("BundleManifest")
         .base<engine::Object>()
         .method("GetAllAssetBundles", &engine::BundleManifest::getAllAssetBundles)
         .method("GetAllDependencies", &engine::BundleManifest::getAllDependencies)

@@ -4,7 +4,7 @@
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "core/Util.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
@@ -27,7 +27,7 @@ void LuaBehaviour::start() {
     ScriptCall::CallMethod(gameObject().name(), "Start");
 }
 
-void LuaBehaviour::OnClick(engine::GameObject* go) {
+void LuaBehaviour::OnClick(engine::SceneObject* go) {
     if (go) {
         ScriptCall::CallMethod(gameObject().name(), "OnClick", go);
     } else {
@@ -35,12 +35,12 @@ void LuaBehaviour::OnClick(engine::GameObject* go) {
     }
 }
 
-void LuaBehaviour::AddClick(engine::GameObject* go, engine::lua::LuaFunction func) {
+void LuaBehaviour::AddClick(engine::SceneObject* go, engine::lua::LuaFunction func) {
     if (!go || !func.valid()) return;
     buttons_[go->name()] = std::move(func);
 }
 
-void LuaBehaviour::RemoveClick(engine::GameObject* go) {
+void LuaBehaviour::RemoveClick(engine::SceneObject* go) {
     if (!go) return;
     auto found = buttons_.find(go->name());
     if (found == buttons_.end()) return;
@@ -54,7 +54,7 @@ void LuaBehaviour::ClearClick() {
     buttons_.clear();
 }
 
-bool LuaBehaviour::Click(engine::GameObject& go) {
+bool LuaBehaviour::Click(engine::SceneObject& go) {
     auto found = buttons_.find(go.name());
     if (found == buttons_.end() || !found->second.valid()) return false;
     found->second.call(&go);

@@ -35,7 +35,7 @@ std::vector<std::string> LuaManager::startUpBundles() {
 }
 
 void LuaManager::awake() {
-    splash_ = engine::Ref<engine::GameObject>(engine::GameObject::findWithTag("Splash"));
+    splash_ = engine::Ref<engine::SceneObject>(engine::SceneObject::findWithTag("Splash"));
 }
 
 void LuaManager::onDestroy() {
@@ -87,7 +87,7 @@ engine::Routine LuaManager::InitPatcher() {
         main.call(AppConst::GetDefaultLanguage());
     }
 
-    if (engine::GameObject* splash = splash_.get()) {
+    if (engine::SceneObject* splash = splash_.get()) {
         splash->setActive(false);
         engine::destroy(*splash);
         co_await engine::nextFrame();

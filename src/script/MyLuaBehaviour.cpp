@@ -3,10 +3,10 @@
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/lua/Callable.h"
-#include "engine/physics/Collision2D.h"
-#include "engine/scene/GameObject.h"
+#include "engine/physics/Contact.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 #include "script/LuaManager.h"
 
 namespace city {
@@ -90,11 +90,11 @@ void MyLuaBehaviour::onDisable() {
     CallLuaMethod("OnDisable");
 }
 
-void MyLuaBehaviour::onCollisionEnter2D(const engine::Collision2D& collision) {
+void MyLuaBehaviour::onCollisionEnter2D(const engine::Contact& collision) {
     if (gameObject().activeSelf()) CallLuaMethod("OnCollisionEnter", &collision);
 }
 
-void MyLuaBehaviour::onCollisionStay2D(const engine::Collision2D& collision) {
+void MyLuaBehaviour::onCollisionStay2D(const engine::Contact& collision) {
     if (gameObject().activeSelf()) CallLuaMethod("OnCollisionStay", &collision);
 }
 

@@ -4,7 +4,7 @@
 
 #include "CoreFixture.h"
 #include "core/ObjectPoolManager.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/SceneDocument.h"
 
@@ -15,9 +15,9 @@ class PoolTest : public CoreFixture {
 protected:
     PoolTest()
         : template_(engine::SceneDocument::parse(R"({"objects": [{"name": "Coin"}]})"), "Coin"),
-          pools_(engine::GameObject::create("GameManager").addComponent<ObjectPoolManager>()) {}
+          pools_(engine::SceneObject::create("GameManager").addComponent<ObjectPoolManager>()) {}
 
-    engine::Transform* poolRoot() const { return pools_.transform().find("ObjectPool"); }
+    engine::Placement* poolRoot() const { return pools_.transform().find("ObjectPool"); }
 
     engine::ObjectTemplate template_;
     ObjectPoolManager& pools_;
@@ -26,9 +26,9 @@ protected:
 TEST_F(PoolTest, GrowingPathCreatesUpToMaxSize) {
     auto pool = pools_.CreatePool("coins", 2, 3, template_);
     EXPECT_EQ(pool->poolSize(), 2);
-    std::set<engine::GameObject*> handedOut;
+    std::set<engine::SceneObject*> handedOut;
     for (int i = 0; i < 3; ++i) {
-        engine::GameObject* coin = pool->GetNextAvailableObject();
+        engine::SceneObject* coin = pool->GetNextAvailableObject();
         ASSERT_NE(coin, nullptr) << i;
         EXPECT_TRUE(coin->activeSelf());
         handedOut.insert(coin);
@@ -59,9 +59,9 @@ TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
     EXPECT_EQ(&poolRoot()->parent()->gameObject(), &pools_.gameObject());
     pools_.transform().setPosition({100, 0, 0});
 
-    engine::GameObject* coin = pools_.Get("coins");
+    engine::SceneObject* coin = pools_.Get("coins");
     ASSERT_NE(coin, nullptr);
-    engine::GameObject& elsewhere = engine::GameObject::create("elsewhere");
+    engine::SceneObject& elsewhere = engine::SceneObject::create("elsewhere");
     coin->transform().setParent(&elsewhere.transform());
     coin->transform().setLocalPosition({1, 2, 3});
 
@@ -74,8 +74,8 @@ TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
 
 TEST_F(PoolTest, LastReturnedIsHandedOutFirst) {
     auto pool = pools_.CreatePool("coins", 3, 3, template_);
-    engine::GameObject* a = pool->GetNextAvailableObject();
-    engine::GameObject* b = pool->GetNextAvailableObject();
+    engine::SceneObject* a = pool->GetNextAvailableObject();
+    engine::SceneObject* b = pool->GetNextAvailableObject();
     pool->ReturnObjectToPool("coins", *a);
     pool->ReturnObjectToPool("coins", *b);
     EXPECT_EQ(pool->GetNextAvailableObject(), b);
@@ -84,8 +84,8 @@ TEST_F(PoolTest, LastReturnedIsHandedOutFirst) {
 
 TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
     auto coins = pools_.CreatePool("coins", 1, 1, template_);
-    engine::GameObject* coin = coins->GetNextAvailableObject();
-    engine::GameObject& holder = engine::GameObject::create("holder");
+    engine::SceneObject* coin = coins->GetNextAvailableObject();
+    engine::SceneObject& holder = engine::SceneObject::create("holder");
     coin->transform().setParent(&holder.transform());
     engine::log::ScopedCapture log;
     coins->ReturnObjectToPool("gems", *coin);
@@ -99,13 +99,13 @@ TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
 }
 
 TEST_F(PoolTest, PoolsCopyLiveObjectsAndReplaceByName) {
-    engine::GameObject& original = engine::GameObject::create("Gem");
-    engine::GameObject::create("Shine", &original.transform());
+    engine::SceneObject& original = engine::SceneObject::create("Gem");
+    engine::SceneObject::create("Shine", &original.transform());
     auto first = pools_.CreatePool("gems", 1, 2, original);
     auto second = pools_.CreatePool("gems", 2, 2, original);
     EXPECT_EQ(pools_.GetPool("gems"), second);
     EXPECT_NE(first, second);
-    engine::GameObject* gem = pools_.Get("gems");
+    engine::SceneObject* gem = pools_.Get("gems");
     ASSERT_NE(gem, nullptr);
     EXPECT_NE(gem, &original);
     EXPECT_NE(gem->transform().find("Shine"), nullptr);

@@ -15,7 +15,7 @@
 #include "core/TimerManager.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/TypeRegistry.h"
@@ -29,8 +29,8 @@ protected:
     StartUpTest() {
         registerAllTypes();
         AppConst::setChannelCode(0);
-        host_ = &engine::GameObject::create("GameManager");
-        engine::GameObject::create("Start").addComponent<Main>();
+        host_ = &engine::SceneObject::create("GameManager");
+        engine::SceneObject::create("Start").addComponent<Main>();
     }
     ~StartUpTest() override { AppConst::setChannelCode(0); }
 
@@ -42,13 +42,13 @@ protected:
     }
 
     AppFacade& facade() { return AppFacade::instance(); }
-    engine::GameObject* host_;
+    engine::SceneObject* host_;
 };
 
 TEST_F(StartUpTest, FirstFrameCreatesTheElevenManagersInOrderOnTheHost) {
     step();
     const std::vector<std::string> expected = {
-        "Transform",     "SDKManager",   "LuaManager",        "PanelManager",
+        "Placement",     "SDKManager",   "LuaManager",        "PanelManager",
         "SoundManager",  "TimerManager", "NetworkManager",    "ResourceManager",
         "ThreadManager", "GameManager",  "ObjectPoolManager", "GoogleTranslationManager"};
     EXPECT_EQ(hostComponentTypes(), expected);
@@ -126,9 +126,9 @@ TEST_F(StartUpTest, BaseAccessorsReachTheCoreManagers) {
 TEST_F(StartUpTest, GameManagerKeepsTheHostAwakeAndAcrossSceneLoads) {
     runtime().application().setTargetFrameRate(30);
     step();
-    EXPECT_EQ(runtime().application().sleepTimeout(), engine::Application::kNeverSleep);
+    EXPECT_EQ(runtime().application().sleepTimeout(), engine::Host::kNeverSleep);
     EXPECT_EQ(runtime().application().targetFrameRate(), -1);
-    engine::Ref<engine::GameObject> host(host_);
+    engine::Ref<engine::SceneObject> host(host_);
     runtime().scene().load(engine::SceneDocument::parse(R"({"objects": []})"));
     EXPECT_TRUE(host);
     EXPECT_EQ(runtime().scene().findByName("Start"), nullptr);

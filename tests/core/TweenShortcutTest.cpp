@@ -6,7 +6,7 @@
 #include "CoreFixture.h"
 #include "core/Util.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -15,8 +15,8 @@ constexpr double kFrame = 0.1;
 
 class TweenShortcutTest : public CoreFixture {
 protected:
-    TweenShortcutTest() : object_(engine::GameObject::create("mover")) {}
-    engine::Transform& transform() { return object_.transform(); }
+    TweenShortcutTest() : object_(engine::SceneObject::create("mover")) {}
+    engine::Placement& transform() { return object_.transform(); }
     void frames(int n) { step(n, kFrame); }
 
     static void expectNear(const glm::vec3& actual, const glm::vec3& expected) {
@@ -24,7 +24,7 @@ protected:
             << actual.x << "," << actual.y << "," << actual.z;
     }
 
-    engine::GameObject& object_;
+    engine::SceneObject& object_;
 };
 
 TEST_F(TweenShortcutTest, MoveIsLinearAndCallsBackOnEveryUpdate) {
@@ -50,7 +50,7 @@ TEST_F(TweenShortcutTest, ScaleReachesItsEnd) {
 TEST_F(TweenShortcutTest, KillCountsTheTargetsTweensAndMayCompleteThem) {
     Util::DOMove(transform(), {4, 0, 0}, 1.0f);
     Util::DOScale(transform(), {3, 3, 3}, 1.0f);
-    engine::GameObject& other = engine::GameObject::create("other");
+    engine::SceneObject& other = engine::SceneObject::create("other");
     Util::DOMove(other.transform(), {1, 1, 1}, 1.0f);
     frames(1);
     EXPECT_EQ(Util::DOKill(transform(), true), 2);

@@ -11,8 +11,8 @@
 #include "core/GlobalData.h"
 #include "core/GlobalFunc.h"
 #include "core/Util.h"
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SwitchableComponent.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace city::test {
@@ -177,10 +177,10 @@ TEST_F(UtilFileTest, LogLinesAreAppendedBesideThePackage) {
 TEST_F(UtilFileTest, RelativePathDependsOnThePlatform) {
     runtime().application().setDataDirectory("/data/city");
     EXPECT_EQ(Util::GetRelativePath(), "file:///" + path("StreamingAssets") + "/");
-    runtime().application().setPlatform(engine::RuntimePlatform::Android);
+    runtime().application().setPlatform(engine::PlatformKind::Android);
     EXPECT_EQ(Util::GetRelativePath(), "file:////data/city");
     EXPECT_EQ(Util::PlatformID(), 1);
-    runtime().application().setPlatform(engine::RuntimePlatform::IPhone);
+    runtime().application().setPlatform(engine::PlatformKind::IOS);
     EXPECT_EQ(Util::PlatformID(), 2);
 }
 
@@ -200,44 +200,44 @@ TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
 class UtilSceneTest : public CoreFixture {};
 
 TEST_F(UtilSceneTest, ChildAndPeerLookUpRelativePaths) {
-    engine::GameObject& root = engine::GameObject::create("root");
-    engine::GameObject& a = engine::GameObject::create("a", &root.transform());
-    engine::GameObject& b = engine::GameObject::create("b", &a.transform());
-    engine::GameObject& sibling = engine::GameObject::create("sibling", &root.transform());
+    engine::SceneObject& root = engine::SceneObject::create("root");
+    engine::SceneObject& a = engine::SceneObject::create("a", &root.transform());
+    engine::SceneObject& b = engine::SceneObject::create("b", &a.transform());
+    engine::SceneObject& sibling = engine::SceneObject::create("sibling", &root.transform());
     EXPECT_EQ(Util::Child(&root, "a/b"), &b);
     EXPECT_EQ(Util::Child(&root.transform(), "a"), &a);
     EXPECT_EQ(Util::Child(&root, "a/missing"), nullptr);
     EXPECT_EQ(Util::Peer(&a, "sibling"), &sibling);
     EXPECT_EQ(Util::Peer(&root, "a"), nullptr);
-    EXPECT_EQ(Util::Child(static_cast<engine::GameObject*>(nullptr), "a"), nullptr);
+    EXPECT_EQ(Util::Child(static_cast<engine::SceneObject*>(nullptr), "a"), nullptr);
 }
 
 TEST_F(UtilSceneTest, ClearChildDestroysEveryChild) {
-    engine::GameObject& root = engine::GameObject::create("root");
+    engine::SceneObject& root = engine::SceneObject::create("root");
     for (const char* name : {"x", "y", "z"})
-        engine::GameObject::create(name, &root.transform());
+        engine::SceneObject::create(name, &root.transform());
     Util::ClearChild(&root);
     Util::ClearChild(nullptr);
     step();
     EXPECT_TRUE(root.children().empty());
 }
 
-struct Holder : engine::Behaviour {
-    engine::Ref<engine::GameObject> target;
+struct Holder : engine::SwitchableComponent {
+    engine::Ref<engine::SceneObject> target;
     int count = 0;
 };
 
 TEST_F(UtilSceneTest, FieldCheckerNeedsAFieldWithAValue) {
     engine::TypeRegistry::instance()
-        .add<Holder>("UtilTestHolder", "Behaviour")
-        .field("target", &Holder::target, "GameObject")
+        .add<Holder>("UtilTestHolder", "SwitchableComponent")
+        .field("target", &Holder::target, "SceneObject")
         .field("count", &Holder::count);
-    engine::GameObject& object = engine::GameObject::create("holder");
+    engine::SceneObject& object = engine::SceneObject::create("holder");
     auto& holder = object.addComponent<Holder>();
     EXPECT_FALSE(Util::GetFieldChecker(&holder, "target"));
     EXPECT_TRUE(Util::GetFieldChecker(&holder, "count"));
     EXPECT_FALSE(Util::GetFieldChecker(&holder, "missing"));
-    holder.target = engine::Ref<engine::GameObject>(object);
+    holder.target = engine::Ref<engine::SceneObject>(object);
     EXPECT_TRUE(Util::GetFieldChecker(&holder, "target"));
     EXPECT_FALSE(Util::GetFieldChecker(nullptr, "count"));
 }

@@ -11,7 +11,7 @@
 #include "core/ManagerName.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/build/BundleBuilder.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "resources/ResourceManager.h"
@@ -34,7 +34,7 @@ protected:
         fs::create_directories(data());
         runtime_.application().setPackageDirectory(root_ / "package");
         runtime_.application().setDataDirectory(data());
-        host_ = &engine::GameObject::create("GameManager");
+        host_ = &engine::SceneObject::create("GameManager");
         resources_ = &host_->addComponent<ResourceManager>();
         AppFacade::instance().addManager(ManagerName::Resource, *resources_);
     }
@@ -95,7 +95,7 @@ protected:
     fs::path root_;
     engine::Runtime runtime_;
     engine::AssetSystem assets_{runtime_};
-    engine::GameObject* host_ = nullptr;
+    engine::SceneObject* host_ = nullptr;
     ResourceManager* resources_ = nullptr;
 };
 

@@ -1,7 +1,7 @@
 #include "ScriptFixture.h"
 #include "core/GameManager.h"
 #include "core/ObjectPoolManager.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 
 namespace city::test {
 namespace {
@@ -19,7 +19,7 @@ protected:
         // Without services while it wakes: these tests drive the interpreter
         // themselves instead of the update script.
         GameManager::setServices(nullptr);
-        game_ = &engine::GameObject::create("Game").addComponent<GameManager>();
+        game_ = &engine::SceneObject::create("Game").addComponent<GameManager>();
         GameApp::install();
     }
 
@@ -44,7 +44,7 @@ TEST_F(GameManagerTest, PoolsAreMadeFromTemplatesAndCallbacksRunEitherWay) {
     EXPECT_TRUE(game_->HasPool("cars"));
     EXPECT_FALSE(game_->HasPool("ghosts"));
     EXPECT_EQ(game_->GetPoolObject("ghosts"), nullptr);
-    engine::GameObject* car = game_->GetPoolObject("cars");
+    engine::SceneObject* car = game_->GetPoolObject("cars");
     ASSERT_NE(car, nullptr);
     EXPECT_TRUE(car->activeSelf());
     game_->ReturnObjectToPool("cars", car);

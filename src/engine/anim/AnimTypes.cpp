@@ -1,7 +1,7 @@
 #include "engine/anim/AnimTypes.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/anim/ParticleSystem.h"
+#include "engine/anim/ParticleEmitter.h"
 #include "engine/anim/TimelineHolder.h"
 #include "engine/scene/TypeRegistry.h"
 
@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 
 void registerAnimator(TypeRegistry& registry) {
-    registry.add<Animator>("Animator", "Behaviour")
+    registry.add<Animator>("Animator", "SwitchableComponent")
         .property(
             "speed", ValueType::Float, [](const Animator& a) { return a.speed(); },
             [](Animator& a, const Value& v) { a.setSpeed(v.toFloat()); })
@@ -29,23 +29,23 @@ void registerAnimator(TypeRegistry& registry) {
         .method("ResetTrigger", [](Animator& a, const Value& v) { a.resetTrigger(v.toString()); });
 }
 
-void registerParticleSystem(TypeRegistry& registry) {
-    TypeInfo& info = registry.add<ParticleSystem>("ParticleSystem", "Behaviour")
-                         .field("duration", &ParticleSystem::duration)
-                         .field("looping", &ParticleSystem::looping)
-                         .field("startDelay", &ParticleSystem::startDelay)
-                         .field("emissionRate", &ParticleSystem::emissionRate)
-                         .field("startLifetime", &ParticleSystem::startLifetime)
-                         .field("startSize", &ParticleSystem::startSize)
-                         .field("startColor", &ParticleSystem::startColor)
-                         .field("startSpeed", &ParticleSystem::startSpeed)
-                         .field("simulationSpeed", &ParticleSystem::simulationSpeed)
-                         .field("playOnAwake", &ParticleSystem::playOnAwake)
-                         .field("maxParticles", &ParticleSystem::maxParticles)
-                         .field("bursts", &ParticleSystem::bursts)
-                         .method("Play", [](ParticleSystem& p, const Value&) { p.play(); })
-                         .method("Stop", [](ParticleSystem& p, const Value&) { p.stop(); })
-                         .method("Clear", [](ParticleSystem& p, const Value&) { p.clear(); })
+void registerParticleEmitter(TypeRegistry& registry) {
+    TypeInfo& info = registry.add<ParticleEmitter>("ParticleEmitter", "SwitchableComponent")
+                         .field("duration", &ParticleEmitter::duration)
+                         .field("looping", &ParticleEmitter::looping)
+                         .field("startDelay", &ParticleEmitter::startDelay)
+                         .field("emissionRate", &ParticleEmitter::emissionRate)
+                         .field("startLifetime", &ParticleEmitter::startLifetime)
+                         .field("startSize", &ParticleEmitter::startSize)
+                         .field("startColor", &ParticleEmitter::startColor)
+                         .field("startSpeed", &ParticleEmitter::startSpeed)
+                         .field("simulationSpeed", &ParticleEmitter::simulationSpeed)
+                         .field("playOnAwake", &ParticleEmitter::playOnAwake)
+                         .field("maxParticles", &ParticleEmitter::maxParticles)
+                         .field("bursts", &ParticleEmitter::bursts)
+                         .method("Play", [](ParticleEmitter& p, const Value&) { p.play(); })
+                         .method("Stop", [](ParticleEmitter& p, const Value&) { p.stop(); })
+                         .method("Clear", [](ParticleEmitter& p, const Value&) { p.clear(); })
                          .info();
     // Colours read as colours ("#RRGGBB" in documents).
     for (auto& field : info.fields)
@@ -60,8 +60,8 @@ void registerAnimTypes() {
     registered = true;
     TypeRegistry& registry = TypeRegistry::instance();
     registerAnimator(registry);
-    registerParticleSystem(registry);
-    registry.add<TimelineHolder>("TimelineHolder", "Behaviour")
+    registerParticleEmitter(registry);
+    registry.add<TimelineHolder>("TimelineHolder", "SwitchableComponent")
         .field("timeline", &TimelineHolder::timeline, "Object");
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/assets/TextAsset.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Value.h"
@@ -153,8 +153,8 @@ void Animator::enter(int state, float normalizedTime) {
     eventsFrom_ = time_ > 0.0f ? time_ : kBeforeStart;
 }
 
-AnimatorStateInfo Animator::currentStateInfo(int layer) const {
-    AnimatorStateInfo info;
+AnimatorPlayback Animator::currentPlayback(int layer) const {
+    AnimatorPlayback info;
     if (layer != 0 || !controller_ || state_ < 0) return info;
     const AnimatorState& state = controller_->states()[state_];
     info.nameHash = state.nameHash;
@@ -210,7 +210,7 @@ void Animator::fireEvents(float from, float to) {
 }
 
 bool Animator::conditionsHold(const AnimatorTransition& transition) const {
-    if (transition.hasExitTime && currentStateInfo().normalizedTime < transition.exitTime)
+    if (transition.hasExitTime && currentPlayback().normalizedTime < transition.exitTime)
         return false;
     for (const AnimatorCondition& c : transition.conditions) {
         const float value = values_[c.parameter];

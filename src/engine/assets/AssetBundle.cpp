@@ -1,7 +1,7 @@
 #include "engine/assets/AssetBundle.h"
 
 #include "engine/assets/AssetSystem.h"
-#include "engine/assets/AudioClip.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
@@ -278,9 +278,9 @@ Ref<Object> AssetBundle::materialize(const AssetEntry& asset, DecodedAsset decod
         case AssetType::Texture:
             return store.adopt(
                 std::make_unique<Texture>(std::get<Image>(std::move(payload)), asset.name));
-        case AssetType::AudioClip:
+        case AssetType::SoundClip:
             return store.adopt(
-                std::make_unique<AudioClip>(std::get<Sound>(std::move(payload)), asset.name));
+                std::make_unique<SoundClip>(std::get<Sound>(std::move(payload)), asset.name));
         case AssetType::TextAsset:
             return store.adopt(std::make_unique<TextAsset>(
                 std::get<std::vector<uint8_t>>(std::move(payload)), asset.name));

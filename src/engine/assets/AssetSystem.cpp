@@ -1,7 +1,7 @@
 #include "engine/assets/AssetSystem.h"
 
 #include "engine/assets/AssetBundle.h"
-#include "engine/assets/AudioClip.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
@@ -24,12 +24,12 @@ std::optional<AssetType> typeFromName(std::string_view name) {
         {"Texture2D", AssetType::Texture},
         {"Texture", AssetType::Texture},
         {"Sprite", AssetType::Sprite},
-        {"AudioClip", AssetType::AudioClip},
+        {"SoundClip", AssetType::SoundClip},
         {"TextAsset", AssetType::TextAsset},
         {"Material", AssetType::Material},
-        {"GameObject", AssetType::ObjectTemplate},
+        {"SceneObject", AssetType::ObjectTemplate},
         {"ObjectTemplate", AssetType::ObjectTemplate},
-        {"AssetBundleManifest", AssetType::Manifest},
+        {"BundleManifest", AssetType::Manifest},
     };
     for (const auto& [typeName, type] : kTypes) {
         if (typeName == name) return type;
@@ -43,10 +43,10 @@ void registerAssetTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Texture>("Texture2D", "Object");
     registry.add<Sprite>("Sprite", "Object");
-    registry.add<AudioClip>("AudioClip", "Object");
+    registry.add<SoundClip>("SoundClip", "Object");
     registry.add<TextAsset>("TextAsset", "Object");
     registry.add<Material>("Material", "Object");
-    registry.add<BundleManifest>("AssetBundleManifest", "Object");
+    registry.add<BundleManifest>("BundleManifest", "Object");
     registry.add<AssetBundle>("AssetBundle", "Object");
 }
 

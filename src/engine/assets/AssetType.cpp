@@ -10,7 +10,7 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 7> kNames{{
     {AssetType::ObjectTemplate, "template"},
     {AssetType::Texture, "texture"},
     {AssetType::Sprite, "sprite"},
-    {AssetType::AudioClip, "audio"},
+    {AssetType::SoundClip, "audio"},
     {AssetType::TextAsset, "text"},
     {AssetType::Material, "material"},
     {AssetType::Manifest, "manifest"},

@@ -28,12 +28,12 @@ void FrameDriver::beat(const LuaTable& table, double a, double b, int count) {
 }
 
 void FrameDriver::update() {
-    const Time& time = Runtime::current().time();
+    const FrameTime& time = Runtime::current().time();
     beat(update_, time.deltaTime(), time.unscaledDeltaTime(), 2);
 }
 
 void FrameDriver::lateUpdate() {
-    const Time& time = Runtime::current().time();
+    const FrameTime& time = Runtime::current().time();
     beat(late_, time.deltaTime(), time.unscaledDeltaTime(), 2);
 }
 

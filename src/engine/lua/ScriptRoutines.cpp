@@ -3,7 +3,7 @@
 #include "engine/lua/Call.h"
 #include "engine/lua/Callable.h"
 #include "engine/lua/State.h"
-#include "engine/scene/AsyncOperation.h"
+#include "engine/scene/PendingOperation.h"
 #include "engine/scene/Component.h"
 
 #include <string>
@@ -111,7 +111,7 @@ Routine ScriptRoutines::run(std::shared_ptr<ScriptRoutines> self, Reference thre
             lua_settop(thread, 0);
             co_await seconds(duration);
         } else if (kind == "operation") {
-            AsyncOperation* op = detail::toObject<AsyncOperation>(thread, 2);
+            PendingOperation* op = detail::toObject<PendingOperation>(thread, 2);
             // The coroutine's stack keeps the operation's userdata alive meanwhile.
             lua_settop(thread, 2);
             if (op && !op->isDone()) {

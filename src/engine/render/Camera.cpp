@@ -6,9 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/CameraRenderer.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 
 namespace engine {
 namespace {
@@ -26,7 +26,7 @@ float halfTan(float fieldOfViewDegrees) {
 Camera* Camera::main() {
     auto* runtime = Runtime::currentOrNull();
     if (!runtime) return nullptr;
-    for (GameObject* object : runtime->scene().findAllWithTag(kMainCameraTag)) {
+    for (SceneObject* object : runtime->scene().findAllWithTag(kMainCameraTag)) {
         if (!object->activeInHierarchy()) continue;
         for (Camera* camera : object->getComponents<Camera>())
             if (camera->enabled()) return camera;
@@ -39,7 +39,7 @@ std::vector<Camera*> Camera::allCameras() {
     auto* runtime = Runtime::currentOrNull();
     if (!runtime) return cameras;
     runtime->scene().forEach(
-        [&](GameObject& object) {
+        [&](SceneObject& object) {
             for (Camera* camera : object.getComponents<Camera>())
                 if (isLive(*camera)) cameras.push_back(camera);
             return true;
@@ -53,13 +53,13 @@ std::vector<Camera*> Camera::allCameras() {
 int Camera::pixelWidth() const {
     if (target_) return target_->width();
     auto* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->screen().width() : Screen::kDefaultWidth;
+    return runtime ? runtime->screen().width() : Display::kDefaultWidth;
 }
 
 int Camera::pixelHeight() const {
     if (target_) return target_->height();
     auto* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->screen().height() : Screen::kDefaultHeight;
+    return runtime ? runtime->screen().height() : Display::kDefaultHeight;
 }
 
 float Camera::aspect() const {
@@ -69,7 +69,7 @@ float Camera::aspect() const {
 }
 
 glm::mat4 Camera::cameraToWorldMatrix() const {
-    const Transform& t = transform();
+    const Placement& t = transform();
     return glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
 }
 

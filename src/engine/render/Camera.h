@@ -7,8 +7,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/Ray.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/scene/Behaviour.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 
@@ -16,7 +16,7 @@ namespace engine {
 // Screen points are in pixels of the camera's image from its bottom-left
 // corner, with z the distance in front of the camera; viewport points are the
 // same in [0, 1].
-class Camera : public Behaviour {
+class Camera : public SwitchableComponent {
 public:
     enum class ClearFlags { SolidColor, Depth, Nothing };
     static constexpr const char* kMainCameraTag = "MainCamera";
@@ -51,8 +51,8 @@ public:
     void setBackgroundColor(glm::vec4 color) { backgroundColor_ = color; }
 
     // None draws to the screen.
-    Ref<RenderTexture> targetTexture() const { return target_; }
-    void setTargetTexture(Ref<RenderTexture> texture) { target_ = std::move(texture); }
+    Ref<RenderTarget> targetTexture() const { return target_; }
+    void setTargetTexture(Ref<RenderTarget> texture) { target_ = std::move(texture); }
 
     // The size of the image this camera draws: its target's, else the screen's.
     int pixelWidth() const;
@@ -95,7 +95,7 @@ private:
     int cullingMask_ = -1;
     ClearFlags clearFlags_ = ClearFlags::SolidColor;
     glm::vec4 backgroundColor_{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 0.0f};
-    Ref<RenderTexture> target_;
+    Ref<RenderTarget> target_;
     float aspect_ = 0.0f;
 };
 

@@ -8,17 +8,17 @@
 #include "engine/render/CameraEffect.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Renderer.h"
-#include "engine/scene/GameObject.h"
+#include "engine/render/Drawable.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 
 namespace engine {
 namespace {
 
 struct DrawItem {
-    Renderer* renderer;
+    Drawable* renderer;
     int queue;
     int order;
     float distance;
@@ -37,10 +37,10 @@ std::vector<CameraEffect*> effectsOf(Camera& camera) {
 std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCamera) {
     std::vector<DrawItem> items;
     Runtime::current().scene().forEach(
-        [&](GameObject& object) {
+        [&](SceneObject& object) {
             if (!camera.seesLayer(object.layer())) return true;
             for (auto& component : object.components()) {
-                auto* renderer = dynamic_cast<Renderer*>(component.get());
+                auto* renderer = dynamic_cast<Drawable*>(component.get());
                 if (!renderer || !renderer->enabled()) continue;
                 const glm::vec3 p = object.transform().position();
                 const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
@@ -59,7 +59,7 @@ std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCame
     return items;
 }
 
-void drawInto(Camera& camera, RenderTexture& image, BandWorkers* workers) {
+void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers) {
     std::vector<float>* depth = image.depthBits() > 0 ? &image.depthBuffer() : nullptr;
     const PixelTarget target = PixelTarget::of(image, depth);
     DrawList list;
@@ -105,8 +105,8 @@ void CameraRenderer::render(Camera& camera) {
     for (CameraEffect* effect : effects)
         effect->onPreCull(camera);
 
-    Ref<RenderTexture> target = camera.targetTexture();
-    RenderTexture& destination = target ? *target : system->screen();
+    Ref<RenderTarget> target = camera.targetTexture();
+    RenderTarget& destination = target ? *target : system->screen();
     std::vector<CameraEffect*> imageSteps;
     for (CameraEffect* effect : effects)
         if (effect->wantsRenderImage()) imageSteps.push_back(effect);
@@ -115,14 +115,14 @@ void CameraRenderer::render(Camera& camera) {
         drawInto(camera, destination, &system->workers());
     } else {
         // Each step reads the previous image; the last one writes the target.
-        Ref<RenderTexture> source =
+        Ref<RenderTarget> source =
             system->getTemporary(destination.width(), destination.height(), 24);
         drawInto(camera, *source, &system->workers());
         for (size_t i = 0; i < imageSteps.size(); ++i) {
             const bool last = i + 1 == imageSteps.size();
-            Ref<RenderTexture> next =
+            Ref<RenderTarget> next =
                 last ? nullptr : system->getTemporary(destination.width(), destination.height(), 0);
-            RenderTexture* out = last ? (target ? target.get() : nullptr) : next.get();
+            RenderTarget* out = last ? (target ? target.get() : nullptr) : next.get();
             imageSteps[i]->onRenderImage(camera, *source, out);
             system->releaseTemporary(source);
             source = next;

@@ -10,7 +10,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/SpriteRenderer.h"
+#include "engine/render/SpriteDrawable.h"
 
 namespace engine {
 namespace {
@@ -142,7 +142,7 @@ void RenderContext::drawSprite(const glm::mat4& localToWorld, const Sprite& spri
     const DrawState state = stateFor(material, texture.get(), color, false);
     const glm::vec4 rect = sprite.rect();
     const glm::vec2 pivot = sprite.pivot();
-    const float ppu = SpriteRenderer::kPixelsPerUnit;
+    const float ppu = SpriteDrawable::kPixelsPerUnit;
     const float w = rect.z / ppu, h = rect.w / ppu;
     const float x0 = -pivot.x * w, x1 = x0 + w;
     const float y1 = pivot.y * h, y0 = y1 - h;

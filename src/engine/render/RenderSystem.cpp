@@ -20,8 +20,8 @@ constexpr int kMaxRenderThreads = 8;
 
 RenderSystem::RenderSystem(Runtime& runtime)
     : runtime_(runtime),
-      screen_(std::make_unique<RenderTexture>(runtime.screen().width(), runtime.screen().height(),
-                                              24, "Screen")),
+      screen_(std::make_unique<RenderTarget>(runtime.screen().width(), runtime.screen().height(),
+                                              24, "Display")),
       workers_(std::make_unique<BandWorkers>(std::clamp<int>(
           static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxRenderThreads))),
       previous_(currentSystem) {
@@ -53,9 +53,9 @@ void RenderSystem::setRenderThreads(int threads) {
 }
 
 void RenderSystem::matchScreenSize() {
-    const Screen& s = runtime_.screen();
+    const Display& s = runtime_.screen();
     if (screen_->width() == s.width() && screen_->height() == s.height()) return;
-    screen_ = std::make_unique<RenderTexture>(s.width(), s.height(), 24, "Screen");
+    screen_ = std::make_unique<RenderTarget>(s.width(), s.height(), 24, "Display");
 }
 
 void RenderSystem::renderFrame() {
@@ -90,7 +90,7 @@ void RenderSystem::removeOverlay(OverlayId id) {
     std::erase_if(overlays_, [id](const auto& entry) { return entry.first == id; });
 }
 
-Ref<RenderTexture> RenderSystem::getTemporary(int width, int height, int depthBits) {
+Ref<RenderTarget> RenderSystem::getTemporary(int width, int height, int depthBits) {
     for (Temporary& t : temporaries_) {
         if (t.inUse || !t.texture) continue;
         if (t.texture->width() == width && t.texture->height() == height &&
@@ -100,12 +100,12 @@ Ref<RenderTexture> RenderSystem::getTemporary(int width, int height, int depthBi
         }
     }
     std::erase_if(temporaries_, [](const Temporary& t) { return !t.texture; });
-    Ref<RenderTexture> texture = RenderTexture::create(width, height, depthBits, "TempBuffer");
+    Ref<RenderTarget> texture = RenderTarget::create(width, height, depthBits, "TempBuffer");
     temporaries_.push_back({texture, true});
     return texture;
 }
 
-void RenderSystem::releaseTemporary(const Ref<RenderTexture>& texture) {
+void RenderSystem::releaseTemporary(const Ref<RenderTarget>& texture) {
     for (Temporary& t : temporaries_) {
         if (t.texture == texture) {
             t.inUse = false;
@@ -114,7 +114,7 @@ void RenderSystem::releaseTemporary(const Ref<RenderTexture>& texture) {
         }
     }
     if (texture)
-        log::warning("RenderTexture '{}' released to the pool it did not come from",
+        log::warning("RenderTarget '{}' released to the pool it did not come from",
                      texture->name());
 }
 

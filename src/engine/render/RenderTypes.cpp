@@ -4,18 +4,18 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystemRenderer.h"
-#include "engine/render/SkinnedMeshRenderer.h"
-#include "engine/render/SpriteRenderer.h"
+#include "engine/render/MeshHolder.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/ParticleDrawable.h"
+#include "engine/render/SkinnedMeshDrawable.h"
+#include "engine/render/SpriteDrawable.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
 namespace {
 
 void registerCamera(TypeRegistry& registry) {
-    registry.add<Camera>("Camera", "Behaviour")
+    registry.add<Camera>("Camera", "SwitchableComponent")
         .property(
             "orthographic", ValueType::Bool, [](const Camera& c) { return c.orthographic(); },
             [](Camera& c, const Value& v) { c.setOrthographic(v.toBool()); })
@@ -51,32 +51,32 @@ void registerCamera(TypeRegistry& registry) {
         .property(
             "targetTexture", ValueType::ObjectRef,
             [](const Camera& c) { return Ref<Object>(c.targetTexture()); },
-            [](Camera& c, const Value& v) { c.setTargetTexture(v.toObject().as<RenderTexture>()); },
-            "RenderTexture");
+            [](Camera& c, const Value& v) { c.setTargetTexture(v.toObject().as<RenderTarget>()); },
+            "RenderTarget");
 }
 
 // The fields every renderer shares; the kinds below inherit them.
-void registerRenderers(TypeRegistry& registry) {
-    registry.add<Renderer>("Renderer", "Behaviour")
+void registerDrawables(TypeRegistry& registry) {
+    registry.add<Drawable>("Drawable", "SwitchableComponent")
         .property(
-            "sortingOrder", ValueType::Int, [](const Renderer& r) { return r.sortingOrder(); },
-            [](Renderer& r, const Value& v) { r.setSortingOrder(v.toInt()); })
+            "sortingOrder", ValueType::Int, [](const Drawable& r) { return r.sortingOrder(); },
+            [](Drawable& r, const Value& v) { r.setSortingOrder(v.toInt()); })
         .property(
             "sharedMaterial", ValueType::ObjectRef,
-            [](const Renderer& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](Renderer& r, const Value& v) { r.setSharedMaterial(v.toObject().as<Material>()); },
+            [](const Drawable& r) { return Ref<Object>(r.sharedMaterial()); },
+            [](Drawable& r, const Value& v) { r.setSharedMaterial(v.toObject().as<Material>()); },
             "Material");
-    registry.add<SpriteRenderer>("SpriteRenderer", "Renderer")
-        .field("sprite", &SpriteRenderer::sprite, "Sprite")
-        .field("flipX", &SpriteRenderer::flipX)
-        .field("flipY", &SpriteRenderer::flipY)
+    registry.add<SpriteDrawable>("SpriteDrawable", "Drawable")
+        .field("sprite", &SpriteDrawable::sprite, "Sprite")
+        .field("flipX", &SpriteDrawable::flipX)
+        .field("flipY", &SpriteDrawable::flipY)
         .property(
-            "color", ValueType::Color, [](const SpriteRenderer& r) { return r.color; },
-            [](SpriteRenderer& r, const Value& v) { r.color = v.get<glm::vec4>(); });
-    registry.add<MeshRenderer>("MeshRenderer", "Renderer");
-    registry.add<ParticleSystemRenderer>("ParticleSystemRenderer", "Renderer");
-    registry.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Renderer");
-    registry.add<MeshFilter>("MeshFilter", "Component").field("mesh", &MeshFilter::mesh, "Mesh");
+            "color", ValueType::Color, [](const SpriteDrawable& r) { return r.color; },
+            [](SpriteDrawable& r, const Value& v) { r.color = v.get<glm::vec4>(); });
+    registry.add<MeshDrawable>("MeshDrawable", "Drawable");
+    registry.add<ParticleDrawable>("ParticleDrawable", "Drawable");
+    registry.add<SkinnedMeshDrawable>("SkinnedMeshDrawable", "Drawable");
+    registry.add<MeshHolder>("MeshHolder", "Component").field("mesh", &MeshHolder::mesh, "Mesh");
 }
 
 }  // namespace
@@ -84,9 +84,9 @@ void registerRenderers(TypeRegistry& registry) {
 void registerRenderTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Mesh>("Mesh", "Object");
-    registry.add<RenderTexture>("RenderTexture", "Texture2D").noFactory();
+    registry.add<RenderTarget>("RenderTarget", "Texture2D").noFactory();
     registerCamera(registry);
-    registerRenderers(registry);
+    registerDrawables(registry);
 }
 
 }  // namespace engine

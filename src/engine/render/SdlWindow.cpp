@@ -115,7 +115,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::present() {
-    RenderTexture& screen = render_.screen();
+    RenderTarget& screen = render_.screen();
     if (!texture_ || textureWidth_ != screen.width() || textureHeight_ != screen.height()) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,

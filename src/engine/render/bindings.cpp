@@ -4,18 +4,18 @@
 
 #include "engine/lua/Lua.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystemRenderer.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/ParticleDrawable.h"
 #include "engine/render/RenderBindings.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/render/SpriteRenderer.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/SpriteDrawable.h"
 
 namespace engine {
 namespace {
 
 void bindCamera(lua::ClassRegistry& classes) {
     classes.define<Camera>("Camera")
-        .base<Behaviour>()
+        .base<SwitchableComponent>()
         .staticProperty("main", [] { return Ref<Camera>(Camera::main()); })
         .property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
         .property("orthographicSize", &Camera::orthographicSize, &Camera::setOrthographicSize)
@@ -26,7 +26,7 @@ void bindCamera(lua::ClassRegistry& classes) {
         .property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
         .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
         .property("targetTexture", &Camera::targetTexture,
-                  [](Camera& c, RenderTexture* t) { c.setTargetTexture(Ref<RenderTexture>(t)); })
+                  [](Camera& c, RenderTarget* t) { c.setTargetTexture(Ref<RenderTarget>(t)); })
         .property("pixelWidth", &Camera::pixelWidth)
         .property("pixelHeight", &Camera::pixelHeight)
         .property("aspect", &Camera::aspect, &Camera::setAspect)
@@ -64,41 +64,41 @@ void bindMaterial(lua::ClassRegistry& classes) {
                 [](const Material& m, const std::string& name) { return m.hasProperty(name); });
 }
 
-void bindRenderers(lua::ClassRegistry& classes) {
-    classes.define<Renderer>("Renderer")
-        .base<Behaviour>()
+void bindDrawables(lua::ClassRegistry& classes) {
+    classes.define<Drawable>("Drawable")
+        .base<SwitchableComponent>()
         .property(
-            "material", [](Renderer& r) { return Ref<Material>(r.material()); },
-            [](Renderer& r, Material* m) { r.setMaterial(Ref<Material>(m)); })
-        .property("sharedMaterial", &Renderer::sharedMaterial,
-                  [](Renderer& r, Material* m) { r.setSharedMaterial(Ref<Material>(m)); })
-        .property("sortingOrder", &Renderer::sortingOrder, &Renderer::setSortingOrder);
-    classes.define<SpriteRenderer>("SpriteRenderer")
-        .base<Renderer>()
+            "material", [](Drawable& r) { return Ref<Material>(r.material()); },
+            [](Drawable& r, Material* m) { r.setMaterial(Ref<Material>(m)); })
+        .property("sharedMaterial", &Drawable::sharedMaterial,
+                  [](Drawable& r, Material* m) { r.setSharedMaterial(Ref<Material>(m)); })
+        .property("sortingOrder", &Drawable::sortingOrder, &Drawable::setSortingOrder);
+    classes.define<SpriteDrawable>("SpriteDrawable")
+        .base<Drawable>()
         .property(
-            "color", [](const SpriteRenderer& r) { return r.color; },
-            [](SpriteRenderer& r, glm::vec4 c) { r.color = c; })
+            "color", [](const SpriteDrawable& r) { return r.color; },
+            [](SpriteDrawable& r, glm::vec4 c) { r.color = c; })
         .property(
-            "flipX", [](const SpriteRenderer& r) { return r.flipX; },
-            [](SpriteRenderer& r, bool on) { r.flipX = on; })
+            "flipX", [](const SpriteDrawable& r) { return r.flipX; },
+            [](SpriteDrawable& r, bool on) { r.flipX = on; })
         .property(
-            "flipY", [](const SpriteRenderer& r) { return r.flipY; },
-            [](SpriteRenderer& r, bool on) { r.flipY = on; });
-    classes.define<MeshRenderer>("MeshRenderer").base<Renderer>();
-    classes.define<ParticleSystemRenderer>("ParticleSystemRenderer").base<Renderer>();
+            "flipY", [](const SpriteDrawable& r) { return r.flipY; },
+            [](SpriteDrawable& r, bool on) { r.flipY = on; });
+    classes.define<MeshDrawable>("MeshDrawable").base<Drawable>();
+    classes.define<ParticleDrawable>("ParticleDrawable").base<Drawable>();
 }
 
-void bindRenderTexture(lua::ClassRegistry& classes) {
-    classes.define<RenderTexture>("RenderTexture")
+void bindRenderTarget(lua::ClassRegistry& classes) {
+    classes.define<RenderTarget>("RenderTarget")
         .base<Object>()
-        .property("width", [](const RenderTexture& t) { return t.width(); })
-        .property("height", [](const RenderTexture& t) { return t.height(); })
+        .property("width", [](const RenderTarget& t) { return t.width(); })
+        .property("height", [](const RenderTarget& t) { return t.height(); })
         .staticFunction("GetTemporary",
                         [](int width, int height, std::optional<int> depth) {
-                            return RenderTexture::getTemporary(width, height, depth.value_or(0));
+                            return RenderTarget::getTemporary(width, height, depth.value_or(0));
                         })
-        .staticFunction("ReleaseTemporary", [](RenderTexture* t) {
-            RenderTexture::releaseTemporary(Ref<RenderTexture>(t));
+        .staticFunction("ReleaseTemporary", [](RenderTarget* t) {
+            RenderTarget::releaseTemporary(Ref<RenderTarget>(t));
         });
 }
 
@@ -108,8 +108,8 @@ void RenderBindings::bind(lua::State& state) {
     lua::ClassRegistry& classes = state.classes();
     bindMaterial(classes);
     bindCamera(classes);
-    bindRenderers(classes);
-    bindRenderTexture(classes);
+    bindDrawables(classes);
+    bindRenderTarget(classes);
 }
 
 }  // namespace engine

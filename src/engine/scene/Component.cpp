@@ -7,10 +7,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -25,12 +25,12 @@ Component::~Component() {
     }
 }
 
-Transform& Component::transform() const {
+Placement& Component::transform() const {
     return gameObject_->transform();
 }
 
-Ref<GameObject> Component::gameObjectRef() const {
-    return Ref<GameObject>(gameObject_);
+Ref<SceneObject> Component::gameObjectRef() const {
+    return Ref<SceneObject>(gameObject_);
 }
 
 bool Component::isActiveAndEnabled() const {
@@ -70,7 +70,7 @@ void Component::destroyNow() {
     }
 }
 
-void Component::attach(GameObject& owner) {
+void Component::attach(SceneObject& owner) {
     gameObject_ = &owner;
 }
 

@@ -131,7 +131,7 @@ void PlayerLoop::compact(int list) {
 }
 
 void PlayerLoop::runFixedSteps() {
-    Time& time = runtime_.time();
+    FrameTime& time = runtime_.time();
     const double step = time.fixedDeltaTime();
     accumulator_ += time.deltaTime();
     lastFixedSteps_ = 0;
@@ -149,7 +149,7 @@ void PlayerLoop::runFixedSteps() {
 }
 
 void PlayerLoop::runFrame() {
-    Time& time = runtime_.time();
+    FrameTime& time = runtime_.time();
     time.beginFrame(runtime_.clock().now());
     runtime_.input().beginFrame();
     runSystems(Stage::EarlyUpdate);

@@ -1,7 +1,7 @@
 #include "engine/scene/Routine.h"
 
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Time.h"
+#include "engine/scene/FrameTime.h"
 
 namespace engine {
 
@@ -29,7 +29,7 @@ void Routine::WaitAwaiter::await_suspend(Handle handle) {
     promise.sinceFrame = 0;
     promise.deadline = promise.wait.seconds;
     if (Runtime* runtime = Runtime::currentOrNull()) {
-        const Time& time = runtime->time();
+        const FrameTime& time = runtime->time();
         promise.sinceFrame = time.frameCount();
         if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.time();
         if (promise.wait.kind == Wait::Kind::RealSeconds)
@@ -90,7 +90,7 @@ bool Routine::resume() {
 
 namespace {
 
-bool waitIsOver(const Routine::promise_type& promise, const Time& time) {
+bool waitIsOver(const Routine::promise_type& promise, const FrameTime& time) {
     const Wait& wait = promise.wait;
     if (wait.kind == Wait::Kind::Operation) return !wait.operation || wait.operation->isDone();
     // Every other wait lasts at least until the next frame.
@@ -112,7 +112,7 @@ bool waitIsOver(const Routine::promise_type& promise, const Time& time) {
 
 }  // namespace
 
-bool Routine::stepHandle(Handle handle, const Time& time) {
+bool Routine::stepHandle(Handle handle, const FrameTime& time) {
     auto& promise = handle.promise();
     if (promise.child) {
         if (!stepHandle(promise.child, time)) return false;
@@ -123,7 +123,7 @@ bool Routine::stepHandle(Handle handle, const Time& time) {
     return handle.done();
 }
 
-bool Routine::step(const Time& time) {
+bool Routine::step(const FrameTime& time) {
     if (done()) return true;
     if (!stepHandle(handle_, time)) return false;
     if (handle_.promise().error) std::rethrow_exception(handle_.promise().error);

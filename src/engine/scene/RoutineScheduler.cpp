@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 
 namespace engine {
@@ -44,7 +44,7 @@ void RoutineScheduler::stopAll(const Component& owner) {
         if (entry.owner.anchor() == owner.anchor()) entry.token->stopRequested = true;
 }
 
-void RoutineScheduler::resumeAll(const Time& time) {
+void RoutineScheduler::resumeAll(const FrameTime& time) {
     // Routines started during the pass wait for the next frame.
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -57,7 +57,7 @@ void RoutineScheduler::resumeAll(const Time& time) {
     std::erase_if(entries_, [](const Entry& e) { return !e.token->running; });
 }
 
-bool RoutineScheduler::advance(Entry& entry, const Time* time) {
+bool RoutineScheduler::advance(Entry& entry, const FrameTime* time) {
     Component* owner = entry.owner.get();
     if (entry.token->stopRequested || !owner || !owner->gameObject().activeInHierarchy()) {
         finish(entry);

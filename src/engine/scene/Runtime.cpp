@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -10,9 +10,9 @@ namespace {
 Runtime* currentRuntime = nullptr;
 
 // Handles, since hooks may destroy roots while the others wait their turn.
-std::vector<Ref<GameObject>> rootRefs(const Scene& scene) {
-    std::vector<Ref<GameObject>> out;
-    for (GameObject* root : scene.rootObjects())
+std::vector<Ref<SceneObject>> rootRefs(const Scene& scene) {
+    std::vector<Ref<SceneObject>> out;
+    for (SceneObject* root : scene.rootObjects())
         out.emplace_back(root);
     return out;
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/scene/Application.h"
+#include "engine/scene/Host.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/DestroyQueue.h"
 #include "engine/scene/Input.h"
@@ -12,8 +12,8 @@
 #include "engine/scene/Ref.h"
 #include "engine/scene/RoutineScheduler.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Screen.h"
-#include "engine/scene/Time.h"
+#include "engine/scene/Display.h"
+#include "engine/scene/FrameTime.h"
 
 namespace engine {
 
@@ -40,10 +40,10 @@ public:
     Clock& clock() { return *clock_; }
     // The stepped clock, or nullptr when running on real time.
     SteppedClock* steppedClock() { return dynamic_cast<SteppedClock*>(clock_.get()); }
-    Time& time() { return time_; }
+    FrameTime& time() { return time_; }
     Input& input() { return input_; }
-    Screen& screen() { return screen_; }
-    Application& application() { return application_; }
+    Display& screen() { return screen_; }
+    Host& application() { return application_; }
     PlayerLoop& loop() { return *loop_; }
     RoutineScheduler& routines() { return routines_; }
     DestroyQueue& destroyQueue() { return destroyQueue_; }
@@ -64,10 +64,10 @@ public:
 
 private:
     std::unique_ptr<Clock> clock_;
-    Time time_;
+    FrameTime time_;
     Input input_;
-    Screen screen_;
-    Application application_;
+    Display screen_;
+    Host application_;
     RoutineScheduler routines_;
     DestroyQueue destroyQueue_;
     AssetResolver assetResolver_;

@@ -6,7 +6,7 @@
 #include "engine/scene/SceneDocument.h"
 
 #include <cstring>
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
@@ -34,7 +34,7 @@ constexpr const char* kShowController = R"({
 })";
 
 // Receives the end-of-clip call by name and keeps only its own.
-class FireReceiver : public Behaviour {
+class FireReceiver : public SwitchableComponent {
 public:
     std::vector<int> calls;
     int ownOver = 0;
@@ -45,7 +45,7 @@ public:
 };
 
 // A component without the method, beside the receiver.
-class Bystander : public Behaviour {};
+class Bystander : public SwitchableComponent {};
 
 class AnimatorTest : public ::testing::Test {
 protected:
@@ -53,10 +53,10 @@ protected:
         registerAnimTypes();
         auto& registry = TypeRegistry::instance();
         if (!registry.find("FireReceiver")) {
-            registry.add<FireReceiver>("FireReceiver", "Behaviour")
+            registry.add<FireReceiver>("FireReceiver", "SwitchableComponent")
                 .method("OnFireOver",
                         [](FireReceiver& r, const Value& v) { r.onFireOver(v.toInt()); });
-            registry.add<Bystander>("Bystander", "Behaviour");
+            registry.add<Bystander>("Bystander", "SwitchableComponent");
         }
     }
 
@@ -64,14 +64,14 @@ protected:
     std::shared_ptr<AnimatorController> controller = AnimatorController::parse(kShowController);
 
     Animator& animated(const std::string& name) {
-        auto& object = GameObject::create(name);
+        auto& object = SceneObject::create(name);
         auto& animator = object.addComponent<Animator>();
         animator.setController(controller);
         return animator;
     }
     static std::string stateOf(const Animator& animator) {
         for (const char* name : {"Idle", "Show", "Hurt", "Rest"})
-            if (animator.currentStateInfo().isName(name)) return name;
+            if (animator.currentPlayback().isName(name)) return name;
         return "?";
     }
 };
@@ -144,7 +144,7 @@ TEST_P(NormalizedTimeTest, CountsPlayedTimeOverTheClipLength) {
     // Several frames, as the loop would run them.
     for (int i = 0; i < 10; ++i)
         animator.advance(c.seconds / 10.0f);
-    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, c.normalized, 1e-4f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, c.normalized, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NormalizedTimeTest,
@@ -158,7 +158,7 @@ TEST_F(AnimatorTest, PlayByNameHashOrDefault) {
     Animator& animator = animated("A");
     animator.play("Show", 0.5f);
     EXPECT_EQ(stateOf(animator), "Show");
-    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, 0.5f, 1e-6f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, 0.5f, 1e-6f);
     animator.play(animatorStringToHash("Rest"));
     EXPECT_EQ(stateOf(animator), "Rest");
     animator.play(0);
@@ -175,7 +175,7 @@ TEST_F(AnimatorTest, EndOfClipEventsReachOnlyTheIntendedComponent) {
     first.gameObject().addComponent<Bystander>();
     Animator& second = animated("Second");
     auto& secondReceiver = second.gameObject().addComponent<FireReceiver>();
-    auto& unrelated = GameObject::create("Unrelated").addComponent<FireReceiver>();
+    auto& unrelated = SceneObject::create("Unrelated").addComponent<FireReceiver>();
     // Each receiver adds its own event to every (shared) clip's end.
     for (FireReceiver* receiver : {&firstReceiver, &secondReceiver})
         for (AnimationClip* clip : first.clips())
@@ -202,7 +202,7 @@ TEST_F(AnimatorTest, LoopingClipsCallTheirEventsEveryLoopAndFromTheStart) {
                                  {"time": 0.5, "function": "OnFireOver", "int": 5}]}]})");
     for (float frame : {0.1f, 3.0f}) {
         SCOPED_TRACE(frame);
-        auto& object = GameObject::create("Spinner");
+        auto& object = SceneObject::create("Spinner");
         auto& receiver = object.addComponent<FireReceiver>();
         auto& animator = object.addComponent<Animator>();
         animator.setController(looping);
@@ -219,7 +219,7 @@ TEST_F(AnimatorTest, TheFrameAdvancesAnimatorsByScaledTime) {
     Animator& animator = animated("A");
     runtime.time().setTimeScale(0.5);
     runtime.stepFrames(10, 0.1);
-    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, 0.5f, 1e-3f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, 0.5f, 1e-3f);
 }
 
 struct BadController {

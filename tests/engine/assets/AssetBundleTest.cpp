@@ -2,7 +2,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetSystem.h"
-#include "engine/assets/AudioClip.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Material.h"
@@ -10,7 +10,7 @@
 #include "engine/assets/TextAsset.h"
 #include "engine/assets/build/BundleBuilder.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
@@ -95,7 +95,7 @@ TEST_F(AssetBundleTest, AsyncOpenCompletesOnTheMainThreadOnALaterFrame) {
     const auto mainThread = std::this_thread::get_id();
     auto request = AssetBundle::loadFromFileAsync(bundlePath("base"));
     std::thread::id completedOn;
-    request->onCompleted([&](AsyncOperation&) { completedOn = std::this_thread::get_id(); });
+    request->onCompleted([&](PendingOperation&) { completedOn = std::this_thread::get_id(); });
     assets_.waitForLoads();
     EXPECT_FALSE(request->isDone()) << "finished before any frame ran";
     EXPECT_TRUE(AssetBundle::getAllLoadedAssetBundles().empty());
@@ -181,13 +181,13 @@ TEST_F(AssetBundleTest, AudioTextAndMaterialAssets) {
     Ref<AssetBundle> fx = open("fx");
     Ref<AssetBundle> common = open("ui/common");
 
-    auto click = fx->loadAsset<AudioClip>("click", AssetType::AudioClip);
+    auto click = fx->loadAsset<SoundClip>("click", AssetType::SoundClip);
     ASSERT_TRUE(click);
     EXPECT_EQ(click->channels(), 2);
     EXPECT_EQ(click->frequency(), 8000);
     EXPECT_EQ(click->samplesPerChannel(), 800u);
     EXPECT_DOUBLE_EQ(click->length(), 0.1);
-    auto theme = fx->loadAsset<AudioClip>("theme", AssetType::AudioClip);
+    auto theme = fx->loadAsset<SoundClip>("theme", AssetType::SoundClip);
     ASSERT_TRUE(theme);
     EXPECT_NEAR(theme->length(), 0.5, 0.01);
 
@@ -225,7 +225,7 @@ TEST_F(AssetBundleTest, TemplateResolvesAssetReferencesAgainstLoadedBundles) {
     Ref<AssetBundle> main = open("ui/main");
     auto panel = main->loadAsset<ObjectTemplate>("panel", AssetType::ObjectTemplate);
     ASSERT_TRUE(panel);
-    GameObject* instance = panel->instantiate();
+    SceneObject* instance = panel->instantiate();
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->name(), "Panel");
     auto* holder = instance->getComponent<SkinHolder>();
@@ -233,7 +233,7 @@ TEST_F(AssetBundleTest, TemplateResolvesAssetReferencesAgainstLoadedBundles) {
     EXPECT_EQ(holder->skin, common->loadAsset<Material>("button", AssetType::Material));
     EXPECT_EQ(AssetSystem::resolve("UI/Common@LANG", ""),
               common->loadAsset("lang", AssetType::TextAsset));
-    EXPECT_FALSE(AssetSystem::resolve("fx@click", "AudioClip")) << "fx is not loaded";
+    EXPECT_FALSE(AssetSystem::resolve("fx@click", "SoundClip")) << "fx is not loaded";
 }
 
 TEST_F(AssetBundleTest, UnloadKeepsOrDestroysLoadedAssets) {
@@ -293,7 +293,7 @@ TEST_F(AssetBundleTest, OpenFromMemorySyncAndAsync) {
     settle();
     ASSERT_TRUE(request->isDone());
     ASSERT_TRUE(request->assetBundle());
-    EXPECT_TRUE(request->assetBundle()->loadAsset("click", AssetType::AudioClip));
+    EXPECT_TRUE(request->assetBundle()->loadAsset("click", AssetType::SoundClip));
 }
 
 TEST_F(AssetBundleTest, BrokenFilesGiveNoneAndALoggedError) {
@@ -362,7 +362,7 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     std::string error;
     AssetEntry bad{"bad", AssetType::Texture, "", nlohmann::json::object()};
     AssetEntry notes{"notes", AssetType::TextAsset, "", nlohmann::json::object()};
-    AssetEntry song{"song", AssetType::AudioClip, "", nlohmann::json::object()};
+    AssetEntry song{"song", AssetType::SoundClip, "", nlohmann::json::object()};
     ASSERT_TRUE(writer.add(bad, {1, 2, 3, 4}, &error));
     ASSERT_TRUE(writer.add(notes, {'o', 'k'}, &error));
     ASSERT_TRUE(writer.add(song, {'R', 'I', 'F', 'F'}, &error));
@@ -377,7 +377,7 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     EXPECT_TRUE(logged("AssetBundle 'broken': sprite 'wide' lies outside its texture 'tile'"));
     EXPECT_FALSE(bundle->loadAsset("bad", AssetType::Texture));
     EXPECT_TRUE(logged("AssetBundle 'broken': asset 'bad' does not decode"));
-    auto request = bundle->loadAssetAsync("song", AssetType::AudioClip);
+    auto request = bundle->loadAssetAsync("song", AssetType::SoundClip);
     settle();
     EXPECT_FALSE(request->asset());
     EXPECT_TRUE(logged("asset 'song' does not decode"));
@@ -386,7 +386,7 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
 
 TEST_F(AssetBundleTest, RoutineAwaitsOpenAndLoad) {
     Ref<Texture> atlas;
-    GameObject::create("loader").addComponent<LoaderHost>().startRoutine(
+    SceneObject::create("loader").addComponent<LoaderHost>().startRoutine(
         loadAtlas(bundlePath("base"), &atlas));
     settle();
     EXPECT_FALSE(atlas) << "the load starts only once the open is seen";

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/audio/AudioMixer.h"
-#include "engine/audio/AudioSource.h"
+#include "engine/audio/Mixer.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 
@@ -32,12 +32,12 @@ private:
 };
 
 // A clip of `seconds` at 1000 Hz whose every sample is `level`.
-Ref<AudioClip> constantClip(float seconds, float level = 0.5f, int channels = 1) {
+Ref<SoundClip> constantClip(float seconds, float level = 0.5f, int channels = 1) {
     Sound sound;
     sound.channels = channels;
     sound.frequency = 1000;
     sound.samples.assign(static_cast<size_t>(seconds * 1000) * channels, level);
-    return AudioClip::create(std::move(sound), "tone");
+    return SoundClip::create(std::move(sound), "tone");
 }
 
 class Audio : public ::testing::Test {
@@ -47,9 +47,9 @@ protected:
         audio_.reset();
         AssetStore::instance().clear();
     }
-    AudioSource& source(bool playOnAwake = false) {
-        auto& object = GameObject::create("speaker");
-        auto& s = object.addComponent<AudioSource>();
+    SoundSource& source(bool playOnAwake = false) {
+        auto& object = SceneObject::create("speaker");
+        auto& s = object.addComponent<SoundSource>();
         s.playOnAwake = playOnAwake;
         return s;
     }
@@ -62,7 +62,7 @@ protected:
 
 TEST_F(Audio, TheNullBackendKeepsPlayStateAndTimeWithTheClock) {
     EXPECT_STREQ(audio_->backend().name(), "null");
-    AudioSource& s = source();
+    SoundSource& s = source();
     s.clip = constantClip(1.0f);
     EXPECT_FALSE(s.isPlaying());
     s.play();
@@ -93,7 +93,7 @@ TEST_F(Audio, TheNullBackendKeepsPlayStateAndTimeWithTheClock) {
 }
 
 TEST_F(Audio, OneShotsPlayOverTheClipUntilTheirEnd) {
-    AudioSource& s = source();
+    SoundSource& s = source();
     s.playOneShot(constantClip(0.3f));
     s.playOneShot(constantClip(0.6f), 0.5f);
     s.playOneShot(nullptr);
@@ -112,9 +112,9 @@ TEST_F(Audio, OneShotsPlayOverTheClipUntilTheirEnd) {
 }
 
 TEST_F(Audio, SourcesOnInactiveObjectsOrDisabledStopAndPlayOnAwakeStarts) {
-    auto& object = GameObject::create("speaker");
+    auto& object = SceneObject::create("speaker");
     object.setActive(false);
-    auto& s = object.addComponent<AudioSource>();
+    auto& s = object.addComponent<SoundSource>();
     s.clip = constantClip(2.0f);
     object.setActive(true);  // enabled with a clip: plays on awake
     EXPECT_TRUE(s.isPlaying());
@@ -126,15 +126,15 @@ TEST_F(Audio, SourcesOnInactiveObjectsOrDisabledStopAndPlayOnAwakeStarts) {
 TEST_F(Audio, MixingAddsSourcesWithVolumeAndGroupGain) {
     std::vector<float> heard;
     audio_ = std::make_unique<AudioSystem>(runtime_, std::make_unique<CaptureBackend>(&heard));
-    auto mixer = AudioMixer::create("mix");
-    AudioMixerGroup* music = mixer->addGroup("Master/Music");
+    auto mixer = Mixer::create("mix");
+    MixerGroup* music = mixer->addGroup("Master/Music");
     ASSERT_TRUE(mixer->exposeParameter("MusicVolume", "Master/Music"));
 
-    AudioSource& a = source();
+    SoundSource& a = source();
     a.clip = constantClip(10.0f, 0.25f);
     a.volume = 0.5f;
     a.play();
-    AudioSource& b = source();
+    SoundSource& b = source();
     b.clip = constantClip(10.0f, 0.5f, 2);
     b.outputAudioMixerGroup = music;
     b.play();
@@ -167,9 +167,9 @@ struct LevelCase {
 class MixerLevels : public Audio, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(MixerLevels, ExposedParametersSetTheGroupVolumeAndItsChildren) {
-    auto mixer = AudioMixer::create("mix");
-    AudioMixerGroup* effects = mixer->addGroup("Master/Effects");
-    AudioMixerGroup* army = mixer->addGroup("Master/Effects/Army");
+    auto mixer = Mixer::create("mix");
+    MixerGroup* effects = mixer->addGroup("Master/Effects");
+    MixerGroup* army = mixer->addGroup("Master/Effects/Army");
     mixer->exposeParameter("EffectSound", "Master/Effects");
     ASSERT_TRUE(mixer->setFloat("EffectSound", GetParam().db));
     EXPECT_NEAR(effects->gain(), GetParam().gain, 1e-4);
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Decibels, MixerLevels,
                                            LevelCase{40.0f, 10.0f}));
 
 TEST_F(Audio, MixerGroupsMatchByPathUnderMaster) {
-    auto mixer = AudioMixer::fromJson(nlohmann::json::parse(R"({
+    auto mixer = Mixer::fromJson(nlohmann::json::parse(R"({
         "groups": ["Master/Music", "Master/Effects/Army", "Master/Effects/Other"],
         "parameters": {"ArmySound": "Master/Effects/Army", "OtherSound": "Master/Effects/Other"}
     })"));
@@ -203,19 +203,19 @@ TEST_F(Audio, MixerGroupsMatchByPathUnderMaster) {
     EXPECT_FALSE(mixer->getFloat("Missing"));
     EXPECT_EQ(mixer->addGroup("Elsewhere/Music"), nullptr);
 
-    Ref<AudioMixerGroup> handle(mixer->group("Master/Music"));
+    Ref<MixerGroup> handle(mixer->group("Master/Music"));
     destroyImmediate(*mixer);
     EXPECT_FALSE(handle);
 }
 
 TEST_F(Audio, MalformedMixerDocumentsLoadAsNone) {
     log::ScopedCapture capture;
-    EXPECT_FALSE(AudioMixer::fromJson(nlohmann::json::parse(R"({"groups": ["Music"]})")));
-    EXPECT_FALSE(AudioMixer::fromJson(
+    EXPECT_FALSE(Mixer::fromJson(nlohmann::json::parse(R"({"groups": ["Music"]})")));
+    EXPECT_FALSE(Mixer::fromJson(
         nlohmann::json::parse(R"({"parameters": {"Volume": "Master/Nowhere"}})")));
-    EXPECT_FALSE(AudioMixer::fromJson(nlohmann::json::parse(R"({"groups": [3]})")));
-    EXPECT_FALSE(AudioMixer::fromJson(nlohmann::json::parse("[]")));
-    EXPECT_TRUE(capture->contains("AudioMixer '': group 'Music' is not under Master"));
+    EXPECT_FALSE(Mixer::fromJson(nlohmann::json::parse(R"({"groups": [3]})")));
+    EXPECT_FALSE(Mixer::fromJson(nlohmann::json::parse("[]")));
+    EXPECT_TRUE(capture->contains("Mixer '': group 'Music' is not under Master"));
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/audio/AudioBindings.h"
-#include "engine/audio/AudioMixer.h"
-#include "engine/audio/AudioSource.h"
+#include "engine/audio/Mixer.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
 
 using namespace engine;
@@ -39,18 +39,18 @@ TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
     sound.channels = 1;
     sound.frequency = 1000;
     sound.samples.assign(2000, 0.1f);
-    auto clip = AudioClip::create(sound, "beep");
-    auto& object = GameObject::create("speaker");
-    auto& source = object.addComponent<AudioSource>();
+    auto clip = SoundClip::create(sound, "beep");
+    auto& object = SceneObject::create("speaker");
+    auto& source = object.addComponent<SoundSource>();
     source.playOnAwake = false;
     source.clip = clip;
-    auto mixer = AudioMixer::create("mix");
+    auto mixer = Mixer::create("mix");
     mixer->addGroup("Master/Music");
     mixer->exposeParameter("MusicVolume", "Master/Music");
     source.outputAudioMixerGroup = mixer->group("Master/Music");
 
     EXPECT_FALSE(run(R"(
-        local s = GameObject.Find("speaker"):GetComponent("AudioSource")
+        local s = SceneObject.Find("speaker"):GetComponent("SoundSource")
         s.loop = true
         s:Play()
         s:PlayOneShot(s.clip, 0.5)
@@ -66,10 +66,10 @@ TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
     EXPECT_FLOAT_EQ(*mixer->getFloat("MusicVolume"), -80.0f);
     runtime.stepFrames(5, 0.1);
     EXPECT_NEAR(
-        run("return GameObject.Find('speaker'):GetComponent('AudioSource').time").asNumber(), 0.5,
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').time").asNumber(), 0.5,
         1e-3);
     EXPECT_DOUBLE_EQ(
-        run("return GameObject.Find('speaker'):GetComponent('AudioSource').clip.length").asNumber(),
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').clip.length").asNumber(),
         2.0);
 }
 

@@ -25,7 +25,7 @@ TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {
 INSTANTIATE_TEST_SUITE_P(Types, MovePositionTest,
                          ::testing::Values(RigidbodyType2D::Kinematic, RigidbodyType2D::Dynamic));
 
-TEST_F(PhysicsTest, MovedTransformsMoveTheirBodies) {
+TEST_F(PhysicsTest, MovedPlacementsMoveTheirBodies) {
     auto& car = object("Car", {0, 0});
     box(car, {1, 1});
     auto& rb = body(car);
@@ -101,11 +101,11 @@ TEST_F(PhysicsTest, CollidersMoveToANewBodyAndBackToTheirOwn) {
 
 TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
     auto physicsLater = std::make_unique<Runtime>();
-    auto& crate = GameObject::create("Crate");
-    crate.addComponent<BoxCollider2D>();
-    auto& rb = crate.addComponent<Rigidbody2D>();
+    auto& crate = SceneObject::create("Crate");
+    crate.addComponent<BoxCollider>();
+    auto& rb = crate.addComponent<RigidBody>();
     {
-        Physics2D world(*physicsLater);
+        Physics world(*physicsLater);
         EXPECT_EQ(world.colliderCount(), 1);
         rb.setVelocity({1, 0});
         physicsLater->stepFrames(50, 0.02);
@@ -119,10 +119,10 @@ TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
 TEST_F(PhysicsTest, AnotherRuntimesObjectsStayOutOfThisWorld) {
     {
         Runtime other;
-        GameObject::create("Elsewhere").addComponent<BoxCollider2D>();
-        EXPECT_EQ(Physics2D::currentOrNull(), nullptr);
+        SceneObject::create("Elsewhere").addComponent<BoxCollider>();
+        EXPECT_EQ(Physics::currentOrNull(), nullptr);
     }
-    EXPECT_EQ(Physics2D::currentOrNull(), &physics);
+    EXPECT_EQ(Physics::currentOrNull(), &physics);
     EXPECT_EQ(physics.colliderCount(), 0);
 }
 

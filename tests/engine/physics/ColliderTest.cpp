@@ -29,7 +29,7 @@ const PointCase kUPoints[] = {
 
 TEST_F(PhysicsTest, ConcavePolygonAnswersPointTestsExactly) {
     auto& shape = object("U", {10, 20});
-    auto& polygon = shape.addComponent<PolygonCollider2D>();
+    auto& polygon = shape.addComponent<PolygonCollider>();
     polygon.setPoints(kU);
     for (const PointCase& c : kUPoints) {
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
@@ -42,7 +42,7 @@ TEST_F(PhysicsTest, PointTestsFollowScaleRotationAndOffset) {
     auto& shape = object("U", {0, 0});
     shape.transform().setLocalScale({2, 2, 1});
     shape.transform().setLocalEulerAngles({0, 0, 90});
-    auto& polygon = shape.addComponent<PolygonCollider2D>();
+    auto& polygon = shape.addComponent<PolygonCollider>();
     polygon.setPoints(kU);
     polygon.setOffset({1, 0});
     // Local p maps to world R90 * (2 * (p + offset)) = (-2 (p.y), 2 (p.x + 1)).
@@ -68,7 +68,7 @@ TEST_F(PhysicsTest, DisabledOrInactiveCollidersContainNothing) {
     boxA.setEnabled(false);
     EXPECT_FALSE(boxA.overlapPoint({0.5f, 0.5f}));
     EXPECT_EQ(physics.overlapPointAll({0.5f, 0.5f}),
-              (std::vector<Collider2D*>{b.getComponent<Collider2D>()}));
+              (std::vector<Collider*>{b.getComponent<Collider>()}));
     b.setActive(false);
     EXPECT_EQ(physics.overlapPoint({0.5f, 0.5f}), nullptr);
 }
@@ -96,7 +96,7 @@ class ConcaveDropTest : public PhysicsTest, public ::testing::WithParamInterface
 
 TEST_P(ConcaveDropTest, BoxesRestOnTheRealOutlineNotItsHull) {
     auto& shape = object("U", {0, 0});
-    shape.addComponent<PolygonCollider2D>().setPoints(kU);
+    shape.addComponent<PolygonCollider>().setPoints(kU);
     auto& crate = object("Crate", {GetParam().startX, 4.0f});
     box(crate, {0.5f, 0.5f});
     auto& rb = body(crate);
@@ -130,19 +130,19 @@ TEST_F(PhysicsTest, StaticShapesFollowTheirObjectsScale) {
 TEST_F(PhysicsTest, CollidersComeFromDocumentsThroughTheTypeRegistry) {
     registerPhysicsTypes();
     auto document = SceneDocument::parse(R"({"objects": [{"name": "Area", "components": [
-        {"type": "PolygonCollider2D", "fields": {"isTrigger": true, "offset": [1, 0],
+        {"type": "PolygonCollider", "fields": {"isTrigger": true, "offset": [1, 0],
             "points": [[0, 0], [3, 0], [3, 3], [2, 3], [2, 1], [1, 1], [1, 3], [0, 3]]}},
-        {"type": "BoxCollider2D", "fields": {"size": [2, 4]}},
-        {"type": "Rigidbody2D", "fields": {"bodyType": 1, "mass": 3}}]}]})");
-    GameObject* area = document.instantiate().front();
-    auto* polygon = area->getComponent<PolygonCollider2D>();
+        {"type": "BoxCollider", "fields": {"size": [2, 4]}},
+        {"type": "RigidBody", "fields": {"bodyType": 1, "mass": 3}}]}]})");
+    SceneObject* area = document.instantiate().front();
+    auto* polygon = area->getComponent<PolygonCollider>();
     ASSERT_NE(polygon, nullptr);
     EXPECT_TRUE(polygon->isTrigger());
     EXPECT_EQ(polygon->points().size(), kU.size());
     EXPECT_TRUE(polygon->overlapPoint({1.5f, 2.5f}));
     EXPECT_FALSE(polygon->overlapPoint({2.5f, 2.5f}));
-    EXPECT_EQ(area->getComponent<BoxCollider2D>()->size(), glm::vec2(2, 4));
-    auto* rb = area->getComponent<Rigidbody2D>();
+    EXPECT_EQ(area->getComponent<BoxCollider>()->size(), glm::vec2(2, 4));
+    auto* rb = area->getComponent<RigidBody>();
     EXPECT_TRUE(rb->isKinematic());
     EXPECT_FLOAT_EQ(rb->mass(), 3.0f);
     EXPECT_EQ(physics.colliderCount(), 2);

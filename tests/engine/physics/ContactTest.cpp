@@ -26,7 +26,7 @@ TEST_F(PhysicsTest, BoxRestingOnBoxTouchesAtTwoPointsOfTheSharedEdge) {
     stepFixed(10);
 
     ASSERT_GE(crateLog.count("stay Floor"), 1);
-    const Collision2D& seen = crateLog.last;
+    const Contact& seen = crateLog.last;
     ASSERT_EQ(seen.contactCount(), 2);
     EXPECT_FLOAT_EQ(y(seen.contact(0)), y(seen.contact(1)));
     EXPECT_NEAR(y(seen.contact(0)), 0.5f, 0.02f);
@@ -37,10 +37,10 @@ TEST_F(PhysicsTest, BoxRestingOnBoxTouchesAtTwoPointsOfTheSharedEdge) {
     // Each side's normal pushes it away from the other.
     EXPECT_NEAR(seen.contact(0).normal.y, 1.0f, 1e-4f);
     EXPECT_NEAR(floorLog.last.contact(0).normal.y, -1.0f, 1e-4f);
-    EXPECT_EQ(seen.otherCollider.get(), floor.getComponent<Collider2D>());
-    EXPECT_EQ(seen.collider.get(), crate.getComponent<Collider2D>());
+    EXPECT_EQ(seen.otherCollider.get(), floor.getComponent<Collider>());
+    EXPECT_EQ(seen.collider.get(), crate.getComponent<Collider>());
     EXPECT_FALSE(seen.otherRigidbody);
-    EXPECT_EQ(floorLog.last.otherRigidbody.get(), crate.getComponent<Rigidbody2D>());
+    EXPECT_EQ(floorLog.last.otherRigidbody.get(), crate.getComponent<RigidBody>());
 }
 
 TEST_F(PhysicsTest, WallHitBeginsOnceStaysEveryStepAndEnds) {
@@ -171,7 +171,7 @@ TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
     auto& car = object("Car", {-2, 0});
     auto& rb = body(car);
     auto& carLog = car.addComponent<ContactLog>();
-    auto& bumper = GameObject::create("Bumper", &car.transform());
+    auto& bumper = SceneObject::create("Bumper", &car.transform());
     box(bumper, {1, 1});
     auto& bumperLog = bumper.addComponent<ContactLog>();
     auto& wall = object("Wall", {0, 0});
@@ -183,13 +183,13 @@ TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
     }
     EXPECT_EQ(carLog.count("enter Wall"), 1);
     EXPECT_EQ(bumperLog.count("enter Wall"), 1);
-    EXPECT_EQ(bumper.getComponent<Collider2D>()->attachedRigidbody(), &rb);
+    EXPECT_EQ(bumper.getComponent<Collider>()->attachedRigidbody(), &rb);
 }
 
 TEST_F(PhysicsTest, HookThatDisablesTheOtherColliderEndsThePairOnce) {
-    class Breaker : public Behaviour {
+    class Breaker : public SwitchableComponent {
     public:
-        void onCollisionEnter2D(const Collision2D& c) override {
+        void onCollisionEnter2D(const Contact& c) override {
             if (c.otherCollider) c.otherCollider->setEnabled(false);
         }
     };
@@ -237,10 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, RestingContactTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
-    class Keeper : public Behaviour {
+    class Keeper : public SwitchableComponent {
     public:
-        Collider2DRef other;
-        void onTriggerEnter2D(const Collider2DRef& o) override { other = o; }
+        ColliderRef other;
+        void onTriggerEnter2D(const ColliderRef& o) override { other = o; }
     };
     auto& section = object("Section", {0, 0});
     section.setTag("DisasterSection");
@@ -263,20 +263,20 @@ TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
 }
 
 TEST_F(PhysicsTest, ExitHooksMayDestroyWhatIsBeingRemoved) {
-    class Demolisher : public Behaviour {
+    class Demolisher : public SwitchableComponent {
     public:
-        void onCollisionExit2D(const Collision2D& c) override {
-            if (c.otherGameObject) destroyImmediate(*c.otherGameObject);
+        void onCollisionExit2D(const Contact& c) override {
+            if (c.otherSceneObject) destroyImmediate(*c.otherSceneObject);
         }
     };
     auto& floor = object("Floor", {0, 0});
     box(floor, {4, 1});
     auto& floorLog = floor.addComponent<ContactLog>();  // sees the record before the demolition
     floor.addComponent<Demolisher>();
-    Ref<GameObject> crate(object("Crate", {0, 0.99f}));
+    Ref<SceneObject> crate(object("Crate", {0, 0.99f}));
     box(*crate, {1, 1});
     body(*crate).setGravityScale(1.0f);
-    auto& child = GameObject::create("Child", &crate->transform());
+    auto& child = SceneObject::create("Child", &crate->transform());
     box(child, {1, 1}).setOffset({0, 1});
     stepFixed(5);
     ASSERT_EQ(floorLog.count("enter Crate"), 1);

@@ -39,10 +39,10 @@ TEST_F(RenderScripts, SeeTheMainCameraAndConvertPoints) {
 
 TEST_F(RenderScripts, ChangeARenderersOwnMaterialAndSortingOrder) {
     camera();
-    SpriteRenderer& r = sprite("s", flat({255, 255, 255, 255}));
+    SpriteDrawable& r = sprite("s", flat({255, 255, 255, 255}));
     r.gameObject().setName("s");
     number(R"(
-        local renderer = GameObject.Find("s"):GetComponent("SpriteRenderer")
+        local renderer = SceneObject.Find("s"):GetComponent("SpriteDrawable")
         renderer.sortingOrder = 7
         renderer.material.renderQueue = 3050
         renderer.flipX = true
@@ -52,7 +52,7 @@ TEST_F(RenderScripts, ChangeARenderersOwnMaterialAndSortingOrder) {
     ASSERT_TRUE(r.hasInstancedMaterial());
     EXPECT_EQ(r.renderQueue(), 3050);
     number(R"(
-        local m = GameObject.Find("s"):GetComponent("SpriteRenderer").material
+        local m = SceneObject.Find("s"):GetComponent("SpriteDrawable").material
         m.color = Color.New(1, 0, 0, 0.5)
         m:SetVector("_UV", Color.New(0.25, 0.75, 0, 0))  -- four numbers travel as a Color
         return 0)");

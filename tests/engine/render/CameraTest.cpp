@@ -107,7 +107,7 @@ TEST_F(CameraRays, OrthographicRaysRunParallelFromThePointOnTheNearPlane) {
 TEST_F(CameraRays, ATargetTextureGivesThePixelSizeAndAspect) {
     Camera& cam = camera("Main");
     EXPECT_EQ(cam.pixelWidth(), 8);
-    cam.setTargetTexture(RenderTexture::create(300, 100, 0));
+    cam.setTargetTexture(RenderTarget::create(300, 100, 0));
     EXPECT_EQ(cam.pixelWidth(), 300);
     EXPECT_EQ(cam.pixelHeight(), 100);
     EXPECT_FLOAT_EQ(cam.aspect(), 3.0f);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/render/ParticleSystemRenderer.h"
+#include "engine/render/ParticleDrawable.h"
 #include "engine/scene/SceneDocument.h"
 
 using namespace engine;
@@ -10,7 +10,7 @@ namespace {
 
 class RenderDocuments : public RenderFixture {};
 
-TEST_F(RenderDocuments, SetCameraAndRendererFieldsByName) {
+TEST_F(RenderDocuments, SetCameraAndDrawableFieldsByName) {
     runtime_.scene().load(SceneDocument::parse(R"({"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
          "components": [{"type": "Camera", "fields": {
@@ -18,9 +18,9 @@ TEST_F(RenderDocuments, SetCameraAndRendererFieldsByName) {
              "clearFlags": 1, "backgroundColor": "#336699", "nearClipPlane": 1,
              "farClipPlane": 50, "fieldOfView": 40}}]},
         {"name": "Hero", "components": [
-            {"type": "SpriteRenderer", "fields": {"sortingOrder": 4, "flipX": true,
+            {"type": "SpriteDrawable", "fields": {"sortingOrder": 4, "flipX": true,
                                                    "color": "#FF000080"}},
-            {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": -2}}]}]})"));
+            {"type": "ParticleDrawable", "fields": {"sortingOrder": -2}}]}]})"));
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     EXPECT_TRUE(cam->orthographic());
@@ -35,15 +35,15 @@ TEST_F(RenderDocuments, SetCameraAndRendererFieldsByName) {
     EXPECT_FLOAT_EQ(cam->farClipPlane(), 50.0f);
     EXPECT_FLOAT_EQ(cam->fieldOfView(), 40.0f);
 
-    GameObject* hero = GameObject::find("Hero");
+    SceneObject* hero = SceneObject::find("Hero");
     ASSERT_NE(hero, nullptr);
-    auto* sprite = hero->getComponent<SpriteRenderer>();
+    auto* sprite = hero->getComponent<SpriteDrawable>();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->sortingOrder(), 4);
     EXPECT_TRUE(sprite->flipX);
     EXPECT_FLOAT_EQ(sprite->color.r, 1.0f);
     EXPECT_NEAR(sprite->color.a, 128 / 255.0f, 1e-3);
-    EXPECT_EQ(hero->getComponent<ParticleSystemRenderer>()->sortingOrder(), -2);
+    EXPECT_EQ(hero->getComponent<ParticleDrawable>()->sortingOrder(), -2);
 }
 
 }  // namespace

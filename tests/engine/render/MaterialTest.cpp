@@ -3,8 +3,8 @@
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshHolder.h"
+#include "engine/render/MeshDrawable.h"
 #include "engine/render/Shader.h"
 
 using namespace engine;
@@ -18,8 +18,8 @@ TEST_F(Materials, ARenderersOwnMaterialLeavesTheAssetAndItsOtherUsersAlone) {
     auto shared = Material::create(ShaderLibrary::kDefault, "tint");
     shared->setColor({0, 1, 0, 1});
     shared->setRenderQueue(3000);
-    SpriteRenderer& left = sprite("left", flat({255, 255, 255, 255}), {-0.5f, 0, 0}, 1.0f);
-    SpriteRenderer& right = sprite("right", flat({255, 255, 255, 255}), {0.5f, 0, 0}, 1.0f);
+    SpriteDrawable& left = sprite("left", flat({255, 255, 255, 255}), {-0.5f, 0, 0}, 1.0f);
+    SpriteDrawable& right = sprite("right", flat({255, 255, 255, 255}), {0.5f, 0, 0}, 1.0f);
     left.setSharedMaterial(shared);
     right.setSharedMaterial(shared);
 
@@ -51,12 +51,12 @@ TEST_F(Materials, ARenderersOwnMaterialLeavesTheAssetAndItsOtherUsersAlone) {
 }
 
 TEST_F(Materials, WithoutASharedMaterialTheInstanceIsADefaultOne) {
-    SpriteRenderer& r = sprite("s", flat({255, 255, 255, 255}));
+    SpriteDrawable& r = sprite("s", flat({255, 255, 255, 255}));
     EXPECT_FALSE(r.sharedMaterial());
-    EXPECT_EQ(r.renderQueue(), SpriteRenderer::kTransparentQueue);
+    EXPECT_EQ(r.renderQueue(), SpriteDrawable::kTransparentQueue);
     Material* m = r.material();
     EXPECT_EQ(m->shader(), ShaderLibrary::kDefault);
-    EXPECT_EQ(m->renderQueue(), SpriteRenderer::kTransparentQueue);
+    EXPECT_EQ(m->renderQueue(), SpriteDrawable::kTransparentQueue);
     m->setRenderQueue(3050);
     EXPECT_EQ(r.renderQueue(), 3050);
 }
@@ -71,16 +71,16 @@ Ref<Mesh> quad(float z, glm::vec4 colour) {
     return mesh;
 }
 
-MeshRenderer& meshObject(const char* name, Ref<Mesh> mesh, Ref<Material> material) {
-    auto& object = GameObject::create(name);
-    object.addComponent<MeshFilter>().mesh = mesh;
-    auto& r = object.addComponent<MeshRenderer>();
+MeshDrawable& meshObject(const char* name, Ref<Mesh> mesh, Ref<Material> material) {
+    auto& object = SceneObject::create(name);
+    object.addComponent<MeshHolder>().mesh = mesh;
+    auto& r = object.addComponent<MeshDrawable>();
     r.setSharedMaterial(material);
     return r;
 }
 
 TEST_F(Materials, OpaqueMeshesUseTheDepthBufferWhateverTheirOrder) {
-    camera().setTargetTexture(RenderTexture::create(4, 4, 24));
+    camera().setTargetTexture(RenderTarget::create(4, 4, 24));
     auto plain = Material::create("Unlit/Texture");
     meshObject("near", quad(1, {1, 0, 0, 1}), plain);
     // Both objects sit at the origin, so the sort keeps scene order and "far"

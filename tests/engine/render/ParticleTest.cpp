@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
-#include "engine/anim/ParticleSystem.h"
-#include "engine/render/ParticleSystemRenderer.h"
+#include "engine/anim/ParticleEmitter.h"
+#include "engine/render/ParticleDrawable.h"
 
 using namespace engine;
 
@@ -13,10 +13,10 @@ protected:
     Particles() : RenderFixture(16, 16) {}
 
     // One still particle of `size` units from a burst at the start.
-    ParticleSystem& still(glm::vec3 at, float size, glm::vec4 colour) {
-        auto& object = GameObject::create("sparks");
+    ParticleEmitter& still(glm::vec3 at, float size, glm::vec4 colour) {
+        auto& object = SceneObject::create("sparks");
         object.transform().setPosition(at);
-        auto& system = object.addComponent<ParticleSystem>();
+        auto& system = object.addComponent<ParticleEmitter>();
         system.looping = false;
         system.emissionRate = 0;
         system.bursts = {{0.0f, 1.0f}};
@@ -24,7 +24,7 @@ protected:
         system.startSize = size;
         system.startColor = colour;
         system.startLifetime = 10;
-        object.addComponent<ParticleSystemRenderer>();
+        object.addComponent<ParticleDrawable>();
         system.play();
         system.simulate(0.01f);
         return system;
@@ -33,7 +33,7 @@ protected:
 
 TEST_F(Particles, LiveParticlesDrawAsQuadsFacingTheCamera) {
     Camera& cam = camera("Camera", 2.0f);  // 4 units across 16 pixels
-    ParticleSystem& system = still({1, 1, 0}, 1.0f, {1, 0, 0, 1});
+    ParticleEmitter& system = still({1, 1, 0}, 1.0f, {1, 0, 0, 1});
     ASSERT_EQ(system.particleCount(), 1);
     render().renderFrame();
     // Centred at (1, 1): pixels 10 to 13 across, rows 2 to 5 from the top.
@@ -57,8 +57,8 @@ TEST_F(Particles, LiveParticlesDrawAsQuadsFacingTheCamera) {
 
 TEST_F(Particles, TheMaterialTintsAndTheObjectScaleSizesThem) {
     camera("Camera", 2.0f);
-    ParticleSystem& system = still({0, 0, 0}, 0.5f, {1, 1, 1, 1});
-    auto* renderer = system.gameObject().getComponent<ParticleSystemRenderer>();
+    ParticleEmitter& system = still({0, 0, 0}, 0.5f, {1, 1, 1, 1});
+    auto* renderer = system.gameObject().getComponent<ParticleDrawable>();
     renderer->material()->setColor({0, 1, 0, 1});
     system.transform().setLocalScale({4, 4, 4});  // 2 units: half the view
     render().renderFrame();

@@ -9,8 +9,8 @@
 #include "engine/assets/Image.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshHolder.h"
+#include "engine/render/MeshDrawable.h"
 #include "engine/render/ScreenCapture.h"
 
 using namespace engine;
@@ -45,23 +45,23 @@ protected:
         sprite("checker", checker, {0, 0, 5}, 5.0f).setSortingOrder(-1);
 
         sprite("tinted", flat({255, 255, 255, 255}), {-2, 1, 0}, 1.0f).color = {1, 0.5f, 0, 1};
-        SpriteRenderer& turned = sprite("turned", flat({0, 128, 255, 160}), {0, 0, 0}, 1.5f);
+        SpriteDrawable& turned = sprite("turned", flat({0, 128, 255, 160}), {0, 0, 0}, 1.5f);
         turned.transform().setEulerAngles({0, 0, 30});
 
         auto pair = Texture::create(2, 1);
         pair->setPixel(0, 0, {255, 0, 0, 255});
         pair->setPixel(1, 0, {0, 255, 0, 255});
-        SpriteRenderer& flipped = sprite("flipped", pair, {2, 1, 0}, 1.0f);
+        SpriteDrawable& flipped = sprite("flipped", pair, {2, 1, 0}, 1.0f);
         flipped.flipX = true;
 
         auto mesh = Mesh::create("corners");
         mesh->vertices = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
         mesh->colors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
         mesh->triangles = {0, 1, 2, 2, 3, 0};
-        auto& object = GameObject::create("mesh");
+        auto& object = SceneObject::create("mesh");
         object.transform().setPosition({2, -1, 0});
-        object.addComponent<MeshFilter>().mesh = mesh;
-        auto& r = object.addComponent<MeshRenderer>();
+        object.addComponent<MeshHolder>().mesh = mesh;
+        auto& r = object.addComponent<MeshDrawable>();
         r.setSharedMaterial(Material::create("Unlit/Color"));
         r.material()->setRenderQueue(3100);
     }

@@ -29,7 +29,7 @@ private:
 };
 
 // Counts the application events that reach components.
-class AppEvents : public Behaviour {
+class AppEvents : public SwitchableComponent {
 public:
     void onApplicationFocus(bool focused) override { focus.push_back(focused); }
     void onApplicationPause(bool paused) override { pause.push_back(paused); }
@@ -157,7 +157,7 @@ TEST_F(Window, CtrlDragAndTheWheelPlayTwoFingerPinches) {
 TEST_F(Window, KeysFocusMinimiseAndCloseReachTheRuntime) {
     window_ = openOffscreen();
     ASSERT_TRUE(window_);
-    auto& events = GameObject::create("listener").addComponent<AppEvents>();
+    auto& events = SceneObject::create("listener").addComponent<AppEvents>();
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_ESCAPE;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SwitchableComponent.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/TypeRegistry.h"
 
 using namespace engine;
@@ -15,7 +15,7 @@ namespace {
 
 // Records, at awake, what its references point to: awake must see a
 // finished tree.
-class Linker : public Behaviour {
+class Linker : public SwitchableComponent {
 public:
     float speed = 0.0f;
     int count = 0;
@@ -23,10 +23,10 @@ public:
     glm::vec3 offset{0.0f};
     glm::vec4 tint{0.0f};
     glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
-    Ref<GameObject> target;
-    Ref<Transform> anchor;
+    Ref<SceneObject> target;
+    Ref<Placement> anchor;
     Ref<Object> texture;
-    std::vector<Ref<GameObject>> group;
+    std::vector<Ref<SceneObject>> group;
     std::vector<int> numbers;
 
     std::string targetAtAwake;
@@ -47,7 +47,7 @@ public:
 
 void registerTestTypes() {
     TypeRegistry::instance()
-        .add<Linker>("Linker", "Behaviour")
+        .add<Linker>("Linker", "SwitchableComponent")
         .field("speed", &Linker::speed)
         .field("count", &Linker::count)
         .field("label", &Linker::label)
@@ -56,10 +56,10 @@ void registerTestTypes() {
             "tint", ValueType::Color, [](const Linker& l) { return l.tint; },
             [](Linker& l, const Value& v) { l.tint = v.get<glm::vec4>(); })
         .field("turn", &Linker::turn)
-        .field("target", &Linker::target, "GameObject")
-        .field("anchor", &Linker::anchor, "Transform")
+        .field("target", &Linker::target, "SceneObject")
+        .field("anchor", &Linker::anchor, "Placement")
         .field("texture", &Linker::texture, "Texture2D")
-        .field("group", &Linker::group, "GameObject")
+        .field("group", &Linker::group, "SceneObject")
         .field("numbers", &Linker::numbers)
         .method("Bump", [](Linker& l, const Value& v) { l.count += v.isNone() ? 1 : v.toInt(); });
 }
@@ -97,13 +97,13 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
         return Ref<Object>(paint);
     });
     ObjectTemplate carTemplate(SceneDocument::parse(kCar));
-    GameObject* car = carTemplate.instantiate();
+    SceneObject* car = carTemplate.instantiate();
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->tag(), "Player");
     EXPECT_EQ(car->layer(), 3);
     EXPECT_NEAR(car->transform().localEulerAngles().y, 90.0f, 1e-3f);
-    Transform* body = car->transform().find("Body");
-    Transform* wheel = car->transform().find("Body/Wheel");
+    Placement* body = car->transform().find("Body");
+    Placement* wheel = car->transform().find("Body/Wheel");
     ASSERT_TRUE(body && wheel);
     EXPECT_FALSE(wheel->gameObject().activeSelf());
 
@@ -129,7 +129,7 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
 
 TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
     SceneDocument document = SceneDocument::parse(kCar);
-    GameObject* car = document.instantiate().front();
+    SceneObject* car = document.instantiate().front();
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car", "Body"})) << "the inactive wheel waits";
     EXPECT_EQ(car->getComponent<Linker>()->targetAtAwake, "Wheel");
     car->transform().find("Body/Wheel")->gameObject().setActive(true);
@@ -138,8 +138,8 @@ TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
 
 TEST_F(DocumentTest, TwoInstancesAreIndependent) {
     ObjectTemplate carTemplate(SceneDocument::parse(kCar));
-    GameObject* first = carTemplate.instantiate();
-    GameObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
+    SceneObject* first = carTemplate.instantiate();
+    SceneObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->getComponent<Linker>()->target, second->getComponent<Linker>()->target);
     EXPECT_EQ(second->getComponent<Linker>()->target->transform().root().gameObject().instanceId(),
@@ -148,9 +148,9 @@ TEST_F(DocumentTest, TwoInstancesAreIndependent) {
 }
 
 TEST_F(DocumentTest, InstantiateUnderAParent) {
-    GameObject& holder = GameObject::create("holder");
+    SceneObject& holder = SceneObject::create("holder");
     holder.transform().setLocalPosition({5, 0, 0});
-    GameObject* car = SceneDocument::parse(kCar).instantiate(&holder.transform()).front();
+    SceneObject* car = SceneDocument::parse(kCar).instantiate(&holder.transform()).front();
     EXPECT_EQ(car->parent(), &holder);
     EXPECT_EQ(car->transform().position(), glm::vec3(6, 2, 3));
     EXPECT_EQ(runtime.scene().findByPath("/holder/Car/Body/Wheel"),
@@ -163,7 +163,7 @@ TEST_F(DocumentTest, ProblemsInsideTheTreeAreLoggedNotFatal) {
         {"type": "NoSuchType"},
         {"type": "Linker", "fields": {"nope": 1, "speed": "fast", "target": {"ref": "A/Missing"},
                                       "count": 7, "texture": {"asset": "x@y"}}}]}]})");
-    GameObject* a = document.instantiate().front();
+    SceneObject* a = document.instantiate().front();
     Linker* linker = a->getComponent<Linker>();
     ASSERT_NE(linker, nullptr);
     EXPECT_EQ(linker->count, 7);
@@ -222,13 +222,13 @@ TEST_F(DocumentTest, RoundTripsThroughJson) {
 }
 
 TEST_F(DocumentTest, CloningALiveTreeRemapsInternalReferences) {
-    GameObject* car = SceneDocument::parse(kCar).instantiate().front();
-    GameObject& outsider = GameObject::create("outsider");
+    SceneObject* car = SceneDocument::parse(kCar).instantiate().front();
+    SceneObject& outsider = SceneObject::create("outsider");
     car->getComponent<Linker>()->texture = Ref<Object>(outsider);
     car->getComponent<Linker>()->setEnabled(false);
     awakeOrder.clear();
 
-    GameObject& clone = instantiate(*car);
+    SceneObject& clone = instantiate(*car);
     EXPECT_EQ(clone.name(), "Car(Clone)");
     Linker* copy = clone.getComponent<Linker>();
     ASSERT_NE(copy, nullptr);
@@ -244,7 +244,7 @@ TEST_F(DocumentTest, CloningALiveTreeRemapsInternalReferences) {
 }
 
 TEST_F(DocumentTest, MessagesByNameReachRegisteredMethods) {
-    GameObject* car = SceneDocument::parse(kCar).instantiate().front();
+    SceneObject* car = SceneDocument::parse(kCar).instantiate().front();
     Linker* linker = car->getComponent<Linker>();
     EXPECT_TRUE(car->sendMessage("Bump"));
     EXPECT_TRUE(car->sendMessage("Bump", Value(10)));
@@ -255,19 +255,19 @@ TEST_F(DocumentTest, MessagesByNameReachRegisteredMethods) {
 TEST_F(DocumentTest, RegistryKnowsBasesFieldsAndTypeNames) {
     const TypeInfo* info = TypeRegistry::instance().find("Linker");
     ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(info->isA("Behaviour"));
+    EXPECT_TRUE(info->isA("SwitchableComponent"));
     EXPECT_TRUE(info->isA("Component"));
-    EXPECT_FALSE(info->isA("Transform"));
-    ASSERT_NE(info->findField("enabled"), nullptr) << "inherited from Behaviour";
+    EXPECT_FALSE(info->isA("Placement"));
+    ASSERT_NE(info->findField("enabled"), nullptr) << "inherited from SwitchableComponent";
     EXPECT_EQ(info->findField("group")->type, ValueType::List);
     EXPECT_EQ(info->findField("group")->elementType, ValueType::ObjectRef);
-    GameObject& object = GameObject::create("o");
+    SceneObject& object = SceneObject::create("o");
     Component* added = object.addComponent("Linker");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->typeName(), "Linker");
-    EXPECT_EQ(object.getComponent("Behaviour"), added);
-    EXPECT_EQ(object.getComponent("Transform"), &object.transform());
-    EXPECT_EQ(object.addComponent("Transform"), nullptr) << "transforms come with objects only";
+    EXPECT_EQ(object.getComponent("SwitchableComponent"), added);
+    EXPECT_EQ(object.getComponent("Placement"), &object.transform());
+    EXPECT_EQ(object.addComponent("Placement"), nullptr) << "transforms come with objects only";
 }
 
 }  // namespace

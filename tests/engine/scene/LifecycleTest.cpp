@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "Recorder.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 
 using namespace engine;
 
@@ -22,11 +22,11 @@ struct LifecycleCase {
 };
 
 // A parent "P" with child "C" and grandchild "G", each with a recorder.
-GameObject& tree(Journal& journal) {
-    GameObject& p = GameObject::create("P");
-    GameObject& c = GameObject::create("C", &p.transform());
-    GameObject& g = GameObject::create("G", &c.transform());
-    for (GameObject* o : {&p, &c, &g})
+SceneObject& tree(Journal& journal) {
+    SceneObject& p = SceneObject::create("P");
+    SceneObject& c = SceneObject::create("C", &p.transform());
+    SceneObject& g = SceneObject::create("G", &c.transform());
+    for (SceneObject* o : {&p, &c, &g})
         o->addComponent<Recorder>(&journal);
     return p;
 }
@@ -35,20 +35,20 @@ Recorder& disabledRecorder(Journal& journal) {
     auto recorder = std::make_unique<Recorder>(&journal);
     recorder->setEnabled(false);
     Recorder& r = *recorder;
-    GameObject::create("A").addComponent(std::move(recorder));
+    SceneObject::create("A").addComponent(std::move(recorder));
     return r;
 }
 
 const LifecycleCase kCases[] = {
     {"AddToActiveObjectThenOneFrame",
      [](Runtime& rt, Journal& j) {
-         GameObject::create("A").addComponent<Recorder>(&j);
+         SceneObject::create("A").addComponent<Recorder>(&j);
          rt.step(0.02);
      },
      {"A.awake", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
     {"StartRunsOnceBeforeTheFirstUpdate",
      [](Runtime& rt, Journal& j) {
-         GameObject::create("A").addComponent<Recorder>(&j);
+         SceneObject::create("A").addComponent<Recorder>(&j);
          j.clear();
          rt.step(0.01);
          rt.step(0.01);
@@ -56,7 +56,7 @@ const LifecycleCase kCases[] = {
      {"A.start", "A.update", "A.lateUpdate", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
     {"AddToInactiveObjectWaitsForActivation",
      [](Runtime& rt, Journal& j) {
-         GameObject& a = GameObject::create("A");
+         SceneObject& a = SceneObject::create("A");
          a.setActive(false);
          a.addComponent<Recorder>(&j);
          rt.step(0.02);
@@ -64,7 +64,7 @@ const LifecycleCase kCases[] = {
          a.setActive(true);
      },
      {"--", "A.awake", "A.onEnable"}},
-    {"DisabledBehaviourAwakesButIsNotUpdated",
+    {"DisabledComponentAwakesButIsNotUpdated",
      [](Runtime& rt, Journal& j) {
          Recorder& r = disabledRecorder(j);
          rt.step(0.01);
@@ -76,7 +76,7 @@ const LifecycleCase kCases[] = {
      {"A.awake", "--", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
     {"DeactivatingAParentDisablesTheTreeTopDown",
      [](Runtime& rt, Journal& j) {
-         GameObject& p = tree(j);
+         SceneObject& p = tree(j);
          j.clear();
          p.setActive(false);
          rt.step(0.01);
@@ -85,7 +85,7 @@ const LifecycleCase kCases[] = {
      {"P.onDisable", "C.onDisable", "G.onDisable", "P.onEnable", "C.onEnable", "G.onEnable"}},
     {"InactiveChildStaysDisabledWhenParentReturns",
      [](Runtime&, Journal& j) {
-         GameObject& p = tree(j);
+         SceneObject& p = tree(j);
          p.transform().child(0).gameObject().setActive(false);
          j.clear();
          p.setActive(false);
@@ -94,16 +94,16 @@ const LifecycleCase kCases[] = {
      {"P.onDisable", "P.onEnable"}},
     {"DestroyRunsChildrenFirstAndDisableBeforeDestroy",
      [](Runtime&, Journal& j) {
-         GameObject& p = tree(j);
+         SceneObject& p = tree(j);
          j.clear();
          destroyImmediate(p);
      },
      {"G.onDisable", "C.onDisable", "P.onDisable", "G.onDestroy", "C.onDestroy", "P.onDestroy"}},
     {"NeverAwokenComponentsGetNoDestroyHook",
      [](Runtime&, Journal& j) {
-         GameObject& p = GameObject::create("P");
+         SceneObject& p = SceneObject::create("P");
          p.addComponent<Recorder>(&j);
-         GameObject& c = GameObject::create("C", &p.transform());
+         SceneObject& c = SceneObject::create("C", &p.transform());
          c.setActive(false);
          c.addComponent<Recorder>(&j);
          j.clear();
@@ -112,7 +112,7 @@ const LifecycleCase kCases[] = {
      {"P.onDisable", "P.onDestroy"}},
     {"DeferredDestroyRunsHooksAtTheEndOfTheFrame",
      [](Runtime& rt, Journal& j) {
-         GameObject& a = GameObject::create("A");
+         SceneObject& a = SceneObject::create("A");
          a.addComponent<Recorder>(&j).onUpdate = [&a] { destroy(a); };
          rt.step(0.01);
          rt.step(0.01);
@@ -121,7 +121,7 @@ const LifecycleCase kCases[] = {
       "A.onDestroy"}},
     {"DestroyingAComponentLeavesItsObject",
      [](Runtime& rt, Journal& j) {
-         GameObject& a = GameObject::create("A");
+         SceneObject& a = SceneObject::create("A");
          Recorder& first = a.addComponent<Recorder>(&j);
          a.addComponent<Recorder>(&j);
          j.clear();
@@ -147,7 +147,7 @@ TEST_P(Lifecycle, HooksRunInOrder) {
 INSTANTIATE_TEST_SUITE_P(Sequences, Lifecycle, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class Thrower : public Behaviour {
+class Thrower : public SwitchableComponent {
 public:
     void update() override { throw std::runtime_error("boom"); }
 };
@@ -156,8 +156,8 @@ TEST(LifecycleErrors, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     Journal journal;
     Runtime runtime;
     log::ScopedCapture capture;
-    GameObject::create("bad").addComponent<Thrower>();
-    GameObject::create("good").addComponent<Recorder>(&journal);
+    SceneObject::create("bad").addComponent<Thrower>();
+    SceneObject::create("good").addComponent<Recorder>(&journal);
     runtime.step(0.01);
     EXPECT_EQ(journal, (Journal{"good.awake", "good.onEnable", "good.start", "good.update",
                                 "good.lateUpdate"}));
@@ -166,8 +166,8 @@ TEST(LifecycleErrors, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(capture->texts()[0], "boom in (anonymous namespace)::Thrower.update of 'bad'");
 }
 
-TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
-    struct Listener : Behaviour {
+TEST(LifecycleHost, FocusPauseAndQuitReachEnabledComponentsOnly) {
+    struct Listener : SwitchableComponent {
         std::vector<std::string>* log;
         void onApplicationFocus(bool f) override {
             log->push_back(gameObject().name() + (f ? ".focus" : ".blur"));
@@ -179,11 +179,11 @@ TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
     };
     Runtime runtime;
     std::vector<std::string> log;
-    GameObject& a = GameObject::create("a");
+    SceneObject& a = SceneObject::create("a");
     a.addComponent<Listener>().log = &log;
-    GameObject& b = GameObject::create("b", &a.transform());
+    SceneObject& b = SceneObject::create("b", &a.transform());
     b.addComponent<Listener>().log = &log;
-    GameObject& off = GameObject::create("off");
+    SceneObject& off = SceneObject::create("off");
     off.addComponent<Listener>().log = &log;
     off.setActive(false);
 
@@ -202,7 +202,7 @@ TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
 namespace {
 
 // Destroys its own object from awake, the way a script may refuse to exist.
-class SelfDestructor : public Behaviour {
+class SelfDestructor : public SwitchableComponent {
 public:
     void awake() override { destroyImmediate(gameObject()); }
 };
@@ -210,12 +210,12 @@ public:
 TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
     Journal journal;
     Runtime runtime;
-    GameObject& parent = GameObject::create("parent");
+    SceneObject& parent = SceneObject::create("parent");
     parent.setActive(false);
-    GameObject& doomed = GameObject::create("doomed", &parent.transform());
+    SceneObject& doomed = SceneObject::create("doomed", &parent.transform());
     doomed.addComponent<SelfDestructor>();
     doomed.addComponent<Recorder>(&journal);
-    Ref<GameObject> handle(doomed);
+    Ref<SceneObject> handle(doomed);
     parent.setActive(true);
     EXPECT_FALSE(handle);
     EXPECT_EQ(parent.transform().childCount(), 0);
@@ -227,7 +227,7 @@ TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
 
 namespace {
 
-class DestroyOnDisable : public Behaviour {
+class DestroyOnDisable : public SwitchableComponent {
 public:
     void onDisable() override { destroyImmediate(gameObject()); }
 };
@@ -235,8 +235,8 @@ public:
 TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
     Journal journal;
     Runtime runtime;
-    GameObject& parent = GameObject::create("parent");
-    GameObject& child = GameObject::create("child", &parent.transform());
+    SceneObject& parent = SceneObject::create("parent");
+    SceneObject& child = SceneObject::create("child", &parent.transform());
     child.addComponent<DestroyOnDisable>();
     child.addComponent<Recorder>(&journal);
     journal.clear();
@@ -250,7 +250,7 @@ TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
 namespace {
 
 // Destroys its own game object at once from one of its destruction hooks.
-class DestroysOwnerFrom : public Behaviour {
+class DestroysOwnerFrom : public SwitchableComponent {
 public:
     explicit DestroysOwnerFrom(std::string hook) : hook_(std::move(hook)) {}
     void onDisable() override {
@@ -271,12 +271,12 @@ TEST(LifecycleReentry, ComponentHooksDestroyingTheirOwnObject) {
         for (bool deferred : {false, true}) {
             Journal journal;
             Runtime runtime;
-            GameObject& parent = GameObject::create("parent");
-            GameObject& child = GameObject::create("child", &parent.transform());
+            SceneObject& parent = SceneObject::create("parent");
+            SceneObject& child = SceneObject::create("child", &parent.transform());
             auto& doomed = child.addComponent<DestroysOwnerFrom>(hook);
             child.addComponent<Recorder>(&journal);
             journal.clear();
-            Ref<GameObject> childRef(child);
+            Ref<SceneObject> childRef(child);
             Ref<Component> doomedRef(doomed);
             if (deferred) {
                 destroy(doomed);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Runtime.h"
 
@@ -65,7 +65,7 @@ TEST(PlayerLoop, StagesRunInFrameOrder) {
     };
     for (auto& [stage, name] : stages)
         loop.addSystem(stage, [&journal, name = name] { journal.push_back(name); });
-    GameObject& a = GameObject::create("A");
+    SceneObject& a = SceneObject::create("A");
     a.addComponent<Recorder>(&journal).onUpdate = [&] { destroy(a); };
     auto routine = [](Recorder::Journal& j) -> Routine {
         co_await nextFrame();
@@ -100,7 +100,7 @@ TEST(PlayerLoop, UpdateListsFollowEnabling) {
     Runtime runtime;
     std::vector<Recorder*> recorders;
     for (const char* name : {"a", "b", "c"})
-        recorders.push_back(&GameObject::create(name).addComponent<Recorder>());
+        recorders.push_back(&SceneObject::create(name).addComponent<Recorder>());
     EXPECT_EQ(runtime.loop().updateCount(), 3u);
     recorders[1]->setEnabled(false);
     EXPECT_EQ(runtime.loop().updateCount(), 2u);
@@ -113,7 +113,7 @@ TEST(PlayerLoop, UpdateListsFollowEnabling) {
 
 TEST(PlayerLoop, TimeFactsFollowTheSteppedClock) {
     Runtime runtime;
-    Time& time = runtime.time();
+    FrameTime& time = runtime.time();
     runtime.step(0.1);
     time.setTimeScale(0.5);
     runtime.step(0.1);

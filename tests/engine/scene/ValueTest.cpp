@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Value.h"
 
@@ -50,8 +50,8 @@ TEST(Value, KindsAndMismatches) {
 
 TEST(Value, ObjectReferencesReadNullAfterDestruction) {
     Runtime runtime;
-    GameObject& object = GameObject::create("held");
-    Value value{Ref<GameObject>(object)};
+    SceneObject& object = SceneObject::create("held");
+    Value value{Ref<SceneObject>(object)};
     EXPECT_EQ(value.type(), ValueType::ObjectRef);
     EXPECT_EQ(value.toObject().get(), &object);
     destroyImmediate(object);

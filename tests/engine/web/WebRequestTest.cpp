@@ -237,7 +237,7 @@ TEST_F(WebRequestTest, CompletesOnTheMainThreadAndMaySendFromItsCallback) {
     auto first = sendBuffered(WebRequest::get(server.url("/file")));
     WebRequestPtr second;
     std::thread::id completedOn;
-    first->onCompleted([&](AsyncOperation&) {
+    first->onCompleted([&](PendingOperation&) {
         completedOn = std::this_thread::get_id();
         second = sendBuffered(WebRequest::get(server.url("/file")));
     });

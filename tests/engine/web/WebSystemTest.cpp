@@ -1,5 +1,5 @@
 #include "WebFixture.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
 #include "engine/web/WebSystem.h"
 
@@ -18,7 +18,7 @@ struct Fetcher : Component {
 Routine fetch(Fetcher& fetcher, std::string url) {
     auto request = WebRequest::get(std::move(url));
     request->setDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
-    request->onCompleted([&fetcher](AsyncOperation&) {
+    request->onCompleted([&fetcher](PendingOperation&) {
         fetcher.completedFrame = Runtime::current().time().frameCount();
     });
     co_await WebSystem::send(request);
@@ -34,7 +34,7 @@ TEST(WebSystemTest, RoutineAwaitingARequestResumesInTheFrameItCompleted) {
     server.start();
     Runtime runtime;
     WebSystem web(runtime);
-    auto& fetcher = GameObject::create("fetcher").addComponent<Fetcher>();
+    auto& fetcher = SceneObject::create("fetcher").addComponent<Fetcher>();
     fetcher.startRoutine(fetch(fetcher, server.url("/news")));
 
     for (int frame = 0; frame < 20000 && fetcher.resumedFrame < 0; ++frame) {

@@ -36,7 +36,7 @@ void checkAsset(SourceAsset& asset, const std::string& where) {
             asset.entry.meta["height"] = image->height;
             break;
         }
-        case AssetType::AudioClip: {
+        case AssetType::SoundClip: {
             auto sound = Sound::decode(asset.data, &why);
             if (!sound) throw BuildError(where + ": audio does not decode (" + why + ")");
             asset.entry.meta["channels"] = sound->channels;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "engine/physics/Collider.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+
+// The other collider of a trigger overlap, as the trigger hooks receive it.
+// It reads null once that collider is destroyed.
+struct ColliderRef {
+    Ref<Collider> collider;
+
+    Collider* get() const { return collider.get(); }
+    Collider* operator->() const { return collider.get(); }
+    explicit operator bool() const { return static_cast<bool>(collider); }
+    // The collider's object; nullptr once it is gone.
+    SceneObject* gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+    // Tag and layer of the collider's object ("" and -1 once it is gone).
+    const std::string& tag() const;
+    int layer() const { return collider ? collider->gameObject().layer() : -1; }
+    bool compareTag(std::string_view tag) const {
+        return collider && gameObject()->compareTag(tag);
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#include "engine/physics/RigidBody.h"
+
+#include <box2d/b2_body.h>
+
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/physics/Physics.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/Placement.h"
+
+namespace engine {
+namespace {
+
+constexpr float kDegrees = 57.29577951308232f;
+
+}  // namespace
+
+RigidBody::~RigidBody() {
+    if (physics_) physics_->removeBody(*this, false);
+}
+
+void RigidBody::setBodyType(RigidbodyType2D type) {
+    type_ = type;
+    if (physics_) physics_->updateBody(*this);
+}
+
+void RigidBody::setIsKinematic(bool kinematic) {
+    setBodyType(kinematic ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+}
+
+void RigidBody::setMass(float mass) {
+    mass_ = mass > 0.0f ? mass : 0.0001f;
+    if (physics_) physics_->updateBody(*this);
+}
+
+void RigidBody::setGravityScale(float scale) {
+    gravityScale_ = scale;
+    if (physics_) physics_->updateBody(*this);
+}
+
+void RigidBody::setFreezeRotation(bool freeze) {
+    freezeRotation_ = freeze;
+    if (physics_) physics_->updateBody(*this);
+}
+
+void RigidBody::setLinearDrag(float drag) {
+    linearDrag_ = drag;
+    if (physics_) physics_->updateBody(*this);
+}
+
+glm::vec2 RigidBody::velocity() const {
+    if (!body_) return velocity_;
+    b2Vec2 v = body_->GetLinearVelocity();
+    return {v.x, v.y};
+}
+
+void RigidBody::setVelocity(glm::vec2 velocity) {
+    velocity_ = velocity;
+    if (!body_) return;
+    body_->SetLinearVelocity({velocity.x, velocity.y});
+    body_->SetAwake(true);
+}
+
+float RigidBody::angularVelocity() const {
+    return body_ ? body_->GetAngularVelocity() * kDegrees : angularVelocity_;
+}
+
+void RigidBody::setAngularVelocity(float degreesPerSecond) {
+    angularVelocity_ = degreesPerSecond;
+    if (!body_) return;
+    body_->SetAngularVelocity(degreesPerSecond / kDegrees);
+    body_->SetAwake(true);
+}
+
+glm::vec2 RigidBody::position() const {
+    if (!body_) return glm::vec2(transform().position());
+    b2Vec2 p = body_->GetPosition();
+    return {p.x, p.y};
+}
+
+float RigidBody::rotation() const {
+    if (body_) return body_->GetAngle() * kDegrees;
+    glm::vec3 x = transform().rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+    return std::atan2(x.y, x.x) * kDegrees;
+}
+
+void RigidBody::movePosition(glm::vec2 target) {
+    if (!body_) {
+        // Outside the world there is no step to wait for.
+        glm::vec3 p = transform().position();
+        transform().setPosition({target.x, target.y, p.z});
+        return;
+    }
+    moveTarget_ = target;
+}
+
+void RigidBody::moveRotation(float degrees) {
+    if (!body_) {
+        glm::vec3 euler = transform().eulerAngles();
+        transform().setEulerAngles({euler.x, euler.y, degrees});
+        return;
+    }
+    rotationTarget_ = degrees / kDegrees;
+}
+
+void RigidBody::onEnable() {
+    if (Physics* physics = Physics::currentOrNull()) physics->addBody(*this);
+}
+
+void RigidBody::onDisable() {
+    if (physics_) physics_->removeBody(*this, true);
+}
+
+}  // namespace engine

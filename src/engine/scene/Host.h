@@ -1,0 +1,102 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+enum class PlatformKind { Desktop, Android, IOS };
+
+enum class SystemLanguage {
+    Arabic,
+    Chinese,
+    ChineseSimplified,
+    ChineseTraditional,
+    English,
+    French,
+    German,
+    Japanese,
+    Korean,
+    Russian,
+    Spanish,
+    Thai,
+    Turkish,
+    Vietnamese,
+    Unknown,
+};
+
+enum class NetworkReachability {
+    NotReachable,
+    ReachableViaCarrierDataNetwork,
+    ReachableViaLocalAreaNetwork
+};
+
+// Facts about the running application; the app sets them from its options,
+// tests set them freely.
+class Host {
+public:
+    // Platform's default rate; the app then runs at kDefaultFrameRate.
+    static constexpr int kPlatformDefaultFrameRate = -1;
+    static constexpr int kDefaultFrameRate = 60;
+    static constexpr int kNeverSleep = -1;
+    static constexpr int kSystemSleepSetting = -2;
+
+    PlatformKind platform() const { return platform_; }
+    void setPlatform(PlatformKind platform) { platform_ = platform; }
+    bool isMobilePlatform() const { return platform_ != PlatformKind::Desktop; }
+
+    // The installed package: the first scene and its "StreamingAssets" folder.
+    const std::filesystem::path& packageDirectory() const { return packageDirectory_; }
+    void setPackageDirectory(std::filesystem::path dir) { packageDirectory_ = std::move(dir); }
+    std::filesystem::path streamingAssetsPath() const {
+        return packageDirectory_ / "StreamingAssets";
+    }
+    // The writable data directory (settings, log, updated bundles, scripts).
+    const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
+    void setDataDirectory(std::filesystem::path dir) { dataDirectory_ = std::move(dir); }
+
+    SystemLanguage systemLanguage() const { return language_; }
+    void setSystemLanguage(SystemLanguage language) { language_ = language; }
+
+    int targetFrameRate() const { return targetFrameRate_; }
+    void setTargetFrameRate(int rate) { targetFrameRate_ = rate; }
+    // The rate the loop actually aims at: the target, or the default when <= 0.
+    int effectiveFrameRate() const {
+        return targetFrameRate_ > 0 ? targetFrameRate_ : kDefaultFrameRate;
+    }
+    int sleepTimeout() const { return sleepTimeout_; }
+    void setSleepTimeout(int timeout) { sleepTimeout_ = timeout; }
+
+    NetworkReachability internetReachability() const { return reachability_; }
+    void setInternetReachability(NetworkReachability reachability) { reachability_ = reachability; }
+
+    bool isFocused() const { return focused_; }
+    bool isPaused() const { return paused_; }
+    // Asks the loop to end after the current frame.
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    // The platform default data directory: $XDG_DATA_HOME/cityclient, else
+    // ~/.local/share/cityclient.
+    static std::filesystem::path defaultDataDirectory();
+    // The language of a POSIX locale name such as "zh_TW.UTF-8" or "fr_FR";
+    // English for "C", "POSIX" and empty names, Unknown for others.
+    static SystemLanguage languageFromLocale(std::string_view locale);
+
+private:
+    friend class Runtime;
+
+    PlatformKind platform_ = PlatformKind::Desktop;
+    std::filesystem::path packageDirectory_ = ".";
+    std::filesystem::path dataDirectory_ = ".";
+    SystemLanguage language_ = SystemLanguage::English;
+    int targetFrameRate_ = kPlatformDefaultFrameRate;
+    int sleepTimeout_ = kSystemSleepSetting;
+    NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
+    bool focused_ = true;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+};
+
+}  // namespace engine
