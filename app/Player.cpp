@@ -18,7 +18,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 constexpr const char* kFirstScene = "scene.json";
 constexpr const char* kLogFile = "cityclient.log";
 
-engine::SystemLanguage systemLanguage() {
+engine::SystemLanguage language() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value) return engine::Host::languageFromLocale(value);
@@ -87,7 +87,7 @@ long Player::run() {
     engine::Host& application = runtime.application();
     application.setPackageDirectory(settings_.packageDirectory);
     application.setDataDirectory(settings_.dataDirectory);
-    application.setSystemLanguage(systemLanguage());
+    application.setLanguage(language());
     runtime.screen().setSize(settings_.screenWidth, settings_.screenHeight);
     Presentation presentation(runtime, {settings_.window, settings_.screenshot});
     std::shared_ptr<void> services;

@@ -1,4 +1,4 @@
-// One fixed step of 200 dynamic boxes driven by MovePosition among 50 static
+// One fixed step of 200 dynamic boxes driven by MoveTo among 50 static
 // walls, with contact hooks, next to the same Box2D world stepped directly
 // (velocities set by hand, a contact listener in place of the hooks).
 #include <benchmark/benchmark.h>
@@ -53,7 +53,7 @@ public:
     void fixedUpdate() override {
         const glm::vec2 p = body->position();
         steer(p, heading);
-        body->movePosition(p + heading * kStep);
+        body->moveTo(p + heading * kStep);
     }
     void onCollisionEnter2D(const engine::Contact& c) override {
         ++contacts;
@@ -145,7 +145,7 @@ struct RawWorld {
     }
 
     void step() {
-        // The same move as MovePosition: reach the next point during the step,
+        // The same move as MoveTo: reach the next point during the step,
         // then give the old velocity back.
         std::vector<b2Vec2> saved(boxes.size());
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -180,7 +180,7 @@ void BM_LayerFixedStep(benchmark::State& state) {
         world.runtime.step(kStep);
     state.counters["contacts/step"] =
         benchmark::Counter(static_cast<double>(world.contacts()) / state.iterations());
-    state.SetLabel("200 MovePosition boxes, 50 walls, hooks");
+    state.SetLabel("200 MoveTo boxes, 50 walls, hooks");
 }
 
 void BM_RawBox2DStep(benchmark::State& state) {

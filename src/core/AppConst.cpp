@@ -38,7 +38,7 @@ std::vector<std::string> split(const std::string& list) {
 
 std::string storedOrDeviceLanguage() {
     engine::SettingsStore* prefs = Settings::store();
-    if (prefs && prefs->hasKey(AppConst::kLanguageSetting))
+    if (prefs && prefs->has(AppConst::kLanguageSetting))
         return prefs->getString(AppConst::kLanguageSetting);
     return AppConst::GetDeviceDefaultLanguage();
 }
@@ -136,7 +136,7 @@ std::string AppConst::languageCode(engine::SystemLanguage language) {
 
 std::string AppConst::GetDeviceDefaultLanguage() {
     engine::Host* app = application();
-    return languageCode(app ? app->systemLanguage() : engine::SystemLanguage::English);
+    return languageCode(app ? app->language() : engine::SystemLanguage::English);
 }
 
 std::string AppConst::GetUpdateUrl() {

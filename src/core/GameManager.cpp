@@ -34,13 +34,13 @@ GameServices* GameManager::services() {
 
 void GameManager::awake() {
     engine::Runtime& runtime = engine::Runtime::current();
-    runtime.scene().dontDestroyOnLoad(gameObject());
+    runtime.scene().dontDestroyOnLoad(sceneObject());
     // One game manager per run: a new one starts from the beginning.
     initialize = false;
     objectPoolManager.reset();
     if (services()) startRoutine(prepare());
     runtime.application().setSleepTimeout(engine::Host::kNeverSleep);
-    runtime.application().setTargetFrameRate(AppConst::GameFrameRate);
+    runtime.application().setFrameRateCap(AppConst::GameFrameRate);
 }
 
 engine::Routine GameManager::prepare() {

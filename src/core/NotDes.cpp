@@ -6,7 +6,7 @@
 namespace city {
 
 void NotDes::start() {
-    gameObject().scene().dontDestroyOnLoad(gameObject());
+    sceneObject().scene().dontDestroyOnLoad(sceneObject());
 }
 
 }  // namespace city

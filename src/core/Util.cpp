@@ -138,7 +138,7 @@ std::string readAll(const std::string& path) {
 engine::SceneObject* objectAt(const engine::Placement* from, const std::string& path) {
     if (!from) return nullptr;
     engine::Placement* found = from->find(path);
-    return found ? &found->gameObject() : nullptr;
+    return found ? &found->sceneObject() : nullptr;
 }
 
 }  // namespace
@@ -347,8 +347,8 @@ std::string Util::DataPath() {
 std::string Util::GetRelativePath() {
     engine::Host* app = application();
     if (!app) return "file:///./";
-    if (app->isMobilePlatform()) return "file:///" + app->dataDirectory().string();
-    return "file:///" + app->streamingAssetsPath().string() + "/";
+    if (app->isMobile()) return "file:///" + app->dataDirectory().string();
+    return "file:///" + app->packageBundleFolder().string() + "/";
 }
 
 bool Util::isExAssetResource(const std::string& key) {
@@ -358,13 +358,13 @@ bool Util::isExAssetResource(const std::string& key) {
 
 bool Util::NetAvailable() {
     engine::Host* app = application();
-    return !app || app->internetReachability() != engine::NetworkReachability::NotReachable;
+    return !app || app->network() != engine::NetworkReachability::NotReachable;
 }
 
 bool Util::IsWifi() {
     engine::Host* app = application();
     return app &&
-           app->internetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+           app->network() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 int Util::PlatformID() {

@@ -27,7 +27,7 @@ fs::path dataDirectory() {
 }
 
 std::string packagePath(const std::string& bundleName) {
-    return engine::Runtime::current().application().streamingAssetsPath().string() + "/" +
+    return engine::Runtime::current().application().packageBundleFolder().string() + "/" +
            bundleName;
 }
 

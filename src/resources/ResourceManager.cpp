@@ -56,7 +56,7 @@ engine::BundleCache& ResourceManager::bundleCache() {
 
 void ResourceManager::storeManifest(Ref<engine::BundleManifest> manifest) {
     m_AssetBundleManifest = manifest;
-    m_AllManifest = manifest ? manifest->getAllAssetBundles() : std::vector<std::string>{};
+    m_AllManifest = manifest ? manifest->getBundles() : std::vector<std::string>{};
 }
 
 void ResourceManager::Initialize(const std::string& manifestName, std::function<void()> initOK) {
@@ -263,7 +263,7 @@ engine::Routine ResourceManager::OnLoadAssetBundle(std::string abName, AssetType
             engine::log::error("No bundle manifest to find the dependencies of {}", abName);
             co_return;
         }
-        std::vector<std::string> dependencies = m_AssetBundleManifest->getAllDependencies(abName);
+        std::vector<std::string> dependencies = m_AssetBundleManifest->getDependencies(abName);
         if (!dependencies.empty()) {
             m_Dependencies[abName] = dependencies;
             for (const std::string& dependency : dependencies)
@@ -321,7 +321,7 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, verCode));
     } else {
         const std::string hash =
-            m_AssetBundleManifest ? m_AssetBundleManifest->getAssetBundleHash(abName) : "";
+            m_AssetBundleManifest ? m_AssetBundleManifest->getHash(abName) : "";
         bundleCache();
         request->setDownloadHandler(
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, hash));
@@ -409,7 +409,7 @@ void ResourceManager::LoadMaterial(const std::string& uri, const engine::Materia
                 Ref<engine::Material> material =
                     engine::Material::create(source ? source->shader() : std::string());
                 if (source) material->copyPropertiesFromMaterial(*source);
-                material->setMainTexture(texture);
+                material->setTexture(texture);
                 // A bundle that failed to arrive may arrive on a later call.
                 if (bundle) m_matDic[uri] = material;
                 if (func) func(material);

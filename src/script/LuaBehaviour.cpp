@@ -20,18 +20,18 @@ std::string LuaBehaviour::bundleName(const std::string& objectName) {
 }
 
 void LuaBehaviour::awake() {
-    ScriptCall::CallMethod(gameObject().name(), "Awake", &gameObject());
+    ScriptCall::CallMethod(sceneObject().name(), "Awake", &sceneObject());
 }
 
 void LuaBehaviour::start() {
-    ScriptCall::CallMethod(gameObject().name(), "Start");
+    ScriptCall::CallMethod(sceneObject().name(), "Start");
 }
 
 void LuaBehaviour::OnClick(engine::SceneObject* go) {
     if (go) {
-        ScriptCall::CallMethod(gameObject().name(), "OnClick", go);
+        ScriptCall::CallMethod(sceneObject().name(), "OnClick", go);
     } else {
-        ScriptCall::CallMethod(gameObject().name(), "OnClick");
+        ScriptCall::CallMethod(sceneObject().name(), "OnClick");
     }
 }
 
@@ -63,7 +63,7 @@ bool LuaBehaviour::Click(engine::SceneObject& go) {
 
 void LuaBehaviour::onDestroy() {
     ClearClick();
-    const std::string name = gameObject().name();
+    const std::string name = sceneObject().name();
     if (auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource))
         resources->UnloadAssetBundle(bundleName(name), false);
     Util::ClearMemory();

@@ -35,7 +35,7 @@ std::vector<std::string> LuaManager::startUpBundles() {
 }
 
 void LuaManager::awake() {
-    splash_ = engine::Ref<engine::SceneObject>(engine::SceneObject::findWithTag("Splash"));
+    splash_ = engine::Ref<engine::SceneObject>(engine::SceneObject::findByTag("Splash"));
 }
 
 void LuaManager::onDestroy() {
@@ -93,7 +93,7 @@ engine::Routine LuaManager::InitPatcher() {
         co_await engine::nextFrame();
     }
     loop_ = engine::Ref<engine::lua::FrameDriver>(
-        gameObject().addComponent<engine::lua::FrameDriver>());
+        sceneObject().addComponent<engine::lua::FrameDriver>());
     loop_->start(*lua_);
 }
 
@@ -163,7 +163,7 @@ void LuaManager::UnloadAllAssetBundles() {
 }
 
 void LuaManager::Close() {
-    if (engine::lua::FrameDriver* driver = loop_.get()) engine::destroyImmediate(*driver);
+    if (engine::lua::FrameDriver* driver = loop_.get()) engine::destroyNow(*driver);
     loop_.reset();
     if (lua_) {
         Util::setScriptCollector({});

@@ -63,7 +63,7 @@ bool MyLuaBehaviour::loadScript(const std::string& scriptName) {
 void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {
     self_ = std::move(table);
     setObjectField(self_, "transform", &transform());
-    setObjectField(self_, "gameObject", &gameObject());
+    setObjectField(self_, "sceneObject", &sceneObject());
     setObjectField(self_, "behaviour", this);
 }
 
@@ -91,11 +91,11 @@ void MyLuaBehaviour::onDisable() {
 }
 
 void MyLuaBehaviour::onCollisionEnter2D(const engine::Contact& collision) {
-    if (gameObject().activeSelf()) CallLuaMethod("OnCollisionEnter", &collision);
+    if (sceneObject().isActive()) CallLuaMethod("OnCollisionEnter", &collision);
 }
 
 void MyLuaBehaviour::onCollisionStay2D(const engine::Contact& collision) {
-    if (gameObject().activeSelf()) CallLuaMethod("OnCollisionStay", &collision);
+    if (sceneObject().isActive()) CallLuaMethod("OnCollisionStay", &collision);
 }
 
 void MyLuaBehaviour::onDestroy() {

@@ -17,7 +17,7 @@ namespace city {
 
 engine::Placement* PanelManager::parent() {
     if (!parent_) {
-        if (engine::SceneObject* camera = engine::SceneObject::findWithTag(kParentTag))
+        if (engine::SceneObject* camera = engine::SceneObject::findByTag(kParentTag))
             parent_ = engine::Ref<engine::Placement>(camera->transform());
     }
     return parent_.get();
@@ -27,7 +27,7 @@ engine::SceneObject* PanelManager::existing(const std::string& assetName) {
     engine::Placement* root = parent();
     if (!root) return nullptr;
     engine::Placement* child = root->find(assetName);
-    return child ? &child->gameObject() : nullptr;
+    return child ? &child->sceneObject() : nullptr;
 }
 
 void PanelManager::CreatePanel(const std::string& name,

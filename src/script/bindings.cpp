@@ -136,11 +136,11 @@ void bindPanels(ClassRegistry& classes) {
 void bindContact(ClassRegistry& classes) {
     if (classes.find(typeid(engine::Contact))) return;
     classes.define<engine::Contact>("Contact")
-        .property("gameObject",
+        .property("sceneObject",
                   [](const engine::Contact& c) {
-                      return engine::Ref<engine::SceneObject>(c.gameObject());
+                      return engine::Ref<engine::SceneObject>(c.sceneObject());
                   })
-        .property("contactCount", &engine::Contact::contactCount);
+        .property("pointCount", &engine::Contact::pointCount);
 }
 
 void bindCallMethod(ClassRegistry& classes) {

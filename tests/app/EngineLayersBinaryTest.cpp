@@ -28,13 +28,13 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
         local camera = block:AddComponent('Camera')
         camera.orthographicSize = 2.5
         local sprite = block:AddComponent('SpriteDrawable')
-        sprite.sortingOrder = 7
+        sprite.drawOrder = 7
         local box = block:AddComponent('BoxCollider')
         box.size = Vector2(4, 2)
-        local hit = Physics.OverlapPoint(Vector2(1.5, 0.5))
-        print('camera', Camera.main.orthographicSize, 'order', sprite.sortingOrder,
+        local hit = Physics.ColliderAt(Vector2(1.5, 0.5))
+        print('camera', Camera.main.orthographicSize, 'order', sprite.drawOrder,
               'box', box.size.x, box.size.y, 'hit', hit == box)
-        UpdateBeat:Add(function() print('frame', FrameTime.frameCount, camera.pixelHeight > 0) end))";
+        UpdateBeat:Add(function() print('frame', FrameTime.frameCount, camera.heightPixels > 0) end))";
     const auto [status, output] = runCityclient("script --frames 2 '" + file.string() + "'");
     fs::remove(file);
     EXPECT_EQ(status, 0) << output;

@@ -82,9 +82,9 @@ TEST_F(AppConstTest, LanguageChoiceFollowsTheChannelsOffer) {
     };
     for (const Case& c : cases) {
         useChannel(c.channel);
-        prefs_.deleteAll();
+        prefs_.clear();
         if (c.stored) prefs_.setString(AppConst::kLanguageSetting, *c.stored);
-        runtime().application().setSystemLanguage(c.device);
+        runtime().application().setLanguage(c.device);
         EXPECT_EQ(AppConst::GetDefaultLanguage(), c.expected)
             << "channel " << c.channel << " stored " << c.stored.value_or("(none)");
     }
@@ -129,7 +129,7 @@ TEST_F(AppConstTest, DeviceLanguagesMapToCodes) {
         {SystemLanguage::Unknown, "en"},
     };
     for (const auto& [language, code] : cases) {
-        runtime().application().setSystemLanguage(language);
+        runtime().application().setLanguage(language);
         EXPECT_EQ(AppConst::GetDeviceDefaultLanguage(), code);
     }
 }

@@ -137,7 +137,7 @@ TEST_F(ControllerTest, DestroyedViewComponentStopsListening) {
     auto& listener = object.addComponent<Listener>();
     listener.registerMessage(&listener, {"Ping"});
     facade().sendMessageCommand("Ping");
-    engine::destroyImmediate(object);
+    engine::destroyNow(object);
     facade().sendMessageCommand("Ping");
     EXPECT_EQ(Listener::count, 1);
 }

@@ -30,7 +30,7 @@ TEST_F(PoolTest, GrowingPathCreatesUpToMaxSize) {
     for (int i = 0; i < 3; ++i) {
         engine::SceneObject* coin = pool->GetNextAvailableObject();
         ASSERT_NE(coin, nullptr) << i;
-        EXPECT_TRUE(coin->activeSelf());
+        EXPECT_TRUE(coin->isActive());
         handedOut.insert(coin);
     }
     EXPECT_EQ(handedOut.size(), 3u);
@@ -56,7 +56,7 @@ TEST_F(PoolTest, ManagerGetHandsOutOnlyIdleObjects) {
 TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
     auto pool = pools_.CreatePool("coins", 1, 1, template_);
     ASSERT_NE(poolRoot(), nullptr);
-    EXPECT_EQ(&poolRoot()->parent()->gameObject(), &pools_.gameObject());
+    EXPECT_EQ(&poolRoot()->parent()->sceneObject(), &pools_.sceneObject());
     pools_.transform().setPosition({100, 0, 0});
 
     engine::SceneObject* coin = pools_.Get("coins");
@@ -66,7 +66,7 @@ TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
     coin->transform().setLocalPosition({1, 2, 3});
 
     pools_.Release("coins", *coin);
-    EXPECT_FALSE(coin->activeSelf());
+    EXPECT_FALSE(coin->isActive());
     EXPECT_EQ(coin->transform().parent(), poolRoot());
     EXPECT_EQ(coin->transform().localPosition(), glm::vec3(1, 2, 3));
     EXPECT_EQ(pools_.Get("coins"), coin);
@@ -90,7 +90,7 @@ TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
     engine::log::ScopedCapture log;
     coins->ReturnObjectToPool("gems", *coin);
     EXPECT_TRUE(log->contains("Trying to add object to incorrect pool coins "));
-    EXPECT_TRUE(coin->activeSelf());
+    EXPECT_TRUE(coin->isActive());
     EXPECT_EQ(coin->transform().parent(), &holder.transform());
     EXPECT_EQ(coins->availableCount(), 0);
 

@@ -70,7 +70,7 @@ TEST_F(StartUpTest, FirstFrameCreatesTheElevenManagersInOrderOnTheHost) {
         auto* manager = dynamic_cast<engine::Component*>(facade().getManager(name));
         ASSERT_NE(manager, nullptr) << name;
         EXPECT_EQ(manager->typeInfo()->name, type) << name;
-        EXPECT_EQ(&manager->gameObject(), host_);
+        EXPECT_EQ(&manager->sceneObject(), host_);
     }
     EXPECT_EQ(facade().managerNames().size(), 11u);
     for (const char* reserved : {ManagerName::Map, ManagerName::Config, ManagerName::SynPlayer})
@@ -124,10 +124,10 @@ TEST_F(StartUpTest, BaseAccessorsReachTheCoreManagers) {
 }
 
 TEST_F(StartUpTest, GameManagerKeepsTheHostAwakeAndAcrossSceneLoads) {
-    runtime().application().setTargetFrameRate(30);
+    runtime().application().setFrameRateCap(30);
     step();
     EXPECT_EQ(runtime().application().sleepTimeout(), engine::Host::kNeverSleep);
-    EXPECT_EQ(runtime().application().targetFrameRate(), -1);
+    EXPECT_EQ(runtime().application().frameRateCap(), -1);
     engine::Ref<engine::SceneObject> host(host_);
     runtime().scene().load(engine::SceneDocument::parse(R"({"objects": []})"));
     EXPECT_TRUE(host);
@@ -135,7 +135,7 @@ TEST_F(StartUpTest, GameManagerKeepsTheHostAwakeAndAcrossSceneLoads) {
 }
 
 TEST_F(StartUpTest, WithoutAHostNoManagerIsCreated) {
-    engine::destroyImmediate(*host_);
+    engine::destroyNow(*host_);
     engine::log::ScopedCapture log;
     step();
     EXPECT_TRUE(facade().managerNames().empty());

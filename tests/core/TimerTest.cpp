@@ -100,7 +100,7 @@ TEST_F(TimerTest, DestroyedComponentTargetsAreSkipped) {
     auto info = std::make_shared<TimerInfo>("ComponentCounter", target);
     timers_.AddTimerEvent(info);
     timers_.Run();
-    engine::destroyImmediate(object);
+    engine::destroyNow(object);
     timers_.Run();
     EXPECT_EQ(info->tick, 1);
 }

@@ -191,7 +191,7 @@ TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
         {NetworkReachability::ReachableViaCarrierDataNetwork, true, false},
         {NetworkReachability::ReachableViaLocalAreaNetwork, true, true}};
     for (const auto& [reachability, available, wifi] : cases) {
-        runtime().application().setInternetReachability(reachability);
+        runtime().application().setNetwork(reachability);
         EXPECT_EQ(Util::NetAvailable(), available);
         EXPECT_EQ(Util::IsWifi(), wifi);
     }

@@ -50,11 +50,11 @@ TEST_F(EngineLayersTest, DocumentsBuildEveryLayersComponentsWithTheirFields) {
             {"type": "Camera", "fields": {"orthographic": true, "orthographicSize": 3}},
             {"type": "SoundSource", "fields": {"volume": 0.25, "loop": true}}]},
         {"name": "House", "position": [2, 1, 0], "components": [
-            {"type": "SpriteDrawable", "fields": {"sortingOrder": 4, "color": "#FF8000"}},
+            {"type": "SpriteDrawable", "fields": {"drawOrder": 4, "color": "#FF8000"}},
             {"type": "BoxCollider", "fields": {"size": [2, 2]}},
-            {"type": "RigidBody", "fields": {"bodyType": 1}},
+            {"type": "RigidBody", "fields": {"kind": 1}},
             {"type": "Animator", "fields": {"speed": 2}},
-            {"type": "ParticleEmitter", "fields": {"emissionRate": 7, "playOnAwake": false}}]}]})");
+            {"type": "ParticleEmitter", "fields": {"rate": 7, "autoPlay": false}}]}]})");
     runtime.scene().load(document, "scene");
 
     SceneObject* camera = SceneObject::find("Main Camera");
@@ -69,17 +69,17 @@ TEST_F(EngineLayersTest, DocumentsBuildEveryLayersComponentsWithTheirFields) {
     SceneObject* house = SceneObject::find("House");
     ASSERT_NE(house, nullptr);
     ASSERT_NE(house->getComponent<SpriteDrawable>(), nullptr);
-    EXPECT_EQ(house->getComponent<SpriteDrawable>()->sortingOrder(), 4);
+    EXPECT_EQ(house->getComponent<SpriteDrawable>()->drawOrder(), 4);
     ASSERT_NE(house->getComponent<BoxCollider>(), nullptr);
     ASSERT_NE(house->getComponent<RigidBody>(), nullptr);
-    EXPECT_TRUE(house->getComponent<RigidBody>()->isKinematic());
+    EXPECT_TRUE(house->getComponent<RigidBody>()->kinematic());
     ASSERT_NE(house->getComponent<Animator>(), nullptr);
     EXPECT_FLOAT_EQ(house->getComponent<Animator>()->speed(), 2.0f);
     ASSERT_NE(house->getComponent<ParticleEmitter>(), nullptr);
-    EXPECT_FLOAT_EQ(house->getComponent<ParticleEmitter>()->emissionRate, 7.0f);
+    EXPECT_FLOAT_EQ(house->getComponent<ParticleEmitter>()->rate, 7.0f);
     // The collider joined the run's world at its object's place.
-    EXPECT_EQ(physics.overlapPoint({2.5f, 1.5f}), house->getComponent<BoxCollider>());
-    EXPECT_EQ(physics.overlapPoint({-2.0f, 1.5f}), nullptr);
+    EXPECT_EQ(physics.colliderAt({2.5f, 1.5f}), house->getComponent<BoxCollider>());
+    EXPECT_EQ(physics.colliderAt({-2.0f, 1.5f}), nullptr);
 }
 
 TEST_F(EngineLayersTest, ScriptsAddComponentsByTypeNameAndReadTheirProperties) {
@@ -89,25 +89,25 @@ TEST_F(EngineLayersTest, ScriptsAddComponentsByTypeNameAndReadTheirProperties) {
         camera.orthographic = true
         camera.orthographicSize = 4.5
         local sprite = city:AddComponent('SpriteDrawable')
-        sprite.sortingOrder = 3
+        sprite.drawOrder = 3
         local box = city:AddComponent('BoxCollider')
         box.size = Vector2(3, 1)
         local body = city:AddComponent('RigidBody')
-        body.isKinematic = true
+        body.kinematic = true
         city:AddComponent('SoundSource').volume = 0.5
-        city:AddComponent('ParticleEmitter').emissionRate = 12)");
+        city:AddComponent('ParticleEmitter').rate = 12)");
     const struct {
         const char* chunk;
         double expected;
     } reads[] = {
         {"return SceneObject.Find('Block'):GetComponent('Camera').orthographicSize", 4.5},
         {"return Camera.main == nil and 1 or 0", 1},  // untagged
-        {"return SceneObject.Find('Block'):GetComponent('SpriteDrawable').sortingOrder", 3},
+        {"return SceneObject.Find('Block'):GetComponent('SpriteDrawable').drawOrder", 3},
         {"return SceneObject.Find('Block'):GetComponent('BoxCollider').size.x", 3},
-        {"return SceneObject.Find('Block'):GetComponent('RigidBody').bodyType", 1},
+        {"return SceneObject.Find('Block'):GetComponent('RigidBody').kind", 1},
         {"return SceneObject.Find('Block'):GetComponent('SoundSource').volume", 0.5},
-        {"return SceneObject.Find('Block'):GetComponent('ParticleEmitter').emissionRate", 12},
-        {"return Physics.OverlapPoint(Vector2(1.4, 0.4)) == "
+        {"return SceneObject.Find('Block'):GetComponent('ParticleEmitter').rate", 12},
+        {"return Physics.ColliderAt(Vector2(1.4, 0.4)) == "
          "SceneObject.Find('Block'):GetComponent('BoxCollider') and 1 or 0",
          1},
     };

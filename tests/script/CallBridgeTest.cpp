@@ -22,7 +22,7 @@ protected:
             events = {}
             function M.New(module) return setmetatable({}, module) end
             local function note(text) events[#events + 1] = text end
-            function M:Awake() note("Awake:" .. self.gameObject.name) end
+            function M:Awake() note("Awake:" .. self.sceneObject.name) end
             function M:Start() note("Start") end
             function M:OnEnable() note("OnEnable") end
             function M:OnDisable() note("OnDisable") end
@@ -76,17 +76,17 @@ TEST_F(CallBridgeTest, EngineEventsReachTheBoundObjectAndContactsOnlyWhileActive
     engine::Contact contact;
     component.onCollisionEnter2D(contact);
     component.onCollisionStay2D(contact);
-    component.gameObject().setActive(false);
+    component.sceneObject().setActive(false);
     component.onCollisionEnter2D(contact);
     component.onCollisionStay2D(contact);
-    engine::destroyImmediate(component.gameObject());
+    engine::destroyNow(component.sceneObject());
     EXPECT_EQ(events(), "Awake:Obj,OnEnable,Start,Enter,Stay,OnDisable,OnDestroy");
 }
 
 TEST_F(CallBridgeTest, TheBoundObjectKnowsItsComponent) {
     MyLuaBehaviour& component = behaviour("Recorder");
     const engine::lua::LuaTable& self = component.script();
-    EXPECT_EQ(self.get("gameObject").object<engine::SceneObject>(), &component.gameObject());
+    EXPECT_EQ(self.get("sceneObject").object<engine::SceneObject>(), &component.sceneObject());
     EXPECT_EQ(self.get("transform").object<engine::Placement>(), &component.transform());
     EXPECT_EQ(self.get("behaviour").object<MyLuaBehaviour>(), &component);
 }
@@ -149,7 +149,7 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
     panels_->CreatePanel("Shop", [&made](engine::SceneObject*) { ++made; });
     settle(6);
     ASSERT_EQ(gui_->transform().childCount(), 1);
-    engine::SceneObject& panel = gui_->transform().child(0).gameObject();
+    engine::SceneObject& panel = gui_->transform().child(0).sceneObject();
     EXPECT_EQ(panel.name(), "ShopPanel");
     EXPECT_NE(panel.getComponent<LuaBehaviour>(), nullptr);
     EXPECT_EQ(made, 1);
@@ -166,7 +166,7 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
 TEST_F(PanelTest, ClickHandlersAreRecordedPerButtonObject) {
     panels_->CreatePanel("Shop", std::function<void(engine::SceneObject*)>{});
     settle(6);
-    auto* panel = gui_->transform().child(0).gameObject().getComponent<LuaBehaviour>();
+    auto* panel = gui_->transform().child(0).sceneObject().getComponent<LuaBehaviour>();
     ASSERT_NE(panel, nullptr);
     engine::SceneObject& buy = engine::SceneObject::create("Buy");
     lua_->DoString("clicked = {}");

@@ -46,10 +46,10 @@ TEST_F(GameManagerTest, PoolsAreMadeFromTemplatesAndCallbacksRunEitherWay) {
     EXPECT_EQ(game_->GetPoolObject("ghosts"), nullptr);
     engine::SceneObject* car = game_->GetPoolObject("cars");
     ASSERT_NE(car, nullptr);
-    EXPECT_TRUE(car->activeSelf());
+    EXPECT_TRUE(car->isActive());
     game_->ReturnObjectToPool("cars", car);
     game_->ReturnObjectToPool("ghosts", car);
-    EXPECT_FALSE(car->activeSelf());
+    EXPECT_FALSE(car->isActive());
 }
 
 TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndObjects) {

@@ -33,15 +33,15 @@ void registerParticleEmitter(TypeRegistry& registry) {
     TypeInfo& info = registry.add<ParticleEmitter>("ParticleEmitter", "SwitchableComponent")
                          .field("duration", &ParticleEmitter::duration)
                          .field("looping", &ParticleEmitter::looping)
-                         .field("startDelay", &ParticleEmitter::startDelay)
-                         .field("emissionRate", &ParticleEmitter::emissionRate)
-                         .field("startLifetime", &ParticleEmitter::startLifetime)
-                         .field("startSize", &ParticleEmitter::startSize)
-                         .field("startColor", &ParticleEmitter::startColor)
-                         .field("startSpeed", &ParticleEmitter::startSpeed)
-                         .field("simulationSpeed", &ParticleEmitter::simulationSpeed)
-                         .field("playOnAwake", &ParticleEmitter::playOnAwake)
-                         .field("maxParticles", &ParticleEmitter::maxParticles)
+                         .field("delay", &ParticleEmitter::delay)
+                         .field("rate", &ParticleEmitter::rate)
+                         .field("lifetime", &ParticleEmitter::lifetime)
+                         .field("size", &ParticleEmitter::size)
+                         .field("color", &ParticleEmitter::color)
+                         .field("speed", &ParticleEmitter::speed)
+                         .field("timeScale", &ParticleEmitter::timeScale)
+                         .field("autoPlay", &ParticleEmitter::autoPlay)
+                         .field("capacity", &ParticleEmitter::capacity)
                          .field("bursts", &ParticleEmitter::bursts)
                          .method("Play", [](ParticleEmitter& p, const Value&) { p.play(); })
                          .method("Stop", [](ParticleEmitter& p, const Value&) { p.stop(); })
@@ -49,7 +49,7 @@ void registerParticleEmitter(TypeRegistry& registry) {
                          .info();
     // Colours read as colours ("#RRGGBB" in documents).
     for (auto& field : info.fields)
-        if (field.name == "startColor") field.type = ValueType::Color;
+        if (field.name == "color") field.type = ValueType::Color;
 }
 
 }  // namespace

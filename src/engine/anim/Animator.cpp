@@ -47,7 +47,7 @@ void Animator::setControllerAsset(Ref<Object> asset) {
     try {
         setController(AnimatorController::shared(*text));
     } catch (const AnimatorError& e) {
-        log::error("Animator on '{}': {}", gameObject().name(), e.what());
+        log::error("Animator on '{}': {}", sceneObject().name(), e.what());
         setController(nullptr);
     }
 }
@@ -132,7 +132,7 @@ bool Animator::hasParameter(std::string_view name) const {
 void Animator::play(std::string_view stateName, float normalizedTime) {
     const int state = controller_ ? controller_->findState(stateName) : -1;
     if (state < 0) {
-        log::warning("Animator on '{}' has no state '{}'", gameObject().name(), stateName);
+        log::warning("Animator on '{}' has no state '{}'", sceneObject().name(), stateName);
         return;
     }
     enter(state, normalizedTime);
@@ -141,7 +141,7 @@ void Animator::play(std::string_view stateName, float normalizedTime) {
 void Animator::play(int stateHash, float normalizedTime) {
     const int state = controller_ ? controller_->findStateByHash(stateHash) : -1;
     if (state < 0) {
-        log::warning("Animator on '{}' has no state with hash {}", gameObject().name(), stateHash);
+        log::warning("Animator on '{}' has no state with hash {}", sceneObject().name(), stateHash);
         return;
     }
     enter(state, normalizedTime);
@@ -170,7 +170,7 @@ std::vector<AnimationClip*> Animator::clips() const {
 }
 
 void Animator::update() {
-    advance(static_cast<float>(Runtime::current().time().deltaTime()));
+    advance(static_cast<float>(Runtime::current().time().delta()));
 }
 
 void Animator::advance(float seconds) {
@@ -203,8 +203,8 @@ void Animator::fireEvents(float from, float to) {
         for (const AnimationEvent& event : events) {
             const float at = loop * length + event.time;
             if (at <= from || at > to) continue;
-            gameObject().sendMessage(event.functionName, Value(event.intParameter));
-            if (!self || !isActiveAndEnabled()) return;
+            sceneObject().sendMessage(event.functionName, Value(event.intParameter));
+            if (!self || !isRunning()) return;
         }
     }
 }

@@ -21,7 +21,7 @@ void ParticleEmitter::forSystems(bool withChildren, F f) {
         f(*this);
         return;
     }
-    for (ParticleEmitter* system : gameObject().getComponentsInChildren<ParticleEmitter>(true))
+    for (ParticleEmitter* system : sceneObject().getComponentsInChildren<ParticleEmitter>(true))
         f(*system);
 }
 
@@ -61,11 +61,11 @@ void ParticleEmitter::restartEmission() {
     emitting_ = true;
     elapsed_ = 0.0f;
     emissionDebt_ = 0.0f;
-    if (seed_ == 0) seed_ = 0x9e3779b9u ^ static_cast<uint32_t>(instanceId());
+    if (seed_ == 0) seed_ = 0x9e3779b9u ^ static_cast<uint32_t>(id());
 }
 
 glm::vec3 ParticleEmitter::worldPosition(const Particle& particle) const {
-    return transform().transformPoint(particle.position);
+    return transform().toWorld(particle.position);
 }
 
 float ParticleEmitter::nextRandom() {
@@ -76,13 +76,13 @@ float ParticleEmitter::nextRandom() {
 }
 
 void ParticleEmitter::emit(int count) {
-    for (int i = 0; i < count && static_cast<int>(particles_.size()) < maxParticles; ++i) {
+    for (int i = 0; i < count && static_cast<int>(particles_.size()) < capacity; ++i) {
         const float angle = nextRandom() * 6.2831853f;
         Particle p;
-        p.velocity = glm::vec3(std::cos(angle), std::sin(angle), 0.0f) * startSpeed;
-        p.lifetime = startLifetime;
-        p.size = startSize;
-        p.color = startColor;
+        p.velocity = glm::vec3(std::cos(angle), std::sin(angle), 0.0f) * speed;
+        p.lifetime = lifetime;
+        p.size = size;
+        p.color = color;
         particles_.push_back(p);
     }
 }
@@ -101,7 +101,7 @@ void ParticleEmitter::emitOver(float from, float to) {
     const float end = looping ? to : std::min(to, duration);
     const float start = std::max(from, 0.0f);
     if (end > start) {
-        emissionDebt_ += emissionRate * (end - start);
+        emissionDebt_ += rate * (end - start);
         const int owed = static_cast<int>(std::floor(emissionDebt_));
         emissionDebt_ -= static_cast<float>(owed);
         emit(owed);
@@ -110,7 +110,7 @@ void ParticleEmitter::emitOver(float from, float to) {
 
 void ParticleEmitter::simulate(float seconds) {
     if (state_ != State::Playing) return;
-    const float dt = seconds * simulationSpeed;
+    const float dt = seconds * timeScale;
     const float before = elapsed_;
     elapsed_ += dt;
     for (Particle& p : particles_) {
@@ -119,8 +119,8 @@ void ParticleEmitter::simulate(float seconds) {
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
     if (emitting_) {
-        const float from = before == 0.0f ? kBeforeStart : before - startDelay;
-        const float to = elapsed_ - startDelay;
+        const float from = before == 0.0f ? kBeforeStart : before - delay;
+        const float to = elapsed_ - delay;
         if (to >= 0.0f) emitOver(from, to);
         if (!looping && to >= duration) emitting_ = false;
     }
@@ -128,7 +128,7 @@ void ParticleEmitter::simulate(float seconds) {
 }
 
 void ParticleEmitter::onEnable() {
-    if (playOnAwake) play(false);
+    if (autoPlay) play(false);
 }
 
 void ParticleEmitter::onDisable() {
@@ -136,7 +136,7 @@ void ParticleEmitter::onDisable() {
 }
 
 void ParticleEmitter::update() {
-    simulate(static_cast<float>(Runtime::current().time().deltaTime()));
+    simulate(static_cast<float>(Runtime::current().time().delta()));
 }
 
 }  // namespace engine

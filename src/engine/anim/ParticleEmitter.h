@@ -21,15 +21,15 @@ public:
     // Settings (template fields).
     float duration = 5.0f;  // seconds of one emission cycle
     bool looping = true;
-    float startDelay = 0.0f;
-    float emissionRate = 10.0f;  // particles per second
-    float startLifetime = 5.0f;
-    float startSize = 1.0f;
-    glm::vec4 startColor{1.0f};
-    float startSpeed = 5.0f;
-    float simulationSpeed = 1.0f;
-    bool playOnAwake = true;
-    int maxParticles = 1000;
+    float delay = 0.0f;
+    float rate = 10.0f;  // particles per second
+    float lifetime = 5.0f;
+    float size = 1.0f;
+    glm::vec4 color{1.0f};
+    float speed = 5.0f;
+    float timeScale = 1.0f;
+    bool autoPlay = true;
+    int capacity = 1000;
     std::vector<glm::vec2> bursts;  // (time in the cycle, count)
 
     // The controls act on the systems below too unless `withChildren` is false.
@@ -41,16 +41,16 @@ public:
 
     bool isPlaying() const { return state_ == State::Playing; }
     bool isPaused() const { return state_ == State::Paused; }
-    bool isStopped() const { return state_ == State::Stopped; }
+    bool stopped() const { return state_ == State::Stopped; }
     bool isEmitting() const { return state_ == State::Playing && emitting_; }
     // Seconds since play, delay included, in simulated time.
     float time() const { return elapsed_; }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
+    int count() const { return static_cast<int>(particles_.size()); }
     const std::vector<Particle>& particles() const { return particles_; }
     // Where a particle is drawn.
     glm::vec3 worldPosition(const Particle& particle) const;
 
-    // Advances by `seconds` of game time (scaled by simulationSpeed).
+    // Advances by `seconds` of game time (scaled by timeScale).
     void simulate(float seconds);
 
     void onEnable() override;

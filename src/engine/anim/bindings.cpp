@@ -36,8 +36,8 @@ void bindParticles(lua::ClassRegistry& classes) {
         .base<SwitchableComponent>()
         .registeredFields()
         .property("isPlaying", &ParticleEmitter::isPlaying)
-        .property("isStopped", &ParticleEmitter::isStopped)
-        .property("particleCount", &ParticleEmitter::particleCount)
+        .property("stopped", &ParticleEmitter::stopped)
+        .property("count", &ParticleEmitter::count)
         .method("Play",
                 [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.play(withChildren.value_or(true));

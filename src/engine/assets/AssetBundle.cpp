@@ -131,7 +131,7 @@ void AssetBundle::unloadAllAssetBundles(bool unloadAllLoadedObjects) {
     }
 }
 
-std::vector<std::string> AssetBundle::getAllAssetNames() const {
+std::vector<std::string> AssetBundle::getAssetNames() const {
     std::vector<std::string> names;
     for (const AssetEntry& asset : archive_->index().assets())
         names.push_back(asset.name);
@@ -331,9 +331,9 @@ Ref<Texture> AssetBundle::findTexture(const std::string& address) {
 Ref<Object> AssetBundle::makeMaterial(const AssetEntry& asset, const json& doc) {
     // Read what can throw first, so a malformed document leaves no material behind.
     const std::string shader = doc.value("shader", std::string());
-    const int queue = doc.value("renderQueue", Material::kDefaultRenderQueue);
+    const int queue = doc.value("drawOrder", Material::kDefaultRenderQueue);
     Ref<Material> material = Material::create(shader, asset.name);
-    material->setRenderQueue(queue);
+    material->setDrawOrder(queue);
     if (doc.contains("color")) material->setColor(vec4Of(doc["color"], glm::vec4(1.0f)));
     for (const auto& [key, value] : objectAt(doc, "colors").items()) {
         material->setColor(key, vec4Of(value, glm::vec4(1.0f)));
@@ -377,12 +377,12 @@ void AssetBundle::unload(bool unloadAllLoadedObjects) {
     AssetStore::instance().destroy(*this);
 }
 
-void AssetBundle::destroyNow() {
+void AssetBundle::teardown() {
     auto& bundles = loadedBundles();
     bundles.erase(std::remove(bundles.begin(), bundles.end(), Ref<AssetBundle>(this)),
                   bundles.end());
     loaded_.clear();
-    Asset::destroyNow();
+    Asset::teardown();
 }
 
 }  // namespace engine

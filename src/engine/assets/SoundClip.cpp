@@ -14,9 +14,9 @@ double SoundClip::length() const {
     return sound_.frequency > 0 ? static_cast<double>(sound_.frames()) / sound_.frequency : 0.0;
 }
 
-void SoundClip::destroyNow() {
+void SoundClip::teardown() {
     sound_ = Sound();
-    Asset::destroyNow();
+    Asset::teardown();
 }
 
 }  // namespace engine

@@ -19,7 +19,7 @@ public:
     const std::vector<float>& samples() const { return sound_.samples; }
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     Sound sound_;

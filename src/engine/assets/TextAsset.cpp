@@ -16,9 +16,9 @@ std::string TextAsset::text() const {
     return std::string(bytes_.begin() + static_cast<std::ptrdiff_t>(skip), bytes_.end());
 }
 
-void TextAsset::destroyNow() {
+void TextAsset::teardown() {
     bytes_ = {};
-    Asset::destroyNow();
+    Asset::teardown();
 }
 
 }  // namespace engine

@@ -19,7 +19,7 @@ public:
     std::string text() const;
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     std::vector<uint8_t> bytes_;

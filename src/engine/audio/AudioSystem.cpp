@@ -36,7 +36,7 @@ AudioSystem* AudioSystem::currentOrNull() {
 }
 
 void AudioSystem::step() {
-    pendingFrames_ += runtime_.time().unscaledDeltaTime() * kOutputRate;
+    pendingFrames_ += runtime_.time().realDelta() * kOutputRate;
     const double whole = std::floor(pendingFrames_);
     pendingFrames_ -= whole;
     advance(static_cast<size_t>(whole));
@@ -69,10 +69,10 @@ void registerAudioTypes() {
         .field("clip", &SoundSource::clip, "SoundClip")
         .field("loop", &SoundSource::loop)
         .field("mute", &SoundSource::mute)
-        .field("playOnAwake", &SoundSource::playOnAwake)
+        .field("autoPlay", &SoundSource::autoPlay)
         .field("volume", &SoundSource::volume)
         .field("pitch", &SoundSource::pitch)
-        .field("outputAudioMixerGroup", &SoundSource::outputAudioMixerGroup, "MixerGroup");
+        .field("group", &SoundSource::group, "MixerGroup");
 }
 
 }  // namespace engine

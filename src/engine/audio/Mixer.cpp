@@ -58,7 +58,7 @@ MixerGroup* Mixer::group(std::string_view path) const {
     return nullptr;
 }
 
-std::vector<MixerGroup*> Mixer::findMatchingGroups(std::string_view subPath) const {
+std::vector<MixerGroup*> Mixer::findGroups(std::string_view subPath) const {
     std::vector<MixerGroup*> out;
     for (auto& g : groups_) {
         const std::string& p = g->path();
@@ -94,14 +94,14 @@ std::optional<float> Mixer::getFloat(std::string_view parameter) const {
     return g->volumeDb();
 }
 
-bool Mixer::clearFloat(std::string_view parameter) {
+bool Mixer::resetParameter(std::string_view parameter) {
     return setFloat(parameter, 0.0f);
 }
 
-void Mixer::destroyNow() {
+void Mixer::teardown() {
     parameters_.clear();
     groups_.clear();  // their handles read null from here on
-    Asset::destroyNow();
+    Asset::teardown();
 }
 
 }  // namespace engine

@@ -33,7 +33,7 @@ public:
     MixerGroup* group(std::string_view path) const;
     // Groups whose path is `subPath` or lies below it, in creation order
     // ("Master" gives every group).
-    std::vector<MixerGroup*> findMatchingGroups(std::string_view subPath) const;
+    std::vector<MixerGroup*> findGroups(std::string_view subPath) const;
     const std::vector<std::unique_ptr<MixerGroup>>& groups() const { return groups_; }
 
     // Binds a parameter name to a group's volume; false when the group is unknown.
@@ -42,10 +42,10 @@ public:
     bool setFloat(std::string_view parameter, float db);
     std::optional<float> getFloat(std::string_view parameter) const;
     // Back to 0 dB.
-    bool clearFloat(std::string_view parameter);
+    bool resetParameter(std::string_view parameter);
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     MixerGroup* parameterGroup(std::string_view parameter) const;

@@ -17,7 +17,7 @@ public:
 
     MixerGroup(Mixer& mixer, std::string path, MixerGroup* parent);
 
-    Mixer& audioMixer() const { return *mixer_; }
+    Mixer& mixer() const { return *mixer_; }
     const std::string& path() const { return path_; }
     MixerGroup* parent() const { return parent_; }
 

@@ -22,7 +22,7 @@ void SoundSource::pause() {
     if (playing_ || !oneShots_.empty()) paused_ = true;
 }
 
-void SoundSource::unPause() {
+void SoundSource::resume() {
     paused_ = false;
 }
 
@@ -42,7 +42,7 @@ void SoundSource::setTime(float seconds) {
     main_.position = std::clamp(static_cast<double>(seconds), 0.0, c->length()) * c->frequency();
 }
 
-void SoundSource::playOneShot(Ref<SoundClip> shot, float volumeScale) {
+void SoundSource::playOnce(Ref<SoundClip> shot, float volumeScale) {
     if (!shot) return;
     oneShots_.push_back({std::move(shot), 0.0, volumeScale, false});
     paused_ = false;
@@ -50,8 +50,8 @@ void SoundSource::playOneShot(Ref<SoundClip> shot, float volumeScale) {
 
 float SoundSource::outputGain() const {
     if (mute) return 0.0f;
-    const float group = outputAudioMixerGroup ? outputAudioMixerGroup->gain() : 1.0f;
-    return std::max(0.0f, volume) * group;
+    const float groupGain = group ? group->gain() : 1.0f;
+    return std::max(0.0f, volume) * groupGain;
 }
 
 bool SoundSource::advanceVoice(Voice& voice, int rate, size_t frames,
@@ -103,7 +103,7 @@ void SoundSource::advance(int rate, size_t frames, std::span<float> stereo) {
 }
 
 void SoundSource::onEnable() {
-    if (playOnAwake && clip && !playing_) play();
+    if (autoPlay && clip && !playing_) play();
 }
 
 void SoundSource::onDisable() {

@@ -17,15 +17,15 @@ public:
     Ref<SoundClip> clip;
     bool loop = false;
     bool mute = false;
-    bool playOnAwake = true;
+    bool autoPlay = true;
     float volume = 1.0f;
     float pitch = 1.0f;
-    Ref<MixerGroup> outputAudioMixerGroup;
+    Ref<MixerGroup> group;
 
     void play();
     void stop();
     void pause();
-    void unPause();
+    void resume();
     // The clip or a one-shot is sounding (not paused).
     bool isPlaying() const;
     bool isPaused() const { return paused_; }
@@ -35,7 +35,7 @@ public:
     void setTime(float seconds);
 
     // Plays `clip` once over whatever plays, at volume × volumeScale.
-    void playOneShot(Ref<SoundClip> clip, float volumeScale = 1.0f);
+    void playOnce(Ref<SoundClip> clip, float volumeScale = 1.0f);
     size_t oneShotCount() const { return oneShots_.size(); }
 
     // volume × group gain, 0 when muted.

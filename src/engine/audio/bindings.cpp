@@ -23,20 +23,20 @@ void bindClip(lua::ClassRegistry& classes) {
 void bindMixer(lua::ClassRegistry& classes) {
     classes.define<MixerGroup>("MixerGroup")
         .base<Object>()
-        .property("audioMixer",
-                  [](const MixerGroup& g) { return Ref<Mixer>(&g.audioMixer()); });
+        .property("mixer",
+                  [](const MixerGroup& g) { return Ref<Mixer>(&g.mixer()); });
     classes.define<Mixer>("Mixer")
         .base<Object>()
-        .method("FindMatchingGroups",
+        .method("FindGroups",
                 [](const Mixer& m, const std::string& subPath) {
-                    return m.findMatchingGroups(subPath);
+                    return m.findGroups(subPath);
                 })
         .method("SetFloat", [](Mixer& m, const std::string& name,
                                float db) { return m.setFloat(name, db); })
         .method("GetFloat",
                 [](const Mixer& m, const std::string& name) { return m.getFloat(name); })
-        .method("ClearFloat",
-                [](Mixer& m, const std::string& name) { return m.clearFloat(name); });
+        .method("ResetParameter",
+                [](Mixer& m, const std::string& name) { return m.resetParameter(name); });
 }
 
 void bindSource(lua::ClassRegistry& classes) {
@@ -58,18 +58,18 @@ void bindSource(lua::ClassRegistry& classes) {
             "pitch", [](const SoundSource& s) { return s.pitch; },
             [](SoundSource& s, float v) { s.pitch = v; })
         .property(
-            "outputAudioMixerGroup", [](const SoundSource& s) { return s.outputAudioMixerGroup; },
+            "group", [](const SoundSource& s) { return s.group; },
             [](SoundSource& s, MixerGroup* g) {
-                s.outputAudioMixerGroup = Ref<MixerGroup>(g);
+                s.group = Ref<MixerGroup>(g);
             })
         .property("isPlaying", &SoundSource::isPlaying)
         .property("time", &SoundSource::time, &SoundSource::setTime)
         .method("Play", &SoundSource::play)
         .method("Stop", &SoundSource::stop)
         .method("Pause", &SoundSource::pause)
-        .method("UnPause", &SoundSource::unPause)
-        .method("PlayOneShot", [](SoundSource& s, SoundClip* clip, std::optional<float> scale) {
-            s.playOneShot(Ref<SoundClip>(clip), scale.value_or(1.0f));
+        .method("Resume", &SoundSource::resume)
+        .method("PlayOnce", [](SoundSource& s, SoundClip* clip, std::optional<float> scale) {
+            s.playOnce(Ref<SoundClip>(clip), scale.value_or(1.0f));
         });
 }
 

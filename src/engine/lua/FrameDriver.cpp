@@ -29,16 +29,16 @@ void FrameDriver::beat(const LuaTable& table, double a, double b, int count) {
 
 void FrameDriver::update() {
     const FrameTime& time = Runtime::current().time();
-    beat(update_, time.deltaTime(), time.unscaledDeltaTime(), 2);
+    beat(update_, time.delta(), time.realDelta(), 2);
 }
 
 void FrameDriver::lateUpdate() {
     const FrameTime& time = Runtime::current().time();
-    beat(late_, time.deltaTime(), time.unscaledDeltaTime(), 2);
+    beat(late_, time.delta(), time.realDelta(), 2);
 }
 
 void FrameDriver::fixedUpdate() {
-    beat(fixed_, Runtime::current().time().fixedDeltaTime(), 0.0, 1);
+    beat(fixed_, Runtime::current().time().fixedStep(), 0.0, 1);
 }
 
 void FrameDriver::onDestroy() {

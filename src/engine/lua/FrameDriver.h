@@ -12,8 +12,8 @@ class State;
 
 // Calls the base scripts' event tables from the player loop: "UpdateBeat"
 // every frame, "LateUpdateBeat" after every frame, "FixedUpdateBeat" every
-// fixed step. Update and late beats get (deltaTime, unscaledDeltaTime), the
-// fixed beat gets (fixedDeltaTime). A script error in a beat is thrown as
+// fixed step. Update and late beats get (delta, realDelta), the
+// fixed beat gets (fixedStep). A script error in a beat is thrown as
 // Error unless an error handler is set.
 class FrameDriver : public SwitchableComponent {
 public:

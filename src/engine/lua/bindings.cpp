@@ -21,13 +21,13 @@ void bindObjects(ClassRegistry& classes) {
     classes.define<Object>("Object")
         .property("name", &Object::name,
                   [](Object& o, std::string name) { o.setName(std::move(name)); })
-        .method("GetInstanceID", &Object::instanceId)
+        .method("GetId", &Object::id)
         .staticFunction("Destroy",
                         [](Object* o, std::optional<float> delay) {
                             if (o) destroy(*o, delay.value_or(0.0f));
                         })
-        .staticFunction("DestroyImmediate", [](Object* o) {
-            if (o) destroyImmediate(*o);
+        .staticFunction("DestroyNow", [](Object* o) {
+            if (o) destroyNow(*o);
         });
 
     classes.define<SceneObject>("SceneObject")
@@ -43,8 +43,8 @@ void bindObjects(ClassRegistry& classes) {
                             return Ref<SceneObject>(SceneObject::find(nameOrPath));
                         })
         .staticFunction(
-            "FindWithTag",
-            [](const std::string& tag) { return Ref<SceneObject>(SceneObject::findWithTag(tag)); })
+            "FindByTag",
+            [](const std::string& tag) { return Ref<SceneObject>(SceneObject::findByTag(tag)); })
         .staticFunction(
             "FindAllByTag",
             [](const std::string& tag) { return SceneObject::findAllByTag(tag); })
@@ -55,12 +55,12 @@ void bindObjects(ClassRegistry& classes) {
         .property("tag", &SceneObject::tag,
                   [](SceneObject& g, std::string t) { g.setTag(std::move(t)); })
         .property("layer", &SceneObject::layer, &SceneObject::setLayer)
-        .property("activeSelf", &SceneObject::activeSelf)
-        .property("activeInHierarchy", &SceneObject::activeInHierarchy)
+        .property("isActive", &SceneObject::isActive)
+        .property("isActiveInScene", &SceneObject::isActiveInScene)
         .property("transform", [](const SceneObject& g) { return Ref<Placement>(g.transform()); })
         .method("SetActive", &SceneObject::setActive)
-        .method("CompareTag",
-                [](const SceneObject& g, const std::string& t) { return g.compareTag(t); })
+        .method("HasTag",
+                [](const SceneObject& g, const std::string& t) { return g.hasTag(t); })
         .method("AddComponent",
                 [](SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.addComponent(std::string_view(type)));
@@ -77,15 +77,15 @@ void bindObjects(ClassRegistry& classes) {
     classes.define<Component>("Component")
         .base<Object>()
         .property(
-            "name", [](const Component& c) { return c.gameObject().name(); },
-            [](Component& c, std::string name) { c.gameObject().setName(std::move(name)); })
-        .property("gameObject", [](const Component& c) { return c.gameObjectRef(); })
+            "name", [](const Component& c) { return c.sceneObject().name(); },
+            [](Component& c, std::string name) { c.sceneObject().setName(std::move(name)); })
+        .property("sceneObject", [](const Component& c) { return c.gameObjectRef(); })
         .property("transform", [](const Component& c) { return Ref<Placement>(c.transform()); });
 
     classes.define<SwitchableComponent>("SwitchableComponent")
         .base<Component>()
         .property("enabled", &SwitchableComponent::enabled, &SwitchableComponent::setEnabled)
-        .property("isActiveAndEnabled", &SwitchableComponent::isActiveAndEnabled);
+        .property("isRunning", &SwitchableComponent::isRunning);
 }
 
 void bindPlacement(ClassRegistry& classes) {
@@ -96,9 +96,9 @@ void bindPlacement(ClassRegistry& classes) {
         .property("localRotation", &Placement::localRotation, &Placement::setLocalRotation)
         .property("rotation", &Placement::rotation, &Placement::setRotation)
         .property("localScale", &Placement::localScale, &Placement::setLocalScale)
-        .property("localEulerAngles", &Placement::localEulerAngles, &Placement::setLocalEulerAngles)
+        .property("localAngles", &Placement::localAngles, &Placement::setLocalAngles)
         .property("eulerAngles", &Placement::eulerAngles, &Placement::setEulerAngles)
-        .property("lossyScale", &Placement::lossyScale)
+        .property("worldScale", &Placement::worldScale)
         .property("childCount", &Placement::childCount)
         .property(
             "parent", [](const Placement& t) { return Ref<Placement>(t.parent()); },
@@ -116,8 +116,8 @@ void bindPlacement(ClassRegistry& classes) {
         .method("Find", [](const Placement& t,
                            const std::string& path) { return Ref<Placement>(t.find(path)); })
         .method("Translate", [](Placement& t, glm::vec3 offset) { t.translate(offset); })
-        .method("TransformPoint", &Placement::transformPoint)
-        .method("InverseTransformPoint", &Placement::inverseTransformPoint);
+        .method("ToWorld", &Placement::toWorld)
+        .method("ToLocal", &Placement::toLocal);
 }
 
 void bindAssets(ClassRegistry& classes) {
@@ -134,13 +134,13 @@ void bindAssets(ClassRegistry& classes) {
 void bindFacts(ClassRegistry& classes) {
     struct TimeFacts {};
     classes.define<TimeFacts>("FrameTime")
-        .staticProperty("deltaTime", [] { return runtime().time().deltaTime(); })
-        .staticProperty("unscaledDeltaTime", [] { return runtime().time().unscaledDeltaTime(); })
-        .staticProperty("fixedDeltaTime", [] { return runtime().time().fixedDeltaTime(); })
+        .staticProperty("delta", [] { return runtime().time().delta(); })
+        .staticProperty("realDelta", [] { return runtime().time().realDelta(); })
+        .staticProperty("fixedStep", [] { return runtime().time().fixedStep(); })
         .staticProperty("time", [] { return runtime().time().time(); })
-        .staticProperty("unscaledTime", [] { return runtime().time().unscaledTime(); })
-        .staticProperty("realtimeSinceStartup",
-                        [] { return runtime().time().realtimeSinceStartup(); })
+        .staticProperty("realElapsed", [] { return runtime().time().realElapsed(); })
+        .staticProperty("sinceStart",
+                        [] { return runtime().time().sinceStart(); })
         .staticProperty("frameCount", [] { return runtime().time().frameCount(); })
         .staticProperty(
             "timeScale", [] { return runtime().time().timeScale(); },
@@ -156,22 +156,22 @@ void bindFacts(ClassRegistry& classes) {
     classes.define<AppFacts>("Host")
         .staticProperty("platform",
                         [] { return static_cast<int>(runtime().application().platform()); })
-        .staticProperty("isMobilePlatform",
-                        [] { return runtime().application().isMobilePlatform(); })
+        .staticProperty("isMobile",
+                        [] { return runtime().application().isMobile(); })
         .staticProperty("dataPath",
                         [] { return runtime().application().packageDirectory().string(); })
-        .staticProperty("streamingAssetsPath",
-                        [] { return runtime().application().streamingAssetsPath().string(); })
-        .staticProperty("persistentDataPath",
+        .staticProperty("packageBundleFolder",
+                        [] { return runtime().application().packageBundleFolder().string(); })
+        .staticProperty("persistentDataFolder",
                         [] { return runtime().application().dataDirectory().string(); })
-        .staticProperty("systemLanguage",
-                        [] { return static_cast<int>(runtime().application().systemLanguage()); })
+        .staticProperty("language",
+                        [] { return static_cast<int>(runtime().application().language()); })
         .staticProperty(
-            "internetReachability",
-            [] { return static_cast<int>(runtime().application().internetReachability()); })
+            "network",
+            [] { return static_cast<int>(runtime().application().network()); })
         .staticProperty(
-            "targetFrameRate", [] { return runtime().application().targetFrameRate(); },
-            [](int rate) { runtime().application().setTargetFrameRate(rate); })
+            "frameRateCap", [] { return runtime().application().frameRateCap(); },
+            [](int rate) { runtime().application().setFrameRateCap(rate); })
         .staticFunction("Quit", [] { runtime().application().quit(); });
     classes.enumeration("PlatformKind", {{"Desktop", 0}, {"Android", 1}, {"IOS", 2}});
 }
@@ -198,9 +198,9 @@ void bindSettingsStore(ClassRegistry& classes, SettingsStore& prefs) {
         .staticFunction(
             "SetString",
             [store](const std::string& key, std::string v) { store->setString(key, std::move(v)); })
-        .staticFunction("HasKey", [store](const std::string& key) { return store->hasKey(key); })
-        .staticFunction("DeleteKey", [store](const std::string& key) { store->deleteKey(key); })
-        .staticFunction("DeleteAll", [store] { store->deleteAll(); })
+        .staticFunction("Has", [store](const std::string& key) { return store->has(key); })
+        .staticFunction("Remove", [store](const std::string& key) { store->remove(key); })
+        .staticFunction("Clear", [store] { store->clear(); })
         .staticFunction("Save", [store] { return store->save(); });
 }
 

@@ -51,8 +51,8 @@ Affine2D Collider::worldPlacement() const {
     return {glm::mat2(glm::vec2(m[0]), glm::vec2(m[1])), glm::vec2(m[3])};
 }
 
-bool Collider::overlapPoint(glm::vec2 worldPoint) const {
-    if (!isActiveAndEnabled()) return false;
+bool Collider::colliderAt(glm::vec2 worldPoint) const {
+    if (!isRunning()) return false;
     const Affine2D placement = worldPlacement();
     if (std::abs(glm::determinant(placement.linear)) < 1e-12f) return false;
     return containsLocal(glm::inverse(placement.linear) * (worldPoint - placement.translation));

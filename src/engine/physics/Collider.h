@@ -43,7 +43,7 @@ public:
     // static body or outside the world.
     RigidBody* attachedRigidbody() const;
     // Whether the world point lies in the shape; false while not active and enabled.
-    bool overlapPoint(glm::vec2 worldPoint) const;
+    bool colliderAt(glm::vec2 worldPoint) const;
     // World box around the shape (also when disabled).
     Bounds2D bounds() const;
     // Collider space to world, projected on the xy plane.

@@ -4,7 +4,7 @@ namespace engine {
 
 const std::string& ColliderRef::tag() const {
     static const std::string none;
-    return collider ? collider->gameObject().tag() : none;
+    return collider ? collider->sceneObject().tag() : none;
 }
 
 }  // namespace engine

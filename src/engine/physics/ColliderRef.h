@@ -17,12 +17,12 @@ struct ColliderRef {
     Collider* operator->() const { return collider.get(); }
     explicit operator bool() const { return static_cast<bool>(collider); }
     // The collider's object; nullptr once it is gone.
-    SceneObject* gameObject() const { return collider ? &collider->gameObject() : nullptr; }
+    SceneObject* sceneObject() const { return collider ? &collider->sceneObject() : nullptr; }
     // Tag and layer of the collider's object ("" and -1 once it is gone).
     const std::string& tag() const;
-    int layer() const { return collider ? collider->gameObject().layer() : -1; }
-    bool compareTag(std::string_view tag) const {
-        return collider && gameObject()->compareTag(tag);
+    int layer() const { return collider ? collider->sceneObject().layer() : -1; }
+    bool hasTag(std::string_view tag) const {
+        return collider && sceneObject()->hasTag(tag);
     }
 };
 

@@ -33,10 +33,10 @@ struct Contact {
     glm::vec2 relativeVelocity{0.0f};
     std::vector<ContactPoint2D> contacts;
 
-    int contactCount() const { return static_cast<int>(contacts.size()); }
+    int pointCount() const { return static_cast<int>(contacts.size()); }
     const ContactPoint2D& contact(int index) const { return contacts.at(index); }
     // The other object, as scripts call it; nullptr once it is gone.
-    SceneObject* gameObject() const { return otherSceneObject.get(); }
+    SceneObject* sceneObject() const { return otherSceneObject.get(); }
     const std::string& otherTag() const;
     int otherLayer() const { return otherSceneObject ? otherSceneObject->layer() : -1; }
 };

@@ -32,10 +32,10 @@ void forComponents(SceneObject& object, const char* name, Hook hook) {
 template <class Hook>
 void forReceivers(Collider& self, const char* name, Hook hook) {
     Ref<RigidBody> body(self.attachedRigidbody());
-    SceneObject* bodyObject = body ? &body->gameObject() : nullptr;
+    SceneObject* bodyObject = body ? &body->sceneObject() : nullptr;
     Ref<SceneObject> bodyGuard(bodyObject);
-    forComponents(self.gameObject(), name, hook);
-    if (bodyGuard && bodyObject != &self.gameObject()) forComponents(*bodyObject, name, hook);
+    forComponents(self.sceneObject(), name, hook);
+    if (bodyGuard && bodyObject != &self.sceneObject()) forComponents(*bodyObject, name, hook);
 }
 
 glm::vec2 velocityOf(const RigidBody* body) {
@@ -45,7 +45,7 @@ glm::vec2 velocityOf(const RigidBody* body) {
 }  // namespace
 
 uint64_t ContactTracker::keyOf(const Collider& a, const Collider& b) {
-    auto x = static_cast<uint32_t>(a.instanceId()), y = static_cast<uint32_t>(b.instanceId());
+    auto x = static_cast<uint32_t>(a.id()), y = static_cast<uint32_t>(b.id());
     if (x > y) std::swap(x, y);
     return (static_cast<uint64_t>(x) << 32) | y;
 }

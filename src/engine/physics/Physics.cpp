@@ -114,17 +114,17 @@ Physics::Physics(Runtime& runtime)
     registerPhysicsTypes();
     liveWorlds().push_back(this);
     stepSystem_ = runtime_.loop().addSystem(
-        Stage::FixedUpdate, [this] { step(static_cast<float>(runtime_.time().fixedDeltaTime())); });
+        Stage::FixedUpdate, [this] { step(static_cast<float>(runtime_.time().fixedStep())); });
     pointerSystem_ = runtime_.loop().addSystem(Stage::EarlyUpdate, [this] { pollPointer(); });
     // Components enabled before the world existed join now.
     runtime_.scene().forEach(
         [this](SceneObject& object) {
             for (auto* body : object.getComponents<RigidBody>())
-                if (body->isActiveAndEnabled() && !body->physics_) addBody(*body);
+                if (body->isRunning() && !body->physics_) addBody(*body);
             for (auto* collider : object.getComponents<Collider>())
-                if (collider->isActiveAndEnabled() && !collider->physics_) addCollider(*collider);
+                if (collider->isRunning() && !collider->physics_) addCollider(*collider);
             for (auto* box : object.getComponents<PickBox>())
-                if (box->isActiveAndEnabled() && !box->physics_) addBox(*box);
+                if (box->isRunning() && !box->physics_) addBox(*box);
             return true;
         },
         false);
@@ -214,7 +214,7 @@ void Physics::addBody(RigidBody& body) {
     def.position = {pose.position.x, pose.position.y};
     def.angle = pose.angle;
     def.linearVelocity = {body.velocity_.x, body.velocity_.y};
-    def.angularVelocity = body.angularVelocity_ / 57.29577951308232f;
+    def.angularVelocity = body.spin_ / 57.29577951308232f;
     def.userData.pointer = reinterpret_cast<uintptr_t>(&body);
     body.body_ = world_->CreateBody(&def);
     body.physics_ = this;
@@ -244,7 +244,7 @@ void Physics::removeBody(RigidBody& body, bool withHooks) {
     }
     if (!body.body_) return;  // a hook above took it out already
     body.velocity_ = body.velocity();
-    body.angularVelocity_ = body.angularVelocity();
+    body.spin_ = body.spin();
     world_->DestroyBody(std::exchange(body.body_, nullptr));
     body.physics_ = nullptr;
     body.moveTarget_.reset();
@@ -258,15 +258,15 @@ void Physics::updateBody(RigidBody& body) {
     b2Body& b = *body.body_;
     if (b.GetType() != kTypes[static_cast<int>(body.type_)])
         b.SetType(kTypes[static_cast<int>(body.type_)]);
-    b.SetGravityScale(body.gravityScale_);
-    b.SetFixedRotation(body.freezeRotation_);
-    b.SetLinearDamping(body.linearDrag_);
+    b.SetGravityScale(body.gravityFactor_);
+    b.SetFixedRotation(body.lockRotation_);
+    b.SetLinearDamping(body.damping_);
     applyMass(body);
 }
 
 void Physics::markBodyColliders(RigidBody& body) {
     for (Collider* collider : colliders_)
-        if (isUnder(collider->gameObject(), body.gameObject())) markDirty(*collider);
+        if (isUnder(collider->sceneObject(), body.sceneObject())) markDirty(*collider);
 }
 
 void Physics::addBox(PickBox& box) {
@@ -315,7 +315,7 @@ void Physics::buildFixtures(Collider& collider, b2Body& body, const Affine2D& pl
 void Physics::attach(Collider& collider) {
     destroyFixtures(collider);
     RigidBody* owner = nullptr;
-    for (SceneObject* o = &collider.gameObject(); o && !owner; o = o->parent())
+    for (SceneObject* o = &collider.sceneObject(); o && !owner; o = o->parent())
         for (RigidBody* body : o->getComponents<RigidBody>())
             if (body->body_ && body->physics_ == this) owner = body;
     const Affine2D world = worldAffine(collider.transform());
@@ -340,7 +340,7 @@ void Physics::attach(Collider& collider) {
 
 void Physics::applyMass(RigidBody& body) {
     body.massDirty_ = false;
-    if (!body.body_ || body.type_ != RigidbodyType2D::Dynamic) return;
+    if (!body.body_ || body.type_ != BodyKind::Dynamic) return;
     // Box2D derives mass from density; scale it to the mass asked for.
     body.body_->ResetMassData();
     b2MassData data;
@@ -352,7 +352,7 @@ void Physics::applyMass(RigidBody& body) {
         data.center.SetZero();
     }
     data.mass = body.mass_;
-    if (body.freezeRotation_) data.I = 0.0f;
+    if (body.lockRotation_) data.I = 0.0f;
     body.body_->SetMassData(&data);
 }
 
@@ -391,7 +391,7 @@ void Physics::syncColliders() {
     // Scale, rotation or placement changes reshape the fixtures.
     for (Collider* collider : colliders_) {
         RigidBody* body = collider->rigidbody_;
-        const Affine2D world = body && &body->gameObject() == &collider->gameObject()
+        const Affine2D world = body && &body->sceneObject() == &collider->sceneObject()
                                    ? Affine2D{body->stepLinear_, glm::vec2(body->stepPosition_)}
                                    : worldAffine(collider->transform());
         if (body) {
@@ -541,7 +541,7 @@ void Physics::collectKinematicTriggers() {
 std::vector<Collider*> Physics::overlapPointAll(glm::vec2 point) const {
     std::vector<std::pair<float, Collider*>> hits;
     for (Collider* collider : colliders_)
-        if (collider->overlapPoint(point))
+        if (collider->colliderAt(point))
             hits.emplace_back(collider->transform().position().z, collider);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -551,7 +551,7 @@ std::vector<Collider*> Physics::overlapPointAll(glm::vec2 point) const {
     return out;
 }
 
-Collider* Physics::overlapPoint(glm::vec2 point) const {
+Collider* Physics::colliderAt(glm::vec2 point) const {
     std::vector<Collider*> all = overlapPointAll(point);
     return all.empty() ? nullptr : all.front();
 }
@@ -559,7 +559,7 @@ Collider* Physics::overlapPoint(glm::vec2 point) const {
 std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance) const {
     std::optional<RaycastHit> nearest;
     for (PickBox* box : boxes_) {
-        if (!box->isActiveAndEnabled()) continue;
+        if (!box->isRunning()) continue;
         auto hit = box->raycast(ray, maxDistance);
         if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
     }
@@ -569,12 +569,12 @@ std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance) co
 SceneObject* Physics::pressAt(glm::vec2 screenPoint) {
     auto* camera = dynamic_cast<PointerCamera*>(pointerCamera_.get());
     if (!camera) return nullptr;
-    const glm::vec3 world = camera->screenToWorldPoint({screenPoint, 0.0f});
+    const glm::vec3 world = camera->screenToWorld({screenPoint, 0.0f});
     SceneObject* target = nullptr;
-    if (Collider* hit = overlapPoint(glm::vec2(world))) {
-        target = &hit->gameObject();
+    if (Collider* hit = colliderAt(glm::vec2(world))) {
+        target = &hit->sceneObject();
     } else if (auto hit3 = raycast(camera->screenPointToRay(screenPoint))) {
-        target = &hit3->collider->gameObject();
+        target = &hit3->collider->sceneObject();
     }
     if (!target) return nullptr;
     Ref<SceneObject> guard(target);

@@ -51,7 +51,7 @@ public:
     // Active and enabled colliders containing the world point, nearest to the
     // viewer first (smallest z), then in the order they joined.
     std::vector<Collider*> overlapPointAll(glm::vec2 point) const;
-    Collider* overlapPoint(glm::vec2 point) const;
+    Collider* colliderAt(glm::vec2 point) const;
 
     // Nearest 3D box hit by the ray.
     std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance = 1e30f) const;

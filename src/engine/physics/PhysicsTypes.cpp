@@ -54,35 +54,35 @@ void registerColliders(TypeRegistry& registry) {
 void registerBodies(TypeRegistry& registry) {
     registry.add<RigidBody>("RigidBody", "Component")
         .property(
-            "bodyType", ValueType::Int,
-            [](const RigidBody& b) { return static_cast<int>(b.bodyType()); },
+            "kind", ValueType::Int,
+            [](const RigidBody& b) { return static_cast<int>(b.kind()); },
             [](RigidBody& b, const Value& v) {
                 int type = v.toInt();
-                if (type >= 0 && type <= 2) b.setBodyType(static_cast<RigidbodyType2D>(type));
+                if (type >= 0 && type <= 2) b.setKind(static_cast<BodyKind>(type));
             })
         .property(
-            "isKinematic", ValueType::Bool, [](const RigidBody& b) { return b.isKinematic(); },
-            [](RigidBody& b, const Value& v) { b.setIsKinematic(v.toBool()); })
+            "kinematic", ValueType::Bool, [](const RigidBody& b) { return b.kinematic(); },
+            [](RigidBody& b, const Value& v) { b.setKinematic(v.toBool()); })
         .property(
             "mass", ValueType::Float, [](const RigidBody& b) { return b.mass(); },
             [](RigidBody& b, const Value& v) { b.setMass(v.toFloat()); })
         .property(
-            "gravityScale", ValueType::Float, [](const RigidBody& b) { return b.gravityScale(); },
-            [](RigidBody& b, const Value& v) { b.setGravityScale(v.toFloat()); })
+            "gravityFactor", ValueType::Float, [](const RigidBody& b) { return b.gravityFactor(); },
+            [](RigidBody& b, const Value& v) { b.setGravityFactor(v.toFloat()); })
         .property(
-            "freezeRotation", ValueType::Bool,
-            [](const RigidBody& b) { return b.freezeRotation(); },
-            [](RigidBody& b, const Value& v) { b.setFreezeRotation(v.toBool()); })
+            "lockRotation", ValueType::Bool,
+            [](const RigidBody& b) { return b.lockRotation(); },
+            [](RigidBody& b, const Value& v) { b.setLockRotation(v.toBool()); })
         .property(
-            "drag", ValueType::Float, [](const RigidBody& b) { return b.linearDrag(); },
-            [](RigidBody& b, const Value& v) { b.setLinearDrag(v.toFloat()); })
+            "drag", ValueType::Float, [](const RigidBody& b) { return b.damping(); },
+            [](RigidBody& b, const Value& v) { b.setDamping(v.toFloat()); })
         .property(
             "velocity", ValueType::Vec2, [](const RigidBody& b) { return b.velocity(); },
             [](RigidBody& b, const Value& v) { b.setVelocity(v.get<glm::vec2>()); })
         .property(
-            "angularVelocity", ValueType::Float,
-            [](const RigidBody& b) { return b.angularVelocity(); },
-            [](RigidBody& b, const Value& v) { b.setAngularVelocity(v.toFloat()); })
+            "spin", ValueType::Float,
+            [](const RigidBody& b) { return b.spin(); },
+            [](RigidBody& b, const Value& v) { b.setSpin(v.toFloat()); })
         .property(
             "position", ValueType::Vec2, [](const RigidBody& b) { return b.position(); }, nullptr)
         .property(

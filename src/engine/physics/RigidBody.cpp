@@ -20,13 +20,13 @@ RigidBody::~RigidBody() {
     if (physics_) physics_->removeBody(*this, false);
 }
 
-void RigidBody::setBodyType(RigidbodyType2D type) {
+void RigidBody::setKind(BodyKind type) {
     type_ = type;
     if (physics_) physics_->updateBody(*this);
 }
 
-void RigidBody::setIsKinematic(bool kinematic) {
-    setBodyType(kinematic ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+void RigidBody::setKinematic(bool kinematic) {
+    setKind(kinematic ? BodyKind::Kinematic : BodyKind::Dynamic);
 }
 
 void RigidBody::setMass(float mass) {
@@ -34,18 +34,18 @@ void RigidBody::setMass(float mass) {
     if (physics_) physics_->updateBody(*this);
 }
 
-void RigidBody::setGravityScale(float scale) {
-    gravityScale_ = scale;
+void RigidBody::setGravityFactor(float scale) {
+    gravityFactor_ = scale;
     if (physics_) physics_->updateBody(*this);
 }
 
-void RigidBody::setFreezeRotation(bool freeze) {
-    freezeRotation_ = freeze;
+void RigidBody::setLockRotation(bool freeze) {
+    lockRotation_ = freeze;
     if (physics_) physics_->updateBody(*this);
 }
 
-void RigidBody::setLinearDrag(float drag) {
-    linearDrag_ = drag;
+void RigidBody::setDamping(float drag) {
+    damping_ = drag;
     if (physics_) physics_->updateBody(*this);
 }
 
@@ -62,12 +62,12 @@ void RigidBody::setVelocity(glm::vec2 velocity) {
     body_->SetAwake(true);
 }
 
-float RigidBody::angularVelocity() const {
-    return body_ ? body_->GetAngularVelocity() * kDegrees : angularVelocity_;
+float RigidBody::spin() const {
+    return body_ ? body_->GetAngularVelocity() * kDegrees : spin_;
 }
 
-void RigidBody::setAngularVelocity(float degreesPerSecond) {
-    angularVelocity_ = degreesPerSecond;
+void RigidBody::setSpin(float degreesPerSecond) {
+    spin_ = degreesPerSecond;
     if (!body_) return;
     body_->SetAngularVelocity(degreesPerSecond / kDegrees);
     body_->SetAwake(true);
@@ -85,7 +85,7 @@ float RigidBody::rotation() const {
     return std::atan2(x.y, x.x) * kDegrees;
 }
 
-void RigidBody::movePosition(glm::vec2 target) {
+void RigidBody::moveTo(glm::vec2 target) {
     if (!body_) {
         // Outside the world there is no step to wait for.
         glm::vec3 p = transform().position();
@@ -95,7 +95,7 @@ void RigidBody::movePosition(glm::vec2 target) {
     moveTarget_ = target;
 }
 
-void RigidBody::moveRotation(float degrees) {
+void RigidBody::turnTo(float degrees) {
     if (!body_) {
         glm::vec3 euler = transform().eulerAngles();
         transform().setEulerAngles({euler.x, euler.y, degrees});

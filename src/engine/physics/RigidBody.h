@@ -13,7 +13,7 @@ namespace engine {
 
 class Physics;
 
-enum class RigidbodyType2D { Dynamic = 0, Kinematic = 1, Static = 2 };
+enum class BodyKind { Dynamic = 0, Kinematic = 1, Static = 2 };
 
 // A body of the 2D world. Its pose and the transform follow each other:
 // moving the transform moves the body before the next step, and every step
@@ -22,24 +22,24 @@ class RigidBody : public Component {
 public:
     ~RigidBody() override;
 
-    RigidbodyType2D bodyType() const { return type_; }
-    void setBodyType(RigidbodyType2D type);
-    bool isKinematic() const { return type_ == RigidbodyType2D::Kinematic; }
-    void setIsKinematic(bool kinematic);
+    BodyKind kind() const { return type_; }
+    void setKind(BodyKind type);
+    bool kinematic() const { return type_ == BodyKind::Kinematic; }
+    void setKinematic(bool kinematic);
     float mass() const { return mass_; }
     void setMass(float mass);
-    float gravityScale() const { return gravityScale_; }
-    void setGravityScale(float scale);
-    bool freezeRotation() const { return freezeRotation_; }
-    void setFreezeRotation(bool freeze);
-    float linearDrag() const { return linearDrag_; }
-    void setLinearDrag(float drag);
+    float gravityFactor() const { return gravityFactor_; }
+    void setGravityFactor(float scale);
+    bool lockRotation() const { return lockRotation_; }
+    void setLockRotation(bool freeze);
+    float damping() const { return damping_; }
+    void setDamping(float drag);
 
     glm::vec2 velocity() const;
     void setVelocity(glm::vec2 velocity);
     // Degrees per second.
-    float angularVelocity() const;
-    void setAngularVelocity(float degreesPerSecond);
+    float spin() const;
+    void setSpin(float degreesPerSecond);
 
     // World pose of the body (the transform's when it is outside the world).
     glm::vec2 position() const;
@@ -49,8 +49,8 @@ public:
     // it (contacts happen on the way); its velocity is untouched afterwards.
     // A kinematic body lands exactly; a dynamic one covers at most the
     // world's per-step limit (2 units) and stops where contacts stop it.
-    void movePosition(glm::vec2 target);
-    void moveRotation(float degrees);
+    void moveTo(glm::vec2 target);
+    void turnTo(float degrees);
 
     unsigned frameHooks() const override { return 0; }
     void onEnable() override;
@@ -62,14 +62,14 @@ private:
     Physics* physics_ = nullptr;
     b2Body* body_ = nullptr;
     int slot_ = -1;
-    RigidbodyType2D type_ = RigidbodyType2D::Dynamic;
+    BodyKind type_ = BodyKind::Dynamic;
     float mass_ = 1.0f;
-    float gravityScale_ = 0.0f;
-    float linearDrag_ = 0.0f;
-    bool freezeRotation_ = false;
+    float gravityFactor_ = 0.0f;
+    float damping_ = 0.0f;
+    bool lockRotation_ = false;
     bool massDirty_ = false;
     glm::vec2 velocity_{0.0f};  // kept while outside the world
-    float angularVelocity_ = 0.0f;
+    float spin_ = 0.0f;
     std::optional<glm::vec2> moveTarget_;
     std::optional<float> rotationTarget_;
     glm::vec2 savedVelocity_{0.0f};

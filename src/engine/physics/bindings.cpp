@@ -23,8 +23,8 @@ void bindBody(lua::ClassRegistry& classes) {
     classes.define<RigidBody>("RigidBody")
         .base<Component>()
         .registeredFields()
-        .method("MovePosition", &RigidBody::movePosition)
-        .method("MoveRotation", &RigidBody::moveRotation);
+        .method("MoveTo", &RigidBody::moveTo)
+        .method("TurnTo", &RigidBody::turnTo);
 }
 
 void bindWorld(lua::ClassRegistry& classes) {
@@ -33,8 +33,8 @@ void bindWorld(lua::ClassRegistry& classes) {
         .staticProperty(
             "gravity", [] { return Physics::current().gravity(); },
             [](glm::vec2 gravity) { Physics::current().setGravity(gravity); })
-        .staticFunction("OverlapPoint", [](glm::vec2 point) {
-            return Ref<Collider>(Physics::current().overlapPoint(point));
+        .staticFunction("ColliderAt", [](glm::vec2 point) {
+            return Ref<Collider>(Physics::current().colliderAt(point));
         });
 }
 

@@ -27,9 +27,9 @@ struct DrawItem {
 
 std::vector<CameraEffect*> effectsOf(Camera& camera) {
     std::vector<CameraEffect*> effects;
-    for (auto& component : camera.gameObject().components()) {
+    for (auto& component : camera.sceneObject().components()) {
         auto* effect = dynamic_cast<CameraEffect*>(component.get());
-        if (effect && component->isActiveAndEnabled()) effects.push_back(effect);
+        if (effect && component->isRunning()) effects.push_back(effect);
     }
     return effects;
 }
@@ -44,7 +44,7 @@ std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCame
                 if (!renderer || !renderer->enabled()) continue;
                 const glm::vec3 p = object.transform().position();
                 const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
-                items.push_back({renderer, renderer->renderQueue(), renderer->sortingOrder(),
+                items.push_back({renderer, renderer->materialOrder(), renderer->drawOrder(),
                                  distance, items.size()});
             }
             return true;
@@ -105,7 +105,7 @@ void CameraRenderer::render(Camera& camera) {
     for (CameraEffect* effect : effects)
         effect->onPreCull(camera);
 
-    Ref<RenderTarget> target = camera.targetTexture();
+    Ref<RenderTarget> target = camera.target();
     RenderTarget& destination = target ? *target : system->screen();
     std::vector<CameraEffect*> imageSteps;
     for (CameraEffect* effect : effects)
@@ -116,15 +116,15 @@ void CameraRenderer::render(Camera& camera) {
     } else {
         // Each step reads the previous image; the last one writes the target.
         Ref<RenderTarget> source =
-            system->getTemporary(destination.width(), destination.height(), 24);
+            system->borrow(destination.width(), destination.height(), 24);
         drawInto(camera, *source, &system->workers());
         for (size_t i = 0; i < imageSteps.size(); ++i) {
             const bool last = i + 1 == imageSteps.size();
             Ref<RenderTarget> next =
-                last ? nullptr : system->getTemporary(destination.width(), destination.height(), 0);
+                last ? nullptr : system->borrow(destination.width(), destination.height(), 0);
             RenderTarget* out = last ? (target ? target.get() : nullptr) : next.get();
             imageSteps[i]->onRenderImage(camera, *source, out);
-            system->releaseTemporary(source);
+            system->giveBack(source);
             source = next;
         }
     }

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-void Drawable::setSharedMaterial(Ref<Material> material) {
+void Drawable::setBaseMaterial(Ref<Material> material) {
     if (instance_) engine::destroy(*instance_);
     instance_ = nullptr;
     shared_ = std::move(material);
@@ -13,18 +13,18 @@ void Drawable::setSharedMaterial(Ref<Material> material) {
 Material* Drawable::material() {
     if (!instance_) {
         instance_ = shared_ ? Material::instantiate(*shared_) : Material::create(defaultShader());
-        if (!shared_) instance_->setRenderQueue(defaultRenderQueue());
+        if (!shared_) instance_->setDrawOrder(defaultRenderQueue());
     }
     return instance_.get();
 }
 
 void Drawable::setMaterial(Ref<Material> material) {
-    setSharedMaterial(std::move(material));
+    setBaseMaterial(std::move(material));
 }
 
-int Drawable::renderQueue() const {
-    Ref<Material> m = sharedMaterial();
-    return m ? m->renderQueue() : defaultRenderQueue();
+int Drawable::materialOrder() const {
+    Ref<Material> m = baseMaterial();
+    return m ? m->drawOrder() : defaultRenderQueue();
 }
 
 const char* Drawable::defaultShader() const {

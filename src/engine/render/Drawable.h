@@ -10,23 +10,23 @@ class RenderContext;
 // Base of everything a camera draws. Subclasses (sprites, meshes, particle
 // renderers of other modules) emit their geometry through the context.
 //
-// sharedMaterial() is what is drawn: the assigned asset until material() is
+// baseMaterial() is what is drawn: the assigned asset until material() is
 // first used, from then on the renderer's own copy, so changing it never
 // shows through the asset or through other renderers sharing it.
 class Drawable : public SwitchableComponent {
 public:
-    Ref<Material> sharedMaterial() const { return instance_ ? instance_ : shared_; }
-    void setSharedMaterial(Ref<Material> material);
+    Ref<Material> baseMaterial() const { return instance_ ? instance_ : shared_; }
+    void setBaseMaterial(Ref<Material> material);
     // The renderer's own material, copied from the shared one on first use
     // (a fresh default material when there is none).
     Material* material();
     void setMaterial(Ref<Material> material);
     bool hasInstancedMaterial() const { return static_cast<bool>(instance_); }
 
-    int sortingOrder() const { return sortingOrder_; }
-    void setSortingOrder(int order) { sortingOrder_ = order; }
+    int drawOrder() const { return drawOrder_; }
+    void setDrawOrder(int order) { drawOrder_ = order; }
     // The material's queue, else the renderer kind's default.
-    int renderQueue() const;
+    int materialOrder() const;
 
     virtual void draw(RenderContext& context) = 0;
 
@@ -40,7 +40,7 @@ protected:
 private:
     Ref<Material> shared_;
     Ref<Material> instance_;
-    int sortingOrder_ = 0;
+    int drawOrder_ = 0;
 };
 
 }  // namespace engine

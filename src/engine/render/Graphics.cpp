@@ -77,7 +77,7 @@ void Graphics::blit(const Texture& source, RenderTarget* destination, const Mate
                                     : ShaderLibrary::instance().find(ShaderLibrary::kCopy);
     ShaderInput in;
     in.material = material;
-    in.mainTexture = &src;
+    in.texture = &src;
     in.color =
         material && material->hasProperty(Material::kColor) ? material->color() : glm::vec4(1.0f);
     uint8_t* out = dst.pixelsForWriting().data();

@@ -8,9 +8,9 @@
 namespace engine {
 
 void MeshDrawable::draw(RenderContext& context) {
-    auto* filter = gameObject().getComponent<MeshHolder>();
+    auto* filter = sceneObject().getComponent<MeshHolder>();
     if (!filter || !filter->mesh) return;
-    Ref<Material> material = sharedMaterial();
+    Ref<Material> material = baseMaterial();
     context.drawMesh(transform().localToWorldMatrix(), *filter->mesh, material.get());
 }
 

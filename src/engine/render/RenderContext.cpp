@@ -53,8 +53,8 @@ RenderContext::RenderContext(const Camera& camera, DrawList& list, int width, in
       halfHeight_(camera.orthographic() ? camera.orthographicSize()
                                         : std::tan(glm::radians(camera.fieldOfView()) * 0.5f)),
       aspect_(camera.aspect()),
-      near_(camera.nearClipPlane()),
-      far_(camera.farClipPlane()),
+      near_(camera.near()),
+      far_(camera.far()),
       width_(static_cast<float>(width)),
       height_(static_cast<float>(height)) {}
 
@@ -86,10 +86,10 @@ DrawState RenderContext::stateFor(const Material* material, const Texture* textu
         state.shader = &ShaderLibrary::instance().find(material->shader());
         state.tint *= material->color();
         if (!state.texture) {
-            Ref<Texture> main = material->mainTexture();
+            Ref<Texture> main = material->texture();
             state.texture = main.get();
         }
-        solid = solid && material->renderQueue() < kTransparentQueueStart;
+        solid = solid && material->drawOrder() < kTransparentQueueStart;
     }
     state.depthTest = solid;
     state.depthWrite = solid;

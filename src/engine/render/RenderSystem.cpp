@@ -36,7 +36,7 @@ RenderSystem::~RenderSystem() {
     currentSystem = previous_;
     runtime_.loop().removeSystem(system_);
     for (Temporary& t : temporaries_)
-        if (t.texture) engine::destroyImmediate(*t.texture);
+        if (t.texture) engine::destroyNow(*t.texture);
 }
 
 RenderSystem* RenderSystem::currentOrNull() {
@@ -63,7 +63,7 @@ void RenderSystem::renderFrame() {
     const std::vector<Camera*> cameras = Camera::allCameras();
     // Nothing draws on the screen: show black rather than the last picture.
     if (std::none_of(cameras.begin(), cameras.end(),
-                     [](const Camera* c) { return !c->targetTexture(); }))
+                     [](const Camera* c) { return !c->target(); }))
         Rasterizer(PixelTarget::of(*screen_)).clear({0, 0, 0, 1});
     for (Camera* camera : cameras)
         camera->render();
@@ -76,7 +76,7 @@ void RenderSystem::renderFrame() {
 void RenderSystem::dropStaleTemporaries() {
     for (Temporary& t : temporaries_) {
         if (t.texture && !t.inUse && renderedFrames_ - t.releasedAt > kTemporaryLifetimeFrames)
-            engine::destroyImmediate(*t.texture);
+            engine::destroyNow(*t.texture);
     }
     std::erase_if(temporaries_, [](const Temporary& t) { return !t.texture; });
 }
@@ -90,7 +90,7 @@ void RenderSystem::removeOverlay(OverlayId id) {
     std::erase_if(overlays_, [id](const auto& entry) { return entry.first == id; });
 }
 
-Ref<RenderTarget> RenderSystem::getTemporary(int width, int height, int depthBits) {
+Ref<RenderTarget> RenderSystem::borrow(int width, int height, int depthBits) {
     for (Temporary& t : temporaries_) {
         if (t.inUse || !t.texture) continue;
         if (t.texture->width() == width && t.texture->height() == height &&
@@ -105,7 +105,7 @@ Ref<RenderTarget> RenderSystem::getTemporary(int width, int height, int depthBit
     return texture;
 }
 
-void RenderSystem::releaseTemporary(const Ref<RenderTarget>& texture) {
+void RenderSystem::giveBack(const Ref<RenderTarget>& texture) {
     for (Temporary& t : temporaries_) {
         if (t.texture == texture) {
             t.inUse = false;

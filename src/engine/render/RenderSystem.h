@@ -60,8 +60,8 @@ public:
     // Free temporaries not asked for again within this many rendered frames are destroyed.
     static constexpr long long kTemporaryLifetimeFrames = 120;
 
-    Ref<RenderTarget> getTemporary(int width, int height, int depthBits);
-    void releaseTemporary(const Ref<RenderTarget>& texture);
+    Ref<RenderTarget> borrow(int width, int height, int depthBits);
+    void giveBack(const Ref<RenderTarget>& texture);
     // Temporaries handed out and not yet released, and those kept for reuse.
     size_t temporariesInUse() const;
     size_t temporariesFree() const;

@@ -12,12 +12,12 @@ Ref<RenderTarget> RenderTarget::create(int width, int height, int depthBits, std
         std::make_unique<RenderTarget>(width, height, depthBits, std::move(name)));
 }
 
-Ref<RenderTarget> RenderTarget::getTemporary(int width, int height, int depthBits) {
-    return RenderSystem::current().getTemporary(width, height, depthBits);
+Ref<RenderTarget> RenderTarget::borrow(int width, int height, int depthBits) {
+    return RenderSystem::current().borrow(width, height, depthBits);
 }
 
-void RenderTarget::releaseTemporary(const Ref<RenderTarget>& texture) {
-    if (auto* system = RenderSystem::currentOrNull()) system->releaseTemporary(texture);
+void RenderTarget::giveBack(const Ref<RenderTarget>& texture) {
+    if (auto* system = RenderSystem::currentOrNull()) system->giveBack(texture);
 }
 
 Ref<RenderTarget> RenderTarget::active() {
@@ -29,9 +29,9 @@ void RenderTarget::setActive(Ref<RenderTarget> texture) {
     RenderSystem::current().setActive(std::move(texture));
 }
 
-void RenderTarget::destroyNow() {
+void RenderTarget::teardown() {
     depth_ = {};
-    Texture::destroyNow();
+    Texture::teardown();
 }
 
 }  // namespace engine

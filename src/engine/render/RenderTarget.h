@@ -23,8 +23,8 @@ public:
 
     // The temporary pool of the current render system: a free texture of the
     // same size and depth is reused, otherwise a new one is made.
-    static Ref<RenderTarget> getTemporary(int width, int height, int depthBits = 0);
-    static void releaseTemporary(const Ref<RenderTarget>& texture);
+    static Ref<RenderTarget> borrow(int width, int height, int depthBits = 0);
+    static void giveBack(const Ref<RenderTarget>& texture);
 
     // The target that blits without a destination and read-backs use; none
     // is the screen.
@@ -32,7 +32,7 @@ public:
     static void setActive(Ref<RenderTarget> texture);
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     int depthBits_;

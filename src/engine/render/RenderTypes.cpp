@@ -27,17 +27,17 @@ void registerCamera(TypeRegistry& registry) {
             "fieldOfView", ValueType::Float, [](const Camera& c) { return c.fieldOfView(); },
             [](Camera& c, const Value& v) { c.setFieldOfView(v.toFloat()); })
         .property(
-            "nearClipPlane", ValueType::Float, [](const Camera& c) { return c.nearClipPlane(); },
-            [](Camera& c, const Value& v) { c.setNearClipPlane(v.toFloat()); })
+            "near", ValueType::Float, [](const Camera& c) { return c.near(); },
+            [](Camera& c, const Value& v) { c.setNear(v.toFloat()); })
         .property(
-            "farClipPlane", ValueType::Float, [](const Camera& c) { return c.farClipPlane(); },
-            [](Camera& c, const Value& v) { c.setFarClipPlane(v.toFloat()); })
+            "far", ValueType::Float, [](const Camera& c) { return c.far(); },
+            [](Camera& c, const Value& v) { c.setFar(v.toFloat()); })
         .property(
             "depth", ValueType::Float, [](const Camera& c) { return c.depth(); },
             [](Camera& c, const Value& v) { c.setDepth(v.toFloat()); })
         .property(
-            "cullingMask", ValueType::Int, [](const Camera& c) { return c.cullingMask(); },
-            [](Camera& c, const Value& v) { c.setCullingMask(v.toInt()); })
+            "layerMask", ValueType::Int, [](const Camera& c) { return c.layerMask(); },
+            [](Camera& c, const Value& v) { c.setLayerMask(v.toInt()); })
         .property(
             "backgroundColor", ValueType::Color,
             [](const Camera& c) { return c.backgroundColor(); },
@@ -49,9 +49,9 @@ void registerCamera(TypeRegistry& registry) {
                 c.setClearFlags(static_cast<Camera::ClearFlags>(std::clamp(v.toInt(), 0, 2)));
             })
         .property(
-            "targetTexture", ValueType::ObjectRef,
-            [](const Camera& c) { return Ref<Object>(c.targetTexture()); },
-            [](Camera& c, const Value& v) { c.setTargetTexture(v.toObject().as<RenderTarget>()); },
+            "target", ValueType::ObjectRef,
+            [](const Camera& c) { return Ref<Object>(c.target()); },
+            [](Camera& c, const Value& v) { c.setTarget(v.toObject().as<RenderTarget>()); },
             "RenderTarget");
 }
 
@@ -59,12 +59,12 @@ void registerCamera(TypeRegistry& registry) {
 void registerDrawables(TypeRegistry& registry) {
     registry.add<Drawable>("Drawable", "SwitchableComponent")
         .property(
-            "sortingOrder", ValueType::Int, [](const Drawable& r) { return r.sortingOrder(); },
-            [](Drawable& r, const Value& v) { r.setSortingOrder(v.toInt()); })
+            "drawOrder", ValueType::Int, [](const Drawable& r) { return r.drawOrder(); },
+            [](Drawable& r, const Value& v) { r.setDrawOrder(v.toInt()); })
         .property(
-            "sharedMaterial", ValueType::ObjectRef,
-            [](const Drawable& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](Drawable& r, const Value& v) { r.setSharedMaterial(v.toObject().as<Material>()); },
+            "baseMaterial", ValueType::ObjectRef,
+            [](const Drawable& r) { return Ref<Object>(r.baseMaterial()); },
+            [](Drawable& r, const Value& v) { r.setBaseMaterial(v.toObject().as<Material>()); },
             "Material");
     registry.add<SpriteDrawable>("SpriteDrawable", "Drawable")
         .field("sprite", &SpriteDrawable::sprite, "Sprite")

@@ -7,7 +7,7 @@ namespace engine {
 
 void SpriteDrawable::draw(RenderContext& context) {
     if (!sprite || !sprite->texture()) return;
-    Ref<Material> material = sharedMaterial();
+    Ref<Material> material = baseMaterial();
     context.drawSprite(transform().localToWorldMatrix(), *sprite, color, flipX, flipY,
                        material.get());
 }

@@ -20,22 +20,22 @@ void bindCamera(lua::ClassRegistry& classes) {
         .property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
         .property("orthographicSize", &Camera::orthographicSize, &Camera::setOrthographicSize)
         .property("fieldOfView", &Camera::fieldOfView, &Camera::setFieldOfView)
-        .property("nearClipPlane", &Camera::nearClipPlane, &Camera::setNearClipPlane)
-        .property("farClipPlane", &Camera::farClipPlane, &Camera::setFarClipPlane)
+        .property("near", &Camera::near, &Camera::setNear)
+        .property("far", &Camera::far, &Camera::setFar)
         .property("depth", &Camera::depth, &Camera::setDepth)
-        .property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
+        .property("layerMask", &Camera::layerMask, &Camera::setLayerMask)
         .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
-        .property("targetTexture", &Camera::targetTexture,
-                  [](Camera& c, RenderTarget* t) { c.setTargetTexture(Ref<RenderTarget>(t)); })
-        .property("pixelWidth", &Camera::pixelWidth)
-        .property("pixelHeight", &Camera::pixelHeight)
+        .property("target", &Camera::target,
+                  [](Camera& c, RenderTarget* t) { c.setTarget(Ref<RenderTarget>(t)); })
+        .property("widthPixels", &Camera::widthPixels)
+        .property("heightPixels", &Camera::heightPixels)
         .property("aspect", &Camera::aspect, &Camera::setAspect)
-        .method("ScreenToWorldPoint", &Camera::screenToWorldPoint)
-        .method("WorldToScreenPoint", &Camera::worldToScreenPoint)
-        .method("ScreenToViewportPoint", &Camera::screenToViewportPoint)
-        .method("ViewportToScreenPoint", &Camera::viewportToScreenPoint)
-        .method("WorldToViewportPoint", &Camera::worldToViewportPoint)
-        .method("ViewportToWorldPoint", &Camera::viewportToWorldPoint)
+        .method("ScreenToWorld", &Camera::screenToWorld)
+        .method("WorldToScreen", &Camera::worldToScreen)
+        .method("ScreenToView", &Camera::screenToView)
+        .method("ViewToScreen", &Camera::viewToScreen)
+        .method("WorldToView", &Camera::worldToView)
+        .method("ViewToWorld", &Camera::viewToWorld)
         .method("Render", &Camera::render);
 }
 
@@ -49,7 +49,7 @@ void bindMaterial(lua::ClassRegistry& classes) {
         .property(
             "color", [](const Material& m) { return m.color(); },
             [](Material& m, glm::vec4 c) { m.setColor(c); })
-        .property("renderQueue", &Material::renderQueue, &Material::setRenderQueue)
+        .property("drawOrder", &Material::drawOrder, &Material::setDrawOrder)
         .method("SetColor",
                 [](Material& m, const std::string& name, glm::vec4 c) { m.setColor(name, c); })
         .method("GetColor",
@@ -70,9 +70,9 @@ void bindDrawables(lua::ClassRegistry& classes) {
         .property(
             "material", [](Drawable& r) { return Ref<Material>(r.material()); },
             [](Drawable& r, Material* m) { r.setMaterial(Ref<Material>(m)); })
-        .property("sharedMaterial", &Drawable::sharedMaterial,
-                  [](Drawable& r, Material* m) { r.setSharedMaterial(Ref<Material>(m)); })
-        .property("sortingOrder", &Drawable::sortingOrder, &Drawable::setSortingOrder);
+        .property("baseMaterial", &Drawable::baseMaterial,
+                  [](Drawable& r, Material* m) { r.setBaseMaterial(Ref<Material>(m)); })
+        .property("drawOrder", &Drawable::drawOrder, &Drawable::setDrawOrder);
     classes.define<SpriteDrawable>("SpriteDrawable")
         .base<Drawable>()
         .property(
@@ -93,12 +93,12 @@ void bindRenderTarget(lua::ClassRegistry& classes) {
         .base<Object>()
         .property("width", [](const RenderTarget& t) { return t.width(); })
         .property("height", [](const RenderTarget& t) { return t.height(); })
-        .staticFunction("GetTemporary",
+        .staticFunction("Borrow",
                         [](int width, int height, std::optional<int> depth) {
-                            return RenderTarget::getTemporary(width, height, depth.value_or(0));
+                            return RenderTarget::borrow(width, height, depth.value_or(0));
                         })
-        .staticFunction("ReleaseTemporary", [](RenderTarget* t) {
-            RenderTarget::releaseTemporary(Ref<RenderTarget>(t));
+        .staticFunction("Return", [](RenderTarget* t) {
+            RenderTarget::giveBack(Ref<RenderTarget>(t));
         });
 }
 

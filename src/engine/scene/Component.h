@@ -31,12 +31,12 @@ public:
     Component();
     ~Component() override;
 
-    SceneObject& gameObject() const { return *gameObject_; }
+    SceneObject& sceneObject() const { return *sceneObject_; }
     Placement& transform() const;
     Ref<SceneObject> gameObjectRef() const;
 
     // Active in hierarchy and (for behaviours) enabled: hooks are delivered.
-    bool isActiveAndEnabled() const;
+    bool isRunning() const;
     // Component-level switch; plain components are always enabled.
     virtual bool isEnabledSelf() const { return true; }
 
@@ -87,7 +87,7 @@ public:
     virtual void onTriggerExit2D(const ColliderRef& other) {}
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
     // Re-evaluates whether hooks should be delivered and runs
     // onEnable/onDisable on a change. SwitchableComponents call it when toggled.
     void refreshEnabledState();
@@ -101,7 +101,7 @@ private:
     void runStart();
     void runDestroyHooks();
 
-    SceneObject* gameObject_ = nullptr;
+    SceneObject* sceneObject_ = nullptr;
     mutable const TypeInfo* typeInfo_ = nullptr;
     mutable bool typeLooked_ = false;
     bool awoken_ = false;

@@ -13,19 +13,19 @@ constexpr double kSmoothing = 0.2;
 void FrameTime::beginFrame(double realNow) {
     const double elapsed = std::max(0.0, realNow - lastReal_);
     lastReal_ = realNow;
-    realtimeSinceStartup_ = realNow - startReal_;
-    unscaledDeltaTime_ = std::min(elapsed, maximumDeltaTime_);
-    deltaTime_ = unscaledDeltaTime_ * timeScale_;
-    smoothDeltaTime_ = frameCount_ == 0
-                           ? deltaTime_
-                           : smoothDeltaTime_ + (deltaTime_ - smoothDeltaTime_) * kSmoothing;
-    time_ += deltaTime_;
-    unscaledTime_ += unscaledDeltaTime_;
+    sinceStart_ = realNow - startReal_;
+    realDelta_ = std::min(elapsed, maxDelta_);
+    delta_ = realDelta_ * timeScale_;
+    smoothDelta_ = frameCount_ == 0
+                           ? delta_
+                           : smoothDelta_ + (delta_ - smoothDelta_) * kSmoothing;
+    time_ += delta_;
+    realElapsed_ += realDelta_;
     ++frameCount_;
 }
 
 void FrameTime::beginFixedStep() {
-    fixedTime_ += fixedDeltaTime_;
+    fixedElapsed_ += fixedStep_;
     inFixedStep_ = true;
 }
 

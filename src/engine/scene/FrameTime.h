@@ -3,26 +3,26 @@
 namespace engine {
 
 // FrameTime facts of the current frame, written by the player loop.
-// Inside a fixed step deltaTime() answers the fixed delta, as hooks expect.
+// Inside a fixed step delta() answers the fixed delta, as hooks expect.
 class FrameTime {
 public:
     static constexpr double kDefaultFixedDelta = 0.02;
     static constexpr double kMaximumDelta = 1.0 / 3.0;
 
-    double deltaTime() const { return inFixedStep_ ? fixedDeltaTime_ : deltaTime_; }
-    double unscaledDeltaTime() const { return unscaledDeltaTime_; }
-    double smoothDeltaTime() const { return smoothDeltaTime_; }
-    double fixedDeltaTime() const { return fixedDeltaTime_; }
-    void setFixedDeltaTime(double seconds) { fixedDeltaTime_ = seconds; }
-    // Scaled game time since start-up; fixedTime() is the time of the last fixed step.
-    double time() const { return inFixedStep_ ? fixedTime_ : time_; }
-    double fixedTime() const { return fixedTime_; }
-    double unscaledTime() const { return unscaledTime_; }
-    double realtimeSinceStartup() const { return realtimeSinceStartup_; }
+    double delta() const { return inFixedStep_ ? fixedStep_ : delta_; }
+    double realDelta() const { return realDelta_; }
+    double smoothDelta() const { return smoothDelta_; }
+    double fixedStep() const { return fixedStep_; }
+    void setFixedStep(double seconds) { fixedStep_ = seconds; }
+    // Scaled game time since start-up; fixedElapsed() is the time of the last fixed step.
+    double time() const { return inFixedStep_ ? fixedElapsed_ : time_; }
+    double fixedElapsed() const { return fixedElapsed_; }
+    double realElapsed() const { return realElapsed_; }
+    double sinceStart() const { return sinceStart_; }
     double timeScale() const { return timeScale_; }
     // A longer frame counts as this long, so a stall cannot flood the fixed steps.
-    double maximumDeltaTime() const { return maximumDeltaTime_; }
-    void setMaximumDeltaTime(double seconds) { maximumDeltaTime_ = seconds; }
+    double maxDelta() const { return maxDelta_; }
+    void setMaxDelta(double seconds) { maxDelta_ = seconds; }
     void setTimeScale(double scale) { timeScale_ = scale < 0.0 ? 0.0 : scale; }
     long long frameCount() const { return frameCount_; }
     bool inFixedStep() const { return inFixedStep_; }
@@ -40,16 +40,16 @@ private:
     void beginFixedStep();
     void endFixedStep() { inFixedStep_ = false; }
 
-    double deltaTime_ = 0.0;
-    double unscaledDeltaTime_ = 0.0;
-    double smoothDeltaTime_ = 0.0;
-    double fixedDeltaTime_ = kDefaultFixedDelta;
+    double delta_ = 0.0;
+    double realDelta_ = 0.0;
+    double smoothDelta_ = 0.0;
+    double fixedStep_ = kDefaultFixedDelta;
     double time_ = 0.0;
-    double fixedTime_ = 0.0;
-    double unscaledTime_ = 0.0;
-    double realtimeSinceStartup_ = 0.0;
+    double fixedElapsed_ = 0.0;
+    double realElapsed_ = 0.0;
+    double sinceStart_ = 0.0;
     double timeScale_ = 1.0;
-    double maximumDeltaTime_ = kMaximumDelta;
+    double maxDelta_ = kMaximumDelta;
     double startReal_ = 0.0;
     double lastReal_ = 0.0;
     long long frameCount_ = 0;

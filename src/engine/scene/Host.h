@@ -44,32 +44,32 @@ public:
 
     PlatformKind platform() const { return platform_; }
     void setPlatform(PlatformKind platform) { platform_ = platform; }
-    bool isMobilePlatform() const { return platform_ != PlatformKind::Desktop; }
+    bool isMobile() const { return platform_ != PlatformKind::Desktop; }
 
     // The installed package: the first scene and its "StreamingAssets" folder.
     const std::filesystem::path& packageDirectory() const { return packageDirectory_; }
     void setPackageDirectory(std::filesystem::path dir) { packageDirectory_ = std::move(dir); }
-    std::filesystem::path streamingAssetsPath() const {
+    std::filesystem::path packageBundleFolder() const {
         return packageDirectory_ / "StreamingAssets";
     }
     // The writable data directory (settings, log, updated bundles, scripts).
     const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
     void setDataDirectory(std::filesystem::path dir) { dataDirectory_ = std::move(dir); }
 
-    SystemLanguage systemLanguage() const { return language_; }
-    void setSystemLanguage(SystemLanguage language) { language_ = language; }
+    SystemLanguage language() const { return language_; }
+    void setLanguage(SystemLanguage language) { language_ = language; }
 
-    int targetFrameRate() const { return targetFrameRate_; }
-    void setTargetFrameRate(int rate) { targetFrameRate_ = rate; }
+    int frameRateCap() const { return frameRateCap_; }
+    void setFrameRateCap(int rate) { frameRateCap_ = rate; }
     // The rate the loop actually aims at: the target, or the default when <= 0.
     int effectiveFrameRate() const {
-        return targetFrameRate_ > 0 ? targetFrameRate_ : kDefaultFrameRate;
+        return frameRateCap_ > 0 ? frameRateCap_ : kDefaultFrameRate;
     }
     int sleepTimeout() const { return sleepTimeout_; }
     void setSleepTimeout(int timeout) { sleepTimeout_ = timeout; }
 
-    NetworkReachability internetReachability() const { return reachability_; }
-    void setInternetReachability(NetworkReachability reachability) { reachability_ = reachability; }
+    NetworkReachability network() const { return reachability_; }
+    void setNetwork(NetworkReachability reachability) { reachability_ = reachability; }
 
     bool isFocused() const { return focused_; }
     bool isPaused() const { return paused_; }
@@ -91,7 +91,7 @@ private:
     std::filesystem::path packageDirectory_ = ".";
     std::filesystem::path dataDirectory_ = ".";
     SystemLanguage language_ = SystemLanguage::English;
-    int targetFrameRate_ = kPlatformDefaultFrameRate;
+    int frameRateCap_ = kPlatformDefaultFrameRate;
     int sleepTimeout_ = kSystemSleepSetting;
     NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
     bool focused_ = true;

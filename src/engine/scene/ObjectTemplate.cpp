@@ -30,7 +30,7 @@ public:
     SceneObject& cloneTree(const SceneObject& source, Placement* parent, bool top) {
         SceneObject& clone =
             SceneObject::create(top ? source.name() + "(Clone)" : source.name(), parent);
-        clone.setActive(top ? false : source.activeSelf());
+        clone.setActive(top ? false : source.isActive());
         clone.setTag(source.tag());
         clone.setLayer(source.layer());
         const Placement& from = source.transform();
@@ -59,7 +59,7 @@ public:
                     field->set(*target, remap(field->get(*from)));
                 } catch (const std::exception& e) {
                     log::error("Cloning field '{}' on '{}': {}", field->name,
-                               target->gameObject().name(), e.what());
+                               target->sceneObject().name(), e.what());
                 }
             }
         }
@@ -72,7 +72,7 @@ private:
         auto* copy = dynamic_cast<Component*>(made.get());
         if (!copy) {
             log::warning("'{}' has a component without a registered factory; it was not cloned",
-                         component.gameObject().name());
+                         component.sceneObject().name());
             return;
         }
         made.release();
@@ -111,7 +111,7 @@ SceneObject& instantiate(const SceneObject& original, Placement* parent, bool wo
         clone.transform().setRotation(original.transform().rotation());
     }
     cloner.copyFields();
-    clone.setActive(original.activeSelf());
+    clone.setActive(original.isActive());
     return clone;
 }
 

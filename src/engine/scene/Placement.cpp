@@ -43,10 +43,10 @@ glm::vec3 eulerDegreesFromQuat(const glm::quat& rotation) {
             normalizeDegrees(glm::degrees(z))};
 }
 
-glm::vec3 Placement::localEulerAngles() const {
+glm::vec3 Placement::localAngles() const {
     return eulerDegreesFromQuat(localRotation_);
 }
-void Placement::setLocalEulerAngles(const glm::vec3& degrees) {
+void Placement::setLocalAngles(const glm::vec3& degrees) {
     localRotation_ = quatFromEulerDegrees(degrees);
 }
 glm::vec3 Placement::eulerAngles() const {
@@ -89,18 +89,18 @@ void Placement::setRotation(const glm::quat& rotation) {
     localRotation_ = up ? glm::inverse(up->rotation()) * rotation : rotation;
 }
 
-glm::vec3 Placement::lossyScale() const {
+glm::vec3 Placement::worldScale() const {
     // Scale left once the world rotation is taken out of the world matrix.
     const glm::mat3 scaled =
         glm::mat3_cast(glm::inverse(rotation())) * glm::mat3(localToWorldMatrix());
     return {scaled[0][0], scaled[1][1], scaled[2][2]};
 }
 
-glm::vec3 Placement::transformPoint(const glm::vec3& point) const {
+glm::vec3 Placement::toWorld(const glm::vec3& point) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(point, 1.0f));
 }
 
-glm::vec3 Placement::inverseTransformPoint(const glm::vec3& point) const {
+glm::vec3 Placement::toLocal(const glm::vec3& point) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(point, 1.0f));
 }
 
@@ -122,28 +122,28 @@ void Placement::rotate(const glm::vec3& eulerDegrees, Space space) {
 }
 
 Placement* Placement::parent() const {
-    SceneObject* up = gameObject().parent();
+    SceneObject* up = sceneObject().parent();
     return up ? &up->transform() : nullptr;
 }
 
 void Placement::setParent(Placement* parent, bool worldPositionStays) {
-    gameObject().setParent(parent ? &parent->gameObject() : nullptr, worldPositionStays);
+    sceneObject().setParent(parent ? &parent->sceneObject() : nullptr, worldPositionStays);
 }
 
 int Placement::childCount() const {
-    return static_cast<int>(gameObject().children().size());
+    return static_cast<int>(sceneObject().children().size());
 }
 
 Placement& Placement::child(int index) const {
-    return gameObject().children().at(index)->transform();
+    return sceneObject().children().at(index)->transform();
 }
 
 int Placement::siblingIndex() const {
-    return gameObject().siblingIndex();
+    return sceneObject().siblingIndex();
 }
 
 void Placement::setSiblingIndex(int index) {
-    gameObject().setSiblingIndex(index);
+    sceneObject().setSiblingIndex(index);
 }
 
 Placement* Placement::find(std::string_view path) const {
@@ -154,7 +154,7 @@ Placement* Placement::find(std::string_view path) const {
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
         if (segment.empty()) continue;
         const Placement* next = nullptr;
-        for (auto& child : at->gameObject().children()) {
+        for (auto& child : at->sceneObject().children()) {
             if (child->name() == segment) {
                 next = &child->transform();
                 break;

@@ -22,8 +22,8 @@ public:
     void setLocalScale(const glm::vec3& scale) { localScale_ = scale; }
 
     // Euler angles in degrees, applied z, then x, then y (the usual engine order).
-    glm::vec3 localEulerAngles() const;
-    void setLocalEulerAngles(const glm::vec3& degrees);
+    glm::vec3 localAngles() const;
+    void setLocalAngles(const glm::vec3& degrees);
     glm::vec3 eulerAngles() const;
     void setEulerAngles(const glm::vec3& degrees);
 
@@ -32,12 +32,12 @@ public:
     glm::quat rotation() const;
     void setRotation(const glm::quat& rotation);
     // World scale ignoring any skew from rotated, non-uniformly scaled parents.
-    glm::vec3 lossyScale() const;
+    glm::vec3 worldScale() const;
 
     glm::mat4 localToWorldMatrix() const;
     glm::mat4 worldToLocalMatrix() const;
-    glm::vec3 transformPoint(const glm::vec3& point) const;
-    glm::vec3 inverseTransformPoint(const glm::vec3& point) const;
+    glm::vec3 toWorld(const glm::vec3& point) const;
+    glm::vec3 toLocal(const glm::vec3& point) const;
     glm::vec3 transformDirection(const glm::vec3& direction) const;
 
     // Moves in local axes (self) or world axes.

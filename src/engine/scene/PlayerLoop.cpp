@@ -132,8 +132,8 @@ void PlayerLoop::compact(int list) {
 
 void PlayerLoop::runFixedSteps() {
     FrameTime& time = runtime_.time();
-    const double step = time.fixedDeltaTime();
-    accumulator_ += time.deltaTime();
+    const double step = time.fixedStep();
+    accumulator_ += time.delta();
     lastFixedSteps_ = 0;
     while (accumulator_ + kStepEpsilon >= step && lastFixedSteps_ < maxFixedSteps_) {
         time.beginFixedStep();

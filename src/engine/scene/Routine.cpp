@@ -33,7 +33,7 @@ void Routine::WaitAwaiter::await_suspend(Handle handle) {
         promise.sinceFrame = time.frameCount();
         if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.time();
         if (promise.wait.kind == Wait::Kind::RealSeconds)
-            promise.deadline += time.realtimeSinceStartup();
+            promise.deadline += time.sinceStart();
     }
 }
 
@@ -101,7 +101,7 @@ bool waitIsOver(const Routine::promise_type& promise, const FrameTime& time) {
         case Wait::Kind::ScaledSeconds:
             return time.time() >= promise.deadline;
         case Wait::Kind::RealSeconds:
-            return time.realtimeSinceStartup() >= promise.deadline;
+            return time.sinceStart() >= promise.deadline;
         case Wait::Kind::Until:
             return !wait.predicate || wait.predicate();
         case Wait::Kind::Operation:

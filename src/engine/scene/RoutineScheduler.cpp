@@ -13,7 +13,7 @@ namespace {
 // The routine may have destroyed its own owner before failing.
 std::string ownerName(const RoutineScheduler::Entry& entry) {
     Component* owner = entry.owner.get();
-    return owner ? owner->gameObject().name() : std::string("(destroyed)");
+    return owner ? owner->sceneObject().name() : std::string("(destroyed)");
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ RoutineHandle RoutineScheduler::start(Component& owner, Routine routine) {
         token->running = false;
         return RoutineHandle(token);
     }
-    if (!owner.gameObject().activeInHierarchy()) {
-        log::error("Routine not started: '{}' is inactive", owner.gameObject().name());
+    if (!owner.sceneObject().isActiveInScene()) {
+        log::error("Routine not started: '{}' is inactive", owner.sceneObject().name());
         token->running = false;
         return RoutineHandle(token);
     }
@@ -59,7 +59,7 @@ void RoutineScheduler::resumeAll(const FrameTime& time) {
 
 bool RoutineScheduler::advance(Entry& entry, const FrameTime* time) {
     Component* owner = entry.owner.get();
-    if (entry.token->stopRequested || !owner || !owner->gameObject().activeInHierarchy()) {
+    if (entry.token->stopRequested || !owner || !owner->sceneObject().isActiveInScene()) {
         finish(entry);
         return false;
     }

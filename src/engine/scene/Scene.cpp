@@ -33,7 +33,7 @@ SceneObject* Scene::findByPath(std::string_view path) const {
         slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (auto& root : roots_) {
         if (root->name() != rootName) continue;
-        if (Placement* found = root->transform().find(rest)) return &found->gameObject();
+        if (Placement* found = root->transform().find(rest)) return &found->sceneObject();
     }
     return nullptr;
 }
@@ -45,7 +45,7 @@ void Scene::forEach(const std::function<bool(SceneObject&)>& f, bool includeInac
     while (!stack.empty()) {
         SceneObject* object = stack.back();
         stack.pop_back();
-        if (!includeInactive && !object->activeInHierarchy()) continue;
+        if (!includeInactive && !object->isActiveInScene()) continue;
         if (!f(*object)) return;
         const auto& children = object->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -64,11 +64,11 @@ SceneObject* Scene::findByName(std::string_view name) const {
     return found;
 }
 
-SceneObject* Scene::findWithTag(std::string_view tag) const {
+SceneObject* Scene::findByTag(std::string_view tag) const {
     SceneObject* found = nullptr;
     forEach(
         [&](SceneObject& object) {
-            if (object.compareTag(tag)) found = &object;
+            if (object.hasTag(tag)) found = &object;
             return found == nullptr;
         },
         false);
@@ -79,7 +79,7 @@ std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> found;
     forEach(
         [&](SceneObject& object) {
-            if (object.compareTag(tag)) found.push_back(&object);
+            if (object.hasTag(tag)) found.push_back(&object);
             return true;
         },
         false);
@@ -87,7 +87,7 @@ std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
 }
 
 void Scene::dontDestroyOnLoad(SceneObject& object) {
-    object.transform().root().gameObject().dontDestroyOnLoad_ = true;
+    object.transform().root().sceneObject().dontDestroyOnLoad_ = true;
 }
 
 void Scene::load(const SceneDocument& document, std::string name) {
@@ -95,7 +95,7 @@ void Scene::load(const SceneDocument& document, std::string name) {
     for (auto& root : roots_)
         if (!root->dontDestroyOnLoad_) doomed.emplace_back(root.get());
     for (auto& object : doomed)
-        if (SceneObject* alive = object.get()) destroyImmediate(*alive);
+        if (SceneObject* alive = object.get()) destroyNow(*alive);
     name_ = std::move(name);
     document.instantiate();
 }
@@ -115,7 +115,7 @@ void Scene::clear() {
     pendingLoad_.reset();
     while (!roots_.empty()) {
         Ref<SceneObject> last(roots_.back().get());
-        destroyImmediate(*last);
+        destroyNow(*last);
         // Still there: it is being destroyed further up the stack; just drop it.
         if (last && !roots_.empty() && roots_.back().get() == last.get()) roots_.pop_back();
     }

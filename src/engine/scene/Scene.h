@@ -27,7 +27,7 @@ public:
     SceneObject* findByPath(std::string_view path) const;
     // First active object with that name, in hierarchy order.
     SceneObject* findByName(std::string_view name) const;
-    SceneObject* findWithTag(std::string_view tag) const;
+    SceneObject* findByTag(std::string_view tag) const;
     std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
 
     // Root objects so marked survive load(); others are destroyed by it.

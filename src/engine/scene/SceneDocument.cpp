@@ -152,7 +152,7 @@ public:
         object.setLayer(desc.layer);
         Placement& transform = object.transform();
         transform.setLocalPosition(desc.position);
-        transform.setLocalEulerAngles(desc.rotation);
+        transform.setLocalAngles(desc.rotation);
         transform.setLocalScale(desc.scale);
         byPath_.emplace(path, &object);
         for (const ComponentDesc& componentDesc : desc.components) {
@@ -177,7 +177,7 @@ public:
             const TypeInfo* info = component->typeInfo();
             for (auto& [key, value] : desc->fields.items()) {
                 const FieldInfo* field = info ? info->findField(key) : nullptr;
-                const std::string owner = component->gameObject().name();
+                const std::string owner = component->sceneObject().name();
                 if (!field || !field->set) {
                     log::warning("Unknown field '{}' of {} on '{}'", key, desc->type, owner);
                     continue;

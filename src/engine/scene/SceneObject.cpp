@@ -24,13 +24,13 @@ SceneObject::~SceneObject() {
 }
 
 SceneObject& SceneObject::create(std::string name, Placement* parent) {
-    Scene& scene = parent ? parent->gameObject().scene() : Runtime::current().scene();
+    Scene& scene = parent ? parent->sceneObject().scene() : Runtime::current().scene();
     std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), scene));
     SceneObject& created = *object;
     if (parent) {
-        SceneObject& owner = parent->gameObject();
+        SceneObject& owner = parent->sceneObject();
         created.parent_ = &owner;
-        created.activeInHierarchy_ = owner.activeInHierarchy_;
+        created.isActiveInScene_ = owner.isActiveInScene_;
         owner.children_.push_back(std::move(object));
     } else {
         scene.adoptRoot(std::move(object));
@@ -42,11 +42,11 @@ SceneObject* SceneObject::find(std::string_view nameOrPath) {
     Scene& scene = Runtime::current().scene();
     if (nameOrPath.find('/') == std::string_view::npos) return scene.findByName(nameOrPath);
     SceneObject* found = scene.findByPath(nameOrPath);
-    return found && found->activeInHierarchy() ? found : nullptr;
+    return found && found->isActiveInScene() ? found : nullptr;
 }
 
-SceneObject* SceneObject::findWithTag(std::string_view tag) {
-    return Runtime::current().scene().findWithTag(tag);
+SceneObject* SceneObject::findByTag(std::string_view tag) {
+    return Runtime::current().scene().findByTag(tag);
 }
 
 std::vector<SceneObject*> SceneObject::findAllByTag(std::string_view tag) {
@@ -54,15 +54,15 @@ std::vector<SceneObject*> SceneObject::findAllByTag(std::string_view tag) {
 }
 
 void SceneObject::setActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
-    updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+    if (isActive_ == active) return;
+    isActive_ = active;
+    updateActiveInHierarchy(parent_ ? parent_->isActiveInScene_ : true);
 }
 
 void SceneObject::updateActiveInHierarchy(bool parentActive) {
-    const bool active = parentActive && activeSelf_;
-    if (active == activeInHierarchy_) return;
-    activeInHierarchy_ = active;
+    const bool active = parentActive && isActive_;
+    if (active == isActiveInScene_) return;
+    isActiveInScene_ = active;
     Ref<SceneObject> self(this);
     if (active) {
         activateComponents();
@@ -71,13 +71,13 @@ void SceneObject::updateActiveInHierarchy(bool parentActive) {
     }
     // Hooks may have rearranged or destroyed things; walk what is left.
     for (size_t i = 0; self && i < children_.size(); ++i)
-        children_[i]->updateActiveInHierarchy(activeInHierarchy_);
+        children_[i]->updateActiveInHierarchy(isActiveInScene_);
 }
 
 // Hooks may destroy this object at once; the handle notices before the next step.
 void SceneObject::activateComponents() {
     Ref<SceneObject> self(this);
-    for (size_t i = 0; self && activeInHierarchy_ && i < components_.size(); ++i) {
+    for (size_t i = 0; self && isActiveInScene_ && i < components_.size(); ++i) {
         Ref<Component> component(components_[i].get());
         component->runAwake();
         if (component) component->refreshEnabledState();
@@ -97,7 +97,7 @@ Component& SceneObject::addComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     added.attach(*this);
     components_.push_back(std::move(component));
-    if (activeInHierarchy_) {
+    if (isActiveInScene_) {
         Ref<Component> handle(added);
         added.runAwake();
         if (handle) added.refreshEnabledState();
@@ -139,7 +139,7 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
     }
     const glm::vec3 position = transform_->position();
     const glm::quat rotation = transform_->rotation();
-    const glm::vec3 scale = transform_->lossyScale();
+    const glm::vec3 scale = transform_->worldScale();
 
     std::unique_ptr<SceneObject> self = takeFromParent();
     if (parent) {
@@ -153,12 +153,12 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
     if (worldPositionStays) {
         transform_->setPosition(position);
         transform_->setRotation(rotation);
-        const glm::vec3 parentScale = parent_ ? parent_->transform_->lossyScale() : glm::vec3(1.0f);
+        const glm::vec3 parentScale = parent_ ? parent_->transform_->worldScale() : glm::vec3(1.0f);
         auto divide = [](float a, float b) { return b == 0.0f ? a : a / b; };
         transform_->setLocalScale({divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
                                    divide(scale.z, parentScale.z)});
     }
-    updateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+    updateActiveInHierarchy(parent_ ? parent_->isActiveInScene_ : true);
 }
 
 std::unique_ptr<SceneObject> SceneObject::takeFromParent() {
@@ -226,9 +226,9 @@ void forEachEnabled(SceneObject& root, F&& f) {
     while (!stack.empty()) {
         SceneObject* object = stack.back();
         stack.pop_back();
-        if (!object->activeInHierarchy()) continue;
+        if (!object->isActiveInScene()) continue;
         for (auto& component : object->components())
-            if (component->isActiveAndEnabled()) targets.emplace_back(component.get());
+            if (component->isRunning()) targets.emplace_back(component.get());
         for (auto it = object->children().rbegin(); it != object->children().rend(); ++it)
             stack.push_back(it->get());
     }
@@ -307,7 +307,7 @@ void SceneObject::runDestroyHooksDeep() {
     invalidate();
 }
 
-void SceneObject::destroyNow() {
+void SceneObject::teardown() {
     // Children first, every onDisable before any onDestroy; then the tree is freed.
     runDisableHooksDeep();
     runDestroyHooksDeep();

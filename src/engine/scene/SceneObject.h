@@ -24,7 +24,7 @@ public:
     static SceneObject& create(std::string name, Placement* parent = nullptr);
     // Finds an active object by name, or by path when the name holds a '/'.
     static SceneObject* find(std::string_view nameOrPath);
-    static SceneObject* findWithTag(std::string_view tag);
+    static SceneObject* findByTag(std::string_view tag);
     static std::vector<SceneObject*> findAllByTag(std::string_view tag);
 
     ~SceneObject() override;
@@ -34,12 +34,12 @@ public:
 
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
-    bool compareTag(std::string_view tag) const { return tag_ == tag; }
+    bool hasTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer) { layer_ = layer; }
 
-    bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
+    bool isActive() const { return isActive_; }
+    bool isActiveInScene() const { return isActiveInScene_; }
     void setActive(bool active);
 
     // Hierarchy.
@@ -119,7 +119,7 @@ public:
     void broadcastApplicationQuit();
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     friend class Scene;
@@ -132,7 +132,7 @@ private:
     // false. Inactive subtrees are skipped unless `includeInactive`.
     template <class F>
     bool visit(bool includeInactive, F&& f) const {
-        if (!includeInactive && !activeInHierarchy_) return true;
+        if (!includeInactive && !isActiveInScene_) return true;
         if (!f(*this)) return false;
         for (auto& child : children_)
             if (!child->visit(includeInactive, f)) return false;
@@ -153,8 +153,8 @@ private:
     SceneObject* parent_ = nullptr;
     std::string tag_ = "Untagged";
     int layer_ = 0;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
+    bool isActive_ = true;
+    bool isActiveInScene_ = true;
     bool dontDestroyOnLoad_ = false;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<SceneObject>> children_;

@@ -109,7 +109,7 @@ void TypeRegistry::registerSceneTypes() {
             "layer", ValueType::Int, [](const SceneObject& g) { return g.layer(); },
             [](SceneObject& g, const Value& v) { g.setLayer(v.toInt()); })
         .property(
-            "activeSelf", ValueType::Bool, [](const SceneObject& g) { return g.activeSelf(); },
+            "isActive", ValueType::Bool, [](const SceneObject& g) { return g.isActive(); },
             nullptr);
     add<Component>("Component", "Object").noFactory();
     add<SwitchableComponent>("SwitchableComponent", "Component")
@@ -123,9 +123,9 @@ void TypeRegistry::registerSceneTypes() {
             "localPosition", ValueType::Vec3, [](const Placement& t) { return t.localPosition(); },
             [](Placement& t, const Value& v) { t.setLocalPosition(v.get<glm::vec3>()); })
         .property(
-            "localEulerAngles", ValueType::Vec3,
-            [](const Placement& t) { return t.localEulerAngles(); },
-            [](Placement& t, const Value& v) { t.setLocalEulerAngles(v.get<glm::vec3>()); })
+            "localAngles", ValueType::Vec3,
+            [](const Placement& t) { return t.localAngles(); },
+            [](Placement& t, const Value& v) { t.setLocalAngles(v.get<glm::vec3>()); })
         .property(
             "localRotation", ValueType::Quat, [](const Placement& t) { return t.localRotation(); },
             [](Placement& t, const Value& v) { t.setLocalRotation(v.get<glm::quat>()); })

@@ -190,18 +190,18 @@ void SettingsStore::setString(std::string_view key, std::string value) {
     set(key, std::move(value));
 }
 
-bool SettingsStore::hasKey(std::string_view key) const {
+bool SettingsStore::has(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
 
-void SettingsStore::deleteKey(std::string_view key) {
+void SettingsStore::remove(std::string_view key) {
     auto it = values_.find(key);
     if (it == values_.end()) return;
     values_.erase(it);
     dirty_ = true;
 }
 
-void SettingsStore::deleteAll() {
+void SettingsStore::clear() {
     if (values_.empty()) return;
     values_.clear();
     dirty_ = true;

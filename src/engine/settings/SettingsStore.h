@@ -38,9 +38,9 @@ public:
     void setFloat(std::string_view key, float value);
     void setString(std::string_view key, std::string value);
 
-    bool hasKey(std::string_view key) const;
-    void deleteKey(std::string_view key);
-    void deleteAll();
+    bool has(std::string_view key) const;
+    void remove(std::string_view key);
+    void clear();
 
     // Writes the whole store atomically: a failed write leaves the previous
     // file as it was. Returns false (and logs) on failure.

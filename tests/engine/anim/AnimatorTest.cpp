@@ -38,9 +38,9 @@ class FireReceiver : public SwitchableComponent {
 public:
     std::vector<int> calls;
     int ownOver = 0;
-    void onFireOver(int id) {
-        calls.push_back(id);
-        if (id == instanceId()) ++ownOver;
+    void onFireOver(int fired) {
+        calls.push_back(fired);
+        if (fired == id()) ++ownOver;
     }
 };
 
@@ -110,8 +110,8 @@ TEST_F(AnimatorTest, ParametersStartAtTheirDefaultsAndEnablingRestarts) {
     animator.setInteger("state", 1);
     animator.advance(0.1f);
     ASSERT_EQ(stateOf(animator), "Show");
-    animator.gameObject().setActive(false);
-    animator.gameObject().setActive(true);
+    animator.sceneObject().setActive(false);
+    animator.sceneObject().setActive(true);
     EXPECT_EQ(stateOf(animator), "Idle");
     EXPECT_EQ(animator.getInteger("state"), 0);
 }
@@ -171,15 +171,15 @@ TEST_F(AnimatorTest, PlayByNameHashOrDefault) {
 
 TEST_F(AnimatorTest, EndOfClipEventsReachOnlyTheIntendedComponent) {
     Animator& first = animated("First");
-    auto& firstReceiver = first.gameObject().addComponent<FireReceiver>();
-    first.gameObject().addComponent<Bystander>();
+    auto& firstReceiver = first.sceneObject().addComponent<FireReceiver>();
+    first.sceneObject().addComponent<Bystander>();
     Animator& second = animated("Second");
-    auto& secondReceiver = second.gameObject().addComponent<FireReceiver>();
+    auto& secondReceiver = second.sceneObject().addComponent<FireReceiver>();
     auto& unrelated = SceneObject::create("Unrelated").addComponent<FireReceiver>();
     // Each receiver adds its own event to every (shared) clip's end.
     for (FireReceiver* receiver : {&firstReceiver, &secondReceiver})
         for (AnimationClip* clip : first.clips())
-            clip->addEvent({clip->length(), "OnFireOver", receiver->instanceId()});
+            clip->addEvent({clip->length(), "OnFireOver", receiver->id()});
 
     first.setInteger("state", 1);  // stay in Show
     first.play("Show");

@@ -19,8 +19,8 @@ protected:
         auto& particles = object.addComponent<ParticleEmitter>();
         particles.duration = duration;
         particles.looping = looping;
-        particles.emissionRate = rate;
-        particles.startLifetime = lifetime;
+        particles.rate = rate;
+        particles.lifetime = lifetime;
         particles.play();  // the settings came after the enable-time play
         return particles;
     }
@@ -36,15 +36,15 @@ TEST_F(ParticleEmitterTest, NonLoopingSystemStopsOnceItsParticlesDie) {
     run(particles, 0.5f);
     EXPECT_TRUE(particles.isPlaying());
     EXPECT_TRUE(particles.isEmitting());
-    EXPECT_GT(particles.particleCount(), 0);
+    EXPECT_GT(particles.count(), 0);
     run(particles, 0.7f);  // 1.2 s: the duration is over, the last particles still live
     EXPECT_FALSE(particles.isEmitting());
-    EXPECT_GT(particles.particleCount(), 0);
+    EXPECT_GT(particles.count(), 0);
     EXPECT_TRUE(particles.isPlaying());
-    EXPECT_FALSE(particles.isStopped());
+    EXPECT_FALSE(particles.stopped());
     run(particles, 0.4f);  // 1.6 s: the last one, born at 1.0 s, died at 1.5 s
-    EXPECT_EQ(particles.particleCount(), 0);
-    EXPECT_TRUE(particles.isStopped());
+    EXPECT_EQ(particles.count(), 0);
+    EXPECT_TRUE(particles.stopped());
     EXPECT_FALSE(particles.isPlaying());
 }
 
@@ -55,13 +55,13 @@ TEST_F(ParticleEmitterTest, LoopingSystemStopsOnlyWhenAsked) {
     particles.stop();
     EXPECT_TRUE(particles.isPlaying());  // live particles finish their lives
     run(particles, 0.6f);
-    EXPECT_TRUE(particles.isStopped());
+    EXPECT_TRUE(particles.stopped());
     particles.play();
     run(particles, 0.5f);
     EXPECT_TRUE(particles.isEmitting());
     particles.stop(true, true);
-    EXPECT_TRUE(particles.isStopped());
-    EXPECT_EQ(particles.particleCount(), 0);
+    EXPECT_TRUE(particles.stopped());
+    EXPECT_EQ(particles.count(), 0);
 }
 
 struct EmissionCase {
@@ -79,11 +79,11 @@ class EmissionTest : public ParticleEmitterTest,
 TEST_P(EmissionTest, EmitsTheRateAndBurstsAfterTheDelay) {
     const EmissionCase& c = GetParam();
     ParticleEmitter& particles = system(2.0f, true, c.rate, 100.0f);
-    particles.startDelay = c.delay;
+    particles.delay = c.delay;
     particles.bursts = c.bursts;
     particles.play();
     run(particles, c.seconds);
-    EXPECT_EQ(particles.particleCount(), c.expected);
+    EXPECT_EQ(particles.count(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ParticleEmitterTest, SimulationSpeedAndPauseScaleTime) {
     ParticleEmitter& particles = system(10.0f, false, 10.0f, 100.0f);
-    particles.simulationSpeed = 2.0f;
+    particles.timeScale = 2.0f;
     run(particles, 1.0f);
     EXPECT_NEAR(particles.time(), 2.0f, 1e-4f);
-    EXPECT_EQ(particles.particleCount(), 20);
+    EXPECT_EQ(particles.count(), 20);
     particles.pause();
     run(particles, 1.0f);
     EXPECT_TRUE(particles.isPaused());
-    EXPECT_EQ(particles.particleCount(), 20);
+    EXPECT_EQ(particles.count(), 20);
     particles.play();
     EXPECT_TRUE(particles.isPlaying());
     EXPECT_NEAR(particles.time(), 2.0f, 1e-4f);  // resumed, not restarted
@@ -113,12 +113,12 @@ TEST_F(ParticleEmitterTest, SimulationSpeedAndPauseScaleTime) {
 TEST_F(ParticleEmitterTest, ParticlesMoveInTheObjectsScaledSpace) {
     ParticleEmitter& particles = system(10.0f, false, 0.0f, 100.0f);
     particles.bursts = {{0.0f, 1.0f}};
-    particles.startSpeed = 1.0f;
+    particles.speed = 1.0f;
     particles.play();
-    particles.gameObject().transform().setPosition({10, 0, 0});
-    particles.gameObject().transform().setLocalScale({3, 3, 3});
+    particles.sceneObject().transform().setPosition({10, 0, 0});
+    particles.sceneObject().transform().setLocalScale({3, 3, 3});
     run(particles, 1.0f);
-    ASSERT_EQ(particles.particleCount(), 1);
+    ASSERT_EQ(particles.count(), 1);
     const Particle& p = particles.particles().front();
     EXPECT_GT(p.age, 0.9f);
     EXPECT_NEAR(glm::length(p.position), p.age, 1e-4f);  // one unit a second, locally
@@ -127,16 +127,16 @@ TEST_F(ParticleEmitterTest, ParticlesMoveInTheObjectsScaledSpace) {
 
 TEST_F(ParticleEmitterTest, ControlsReachChildSystemsAndReactivationRestarts) {
     ParticleEmitter& parent = system(1.0f, true, 10.0f, 1.0f);
-    auto& childObject = SceneObject::create("Spark", &parent.gameObject().transform());
+    auto& childObject = SceneObject::create("Spark", &parent.sceneObject().transform());
     auto& child = childObject.addComponent<ParticleEmitter>();
     parent.stop(true, true);
-    EXPECT_TRUE(child.isStopped());
+    EXPECT_TRUE(child.stopped());
     parent.play(false);
     EXPECT_TRUE(parent.isPlaying());
-    EXPECT_TRUE(child.isStopped());
-    parent.gameObject().setActive(false);
-    EXPECT_TRUE(parent.isStopped());
-    parent.gameObject().setActive(true);  // plays on awake again
+    EXPECT_TRUE(child.stopped());
+    parent.sceneObject().setActive(false);
+    EXPECT_TRUE(parent.stopped());
+    parent.sceneObject().setActive(true);  // plays on awake again
     EXPECT_TRUE(parent.isPlaying());
     EXPECT_TRUE(child.isPlaying());
 }
@@ -144,7 +144,7 @@ TEST_F(ParticleEmitterTest, ControlsReachChildSystemsAndReactivationRestarts) {
 TEST_F(ParticleEmitterTest, TheFrameSimulatesEnabledSystems) {
     ParticleEmitter& particles = system(1.0f, false, 10.0f, 0.2f);
     runtime.stepFrames(90, 1.0 / 60.0);
-    EXPECT_TRUE(particles.isStopped());
+    EXPECT_TRUE(particles.stopped());
 }
 
 TEST_F(ParticleEmitterTest, TemplatesConfigureSystemsAndTimelineHolders) {
@@ -155,16 +155,16 @@ TEST_F(ParticleEmitterTest, TemplatesConfigureSystemsAndTimelineHolders) {
     SceneObject::create("Timeline");
     auto document = SceneDocument::parse(R"({"objects": [{"name": "Boom", "components": [
         {"type": "ParticleEmitter", "fields": {"duration": 0.5, "looping": false,
-            "emissionRate": 4, "startLifetime": 0.25, "startColor": "#FF000080",
-            "simulationSpeed": 1.5, "bursts": [[0, 2]]}},
+            "rate": 4, "lifetime": 0.25, "color": "#FF000080",
+            "timeScale": 1.5, "bursts": [[0, 2]]}},
         {"type": "TimelineHolder", "fields": {"timeline": {"asset": "fx@boom"}}}]}]})");
     SceneObject* boom = document.instantiate().front();
     auto* particles = boom->getComponent<ParticleEmitter>();
     ASSERT_NE(particles, nullptr);
     EXPECT_FALSE(particles->looping);
-    EXPECT_FLOAT_EQ(particles->simulationSpeed, 1.5f);
-    EXPECT_NEAR(particles->startColor.r, 1.0f, 1e-3f);
-    EXPECT_NEAR(particles->startColor.a, 128.0f / 255.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(particles->timeScale, 1.5f);
+    EXPECT_NEAR(particles->color.r, 1.0f, 1e-3f);
+    EXPECT_NEAR(particles->color.a, 128.0f / 255.0f, 1e-3f);
     ASSERT_EQ(particles->bursts.size(), 1u);
     EXPECT_EQ(boom->getComponent<TimelineHolder>()->timeline.get(), SceneObject::find("Timeline"));
 }

@@ -111,7 +111,7 @@ TEST_F(AssetBundleTest, AsyncOpenCompletesOnTheMainThreadOnALaterFrame) {
 
 TEST_F(AssetBundleTest, SyncOpenListsAssetsCaseInsensitively) {
     Ref<AssetBundle> bundle = open("base");
-    EXPECT_EQ(bundle->getAllAssetNames(),
+    EXPECT_EQ(bundle->getAssetNames(),
               (std::vector<std::string>{"atlas", "icon_a", "icon_b", "logo"}));
     EXPECT_TRUE(bundle->contains("ICON_A"));
     EXPECT_FALSE(bundle->contains("icon_c"));
@@ -198,25 +198,25 @@ TEST_F(AssetBundleTest, AudioTextAndMaterialAssets) {
     auto button = common->loadAsset<Material>("button", AssetType::Material);
     ASSERT_TRUE(button);
     EXPECT_EQ(button->shader(), "UI/Default");
-    EXPECT_EQ(button->renderQueue(), 3000);
+    EXPECT_EQ(button->drawOrder(), 3000);
     EXPECT_EQ(button->color(), glm::vec4(1, 0.5f, 0.25f, 1));
     EXPECT_EQ(button->getFloat("_Glow"), 2.0f);
-    EXPECT_EQ(button->mainTexture(), base->loadAsset<Texture>("atlas", AssetType::Texture));
+    EXPECT_EQ(button->texture(), base->loadAsset<Texture>("atlas", AssetType::Texture));
 }
 
 TEST_F(AssetBundleTest, ManifestGivesDependenciesAtAllLevels) {
     Ref<AssetBundle> bundle = open("StreamingAssets");
     auto manifest = bundle->loadAsset<BundleManifest>("AssetBundleManifest", AssetType::Manifest);
     ASSERT_TRUE(manifest);
-    EXPECT_EQ(manifest->getAllAssetBundles(),
+    EXPECT_EQ(manifest->getBundles(),
               (std::vector<std::string>{"base", "fx", "ui/common", "ui/main"}));
     EXPECT_EQ(manifest->getDirectDependencies("ui/main"),
               (std::vector<std::string>{"fx", "ui/common"}));
-    EXPECT_EQ(manifest->getAllDependencies("ui/main"),
+    EXPECT_EQ(manifest->getDependencies("ui/main"),
               (std::vector<std::string>{"base", "fx", "ui/common"}));
-    EXPECT_TRUE(manifest->getAllDependencies("base").empty());
-    EXPECT_EQ(manifest->getAssetBundleHash("fx").size(), 32u);
-    EXPECT_EQ(manifest->getAssetBundleHash("missing"), "");
+    EXPECT_TRUE(manifest->getDependencies("base").empty());
+    EXPECT_EQ(manifest->getHash("fx").size(), 32u);
+    EXPECT_EQ(manifest->getHash("missing"), "");
 }
 
 TEST_F(AssetBundleTest, TemplateResolvesAssetReferencesAgainstLoadedBundles) {
@@ -342,7 +342,7 @@ TEST_F(AssetBundleTest, DamagedBytesNeverCrashOrHalfLoad) {
             continue;
         }
         ++opened;
-        EXPECT_EQ(bundle->getAllAssetNames().size(), 4u) << "an opened bundle has its whole index";
+        EXPECT_EQ(bundle->getAssetNames().size(), 4u) << "an opened bundle has its whole index";
         for (const Ref<Object>& sprite : bundle->loadAllAssets(AssetType::Sprite)) {
             ASSERT_TRUE(sprite.as<Sprite>()->texture());
         }
@@ -405,7 +405,7 @@ TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
                            {doc.begin(), doc.end()}, &error));
     ASSERT_TRUE(writer.add({"mat", AssetType::Material, "", nlohmann::json::object()},
                            {material.begin(), material.end()}, &error));
-    const std::string badQueue = R"({"shader": "S", "renderQueue": "high", "colors": 5})";
+    const std::string badQueue = R"({"shader": "S", "drawOrder": "high", "colors": 5})";
     ASSERT_TRUE(writer.add({"queue", AssetType::Material, "", nlohmann::json::object()},
                            {badQueue.begin(), badQueue.end()}, &error));
     Ref<AssetBundle> bundle = AssetBundle::loadFromMemory(writer.finish(&error));
@@ -414,7 +414,7 @@ TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
     EXPECT_TRUE(logged("AssetBundle 'odd': template 'doc' is not a valid document"));
     auto mat = bundle->loadAsset<Material>("mat", AssetType::Material);
     ASSERT_TRUE(mat);
-    EXPECT_FALSE(mat->mainTexture());
+    EXPECT_FALSE(mat->texture());
     EXPECT_TRUE(logged("material 'mat' texture _MainTex: 'elsewhere@tex' is not loaded"));
     EXPECT_FALSE(bundle->loadAsset("queue", AssetType::Material));
     EXPECT_TRUE(logged("AssetBundle 'odd': asset 'queue' is malformed"));

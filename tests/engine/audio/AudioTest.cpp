@@ -47,10 +47,10 @@ protected:
         audio_.reset();
         AssetStore::instance().clear();
     }
-    SoundSource& source(bool playOnAwake = false) {
+    SoundSource& source(bool autoPlay = false) {
         auto& object = SceneObject::create("speaker");
         auto& s = object.addComponent<SoundSource>();
-        s.playOnAwake = playOnAwake;
+        s.autoPlay = autoPlay;
         return s;
     }
     // Steps whole frames of 0.1 s.
@@ -73,7 +73,7 @@ TEST_F(Audio, TheNullBackendKeepsPlayStateAndTimeWithTheClock) {
     EXPECT_FALSE(s.isPlaying());
     seconds(0.3);
     EXPECT_NEAR(s.time(), 0.5f, 1e-3);
-    s.unPause();
+    s.resume();
     seconds(0.3);
     EXPECT_NEAR(s.time(), 0.8f, 1e-3);
     seconds(0.3);  // runs off the end
@@ -94,9 +94,9 @@ TEST_F(Audio, TheNullBackendKeepsPlayStateAndTimeWithTheClock) {
 
 TEST_F(Audio, OneShotsPlayOverTheClipUntilTheirEnd) {
     SoundSource& s = source();
-    s.playOneShot(constantClip(0.3f));
-    s.playOneShot(constantClip(0.6f), 0.5f);
-    s.playOneShot(nullptr);
+    s.playOnce(constantClip(0.3f));
+    s.playOnce(constantClip(0.6f), 0.5f);
+    s.playOnce(nullptr);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_EQ(s.oneShotCount(), 2u);
     seconds(0.4);
@@ -106,7 +106,7 @@ TEST_F(Audio, OneShotsPlayOverTheClipUntilTheirEnd) {
     EXPECT_EQ(s.oneShotCount(), 0u);
     EXPECT_FALSE(s.isPlaying());
 
-    s.playOneShot(constantClip(5.0f));
+    s.playOnce(constantClip(5.0f));
     s.stop();
     EXPECT_EQ(s.oneShotCount(), 0u);
 }
@@ -136,7 +136,7 @@ TEST_F(Audio, MixingAddsSourcesWithVolumeAndGroupGain) {
     a.play();
     SoundSource& b = source();
     b.clip = constantClip(10.0f, 0.5f, 2);
-    b.outputAudioMixerGroup = music;
+    b.group = music;
     b.play();
     audio_->advance(480);
     ASSERT_EQ(heard.size(), 960u);
@@ -152,7 +152,7 @@ TEST_F(Audio, MixingAddsSourcesWithVolumeAndGroupGain) {
     EXPECT_NEAR(heard[5], 0.125f, 1e-5);
 
     b.volume = 4.0f;  // loud sums clip at full scale
-    mixer->clearFloat("MusicVolume");
+    mixer->resetParameter("MusicVolume");
     heard.clear();
     audio_->advance(10);
     EXPECT_FLOAT_EQ(heard[5], 1.0f);
@@ -191,12 +191,12 @@ TEST_F(Audio, MixerGroupsMatchByPathUnderMaster) {
     })"));
     ASSERT_TRUE(mixer);
     std::vector<std::string> all;
-    for (auto* g : mixer->findMatchingGroups("Master"))
+    for (auto* g : mixer->findGroups("Master"))
         all.push_back(g->path());
     EXPECT_EQ(all, (std::vector<std::string>{"Master", "Master/Music", "Master/Effects",
                                              "Master/Effects/Army", "Master/Effects/Other"}));
-    EXPECT_EQ(mixer->findMatchingGroups("Master/Effects").size(), 3u);
-    EXPECT_EQ(mixer->findMatchingGroups("Master/Eff").size(), 0u);
+    EXPECT_EQ(mixer->findGroups("Master/Effects").size(), 3u);
+    EXPECT_EQ(mixer->findGroups("Master/Eff").size(), 0u);
     EXPECT_EQ(mixer->group("Master/Music")->name(), "Music");
     EXPECT_EQ(mixer->group("Master/Music")->parent(), mixer->group("Master"));
     EXPECT_FALSE(mixer->setFloat("Missing", 0.0f));
@@ -204,7 +204,7 @@ TEST_F(Audio, MixerGroupsMatchByPathUnderMaster) {
     EXPECT_EQ(mixer->addGroup("Elsewhere/Music"), nullptr);
 
     Ref<MixerGroup> handle(mixer->group("Master/Music"));
-    destroyImmediate(*mixer);
+    destroyNow(*mixer);
     EXPECT_FALSE(handle);
 }
 

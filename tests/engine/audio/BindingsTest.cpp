@@ -42,20 +42,20 @@ TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
     auto clip = SoundClip::create(sound, "beep");
     auto& object = SceneObject::create("speaker");
     auto& source = object.addComponent<SoundSource>();
-    source.playOnAwake = false;
+    source.autoPlay = false;
     source.clip = clip;
     auto mixer = Mixer::create("mix");
     mixer->addGroup("Master/Music");
     mixer->exposeParameter("MusicVolume", "Master/Music");
-    source.outputAudioMixerGroup = mixer->group("Master/Music");
+    source.group = mixer->group("Master/Music");
 
     EXPECT_FALSE(run(R"(
         local s = SceneObject.Find("speaker"):GetComponent("SoundSource")
         s.loop = true
         s:Play()
-        s:PlayOneShot(s.clip, 0.5)
-        local mixer = s.outputAudioMixerGroup.audioMixer
-        local groups = mixer:FindMatchingGroups("Master")
+        s:PlayOnce(s.clip, 0.5)
+        local mixer = s.group.mixer
+        local groups = mixer:FindGroups("Master")
         assert(#groups == 2 and groups[2].name == "Music")
         mixer:SetFloat("MusicVolume", -80)
         return mixer:SetFloat("Nothing", 0))")

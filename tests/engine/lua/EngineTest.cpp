@@ -61,7 +61,7 @@ TEST_F(EngineTest, DestroyedObjectArrivesAsNoneAndIsNullSeesIt) {
     state.doString("keep = SceneObject.New('doomed') Target.Take(keep)");
     EXPECT_EQ(target.last->name(), "doomed");
     EXPECT_FALSE(eval("return IsNull(keep)").asBool());
-    engine::destroyImmediate(*target.last);
+    engine::destroyNow(*target.last);
     state.doString("Target.Take(keep)");
     EXPECT_TRUE(target.gotNull);
     EXPECT_TRUE(eval("return IsNull(keep) and IsNull(nil) and not IsNull(SceneObject.Find('host'))")
@@ -80,12 +80,12 @@ TEST_F(EngineTest, ObjectsComeBackFromScriptsAsNativeObjects) {
     EXPECT_EQ(results[0].object<engine::Object>(), host);
     EXPECT_THROW(results[0].object<engine::Placement>(), Error);
     EXPECT_EQ(results[2].object<SceneObject>(), nullptr);
-    engine::destroyImmediate(*results[1].object<SceneObject>());
+    engine::destroyNow(*results[1].object<SceneObject>());
     EXPECT_EQ(results[1].object<SceneObject>(), nullptr);
 }
 
 TEST_F(EngineTest, SameObjectIsTheSameUserdataAndTheMostDerivedClass) {
-    EXPECT_TRUE(eval("local a = SceneObject.Find('host') local b = a.transform.gameObject "
+    EXPECT_TRUE(eval("local a = SceneObject.Find('host') local b = a.transform.sceneObject "
                      "return rawequal(a, b)")
                     .asBool());
     EXPECT_EQ(
@@ -103,15 +103,15 @@ TEST_F(EngineTest, SceneObjectsAndPlacementsFromScripts) {
         child.tag = 'Player'
         local found = SceneObject.Find('/root/child')
         return child.name .. ' ' .. root.transform.childCount .. ' ' ..
-            tostring(found.transform.position) .. ' ' .. SceneObject.FindWithTag('Player').name ..
-            ' ' .. tostring(root.transform:GetChild(0).gameObject == child))");
+            tostring(found.transform.position) .. ' ' .. SceneObject.FindByTag('Player').name ..
+            ' ' .. tostring(root.transform:GetChild(0).sceneObject == child))");
     EXPECT_EQ(result, "child 1 (11.00, 2.00, 3.00) child true");
     EXPECT_EQ(text("SceneObject.New('other').tag = 'Player' local all = "
                    "SceneObject.FindAllByTag('Player') "
                    "return #all .. all[1].name .. all[2].name"),
               "2childother");
     state.doString("SceneObject.Find('root'):SetActive(false)");
-    EXPECT_FALSE(runtime.scene().findByPath("/root")->activeSelf());
+    EXPECT_FALSE(runtime.scene().findByPath("/root")->isActive());
     EXPECT_TRUE(eval("return SceneObject.Find('root') == nil").asBool());
 }
 
@@ -144,7 +144,7 @@ TEST_F(EngineTest, ObjectTemplatesInstantiateFromScripts) {
 TEST_F(EngineTest, FactsAndSettingsStore) {
     runtime.stepFrames(3, 0.25);
     EXPECT_EQ(
-        text("return FrameTime.frameCount .. ' ' .. FrameTime.deltaTime .. ' ' .. Display.width .. ' ' .. "
+        text("return FrameTime.frameCount .. ' ' .. FrameTime.delta .. ' ' .. Display.width .. ' ' .. "
              "Host.platform"),
         "3 0.25 1920 0");
     state.doString(
@@ -201,11 +201,11 @@ protected:
 
 TEST_F(RoutineTest, WaitsFramesAndSeconds) {
     state.doString(R"(
-        StartCoroutine(function(name)
+        StartRoutine(function(name)
             log[#log + 1] = name .. FrameTime.frameCount
-            WaitForFrames(2)
+            WaitFrames(2)
             log[#log + 1] = 'f' .. FrameTime.frameCount
-            WaitForSeconds(0.5)
+            WaitSeconds(0.5)
             log[#log + 1] = 's' .. FrameTime.frameCount
         end, 'start'))");
     EXPECT_EQ(logged(), "start0");
@@ -227,9 +227,9 @@ TEST_F(RoutineTest, WaitsForANativeOperationAndCanBeStopped) {
     state.classes().define<Target>("Target").staticFunction(
         "Op", [op] { return std::static_pointer_cast<engine::PendingOperation>(op); });
     state.doString(R"(
-        StartCoroutine(function() WaitUntilDone(Target.Op()) log[#log + 1] = 'done' end)
-        stopped = StartCoroutine(function() WaitForFrames(1) log[#log + 1] = 'never' end)
-        StopCoroutine(stopped))");
+        StartRoutine(function() WaitDone(Target.Op()) log[#log + 1] = 'done' end)
+        stopped = StartRoutine(function() WaitFrames(1) log[#log + 1] = 'never' end)
+        StopRoutine(stopped))");
     runtime.stepFrames(3);
     EXPECT_EQ(logged(), "");
     op->finish();
@@ -245,8 +245,8 @@ TEST_F(RoutineTest, CallbacksFromInsideARoutineRunOnTheMainState) {
                 total += f.callAs<int>(i);
         });
     state.doString(R"(
-        StartCoroutine(function()
-            WaitForFrames(1)
+        StartRoutine(function()
+            WaitFrames(1)
             Target.Each(function(i) return i * 10 end)
             log[#log + 1] = 'after'
         end))");
@@ -258,13 +258,13 @@ TEST_F(RoutineTest, CallbacksFromInsideARoutineRunOnTheMainState) {
 TEST_F(RoutineTest, RoutinesEndWithTheirHostAndErrorsReachTheHandler) {
     std::string seen;
     routines->setErrorHandler([&seen](const Error& e) { seen = e.what(); });
-    state.doString("StartCoroutine(function() WaitForFrames(1) error('inside routine') end)");
+    state.doString("StartRoutine(function() WaitFrames(1) error('inside routine') end)");
     runtime.step();
     EXPECT_NE(seen.find("inside routine"), std::string::npos) << seen;
     state.doString(
-        "StartCoroutine(function() while true do WaitForFrames(1) log[#log + 1] = 'tick' end end)");
+        "StartRoutine(function() while true do WaitFrames(1) log[#log + 1] = 'tick' end end)");
     runtime.step();
-    engine::destroyImmediate(*host);
+    engine::destroyNow(*host);
     runtime.stepFrames(2);
     EXPECT_EQ(logged(), "tick");
 }

@@ -50,19 +50,19 @@ TEST_F(FieldBindingTest, RegisteredFieldsAreScriptProperties) {
         m.speed = m.speed * 2
         m.heading = m.heading + Vector3.up
         m.label = m.label .. '!'
-        m.target = m.gameObject
+        m.target = m.sceneObject
         m.stops = {4, 5})");
     auto* mover = runtime.scene().findByName("car")->getComponent<Mover>();
     EXPECT_EQ(mover->laps, 3);
     EXPECT_EQ(mover->speed, 3.0f);
     EXPECT_EQ(mover->heading, glm::vec3(0, 1, 1));
     EXPECT_EQ(mover->label, "mover!");
-    EXPECT_EQ(mover->target.get(), &mover->gameObject());
+    EXPECT_EQ(mover->target.get(), &mover->sceneObject());
     EXPECT_EQ(mover->stops, (std::vector<int>{4, 5}));
     EXPECT_TRUE(
         state
             .doString("local m = SceneObject.Find('car'):GetComponent('Mover') "
-                      "return m.target == m.gameObject and m.stops[2] == 5 and m.enabled")[0]
+                      "return m.target == m.sceneObject and m.stops[2] == 5 and m.enabled")[0]
             .asBool());
 }
 

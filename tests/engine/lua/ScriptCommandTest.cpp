@@ -48,7 +48,7 @@ TEST_F(ScriptCommandTest, RunsFramesWithBeatsAndRoutines) {
     std::string file = write("frames.lua", R"(
         beats, waited = 0, false
         UpdateBeat:Add(function() beats = beats + 1 end)
-        StartCoroutine(function() WaitForFrames(3) waited = true end)
+        StartRoutine(function() WaitFrames(3) waited = true end)
         LateUpdateBeat:Add(function()
             if FrameTime.frameCount == 5 and not (beats == 5 and waited) then error('frames did not run') end
         end))");
@@ -64,7 +64,7 @@ TEST_F(ScriptCommandTest, FailuresExitWithOneAndTheTraceback) {
     std::string beatError =
         write("beat.lua", "UpdateBeat:Add(function() error('beat failed') end)");
     std::string routineError = write(
-        "routine.lua", "StartCoroutine(function() WaitForFrames(2) error('routine failed') end)");
+        "routine.lua", "StartRoutine(function() WaitFrames(2) error('routine failed') end)");
     const Case cases[] = {
         {{chunkError}, "bad.lua:1: chunk failed\nstack traceback:"},
         {{"--frames", "1", beatError}, "beat failed\nstack traceback:"},
@@ -87,7 +87,7 @@ TEST(ApiDumpTest, ListsTheEngineSurface) {
     for (const char* line :
          {"class SceneObject : Object\n", "  static SceneObject.Find(string) -> SceneObject\n",
           "  property Placement.localPosition: Vector3 (read/write)\n",
-          "  static property FrameTime.deltaTime: double (read-only)\n",
+          "  static property FrameTime.delta: double (read-only)\n",
           "  static SettingsStore.GetInt(string, int?) -> int\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     }

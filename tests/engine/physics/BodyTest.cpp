@@ -3,14 +3,14 @@
 using namespace engine;
 
 class MovePositionTest : public PhysicsTest,
-                         public ::testing::WithParamInterface<RigidbodyType2D> {};
+                         public ::testing::WithParamInterface<BodyKind> {};
 
 TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {
     auto& car = object("Car", {1, 2});
     box(car, {1, 1});
     auto& rb = body(car, GetParam());
     rb.setVelocity({0.5f, 0});
-    rb.movePosition({2, 1});
+    rb.moveTo({2, 1});
     EXPECT_EQ(glm::vec2(car.transform().position()), glm::vec2(1, 2));  // not before the step
     stepFixed();
     EXPECT_NEAR(rb.position().x, 2.0f, 1e-4f);
@@ -23,7 +23,7 @@ TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MovePositionTest,
-                         ::testing::Values(RigidbodyType2D::Kinematic, RigidbodyType2D::Dynamic));
+                         ::testing::Values(BodyKind::Kinematic, BodyKind::Dynamic));
 
 TEST_F(PhysicsTest, MovedPlacementsMoveTheirBodies) {
     auto& car = object("Car", {0, 0});
@@ -31,7 +31,7 @@ TEST_F(PhysicsTest, MovedPlacementsMoveTheirBodies) {
     auto& rb = body(car);
     stepFixed();
     car.transform().setPosition({5, 6, 7});
-    car.transform().setLocalEulerAngles({0, 0, 30});
+    car.transform().setLocalAngles({0, 0, 30});
     stepFixed();
     EXPECT_NEAR(rb.position().x, 5.0f, 1e-4f);
     EXPECT_NEAR(rb.position().y, 6.0f, 1e-4f);
@@ -45,7 +45,7 @@ TEST_F(PhysicsTest, BodiesWriteTheirPoseBackToTheTransform) {
     box(car, {1, 1});
     auto& rb = body(car);
     rb.setVelocity({1, 2});
-    rb.setAngularVelocity(90);
+    rb.setSpin(90);
     stepFixed(50);  // one second
     EXPECT_NEAR(car.transform().position().x, 1.0f, 1e-3f);
     EXPECT_NEAR(car.transform().position().y, 2.0f, 1e-3f);
@@ -59,8 +59,8 @@ TEST_F(PhysicsTest, GravityActsOnlyThroughTheBodysScale) {
     auto& stillBody = body(still);
     auto& falling = object("Falling", {5, 0});
     box(falling, {1, 1});
-    body(falling).setGravityScale(2.0f);
-    EXPECT_FLOAT_EQ(stillBody.gravityScale(), 0.0f);
+    body(falling).setGravityFactor(2.0f);
+    EXPECT_FLOAT_EQ(stillBody.gravityFactor(), 0.0f);
     stepFixed(50);
     EXPECT_FLOAT_EQ(still.transform().position().y, 0.0f);
     EXPECT_LT(falling.transform().position().y, -9.0f);
@@ -93,10 +93,10 @@ TEST_F(PhysicsTest, CollidersMoveToANewBodyAndBackToTheirOwn) {
     rb.setVelocity({0, -1});
     stepFixed();
     EXPECT_EQ(collider.attachedRigidbody(), &rb);
-    destroyImmediate(rb);
+    destroyNow(rb);
     stepFixed();
     EXPECT_EQ(collider.attachedRigidbody(), nullptr);
-    EXPECT_TRUE(collider.overlapPoint({0, -0.02f}));
+    EXPECT_TRUE(collider.colliderAt({0, -0.02f}));
 }
 
 TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
@@ -131,18 +131,18 @@ TEST_F(PhysicsTest, MovedStaticCollidersTakeTheirShapeAlong) {
     box(section, {2, 2}).setTrigger(true);
     auto& camera = object("Camera", {0, 0});
     box(camera, {1, 1});
-    body(camera, RigidbodyType2D::Kinematic);
+    body(camera, BodyKind::Kinematic);
     auto& log = camera.addComponent<ContactLog>();
     stepFixed();
     EXPECT_TRUE(log.events.empty());
     section.transform().setPosition({0.5f, 0, 0});
     stepFixed();
     EXPECT_EQ(log.events, std::vector<std::string>{"tenter Section"});
-    section.transform().setLocalEulerAngles({0, 0, 45});
+    section.transform().setLocalAngles({0, 0, 45});
     section.transform().setPosition({1.8f, 0, 0});  // the turned corner reaches x = 0.39
     stepFixed();
     EXPECT_EQ(log.count("tstay Section"), 1);
-    section.transform().setLocalEulerAngles({0, 0, 0});  // square again: its edge is at x = 0.8
+    section.transform().setLocalAngles({0, 0, 0});  // square again: its edge is at x = 0.8
     stepFixed();
     EXPECT_EQ(log.count("texit Section"), 1);
 }

@@ -39,12 +39,12 @@ public:
 private:
     void note(const char* what, const engine::Contact& c) {
         events.push_back(std::string(what) + " " +
-                         (c.gameObject() ? c.gameObject()->name() : "<gone>"));
+                         (c.sceneObject() ? c.sceneObject()->name() : "<gone>"));
         last = c;
     }
     void noteTrigger(const char* what, const engine::ColliderRef& o) {
         events.push_back(std::string(what) + " " +
-                         (o.gameObject() ? o.gameObject()->name() : "<gone>"));
+                         (o.sceneObject() ? o.sceneObject()->name() : "<gone>"));
     }
 };
 
@@ -67,9 +67,9 @@ protected:
         return b;
     }
     engine::RigidBody& body(engine::SceneObject& o,
-                              engine::RigidbodyType2D type = engine::RigidbodyType2D::Dynamic) {
+                              engine::BodyKind type = engine::BodyKind::Dynamic) {
         auto& b = o.addComponent<engine::RigidBody>();
-        b.setBodyType(type);
+        b.setKind(type);
         return b;
     }
 };

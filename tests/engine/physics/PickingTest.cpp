@@ -11,11 +11,11 @@ namespace {
 // the screen centre at the world origin.
 class TestCamera : public Component, public PointerCamera {
 public:
-    glm::vec3 screenToWorldPoint(glm::vec3 s) const override {
+    glm::vec3 screenToWorld(glm::vec3 s) const override {
         return {(s.x - 960.0f) / 100.0f, (s.y - 540.0f) / 100.0f, -10.0f};
     }
     Ray screenPointToRay(glm::vec2 s) const override {
-        return Ray(screenToWorldPoint({s, 0.0f}), {0, 0, 1});
+        return Ray(screenToWorld({s, 0.0f}), {0, 0, 1});
     }
 };
 
@@ -45,7 +45,7 @@ protected:
         far.transform().setLocalScale({4, 4, 2});
         far.addComponent<PickBox>();
         auto& turned = object("Turned", {10, 0});
-        turned.transform().setLocalEulerAngles({0, 45, 0});
+        turned.transform().setLocalAngles({0, 45, 0});
         turned.addComponent<PickBox>().setCenter({0, 0, 0});
         auto& off = object("Off", {-10, 0});
         off.addComponent<PickBox>().setEnabled(false);
@@ -60,7 +60,7 @@ TEST_P(RaycastTest, NearestBoxIsHit) {
         return;
     }
     ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->collider->gameObject().name(), c.hit);
+    EXPECT_EQ(hit->collider->sceneObject().name(), c.hit);
     EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
     EXPECT_NEAR(glm::length(hit->point - c.ray.pointAt(c.distance)), 0.0f, 1e-4f);
 }

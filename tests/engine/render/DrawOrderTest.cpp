@@ -32,8 +32,8 @@ TEST_P(DrawOrder, FollowsQueueThenSortingOrderThenDistance) {
     camera();
     auto make = [&](const char* name, Rgba colour, int queue, int order, float z) {
         SpriteDrawable& r = sprite(name, flat(colour), {0, 0, z});
-        r.material()->setRenderQueue(queue);
-        r.setSortingOrder(order);
+        r.material()->setDrawOrder(queue);
+        r.setDrawOrder(order);
     };
     if (c.greenCreatedFirst) make("green", {0, 255, 0, 255}, c.greenQueue, c.greenOrder, c.greenZ);
     make("red", {255, 0, 0, 255}, c.redQueue, c.redOrder, c.redZ);
@@ -61,12 +61,12 @@ TEST_F(Drawing, CullingMaskHidesLayersAndInactiveOrDisabledRenderersDrawNothing)
     Camera& cam = camera();
     cam.setBackgroundColor({0, 0, 1, 1});
     SpriteDrawable& onEight = sprite("eight", flat({255, 0, 0, 255}));
-    onEight.gameObject().setLayer(8);
-    cam.setCullingMask(~(1 << 8));
+    onEight.sceneObject().setLayer(8);
+    cam.setLayerMask(~(1 << 8));
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 0, 255, 255}));
 
-    cam.setCullingMask(1 << 8);
+    cam.setLayerMask(1 << 8);
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{255, 0, 0, 255}));
 
@@ -74,7 +74,7 @@ TEST_F(Drawing, CullingMaskHidesLayersAndInactiveOrDisabledRenderersDrawNothing)
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 0, 255, 255}));
     onEight.setEnabled(true);
-    onEight.gameObject().setActive(false);
+    onEight.sceneObject().setActive(false);
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 0, 255, 255}));
 }
@@ -161,12 +161,12 @@ TEST_F(Drawing, PerspectiveCamerasShrinkDistantSprites) {
 TEST_F(Drawing, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepTheImage) {
     Camera& back = camera("back");
     back.setDepth(0);
-    back.setCullingMask(1 << 0);
+    back.setLayerMask(1 << 0);
     Camera& front = camera("front");
     front.setDepth(-1);  // drawn first, then covered by "back" unless it keeps the image
-    front.setCullingMask(1 << 5);
+    front.setLayerMask(1 << 5);
     SpriteDrawable& small = sprite("small", flat({0, 255, 0, 255}), {0, 0, 0}, 1.0f);
-    small.gameObject().setLayer(5);
+    small.sceneObject().setLayer(5);
     sprite("big", flat({255, 0, 0, 255}));
     render().renderFrame();
     EXPECT_EQ(screenPixel(4, 4), (Rgba{255, 0, 0, 255}));
@@ -182,7 +182,7 @@ TEST_F(Drawing, DisabledCamerasRenderOnlyOnDemandIntoTheirTexture) {
     Camera& cam = camera();
     cam.setBackgroundColor({0, 0, 1, 1});
     auto target = RenderTarget::create(4, 4, 24);
-    cam.setTargetTexture(target);
+    cam.setTarget(target);
     cam.setEnabled(false);
     sprite("s", flat({255, 0, 0, 255}));
     render().renderFrame();
@@ -233,7 +233,7 @@ TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
     mesh->triangles = {0, 1, 2, 2, 3, 0};
     auto& object = SceneObject::create("floor");
     object.addComponent<MeshHolder>().mesh = mesh;
-    object.addComponent<MeshDrawable>().setSharedMaterial(Material::create("Unlit/Color"));
+    object.addComponent<MeshDrawable>().setBaseMaterial(Material::create("Unlit/Color"));
     render().renderFrame();
     for (int x = 0; x < 16; ++x) {
         EXPECT_EQ(screenPixel(x, 15), (Rgba{255, 0, 0, 255})) << x;  // below the horizon
@@ -244,7 +244,7 @@ TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
 TEST_F(Drawing, WithoutACameraOnTheScreenItShowsBlack) {
     render().screen().setPixel(1, 1, {255, 255, 255, 255});
     Camera& cam = camera();
-    cam.setTargetTexture(RenderTarget::create(2, 2, 0));
+    cam.setTarget(RenderTarget::create(2, 2, 0));
     render().renderFrame();
     EXPECT_EQ(screenPixel(1, 1), (Rgba{0, 0, 0, 255}));
 }

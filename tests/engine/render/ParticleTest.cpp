@@ -18,12 +18,12 @@ protected:
         object.transform().setPosition(at);
         auto& system = object.addComponent<ParticleEmitter>();
         system.looping = false;
-        system.emissionRate = 0;
+        system.rate = 0;
         system.bursts = {{0.0f, 1.0f}};
-        system.startSpeed = 0;
-        system.startSize = size;
-        system.startColor = colour;
-        system.startLifetime = 10;
+        system.speed = 0;
+        system.size = size;
+        system.color = colour;
+        system.lifetime = 10;
         object.addComponent<ParticleDrawable>();
         system.play();
         system.simulate(0.01f);
@@ -34,7 +34,7 @@ protected:
 TEST_F(Particles, LiveParticlesDrawAsQuadsFacingTheCamera) {
     Camera& cam = camera("Camera", 2.0f);  // 4 units across 16 pixels
     ParticleEmitter& system = still({1, 1, 0}, 1.0f, {1, 0, 0, 1});
-    ASSERT_EQ(system.particleCount(), 1);
+    ASSERT_EQ(system.count(), 1);
     render().renderFrame();
     // Centred at (1, 1): pixels 10 to 13 across, rows 2 to 5 from the top.
     EXPECT_EQ(screenPixel(11, 3), (Rgba{255, 0, 0, 255}));
@@ -47,7 +47,7 @@ TEST_F(Particles, LiveParticlesDrawAsQuadsFacingTheCamera) {
     // square on screen, around the particle's new screen place.
     cam.transform().setEulerAngles({0, 0, 90});
     render().renderFrame();
-    const glm::vec3 p = cam.worldToScreenPoint({1, 1, 0});
+    const glm::vec3 p = cam.worldToScreen({1, 1, 0});
     EXPECT_EQ(screenPixel(int(p.x), 16 - int(p.y) - 1), (Rgba{255, 0, 0, 255}));
 
     system.clear();
@@ -58,7 +58,7 @@ TEST_F(Particles, LiveParticlesDrawAsQuadsFacingTheCamera) {
 TEST_F(Particles, TheMaterialTintsAndTheObjectScaleSizesThem) {
     camera("Camera", 2.0f);
     ParticleEmitter& system = still({0, 0, 0}, 0.5f, {1, 1, 1, 1});
-    auto* renderer = system.gameObject().getComponent<ParticleDrawable>();
+    auto* renderer = system.sceneObject().getComponent<ParticleDrawable>();
     renderer->material()->setColor({0, 1, 0, 1});
     system.transform().setLocalScale({4, 4, 4});  // 2 units: half the view
     render().renderFrame();

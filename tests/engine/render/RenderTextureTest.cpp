@@ -13,15 +13,15 @@ namespace {
 class RenderTargets : public RenderFixture {};
 
 TEST_F(RenderTargets, TemporariesAreReusedBySizeAndDepthOnceReleased) {
-    Ref<RenderTarget> a = RenderTarget::getTemporary(64, 32, 24);
-    Ref<RenderTarget> b = RenderTarget::getTemporary(64, 32, 24);
+    Ref<RenderTarget> a = RenderTarget::borrow(64, 32, 24);
+    Ref<RenderTarget> b = RenderTarget::borrow(64, 32, 24);
     EXPECT_NE(a, b);  // the first is still in use
     EXPECT_EQ(render().temporariesInUse(), 2u);
-    RenderTarget::releaseTemporary(a);
+    RenderTarget::giveBack(a);
     EXPECT_EQ(render().temporariesFree(), 1u);
-    EXPECT_EQ(RenderTarget::getTemporary(64, 32, 24), a);
-    Ref<RenderTarget> otherDepth = RenderTarget::getTemporary(64, 32, 0);
-    Ref<RenderTarget> otherSize = RenderTarget::getTemporary(32, 64, 24);
+    EXPECT_EQ(RenderTarget::borrow(64, 32, 24), a);
+    Ref<RenderTarget> otherDepth = RenderTarget::borrow(64, 32, 0);
+    Ref<RenderTarget> otherSize = RenderTarget::borrow(32, 64, 24);
     EXPECT_NE(otherDepth, a);
     EXPECT_NE(otherSize, a);
     EXPECT_EQ(otherSize->width(), 32);
@@ -29,16 +29,16 @@ TEST_F(RenderTargets, TemporariesAreReusedBySizeAndDepthOnceReleased) {
     EXPECT_EQ(render().temporariesInUse(), 4u);
 
     // A destroyed temporary drops out of the pool instead of being handed out.
-    RenderTarget::releaseTemporary(b);
-    destroyImmediate(*b);
-    EXPECT_NE(RenderTarget::getTemporary(64, 32, 24), nullptr);
+    RenderTarget::giveBack(b);
+    destroyNow(*b);
+    EXPECT_NE(RenderTarget::borrow(64, 32, 24), nullptr);
     EXPECT_EQ(render().temporariesFree(), 0u);
 }
 
 TEST_F(RenderTargets, FreeTemporariesNotAskedForAgainAreDestroyedAfterAWhile) {
-    Ref<RenderTarget> kept = RenderTarget::getTemporary(16, 16, 0);
-    Ref<RenderTarget> idle = RenderTarget::getTemporary(32, 32, 0);
-    RenderTarget::releaseTemporary(idle);
+    Ref<RenderTarget> kept = RenderTarget::borrow(16, 16, 0);
+    Ref<RenderTarget> idle = RenderTarget::borrow(32, 32, 0);
+    RenderTarget::giveBack(idle);
     for (long long i = 0; i < RenderSystem::kTemporaryLifetimeFrames; ++i)
         render().renderFrame();
     EXPECT_TRUE(idle);  // still within its lifetime
@@ -79,7 +79,7 @@ TEST_F(RenderTargets, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
 TEST_F(RenderTargets, ReadPixelsCopiesFromTheActiveTargetBottomUp) {
     Camera& cam = camera();
     auto target = RenderTarget::create(8, 8, 24);
-    cam.setTargetTexture(target);
+    cam.setTarget(target);
     sprite("lower-left", flat({255, 0, 0, 255}), {-0.5f, -0.5f, 0}, 1.0f);
     cam.render();
 
@@ -153,11 +153,11 @@ public:
     void onPreCull(Camera& camera) override {
         if (!target)
             target =
-                RenderTarget::getTemporary(camera.pixelWidth() / 2, camera.pixelHeight() / 2, 24);
-        camera.setTargetTexture(target);
+                RenderTarget::borrow(camera.widthPixels() / 2, camera.heightPixels() / 2, 24);
+        camera.setTarget(target);
     }
     void onPostRender(Camera& camera) override {
-        camera.setTargetTexture(nullptr);
+        camera.setTarget(nullptr);
         Graphics::blit(*target, nullptr);
         ++posts;
     }
@@ -167,7 +167,7 @@ public:
 
 TEST_F(RenderTargets, CameraHooksRenderSmallAndBlitUp) {
     Camera& cam = camera();
-    auto& effect = cam.gameObject().addComponent<HalfResolution>();
+    auto& effect = cam.sceneObject().addComponent<HalfResolution>();
     sprite("quarter", flat({0, 255, 0, 255}), {-0.5f, 0.5f, 0}, 1.0f);  // upper-left quarter
     render().renderFrame();
     EXPECT_EQ(effect.posts, 1);
@@ -176,7 +176,7 @@ TEST_F(RenderTargets, CameraHooksRenderSmallAndBlitUp) {
     EXPECT_EQ(screenPixel(0, 0), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(screenPixel(4, 3), (Rgba{0, 0, 0, 255}));
-    EXPECT_FALSE(cam.targetTexture());
+    EXPECT_FALSE(cam.target());
 
     effect.setEnabled(false);  // disabled effects are not called
     render().renderFrame();
@@ -200,7 +200,7 @@ public:
 
 TEST_F(RenderTargets, ImageStepsGetTheRenderedImageAndFillTheTarget) {
     Camera& cam = camera();
-    cam.gameObject().addComponent<Invert>();
+    cam.sceneObject().addComponent<Invert>();
     sprite("s", flat({255, 0, 0, 255}));
     render().renderFrame();
     EXPECT_EQ(screenPixel(2, 2), (Rgba{0, 255, 255, 255}));

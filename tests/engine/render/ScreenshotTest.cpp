@@ -33,7 +33,7 @@ protected:
     // flipped two-colour one and a mesh with a colour per corner.
     void buildScene() {
         Camera& cam = camera("Main", 2.0f);
-        cam.gameObject().setTag(Camera::kMainCameraTag);
+        cam.sceneObject().setTag(Camera::kMainCameraTag);
         cam.setBackgroundColor({0.1f, 0.1f, 0.2f, 1.0f});
 
         auto checker = Texture::create(8, 8);
@@ -42,7 +42,7 @@ protected:
                 checker->setPixel(x, y,
                                   (x + y) % 2 ? Texture::Pixel{200, 200, 200, 255}
                                               : Texture::Pixel{90, 90, 90, 255});
-        sprite("checker", checker, {0, 0, 5}, 5.0f).setSortingOrder(-1);
+        sprite("checker", checker, {0, 0, 5}, 5.0f).setDrawOrder(-1);
 
         sprite("tinted", flat({255, 255, 255, 255}), {-2, 1, 0}, 1.0f).color = {1, 0.5f, 0, 1};
         SpriteDrawable& turned = sprite("turned", flat({0, 128, 255, 160}), {0, 0, 0}, 1.5f);
@@ -62,8 +62,8 @@ protected:
         object.transform().setPosition({2, -1, 0});
         object.addComponent<MeshHolder>().mesh = mesh;
         auto& r = object.addComponent<MeshDrawable>();
-        r.setSharedMaterial(Material::create("Unlit/Color"));
-        r.material()->setRenderQueue(3100);
+        r.setBaseMaterial(Material::create("Unlit/Color"));
+        r.material()->setDrawOrder(3100);
     }
 };
 

@@ -35,7 +35,7 @@ public:
 
     void awake() override {
         targetAtAwake = target ? target->name() : "<none>";
-        if (awakeOrder) awakeOrder->push_back(gameObject().name());
+        if (awakeOrder) awakeOrder->push_back(sceneObject().name());
     }
 };
 std::vector<std::string>* Linker::awakeOrder = nullptr;
@@ -101,11 +101,11 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->tag(), "Player");
     EXPECT_EQ(car->layer(), 3);
-    EXPECT_NEAR(car->transform().localEulerAngles().y, 90.0f, 1e-3f);
+    EXPECT_NEAR(car->transform().localAngles().y, 90.0f, 1e-3f);
     Placement* body = car->transform().find("Body");
     Placement* wheel = car->transform().find("Body/Wheel");
     ASSERT_TRUE(body && wheel);
-    EXPECT_FALSE(wheel->gameObject().activeSelf());
+    EXPECT_FALSE(wheel->sceneObject().isActive());
 
     Linker* linker = car->getComponent<Linker>();
     ASSERT_NE(linker, nullptr);
@@ -116,15 +116,15 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
     EXPECT_NEAR(linker->tint.a, 128.0f / 255.0f, 1e-6f);
     EXPECT_EQ(linker->tint.r, 1.0f);
     EXPECT_NEAR(eulerDegreesFromQuat(linker->turn).z, 90.0f, 1e-3f);
-    EXPECT_EQ(linker->target.get(), &wheel->gameObject()) << "points into the new tree";
+    EXPECT_EQ(linker->target.get(), &wheel->sceneObject()) << "points into the new tree";
     EXPECT_EQ(linker->anchor.get(), body) << "typed reference picks the component";
     EXPECT_EQ(linker->texture.get(), &paint);
     EXPECT_EQ(asked,
               (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture2D"}}));
     ASSERT_EQ(linker->group.size(), 2u);
-    EXPECT_EQ(linker->group[1].get(), &wheel->gameObject());
+    EXPECT_EQ(linker->group[1].get(), &wheel->sceneObject());
     EXPECT_EQ(linker->numbers, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(body->gameObject().getComponent<Linker>()->target.get(), car);
+    EXPECT_EQ(body->sceneObject().getComponent<Linker>()->target.get(), car);
 }
 
 TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
@@ -132,7 +132,7 @@ TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
     SceneObject* car = document.instantiate().front();
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car", "Body"})) << "the inactive wheel waits";
     EXPECT_EQ(car->getComponent<Linker>()->targetAtAwake, "Wheel");
-    car->transform().find("Body/Wheel")->gameObject().setActive(true);
+    car->transform().find("Body/Wheel")->sceneObject().setActive(true);
     EXPECT_EQ(awakeOrder.back(), "Wheel");
 }
 
@@ -142,8 +142,8 @@ TEST_F(DocumentTest, TwoInstancesAreIndependent) {
     SceneObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->getComponent<Linker>()->target, second->getComponent<Linker>()->target);
-    EXPECT_EQ(second->getComponent<Linker>()->target->transform().root().gameObject().instanceId(),
-              second->instanceId());
+    EXPECT_EQ(second->getComponent<Linker>()->target->transform().root().sceneObject().id(),
+              second->id());
     EXPECT_EQ(second->transform().position(), glm::vec3(10, 0, 0));
 }
 
@@ -154,7 +154,7 @@ TEST_F(DocumentTest, InstantiateUnderAParent) {
     EXPECT_EQ(car->parent(), &holder);
     EXPECT_EQ(car->transform().position(), glm::vec3(6, 2, 3));
     EXPECT_EQ(runtime.scene().findByPath("/holder/Car/Body/Wheel"),
-              &car->transform().find("Body/Wheel")->gameObject());
+              &car->transform().find("Body/Wheel")->sceneObject());
 }
 
 TEST_F(DocumentTest, ProblemsInsideTheTreeAreLoggedNotFatal) {
@@ -232,12 +232,12 @@ TEST_F(DocumentTest, CloningALiveTreeRemapsInternalReferences) {
     EXPECT_EQ(clone.name(), "Car(Clone)");
     Linker* copy = clone.getComponent<Linker>();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->target.get(), &clone.transform().find("Body/Wheel")->gameObject());
+    EXPECT_EQ(copy->target.get(), &clone.transform().find("Body/Wheel")->sceneObject());
     EXPECT_EQ(copy->anchor.get(), clone.transform().find("Body"));
     EXPECT_EQ(copy->texture.get(), &outsider) << "references outside the tree stay";
     EXPECT_EQ(copy->label, "red");
     EXPECT_FALSE(copy->enabled());
-    EXPECT_EQ(copy->group[0].get(), &clone.transform().find("Body")->gameObject());
+    EXPECT_EQ(copy->group[0].get(), &clone.transform().find("Body")->sceneObject());
     EXPECT_EQ(clone.transform().find("Body")->localScale(), glm::vec3(2.0f));
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car(Clone)", "Body"}));
     EXPECT_EQ(copy->targetAtAwake, "Wheel");

@@ -17,9 +17,9 @@ public:
     explicit Payload(bool* released) : Object("payload"), released_(released) {}
 
 protected:
-    void destroyNow() override {
+    void teardown() override {
         *released_ = true;
-        Object::destroyNow();
+        Object::teardown();
     }
 
 private:
@@ -34,11 +34,11 @@ protected:
 TEST_F(HandleTest, InstanceIdsAreDistinctAndStable) {
     SceneObject& a = SceneObject::create("a");
     SceneObject& b = SceneObject::create("b");
-    EXPECT_NE(a.instanceId(), b.instanceId());
-    EXPECT_NE(a.instanceId(), a.transform().instanceId());
-    int id = a.instanceId();
+    EXPECT_NE(a.id(), b.id());
+    EXPECT_NE(a.id(), a.transform().id());
+    int id = a.id();
     a.setName("renamed");
-    EXPECT_EQ(a.instanceId(), id);
+    EXPECT_EQ(a.id(), id);
     EXPECT_EQ(a.name(), "renamed");
 }
 
@@ -63,7 +63,7 @@ TEST_F(HandleTest, DestroyImmediateReadsNullAtOnce) {
     SceneObject& parent = SceneObject::create("parent");
     SceneObject& child = SceneObject::create("child", &parent.transform());
     Ref<SceneObject> parentHandle(parent), childHandle(child);
-    destroyImmediate(parent);
+    destroyNow(parent);
     EXPECT_FALSE(parentHandle);
     EXPECT_FALSE(childHandle);
 }
@@ -90,8 +90,8 @@ TEST_F(HandleTest, EqualityIsIdentityEvenAfterDestruction) {
     EXPECT_FALSE(a1 == &b);
     std::unordered_set<Ref<SceneObject>> set{a1, b1};
     EXPECT_EQ(set.size(), 2u);
-    destroyImmediate(a);
-    destroyImmediate(b);
+    destroyNow(a);
+    destroyNow(b);
     EXPECT_EQ(a1, a2) << "still the same (dead) object";
     EXPECT_NE(a1, b1) << "two dead objects are not one another";
     EXPECT_EQ(set.count(a2), 1u) << "hash keeps working after destruction";

@@ -73,12 +73,12 @@ TEST(HostDirectories, DataDirectoryFollowsXdgThenHome) {
 TEST(HostDirectories, StreamingAssetsLiveInThePackage) {
     Host application;
     application.setPackageDirectory("/opt/city");
-    EXPECT_EQ(application.streamingAssetsPath(), "/opt/city/StreamingAssets");
+    EXPECT_EQ(application.packageBundleFolder(), "/opt/city/StreamingAssets");
     EXPECT_EQ(application.platform(), PlatformKind::Desktop);
     application.setPlatform(PlatformKind::Android);
-    EXPECT_TRUE(application.isMobilePlatform());
+    EXPECT_TRUE(application.isMobile());
     EXPECT_EQ(application.effectiveFrameRate(), Host::kDefaultFrameRate);
-    application.setTargetFrameRate(30);
+    application.setFrameRateCap(30);
     EXPECT_EQ(application.effectiveFrameRate(), 30);
 }
 

@@ -86,7 +86,7 @@ const LifecycleCase kCases[] = {
     {"InactiveChildStaysDisabledWhenParentReturns",
      [](Runtime&, Journal& j) {
          SceneObject& p = tree(j);
-         p.transform().child(0).gameObject().setActive(false);
+         p.transform().child(0).sceneObject().setActive(false);
          j.clear();
          p.setActive(false);
          p.setActive(true);
@@ -96,7 +96,7 @@ const LifecycleCase kCases[] = {
      [](Runtime&, Journal& j) {
          SceneObject& p = tree(j);
          j.clear();
-         destroyImmediate(p);
+         destroyNow(p);
      },
      {"G.onDisable", "C.onDisable", "P.onDisable", "G.onDestroy", "C.onDestroy", "P.onDestroy"}},
     {"NeverAwokenComponentsGetNoDestroyHook",
@@ -107,7 +107,7 @@ const LifecycleCase kCases[] = {
          c.setActive(false);
          c.addComponent<Recorder>(&j);
          j.clear();
-         destroyImmediate(p);
+         destroyNow(p);
      },
      {"P.onDisable", "P.onDestroy"}},
     {"DeferredDestroyRunsHooksAtTheEndOfTheFrame",
@@ -125,7 +125,7 @@ const LifecycleCase kCases[] = {
          Recorder& first = a.addComponent<Recorder>(&j);
          a.addComponent<Recorder>(&j);
          j.clear();
-         destroyImmediate(first);
+         destroyNow(first);
          rt.step(0.01);
      },
      {"A.onDisable", "A.onDestroy", "A.start", "A.update", "A.lateUpdate"}},
@@ -170,12 +170,12 @@ TEST(LifecycleHost, FocusPauseAndQuitReachEnabledComponentsOnly) {
     struct Listener : SwitchableComponent {
         std::vector<std::string>* log;
         void onApplicationFocus(bool f) override {
-            log->push_back(gameObject().name() + (f ? ".focus" : ".blur"));
+            log->push_back(sceneObject().name() + (f ? ".focus" : ".blur"));
         }
         void onApplicationPause(bool p) override {
-            log->push_back(gameObject().name() + (p ? ".pause" : ".resume"));
+            log->push_back(sceneObject().name() + (p ? ".pause" : ".resume"));
         }
-        void onApplicationQuit() override { log->push_back(gameObject().name() + ".quit"); }
+        void onApplicationQuit() override { log->push_back(sceneObject().name() + ".quit"); }
     };
     Runtime runtime;
     std::vector<std::string> log;
@@ -204,7 +204,7 @@ namespace {
 // Destroys its own object from awake, the way a script may refuse to exist.
 class SelfDestructor : public SwitchableComponent {
 public:
-    void awake() override { destroyImmediate(gameObject()); }
+    void awake() override { destroyNow(sceneObject()); }
 };
 
 TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
@@ -229,7 +229,7 @@ namespace {
 
 class DestroyOnDisable : public SwitchableComponent {
 public:
-    void onDisable() override { destroyImmediate(gameObject()); }
+    void onDisable() override { destroyNow(sceneObject()); }
 };
 
 TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
@@ -254,10 +254,10 @@ class DestroysOwnerFrom : public SwitchableComponent {
 public:
     explicit DestroysOwnerFrom(std::string hook) : hook_(std::move(hook)) {}
     void onDisable() override {
-        if (hook_ == "onDisable") destroyImmediate(gameObject());
+        if (hook_ == "onDisable") destroyNow(sceneObject());
     }
     void onDestroy() override {
-        if (hook_ == "onDestroy") destroyImmediate(gameObject());
+        if (hook_ == "onDestroy") destroyNow(sceneObject());
     }
 
 private:
@@ -282,7 +282,7 @@ TEST(LifecycleReentry, ComponentHooksDestroyingTheirOwnObject) {
                 destroy(doomed);
                 runtime.step();
             } else {
-                destroyImmediate(doomed);
+                destroyNow(doomed);
             }
             SCOPED_TRACE(std::string(hook) + (deferred ? " deferred" : " immediate"));
             EXPECT_FALSE(doomedRef);

@@ -38,7 +38,7 @@ TEST_P(FixedSteps, ComeFromTheAccumulator) {
     int fixedCalls = 0;
     runtime.loop().addSystem(Stage::FixedUpdate, [&] {
         ++fixedCalls;
-        EXPECT_DOUBLE_EQ(runtime.time().deltaTime(), 0.02) << "fixed hooks see the fixed delta";
+        EXPECT_DOUBLE_EQ(runtime.time().delta(), 0.02) << "fixed hooks see the fixed delta";
     });
     std::vector<int> steps;
     for (double dt : GetParam().frames) {
@@ -104,7 +104,7 @@ TEST(PlayerLoop, UpdateListsFollowEnabling) {
     EXPECT_EQ(runtime.loop().updateCount(), 3u);
     recorders[1]->setEnabled(false);
     EXPECT_EQ(runtime.loop().updateCount(), 2u);
-    destroyImmediate(recorders[0]->gameObject());
+    destroyNow(recorders[0]->sceneObject());
     runtime.step();
     EXPECT_EQ(runtime.loop().updateCount(), 1u);
     recorders[1]->setEnabled(true);
@@ -118,12 +118,12 @@ TEST(PlayerLoop, TimeFactsFollowTheSteppedClock) {
     time.setTimeScale(0.5);
     runtime.step(0.1);
     EXPECT_EQ(time.frameCount(), 2);
-    EXPECT_DOUBLE_EQ(time.deltaTime(), 0.05);
-    EXPECT_DOUBLE_EQ(time.unscaledDeltaTime(), 0.1);
+    EXPECT_DOUBLE_EQ(time.delta(), 0.05);
+    EXPECT_DOUBLE_EQ(time.realDelta(), 0.1);
     EXPECT_NEAR(time.time(), 0.15, 1e-12);
-    EXPECT_NEAR(time.unscaledTime(), 0.2, 1e-12);
-    EXPECT_NEAR(time.realtimeSinceStartup(), 0.2, 1e-12);
-    EXPECT_NEAR(time.smoothDeltaTime(), 0.1 + (0.05 - 0.1) * 0.2, 1e-12);
+    EXPECT_NEAR(time.realElapsed(), 0.2, 1e-12);
+    EXPECT_NEAR(time.sinceStart(), 0.2, 1e-12);
+    EXPECT_NEAR(time.smoothDelta(), 0.1 + (0.05 - 0.1) * 0.2, 1e-12);
     time.setTimeScale(-3);
     EXPECT_EQ(time.timeScale(), 0.0);
 }

@@ -48,7 +48,7 @@ class PlacementTest : public ::testing::Test {
 protected:
     PlacementTest() {
         parent.setLocalPosition({10, 0, 0});
-        parent.setLocalEulerAngles({0, 0, 90});
+        parent.setLocalAngles({0, 0, 90});
         parent.setLocalScale({2, 2, 2});
         child.setParent(&parent, false);
         child.setLocalPosition({1, 0, 0});
@@ -61,16 +61,16 @@ protected:
 TEST_F(PlacementTest, WorldPlacementComposesParents) {
     expectNear(child.position(), {10, 2, 0});
     expectSameRotation(child.rotation(), quatFromEulerDegrees({0, 0, 90}));
-    expectNear(child.lossyScale(), {2, 2, 2});
-    expectNear(child.transformPoint({1, 0, 0}), {10, 4, 0});
-    expectNear(child.inverseTransformPoint({10, 4, 0}), {1, 0, 0});
+    expectNear(child.worldScale(), {2, 2, 2});
+    expectNear(child.toWorld({1, 0, 0}), {10, 4, 0});
+    expectNear(child.toLocal({10, 4, 0}), {1, 0, 0});
 }
 
 TEST_F(PlacementTest, SettingWorldValuesWritesLocalOnes) {
     child.setPosition({10, 6, 0});
     expectNear(child.localPosition(), {3, 0, 0});
     child.setRotation(glm::quat(1, 0, 0, 0));
-    expectNear(child.localEulerAngles(), {0, 0, 270});
+    expectNear(child.localAngles(), {0, 0, 270});
 }
 
 struct ReparentCase {
@@ -106,7 +106,7 @@ TEST_F(PlacementTest, ChildrenByIndexAndPath) {
     EXPECT_EQ(parent.childCount(), 2);
     EXPECT_EQ(&parent.child(0), &child);
     EXPECT_EQ(&parent.child(1), &second);
-    EXPECT_EQ(parent.find("b/leaf")->gameObject().name(), "leaf");
+    EXPECT_EQ(parent.find("b/leaf")->sceneObject().name(), "leaf");
     EXPECT_EQ(parent.find("b/none"), nullptr);
     EXPECT_EQ(parent.find("leaf"), nullptr) << "paths are relative, not searches";
     EXPECT_EQ(&parent.find("b/leaf")->root(), &parent);
@@ -120,7 +120,7 @@ TEST_F(PlacementTest, TranslateInSelfAndWorldSpace) {
     child.translate({1, 0, 0}, Placement::Space::World);
     expectNear(child.position(), {11, 3, 0});
     parent.rotate({0, 0, -90});
-    expectNear(parent.localEulerAngles(), {0, 0, 0});
+    expectNear(parent.localAngles(), {0, 0, 0});
 }
 
 }  // namespace

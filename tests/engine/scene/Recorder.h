@@ -31,7 +31,7 @@ public:
 
 private:
     void note(const char* hook) {
-        if (journal_) journal_->push_back(gameObject().name() + "." + hook);
+        if (journal_) journal_->push_back(sceneObject().name() + "." + hook);
     }
 
     Journal* journal_;

@@ -206,9 +206,9 @@ TEST_F(RoutineTest, DeactivationStopsRoutinesForGood) {
     std::vector<long long> marks;
     RoutineHandle handle = owner().startRoutine(markEach(marks, nextFrame, 10));
     runtime.step();
-    owner().gameObject().setActive(false);
+    owner().sceneObject().setActive(false);
     runtime.stepFrames(2);
-    owner().gameObject().setActive(true);
+    owner().sceneObject().setActive(true);
     runtime.stepFrames(2);
     EXPECT_EQ(marks, (std::vector<long long>{1}));
     EXPECT_FALSE(handle.running());
@@ -233,7 +233,7 @@ TEST_F(RoutineTest, DestructionStopsRoutinesAndFreesTheirState) {
     };
     RoutineHandle handle = owner().startRoutine(body(std::move(token)));
     runtime.step();
-    destroy(owner().gameObject());
+    destroy(owner().sceneObject());
     runtime.stepFrames(2);
     EXPECT_FALSE(handle.running());
     EXPECT_TRUE(watch.expired()) << "the coroutine frame and its locals are gone";
@@ -241,7 +241,7 @@ TEST_F(RoutineTest, DestructionStopsRoutinesAndFreesTheirState) {
 
 TEST_F(RoutineTest, InactiveObjectCannotStartARoutine) {
     log::ScopedCapture capture;
-    owner().gameObject().setActive(false);
+    owner().sceneObject().setActive(false);
     bool ran = false;
     auto body = [](bool& r) -> Routine {
         r = true;

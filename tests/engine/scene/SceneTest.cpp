@@ -62,13 +62,13 @@ TEST_P(SceneLookups, FindByPathAndName) {
 INSTANTIATE_TEST_SUITE_P(Paths, SceneLookups, ::testing::ValuesIn(kLookups));
 
 TEST_F(SceneTest, FindByTagSkipsInactiveObjects) {
-    EXPECT_EQ(pathOf(SceneObject::findWithTag("MainCamera")), "/Main Camera");
+    EXPECT_EQ(pathOf(SceneObject::findByTag("MainCamera")), "/Main Camera");
     auto grounds = SceneObject::findAllByTag("Ground");
     ASSERT_EQ(grounds.size(), 1u);
     EXPECT_EQ(grounds[0]->path(), "/mapMgr/field/ground");
     scene().findByPath("/mapMgr/hidden")->setActive(true);
     EXPECT_EQ(SceneObject::findAllByTag("Ground").size(), 2u);
-    EXPECT_EQ(SceneObject::findWithTag("Nobody"), nullptr);
+    EXPECT_EQ(SceneObject::findByTag("Nobody"), nullptr);
 }
 
 TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
@@ -121,7 +121,7 @@ TEST_F(SceneTest, ReparentingKeepsOrderAndRejectsCycles) {
     EXPECT_EQ(pathOf(camera), "/mapMgr/Main Camera");
     EXPECT_EQ(camera->siblingIndex(), 2);
     camera->setSiblingIndex(0);
-    EXPECT_EQ(&mapMgr->transform().child(0).gameObject(), camera);
+    EXPECT_EQ(&mapMgr->transform().child(0).sceneObject(), camera);
     camera->detachFromParent();
     EXPECT_EQ(scene().rootObjects().back(), camera);
 }
@@ -131,8 +131,8 @@ TEST_F(SceneTest, MovingUnderAnInactiveParentDisables) {
     camera->addComponent<Recorder>(&journal);
     journal.clear();
     camera->setParent(scene().findByPath("/mapMgr/hidden"));
-    EXPECT_FALSE(camera->activeInHierarchy());
-    EXPECT_TRUE(camera->activeSelf());
+    EXPECT_FALSE(camera->isActiveInScene());
+    EXPECT_TRUE(camera->isActive());
     camera->setParent(nullptr);
     EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.onDisable", "Main Camera.onEnable"}));
 }

@@ -54,7 +54,7 @@ TEST(Value, ObjectReferencesReadNullAfterDestruction) {
     Value value{Ref<SceneObject>(object)};
     EXPECT_EQ(value.type(), ValueType::ObjectRef);
     EXPECT_EQ(value.toObject().get(), &object);
-    destroyImmediate(object);
+    destroyNow(object);
     EXPECT_FALSE(value.toObject());
 }
 

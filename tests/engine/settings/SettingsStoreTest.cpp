@@ -58,7 +58,7 @@ TEST_F(SettingsStoreTest, ValuesSurviveAReopenWithTheirTypes) {
     EXPECT_EQ(prefs.getFloat("volume"), 0.1f);
     EXPECT_EQ(prefs.getFloat("whole"), 2.0f);
     EXPECT_EQ(prefs.getString("lan"), "tr");
-    EXPECT_TRUE(prefs.hasKey("empty"));
+    EXPECT_TRUE(prefs.has("empty"));
     EXPECT_EQ(prefs.getString("empty", "x"), "");
 
     auto doc = savedJson();
@@ -93,7 +93,7 @@ TEST_F(SettingsStoreTest, ReadingAsAnotherTypeGivesTheDefault) {
 
 TEST_F(SettingsStoreTest, MissingKeysGiveDefaults) {
     SettingsStore prefs(dir);
-    EXPECT_FALSE(prefs.hasKey("lan"));
+    EXPECT_FALSE(prefs.has("lan"));
     EXPECT_EQ(prefs.getInt("CityClient_SoundEffect", 1), 1);
     EXPECT_EQ(prefs.getFloat("f", 3.5f), 3.5f);
     EXPECT_EQ(prefs.getString("lan", "en"), "en");
@@ -118,22 +118,22 @@ TEST_F(SettingsStoreTest, DeletesArePersisted) {
         prefs.setInt("b", 2);
         prefs.setInt("c", 3);
         ASSERT_TRUE(prefs.save());
-        prefs.deleteKey("b");
-        prefs.deleteKey("never-there");
-        EXPECT_FALSE(prefs.hasKey("b"));
+        prefs.remove("b");
+        prefs.remove("never-there");
+        EXPECT_FALSE(prefs.has("b"));
         EXPECT_TRUE(prefs.isDirty());
     }
     {
         SettingsStore prefs(dir);
-        EXPECT_TRUE(prefs.hasKey("a"));
-        EXPECT_FALSE(prefs.hasKey("b"));
-        EXPECT_TRUE(prefs.hasKey("c"));
-        prefs.deleteAll();
-        EXPECT_FALSE(prefs.hasKey("a"));
+        EXPECT_TRUE(prefs.has("a"));
+        EXPECT_FALSE(prefs.has("b"));
+        EXPECT_TRUE(prefs.has("c"));
+        prefs.clear();
+        EXPECT_FALSE(prefs.has("a"));
     }
     SettingsStore prefs(dir);
-    EXPECT_FALSE(prefs.hasKey("a"));
-    EXPECT_FALSE(prefs.hasKey("c"));
+    EXPECT_FALSE(prefs.has("a"));
+    EXPECT_FALSE(prefs.has("c"));
     EXPECT_EQ(savedJson(), nlohmann::json::object());
 }
 
@@ -166,7 +166,7 @@ TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
         log::ScopedCapture capture;
         {
             SettingsStore prefs(dir);
-            EXPECT_FALSE(prefs.hasKey("lan"));
+            EXPECT_FALSE(prefs.has("lan"));
             EXPECT_FALSE(fs::exists(file));
             prefs.setString("lan", "en");
         }
@@ -190,7 +190,7 @@ TEST_F(SettingsStoreTest, UnsupportedEntriesAreSkippedAndTheRestLoaded) {
     EXPECT_EQ(prefs.getString("lan"), "de");
     EXPECT_EQ(prefs.getInt("ok"), 5);
     for (const char* key : {"list", "flag", "none", "huge", "neg"}) {
-        EXPECT_FALSE(prefs.hasKey(key)) << key;
+        EXPECT_FALSE(prefs.has(key)) << key;
     }
     EXPECT_TRUE(
         capture->contains("prefs: ignoring setting \"huge\" of unsupported value 3000000000"));

@@ -186,7 +186,7 @@ TEST_F(PlacementTweensTest, CompleteAndKillByTargetCountTheTargetsTweens) {
         EXPECT_EQ(runner.playingCount(), 1);
         frames(6);
         EXPECT_EQ(completions, c.completions) << "ended tweens stay ended";
-        destroyImmediate(other);
+        destroyNow(other);
         frames(1);
     }
 }
@@ -201,7 +201,7 @@ TEST_F(PlacementTweensTest, ADestroyedTargetEndsItsTweensQuietly) {
         frames(1);
         calls = 0;
         if (immediate) {
-            destroyImmediate(doomed);
+            destroyNow(doomed);
         } else {
             destroy(doomed);  // takes effect at the end of this frame
             frames(1);
