@@ -28,7 +28,7 @@ struct RunServices {
           web(runtime),
           tweens(runtime),
           physics(runtime),
-          prefs(runtime.application().dataDirectory()),
+          prefs(runtime.host().dataDirectory()),
           settings(prefs) {
         // On the stepped clock frames outrun the loading thread; waiting for it
         // at the end of each frame makes a fixed-frame run play the same way

@@ -31,12 +31,12 @@ void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentat
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
     for (long i = 0;
-         (!frames || i < *frames) && !stopRequested && !runtime.application().quitRequested();
+         (!frames || i < *frames) && !stopRequested && !runtime.host().quitRequested();
          ++i) {
         if (frames && i == *frames - 1) presentation.beforeLastFrame();
         runtime.loop().runFrame();
         const auto period = std::chrono::duration_cast<clock::duration>(
-            std::chrono::duration<double>(1.0 / runtime.application().effectiveFrameRate()));
+            std::chrono::duration<double>(1.0 / runtime.host().effectiveFrameRate()));
         next += period;
         const auto now = clock::now();
         // After a long frame, start pacing afresh instead of racing to catch up.
@@ -46,9 +46,9 @@ void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentat
 }
 
 void runFrames(engine::Runtime& runtime, long frames, Presentation& presentation) {
-    for (long i = 0; i < frames && !stopRequested && !runtime.application().quitRequested(); ++i) {
+    for (long i = 0; i < frames && !stopRequested && !runtime.host().quitRequested(); ++i) {
         if (i == frames - 1) presentation.beforeLastFrame();
-        runtime.step(1.0 / runtime.application().effectiveFrameRate());
+        runtime.step(1.0 / runtime.host().effectiveFrameRate());
     }
 }
 
@@ -59,7 +59,7 @@ void Player::requestStop() {
 }
 
 void Player::checkPackage() const {
-    const auto& dir = settings_.packageDirectory;
+    const auto& dir = settings_.packageFolder;
     if (!std::filesystem::is_directory(dir))
         throw PackageError("package directory '" + dir.string() + "' does not exist");
     if (!std::filesystem::is_regular_file(dir / kFirstScene))
@@ -84,16 +84,16 @@ long Player::run() {
     std::unique_ptr<engine::Clock> clock;
     if (!settings_.frames || settings_.paced) clock = std::make_unique<engine::RealClock>();
     engine::Runtime runtime(std::move(clock));
-    engine::Host& application = runtime.application();
-    application.setPackageDirectory(settings_.packageDirectory);
+    engine::Host& application = runtime.host();
+    application.setPackageFolder(settings_.packageFolder);
     application.setDataDirectory(settings_.dataDirectory);
     application.setLanguage(language());
-    runtime.screen().setSize(settings_.screenWidth, settings_.screenHeight);
+    runtime.display().setSize(settings_.screenWidth, settings_.screenHeight);
     Presentation presentation(runtime, {settings_.window, settings_.screenshot});
     std::shared_ptr<void> services;
     if (settings_.prepare) services = settings_.prepare(runtime);
 
-    const auto scenePath = settings_.packageDirectory / kFirstScene;
+    const auto scenePath = settings_.packageFolder / kFirstScene;
     try {
         runtime.scene().load(engine::SceneDocument::load(scenePath), "scene");
     } catch (const engine::DocumentError& e) {
@@ -109,7 +109,7 @@ long Player::run() {
     }
     runtime.quit();
     presentation.finish();
-    const long frames = static_cast<long>(runtime.time().frameCount());
+    const long frames = static_cast<long>(runtime.frameTime().frame());
     engine::log::info("Stopped after {} frames", frames);
     return frames;
 }

@@ -62,7 +62,7 @@ const Option kEmulateAndroid{
 
 int runCommand(const Arguments& args) {
     city::app::PlayerSettings settings;
-    settings.packageDirectory = args.value("package").value_or(defaultPackage().string());
+    settings.packageFolder = args.value("package").value_or(defaultPackage().string());
     settings.dataDirectory =
         args.value("data").value_or(engine::Host::defaultDataDirectory().string());
     settings.frames = args.integer("frames", 0, 1'000'000'000);

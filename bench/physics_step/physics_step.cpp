@@ -71,13 +71,13 @@ struct LayerWorld {
         for (int i = 0; i < kWalls; ++i) {
             auto& wall = engine::SceneObject::create("Wall");
             glm::vec2 p = wallPosition(i);
-            wall.transform().setPosition({p.x, p.y, 0.0f});
+            wall.placement().setPosition({p.x, p.y, 0.0f});
             wall.addComponent<engine::BoxCollider>().setSize({1.0f, 3.0f});
         }
         for (int i = 0; i < kBoxes; ++i) {
             auto& box = engine::SceneObject::create("Box");
             glm::vec2 p = boxPosition(i);
-            box.transform().setPosition({p.x, p.y, 0.0f});
+            box.placement().setPosition({p.x, p.y, 0.0f});
             box.addComponent<engine::BoxCollider>().setSize({0.5f, 0.5f});
             auto& driver = box.addComponent<Driver>();
             driver.body = &box.addComponent<engine::RigidBody>();

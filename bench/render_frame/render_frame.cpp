@@ -61,13 +61,13 @@ std::vector<std::pair<int, int>> positions() {
 // Argument: drawing threads (0: the render system's default).
 void BM_EngineFrame(benchmark::State& state) {
     engine::Runtime runtime;
-    runtime.screen().setSize(kWidth, kHeight);
+    runtime.display().setSize(kWidth, kHeight);
     engine::RenderSystem render(runtime);
     if (state.range(0) > 0) render.setRenderThreads(static_cast<int>(state.range(0)));
     state.counters["threads"] = render.workers().threads();
     {
         auto& object = engine::SceneObject::create("Camera");
-        object.transform().setPosition({0, 0, -10});
+        object.placement().setPosition({0, 0, -10});
         auto& camera = object.addComponent<engine::Camera>();
         camera.setOrthographic(true);
         // One world unit is 100 pixels, so sprites draw texel for pixel.
@@ -83,7 +83,7 @@ void BM_EngineFrame(benchmark::State& state) {
     const float ppu = engine::SpriteDrawable::kPixelsPerUnit;
     for (auto [x, y] : positions()) {
         auto& object = engine::SceneObject::create("sprite");
-        object.transform().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
+        object.placement().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
         object.addComponent<engine::SpriteDrawable>().sprite = sprite;
     }
     for (auto _ : state) {
@@ -98,7 +98,7 @@ BENCHMARK(BM_EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 // A reduced-resolution camera's image (0.7 of the frame) scaled up to the frame.
 void BM_BlitUpscale(benchmark::State& state) {
     engine::Runtime runtime;
-    runtime.screen().setSize(kWidth, kHeight);
+    runtime.display().setSize(kWidth, kHeight);
     engine::RenderSystem render(runtime);
     auto small = engine::RenderTarget::create(kWidth * 7 / 10, kHeight * 7 / 10, 24);
     for (auto _ : state) {

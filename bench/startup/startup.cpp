@@ -43,8 +43,8 @@ fs::path freshDataDirectory() {
 int coldStart(const fs::path& data) {
     city::AppFacade::reset();
     engine::Runtime runtime;
-    runtime.application().setPackageDirectory(CITY_DEMO_PACKAGE);
-    runtime.application().setDataDirectory(data);
+    runtime.host().setPackageFolder(CITY_DEMO_PACKAGE);
+    runtime.host().setDataDirectory(data);
     engine::AssetSystem assets(runtime);
     engine::WebSystem web(runtime);
     engine::tween::TweenRunner tweens(runtime);

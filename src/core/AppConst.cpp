@@ -19,12 +19,12 @@ std::atomic<int> reportedCode{0};
 
 engine::Host* application() {
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
-    return runtime ? &runtime->application() : nullptr;
+    return runtime ? &runtime->host() : nullptr;
 }
 
 std::string packageDirectory() {
     engine::Host* app = application();
-    return app ? app->packageDirectory().string() : ".";
+    return app ? app->packageFolder().string() : ".";
 }
 
 std::vector<std::string> split(const std::string& list) {

@@ -106,7 +106,7 @@ const Deployment& Deployment::current() {
     std::lock_guard lock(mutex);
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
     std::filesystem::path file =
-        runtime ? runtime->application().packageDirectory() / kFileName : kFileName;
+        runtime ? runtime->host().packageFolder() / kFileName : kFileName;
     if (loaded && file == loadedFrom) return deployment;
     loaded = true;
     loadedFrom = file;

@@ -39,8 +39,8 @@ void GameManager::awake() {
     initialize = false;
     objectPoolManager.reset();
     if (services()) startRoutine(prepare());
-    runtime.application().setSleepTimeout(engine::Host::kNeverSleep);
-    runtime.application().setFrameRateCap(AppConst::GameFrameRate);
+    runtime.host().setSleepTimeout(engine::Host::kNeverSleep);
+    runtime.host().setFrameRateCap(AppConst::GameFrameRate);
 }
 
 engine::Routine GameManager::prepare() {

@@ -27,7 +27,7 @@ engine::SceneObject* GameObjectPool::createCopy() {
 void GameObjectPool::makeIdle(engine::SceneObject& obj) {
     obj.setActive(false);
     available_.emplace_back(obj);
-    obj.transform().setParent(poolRoot_.get(), false);
+    obj.placement().setParent(poolRoot_.get(), false);
 }
 
 engine::SceneObject* GameObjectPool::popIdle() {

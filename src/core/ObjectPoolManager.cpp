@@ -6,10 +6,10 @@ namespace city {
 
 engine::Placement& ObjectPoolManager::poolRoot() {
     if (!poolRoot_) {
-        engine::SceneObject& root = engine::SceneObject::create("ObjectPool", &transform());
-        root.transform().setLocalScale(glm::vec3(1.0f));
-        root.transform().setLocalPosition(glm::vec3(0.0f));
-        poolRoot_ = engine::Ref<engine::Placement>(root.transform());
+        engine::SceneObject& root = engine::SceneObject::create("ObjectPool", &placement());
+        root.placement().setLocalScale(glm::vec3(1.0f));
+        root.placement().setLocalPosition(glm::vec3(0.0f));
+        poolRoot_ = engine::Ref<engine::Placement>(root.placement());
     }
     return *poolRoot_;
 }

@@ -89,7 +89,7 @@ Util::Callback scriptCollector;
 
 engine::Host* application() {
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
-    return runtime ? &runtime->application() : nullptr;
+    return runtime ? &runtime->host() : nullptr;
 }
 
 std::string hexDigest(const unsigned char* digest, unsigned length) {
@@ -200,7 +200,7 @@ bool Util::GetFieldChecker(const engine::Object* instance, const std::string& na
 }
 
 engine::SceneObject* Util::Child(const engine::SceneObject* go, const std::string& subnode) {
-    return go ? objectAt(&go->transform(), subnode) : nullptr;
+    return go ? objectAt(&go->placement(), subnode) : nullptr;
 }
 
 engine::SceneObject* Util::Child(const engine::Placement* go, const std::string& subnode) {
@@ -208,7 +208,7 @@ engine::SceneObject* Util::Child(const engine::Placement* go, const std::string&
 }
 
 engine::SceneObject* Util::Peer(const engine::SceneObject* go, const std::string& subnode) {
-    return go ? objectAt(go->transform().parent(), subnode) : nullptr;
+    return go ? objectAt(go->placement().parent(), subnode) : nullptr;
 }
 
 engine::SceneObject* Util::Peer(const engine::Placement* go, const std::string& subnode) {
@@ -330,7 +330,7 @@ std::string Util::GetFileContent(const std::string& filePath) {
 
 void Util::PrintLogToFile(const std::string& content, const std::string& fileName) {
     engine::Host* app = application();
-    const fs::path dir = app ? app->packageDirectory() : fs::path(".");
+    const fs::path dir = app ? app->packageFolder() : fs::path(".");
     std::ofstream out(dir / fileName, std::ios::app | std::ios::binary);
     if (!out) {
         throw fs::filesystem_error("cannot open log file", dir / fileName,

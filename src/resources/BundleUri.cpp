@@ -23,11 +23,11 @@ std::string cutBefore(const std::string& text, std::size_t at) {
 }
 
 fs::path dataDirectory() {
-    return engine::Runtime::current().application().dataDirectory();
+    return engine::Runtime::current().host().dataDirectory();
 }
 
 std::string packagePath(const std::string& bundleName) {
-    return engine::Runtime::current().application().packageBundleFolder().string() + "/" +
+    return engine::Runtime::current().host().packageBundleFolder().string() + "/" +
            bundleName;
 }
 

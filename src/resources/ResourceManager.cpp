@@ -49,7 +49,7 @@ void answer(LoadAssetRequest& request, Ref<engine::AssetBundle> bundle,
 engine::BundleCache& ResourceManager::bundleCache() {
     if (!cache_) {
         cache_ = std::make_shared<engine::BundleCache>(
-            engine::Runtime::current().application().dataDirectory() / "BundleCache");
+            engine::Runtime::current().host().dataDirectory() / "BundleCache");
     }
     return *cache_;
 }
@@ -82,7 +82,7 @@ void ResourceManager::Initialize(const std::string& manifestName, engine::lua::L
 Ref<engine::Object> ResourceManager::Load(const std::string& resPath) {
     if (auto found = builtIn_.find(resPath); found != builtIn_.end() && found->second)
         return found->second;
-    const std::filesystem::path file = engine::Runtime::current().application().packageDirectory() /
+    const std::filesystem::path file = engine::Runtime::current().host().packageFolder() /
                                        "Resources" / (resPath + ".json");
     std::error_code error;
     // An absolute path would replace the folder instead of naming a file in it.
@@ -327,7 +327,7 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, hash));
     }
     engine::WebSystem::send(request);
-    while (!request->isDone())
+    while (!request->done())
         co_await engine::seconds(kDownloadPoll);
     if (request->isNetworkError() || request->isHttpError()) {
         engine::log::info("{}", request->error());

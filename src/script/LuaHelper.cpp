@@ -61,7 +61,7 @@ engine::Component* LuaHelper::GetComponent(engine::SceneObject* obj, const std::
 engine::Component* LuaHelper::GetComponentInChildren(engine::SceneObject* obj,
                                                      const std::string& classname) {
     if (!obj || !GetType(classname)) return nullptr;
-    return obj->getComponentInChildren(std::string_view(classname));
+    return obj->findComponent(std::string_view(classname));
 }
 
 engine::Component* LuaHelper::AddComponent(engine::SceneObject* obj, const std::string& classname) {
@@ -109,7 +109,7 @@ void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
                 return;
             }
             engine::SceneObject* instance = prefab->instantiate();
-            instance->transform().setPosition(glm::vec3(x, y, 0.0f));
+            instance->placement().setPosition(glm::vec3(x, y, 0.0f));
             engine::Ref<engine::SceneObject> alive(instance);
             if (owner) owner->UnloadAssetBundle(bundle, false);
             if (func) func(alive.get(), uri);

@@ -73,7 +73,7 @@ engine::Routine LuaManager::bindClasses() {
 engine::Routine LuaManager::InitPatcher() {
     co_await Init();
     loader_->addSearchPath(
-        (engine::Runtime::current().application().dataDirectory() / "lua").string());
+        (engine::Runtime::current().host().dataDirectory() / "lua").string());
     if (loader_->beZip) {
         for (const std::string& name : startUpBundles())
             loader_->AddBundle(name, false);

@@ -62,8 +62,8 @@ bool MyLuaBehaviour::loadScript(const std::string& scriptName) {
 
 void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {
     self_ = std::move(table);
-    setObjectField(self_, "transform", &transform());
-    setObjectField(self_, "sceneObject", &sceneObject());
+    setObjectField(self_, "transform", &placement());
+    setObjectField(self_, "gameObject", &sceneObject());
     setObjectField(self_, "behaviour", this);
 }
 

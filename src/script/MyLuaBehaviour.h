@@ -26,7 +26,7 @@ public:
         if (!hasMethod(func)) return std::nullopt;
         return self_.callMethod(func, args...);
     }
-    // Makes `table` the bound object and gives it transform, sceneObject and behaviour.
+    // Makes `table` the bound object and gives it transform, gameObject and behaviour.
     void bindScript(engine::lua::LuaTable table);
     // The module loader's value; script errors throw engine::lua::Error.
     engine::lua::Value require(const std::string& fileName);

@@ -18,7 +18,7 @@ namespace city {
 engine::Placement* PanelManager::parent() {
     if (!parent_) {
         if (engine::SceneObject* camera = engine::SceneObject::findByTag(kParentTag))
-            parent_ = engine::Ref<engine::Placement>(camera->transform());
+            parent_ = engine::Ref<engine::Placement>(camera->placement());
     }
     return parent_.get();
 }
@@ -57,8 +57,8 @@ void PanelManager::CreatePanel(const std::string& name,
             engine::SceneObject* panel = prefab->instantiate(root);
             panel->setName(assetName);
             panel->setLayer(0);
-            panel->transform().setLocalScale(glm::vec3(1.0f));
-            panel->transform().setLocalPosition(glm::vec3(0.0f));
+            panel->placement().setLocalScale(glm::vec3(1.0f));
+            panel->placement().setLocalPosition(glm::vec3(0.0f));
             panel->addComponent<LuaBehaviour>();
             if (func) func(panel);
             engine::log::warning("CreatePanel::>> {} {}", name, prefab->name());

@@ -34,7 +34,7 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
         local hit = Physics.ColliderAt(Vector2(1.5, 0.5))
         print('camera', Camera.main.orthographicSize, 'order', sprite.drawOrder,
               'box', box.size.x, box.size.y, 'hit', hit == box)
-        UpdateBeat:Add(function() print('frame', FrameTime.frameCount, camera.heightPixels > 0) end))";
+        UpdateBeat:Add(function() print('frame', FrameTime.frame, camera.heightPixels > 0) end))";
     const auto [status, output] = runCityclient("script --frames 2 '" + file.string() + "'");
     fs::remove(file);
     EXPECT_EQ(status, 0) << output;

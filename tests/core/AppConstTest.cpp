@@ -23,7 +23,7 @@ const char* kDemoPackage = CITY_FIXTURES "/../../content/demo";
 class AppConstTest : public CoreFixture {
 protected:
     AppConstTest() {
-        runtime().application().setPackageDirectory(kDemoPackage);
+        runtime().host().setPackageFolder(kDemoPackage);
         TextSettings::setCanTurkis(false);
         TextSettings::setCanRussian(false);
     }
@@ -38,7 +38,7 @@ protected:
         AppConst::setChannelCode(channel == 0 ? 0 : channel % 2 ? kind : 1000 + kind);
         ASSERT_EQ(AppConst::Channel(), channel);
     }
-    void onPlatform(PlatformKind platform) { runtime().application().setPlatform(platform); }
+    void onPlatform(PlatformKind platform) { runtime().host().setPlatform(platform); }
 
     engine::SettingsStore prefs_;
     Settings::Use settings_{prefs_};
@@ -84,7 +84,7 @@ TEST_F(AppConstTest, LanguageChoiceFollowsTheChannelsOffer) {
         useChannel(c.channel);
         prefs_.clear();
         if (c.stored) prefs_.setString(AppConst::kLanguageSetting, *c.stored);
-        runtime().application().setLanguage(c.device);
+        runtime().host().setLanguage(c.device);
         EXPECT_EQ(AppConst::GetDefaultLanguage(), c.expected)
             << "channel " << c.channel << " stored " << c.stored.value_or("(none)");
     }
@@ -129,7 +129,7 @@ TEST_F(AppConstTest, DeviceLanguagesMapToCodes) {
         {SystemLanguage::Unknown, "en"},
     };
     for (const auto& [language, code] : cases) {
-        runtime().application().setLanguage(language);
+        runtime().host().setLanguage(language);
         EXPECT_EQ(AppConst::GetDeviceDefaultLanguage(), code);
     }
 }
@@ -232,7 +232,7 @@ TEST(DeploymentTest, MalformedFilesAreRefusedWithTheReason) {
 }
 
 TEST_F(AppConstTest, PackageWithoutDeploymentHasEmptyEndpointsAndSaysSo) {
-    runtime().application().setPackageDirectory(CITY_FIXTURES);
+    runtime().host().setPackageFolder(CITY_FIXTURES);
     engine::log::ScopedCapture log;
     useChannel(1);
     EXPECT_EQ(AppConst::AccountBackServer(), "");

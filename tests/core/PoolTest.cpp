@@ -17,7 +17,7 @@ protected:
         : template_(engine::SceneDocument::parse(R"({"objects": [{"name": "Coin"}]})"), "Coin"),
           pools_(engine::SceneObject::create("GameManager").addComponent<ObjectPoolManager>()) {}
 
-    engine::Placement* poolRoot() const { return pools_.transform().find("ObjectPool"); }
+    engine::Placement* poolRoot() const { return pools_.placement().find("ObjectPool"); }
 
     engine::ObjectTemplate template_;
     ObjectPoolManager& pools_;
@@ -57,18 +57,18 @@ TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
     auto pool = pools_.CreatePool("coins", 1, 1, template_);
     ASSERT_NE(poolRoot(), nullptr);
     EXPECT_EQ(&poolRoot()->parent()->sceneObject(), &pools_.sceneObject());
-    pools_.transform().setPosition({100, 0, 0});
+    pools_.placement().setPosition({100, 0, 0});
 
     engine::SceneObject* coin = pools_.Get("coins");
     ASSERT_NE(coin, nullptr);
     engine::SceneObject& elsewhere = engine::SceneObject::create("elsewhere");
-    coin->transform().setParent(&elsewhere.transform());
-    coin->transform().setLocalPosition({1, 2, 3});
+    coin->placement().setParent(&elsewhere.placement());
+    coin->placement().setLocalPosition({1, 2, 3});
 
     pools_.Release("coins", *coin);
     EXPECT_FALSE(coin->isActive());
-    EXPECT_EQ(coin->transform().parent(), poolRoot());
-    EXPECT_EQ(coin->transform().localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(coin->placement().parent(), poolRoot());
+    EXPECT_EQ(coin->placement().localPosition(), glm::vec3(1, 2, 3));
     EXPECT_EQ(pools_.Get("coins"), coin);
 }
 
@@ -86,12 +86,12 @@ TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
     auto coins = pools_.CreatePool("coins", 1, 1, template_);
     engine::SceneObject* coin = coins->GetNextAvailableObject();
     engine::SceneObject& holder = engine::SceneObject::create("holder");
-    coin->transform().setParent(&holder.transform());
+    coin->placement().setParent(&holder.placement());
     engine::log::ScopedCapture log;
     coins->ReturnObjectToPool("gems", *coin);
     EXPECT_TRUE(log->contains("Trying to add object to incorrect pool coins "));
     EXPECT_TRUE(coin->isActive());
-    EXPECT_EQ(coin->transform().parent(), &holder.transform());
+    EXPECT_EQ(coin->placement().parent(), &holder.placement());
     EXPECT_EQ(coins->availableCount(), 0);
 
     pools_.Release("gems", *coin);
@@ -100,7 +100,7 @@ TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
 
 TEST_F(PoolTest, PoolsCopyLiveObjectsAndReplaceByName) {
     engine::SceneObject& original = engine::SceneObject::create("Gem");
-    engine::SceneObject::create("Shine", &original.transform());
+    engine::SceneObject::create("Shine", &original.placement());
     auto first = pools_.CreatePool("gems", 1, 2, original);
     auto second = pools_.CreatePool("gems", 2, 2, original);
     EXPECT_EQ(pools_.GetPool("gems"), second);
@@ -108,7 +108,7 @@ TEST_F(PoolTest, PoolsCopyLiveObjectsAndReplaceByName) {
     engine::SceneObject* gem = pools_.Get("gems");
     ASSERT_NE(gem, nullptr);
     EXPECT_NE(gem, &original);
-    EXPECT_NE(gem->transform().find("Shine"), nullptr);
+    EXPECT_NE(gem->placement().find("Shine"), nullptr);
     EXPECT_EQ(pools_.GetPool("none"), nullptr);
 }
 

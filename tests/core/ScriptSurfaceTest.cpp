@@ -204,11 +204,11 @@ TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
         end)")
                    .at(0)
                    .asFunction();
-    auto results = run.call(&mover.transform());
+    auto results = run.call(&mover.placement());
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[1].asInteger(), 2);
     EXPECT_FALSE(results[2].asBool());
-    EXPECT_EQ(mover.transform().position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(mover.placement().position(), glm::vec3(4, 0, 0));
     EXPECT_EQ(text("moved"), "1");
 }
 

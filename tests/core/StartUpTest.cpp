@@ -124,10 +124,10 @@ TEST_F(StartUpTest, BaseAccessorsReachTheCoreManagers) {
 }
 
 TEST_F(StartUpTest, GameManagerKeepsTheHostAwakeAndAcrossSceneLoads) {
-    runtime().application().setFrameRateCap(30);
+    runtime().host().setFrameRateCap(30);
     step();
-    EXPECT_EQ(runtime().application().sleepTimeout(), engine::Host::kNeverSleep);
-    EXPECT_EQ(runtime().application().frameRateCap(), -1);
+    EXPECT_EQ(runtime().host().sleepTimeout(), engine::Host::kNeverSleep);
+    EXPECT_EQ(runtime().host().frameRateCap(), -1);
     engine::Ref<engine::SceneObject> host(host_);
     runtime().scene().load(engine::SceneDocument::parse(R"({"objects": []})"));
     EXPECT_TRUE(host);

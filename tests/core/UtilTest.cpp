@@ -104,7 +104,7 @@ protected:
             fs::path(CITY_BUILD_DIR) / "tests/core" / ("util-files-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        runtime().application().setPackageDirectory(dir_);
+        runtime().host().setPackageFolder(dir_);
     }
     ~UtilFileTest() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -175,12 +175,12 @@ TEST_F(UtilFileTest, LogLinesAreAppendedBesideThePackage) {
 }
 
 TEST_F(UtilFileTest, RelativePathDependsOnThePlatform) {
-    runtime().application().setDataDirectory("/data/city");
+    runtime().host().setDataDirectory("/data/city");
     EXPECT_EQ(Util::GetRelativePath(), "file:///" + path("StreamingAssets") + "/");
-    runtime().application().setPlatform(engine::PlatformKind::Android);
+    runtime().host().setPlatform(engine::PlatformKind::Android);
     EXPECT_EQ(Util::GetRelativePath(), "file:////data/city");
     EXPECT_EQ(Util::PlatformID(), 1);
-    runtime().application().setPlatform(engine::PlatformKind::IOS);
+    runtime().host().setPlatform(engine::PlatformKind::IOS);
     EXPECT_EQ(Util::PlatformID(), 2);
 }
 
@@ -191,7 +191,7 @@ TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
         {NetworkReachability::ReachableViaCarrierDataNetwork, true, false},
         {NetworkReachability::ReachableViaLocalAreaNetwork, true, true}};
     for (const auto& [reachability, available, wifi] : cases) {
-        runtime().application().setNetwork(reachability);
+        runtime().host().setNetwork(reachability);
         EXPECT_EQ(Util::NetAvailable(), available);
         EXPECT_EQ(Util::IsWifi(), wifi);
     }
@@ -201,11 +201,11 @@ class UtilSceneTest : public CoreFixture {};
 
 TEST_F(UtilSceneTest, ChildAndPeerLookUpRelativePaths) {
     engine::SceneObject& root = engine::SceneObject::create("root");
-    engine::SceneObject& a = engine::SceneObject::create("a", &root.transform());
-    engine::SceneObject& b = engine::SceneObject::create("b", &a.transform());
-    engine::SceneObject& sibling = engine::SceneObject::create("sibling", &root.transform());
+    engine::SceneObject& a = engine::SceneObject::create("a", &root.placement());
+    engine::SceneObject& b = engine::SceneObject::create("b", &a.placement());
+    engine::SceneObject& sibling = engine::SceneObject::create("sibling", &root.placement());
     EXPECT_EQ(Util::Child(&root, "a/b"), &b);
-    EXPECT_EQ(Util::Child(&root.transform(), "a"), &a);
+    EXPECT_EQ(Util::Child(&root.placement(), "a"), &a);
     EXPECT_EQ(Util::Child(&root, "a/missing"), nullptr);
     EXPECT_EQ(Util::Peer(&a, "sibling"), &sibling);
     EXPECT_EQ(Util::Peer(&root, "a"), nullptr);
@@ -215,7 +215,7 @@ TEST_F(UtilSceneTest, ChildAndPeerLookUpRelativePaths) {
 TEST_F(UtilSceneTest, ClearChildDestroysEveryChild) {
     engine::SceneObject& root = engine::SceneObject::create("root");
     for (const char* name : {"x", "y", "z"})
-        engine::SceneObject::create(name, &root.transform());
+        engine::SceneObject::create(name, &root.placement());
     Util::ClearChild(&root);
     Util::ClearChild(nullptr);
     step();

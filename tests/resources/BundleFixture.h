@@ -32,8 +32,8 @@ protected:
         root_ = fs::temp_directory_path() / ("city-bundles-" + std::to_string(random()));
         fs::create_directories(sources());
         fs::create_directories(data());
-        runtime_.application().setPackageDirectory(root_ / "package");
-        runtime_.application().setDataDirectory(data());
+        runtime_.host().setPackageFolder(root_ / "package");
+        runtime_.host().setDataDirectory(data());
         host_ = &engine::SceneObject::create("GameManager");
         resources_ = &host_->addComponent<ResourceManager>();
         AppFacade::instance().addManager(ManagerName::Resource, *resources_);

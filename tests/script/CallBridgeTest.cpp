@@ -22,7 +22,7 @@ protected:
             events = {}
             function M.New(module) return setmetatable({}, module) end
             local function note(text) events[#events + 1] = text end
-            function M:Awake() note("Awake:" .. self.sceneObject.name) end
+            function M:Awake() note("Awake:" .. self.gameObject.name) end
             function M:Start() note("Start") end
             function M:OnEnable() note("OnEnable") end
             function M:OnDisable() note("OnDisable") end
@@ -86,8 +86,8 @@ TEST_F(CallBridgeTest, EngineEventsReachTheBoundObjectAndContactsOnlyWhileActive
 TEST_F(CallBridgeTest, TheBoundObjectKnowsItsComponent) {
     MyLuaBehaviour& component = behaviour("Recorder");
     const engine::lua::LuaTable& self = component.script();
-    EXPECT_EQ(self.get("sceneObject").object<engine::SceneObject>(), &component.sceneObject());
-    EXPECT_EQ(self.get("transform").object<engine::Placement>(), &component.transform());
+    EXPECT_EQ(self.get("gameObject").object<engine::SceneObject>(), &component.sceneObject());
+    EXPECT_EQ(self.get("transform").object<engine::Placement>(), &component.placement());
     EXPECT_EQ(self.get("behaviour").object<MyLuaBehaviour>(), &component);
 }
 
@@ -148,8 +148,8 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
     panels_->CreatePanel("Shop", [&made](engine::SceneObject*) { ++made; });
     panels_->CreatePanel("Shop", [&made](engine::SceneObject*) { ++made; });
     settle(6);
-    ASSERT_EQ(gui_->transform().childCount(), 1);
-    engine::SceneObject& panel = gui_->transform().child(0).sceneObject();
+    ASSERT_EQ(gui_->placement().childCount(), 1);
+    engine::SceneObject& panel = gui_->placement().child(0).sceneObject();
     EXPECT_EQ(panel.name(), "ShopPanel");
     EXPECT_NE(panel.getComponent<LuaBehaviour>(), nullptr);
     EXPECT_EQ(made, 1);
@@ -158,7 +158,7 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
 
     panels_->ClosePanel("Shop");
     settle();
-    EXPECT_EQ(gui_->transform().childCount(), 0);
+    EXPECT_EQ(gui_->placement().childCount(), 0);
     EXPECT_TRUE(log->contains("~ShopPanel was destroy!"));
     EXPECT_FALSE(isLoaded("shop")) << "its bundle is released";
 }
@@ -166,7 +166,7 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
 TEST_F(PanelTest, ClickHandlersAreRecordedPerButtonObject) {
     panels_->CreatePanel("Shop", std::function<void(engine::SceneObject*)>{});
     settle(6);
-    auto* panel = gui_->transform().child(0).sceneObject().getComponent<LuaBehaviour>();
+    auto* panel = gui_->placement().child(0).sceneObject().getComponent<LuaBehaviour>();
     ASSERT_NE(panel, nullptr);
     engine::SceneObject& buy = engine::SceneObject::create("Buy");
     lua_->DoString("clicked = {}");

@@ -57,7 +57,7 @@ TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndOb
     lua_->DoString(R"(
         placed = {}
         LuaHelper.LoadSpriteModel("Model@Model/Car", 3, 4, function(go, uri)
-            placed[#placed + 1] = go and (go.name .. "@" .. go.transform.position.x) or "none"
+            placed[#placed + 1] = go and (go.name .. "@" .. go.placement.position.x) or "none"
             placed[#placed + 1] = uri
         end)
         LuaHelper.LoadSpriteModel("Model@Model/Ghost", 0, 0, function(go, uri)

@@ -32,7 +32,7 @@ void registerAnimator(TypeRegistry& registry) {
 void registerParticleEmitter(TypeRegistry& registry) {
     TypeInfo& info = registry.add<ParticleEmitter>("ParticleEmitter", "SwitchableComponent")
                          .field("duration", &ParticleEmitter::duration)
-                         .field("looping", &ParticleEmitter::looping)
+                         .field("loop", &ParticleEmitter::loop)
                          .field("delay", &ParticleEmitter::delay)
                          .field("rate", &ParticleEmitter::rate)
                          .field("lifetime", &ParticleEmitter::lifetime)

@@ -170,7 +170,7 @@ std::vector<AnimationClip*> Animator::clips() const {
 }
 
 void Animator::update() {
-    advance(static_cast<float>(Runtime::current().time().delta()));
+    advance(static_cast<float>(Runtime::current().frameTime().delta()));
 }
 
 void Animator::advance(float seconds) {

@@ -65,7 +65,7 @@ void ParticleEmitter::restartEmission() {
 }
 
 glm::vec3 ParticleEmitter::worldPosition(const Particle& particle) const {
-    return transform().toWorld(particle.position);
+    return placement().toWorld(particle.position);
 }
 
 float ParticleEmitter::nextRandom() {
@@ -90,15 +90,15 @@ void ParticleEmitter::emit(int count) {
 // Emits what the rate and the bursts owe for cycle time (from, to].
 void ParticleEmitter::emitOver(float from, float to) {
     if (duration <= 0.0f) return;
-    const int lastCycle = looping ? static_cast<int>(std::floor(to / duration)) : 0;
-    const int firstCycle = looping ? std::max(0, static_cast<int>(std::floor(from / duration))) : 0;
+    const int lastCycle = loop ? static_cast<int>(std::floor(to / duration)) : 0;
+    const int firstCycle = loop ? std::max(0, static_cast<int>(std::floor(from / duration))) : 0;
     for (int cycle = firstCycle; cycle <= lastCycle && cycle - firstCycle < 64; ++cycle) {
         for (glm::vec2 burst : bursts) {
             const float at = cycle * duration + burst.x;
             if (at > from && at <= to) emit(static_cast<int>(burst.y));
         }
     }
-    const float end = looping ? to : std::min(to, duration);
+    const float end = loop ? to : std::min(to, duration);
     const float start = std::max(from, 0.0f);
     if (end > start) {
         emissionDebt_ += rate * (end - start);
@@ -122,7 +122,7 @@ void ParticleEmitter::simulate(float seconds) {
         const float from = before == 0.0f ? kBeforeStart : before - delay;
         const float to = elapsed_ - delay;
         if (to >= 0.0f) emitOver(from, to);
-        if (!looping && to >= duration) emitting_ = false;
+        if (!loop && to >= duration) emitting_ = false;
     }
     if (!emitting_ && particles_.empty()) state_ = State::Stopped;
 }
@@ -136,7 +136,7 @@ void ParticleEmitter::onDisable() {
 }
 
 void ParticleEmitter::update() {
-    simulate(static_cast<float>(Runtime::current().time().delta()));
+    simulate(static_cast<float>(Runtime::current().frameTime().delta()));
 }
 
 }  // namespace engine

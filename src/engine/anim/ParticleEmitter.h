@@ -20,7 +20,7 @@ class ParticleEmitter : public SwitchableComponent {
 public:
     // Settings (template fields).
     float duration = 5.0f;  // seconds of one emission cycle
-    bool looping = true;
+    bool loop = true;
     float delay = 0.0f;
     float rate = 10.0f;  // particles per second
     float lifetime = 5.0f;
@@ -39,7 +39,7 @@ public:
     void stop(bool withChildren = true, bool clearParticles = false);
     void clear(bool withChildren = true);
 
-    bool isPlaying() const { return state_ == State::Playing; }
+    bool playing() const { return state_ == State::Playing; }
     bool isPaused() const { return state_ == State::Paused; }
     bool stopped() const { return state_ == State::Stopped; }
     bool isEmitting() const { return state_ == State::Playing && emitting_; }

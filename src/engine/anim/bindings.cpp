@@ -35,7 +35,7 @@ void bindParticles(lua::ClassRegistry& classes) {
     classes.define<ParticleEmitter>("ParticleEmitter")
         .base<SwitchableComponent>()
         .registeredFields()
-        .property("isPlaying", &ParticleEmitter::isPlaying)
+        .property("playing", &ParticleEmitter::playing)
         .property("stopped", &ParticleEmitter::stopped)
         .property("count", &ParticleEmitter::count)
         .method("Play",

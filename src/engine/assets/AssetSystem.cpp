@@ -70,7 +70,7 @@ AssetSystem* AssetSystem::currentOrNull() {
 }
 
 void AssetSystem::background(std::function<void()> work, std::function<void()> done) {
-    const long long frame = runtime_.time().frameCount();
+    const long long frame = runtime_.frameTime().frame();
     worker_.post([this, frame, work = std::move(work), done = std::move(done)]() mutable {
         work();
         deliver(frame, std::move(done));
@@ -78,7 +78,7 @@ void AssetSystem::background(std::function<void()> work, std::function<void()> d
 }
 
 void AssetSystem::nextFrame(std::function<void()> done) {
-    deliver(runtime_.time().frameCount(), std::move(done));
+    deliver(runtime_.frameTime().frame(), std::move(done));
 }
 
 void AssetSystem::deliver(long long requestFrame, std::function<void()> done) {
@@ -87,7 +87,7 @@ void AssetSystem::deliver(long long requestFrame, std::function<void()> done) {
 }
 
 void AssetSystem::drain() {
-    const long long frame = runtime_.time().frameCount();
+    const long long frame = runtime_.frameTime().frame();
     std::vector<Delivery> due;
     {
         std::lock_guard lock(mutex_);

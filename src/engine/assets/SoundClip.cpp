@@ -10,7 +10,7 @@ Ref<SoundClip> SoundClip::create(Sound sound, std::string name) {
         std::make_unique<SoundClip>(std::move(sound), std::move(name)));
 }
 
-double SoundClip::length() const {
+double SoundClip::seconds() const {
     return sound_.frequency > 0 ? static_cast<double>(sound_.frames()) / sound_.frequency : 0.0;
 }
 

@@ -12,10 +12,10 @@ public:
     static Ref<SoundClip> create(Sound sound, std::string name = {});
 
     int channels() const { return sound_.channels; }
-    int frequency() const { return sound_.frequency; }
+    int sampleRate() const { return sound_.frequency; }
     // Frames: one sample per channel.
     size_t samplesPerChannel() const { return sound_.frames(); }
-    double length() const;
+    double seconds() const;
     const std::vector<float>& samples() const { return sound_.samples; }
 
 protected:

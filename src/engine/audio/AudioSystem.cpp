@@ -36,7 +36,7 @@ AudioSystem* AudioSystem::currentOrNull() {
 }
 
 void AudioSystem::step() {
-    pendingFrames_ += runtime_.time().realDelta() * kOutputRate;
+    pendingFrames_ += runtime_.frameTime().realDelta() * kOutputRate;
     const double whole = std::floor(pendingFrames_);
     pendingFrames_ -= whole;
     advance(static_cast<size_t>(whole));

@@ -81,21 +81,21 @@ MixerGroup* Mixer::parameterGroup(std::string_view parameter) const {
     return it == parameters_.end() ? nullptr : it->second;
 }
 
-bool Mixer::setFloat(std::string_view parameter, float db) {
+bool Mixer::setParameter(std::string_view parameter, float db) {
     MixerGroup* g = parameterGroup(parameter);
     if (!g) return false;
     g->setVolumeDb(db);
     return true;
 }
 
-std::optional<float> Mixer::getFloat(std::string_view parameter) const {
+std::optional<float> Mixer::getParameter(std::string_view parameter) const {
     MixerGroup* g = parameterGroup(parameter);
     if (!g) return std::nullopt;
     return g->volumeDb();
 }
 
 bool Mixer::resetParameter(std::string_view parameter) {
-    return setFloat(parameter, 0.0f);
+    return setParameter(parameter, 0.0f);
 }
 
 void Mixer::teardown() {

@@ -39,8 +39,8 @@ public:
     // Binds a parameter name to a group's volume; false when the group is unknown.
     bool exposeParameter(std::string name, std::string_view groupPath);
     // False when no such parameter is exposed.
-    bool setFloat(std::string_view parameter, float db);
-    std::optional<float> getFloat(std::string_view parameter) const;
+    bool setParameter(std::string_view parameter, float db);
+    std::optional<float> getParameter(std::string_view parameter) const;
     // Back to 0 dB.
     bool resetParameter(std::string_view parameter);
 

@@ -26,20 +26,20 @@ void SoundSource::resume() {
     paused_ = false;
 }
 
-bool SoundSource::isPlaying() const {
+bool SoundSource::playing() const {
     return !paused_ && (playing_ || !oneShots_.empty());
 }
 
-float SoundSource::time() const {
-    if (!main_.clip || main_.clip->frequency() <= 0) return 0.0f;
-    return static_cast<float>(main_.position / main_.clip->frequency());
+float SoundSource::position() const {
+    if (!main_.clip || main_.clip->sampleRate() <= 0) return 0.0f;
+    return static_cast<float>(main_.position / main_.clip->sampleRate());
 }
 
-void SoundSource::setTime(float seconds) {
+void SoundSource::setPosition(float seconds) {
     Ref<SoundClip> c = main_.clip ? main_.clip : clip;
-    if (!c || c->frequency() <= 0) return;
+    if (!c || c->sampleRate() <= 0) return;
     main_.clip = c;
-    main_.position = std::clamp(static_cast<double>(seconds), 0.0, c->length()) * c->frequency();
+    main_.position = std::clamp(static_cast<double>(seconds), 0.0, c->seconds()) * c->sampleRate();
 }
 
 void SoundSource::playOnce(Ref<SoundClip> shot, float volumeScale) {
@@ -57,9 +57,9 @@ float SoundSource::outputGain() const {
 bool SoundSource::advanceVoice(Voice& voice, int rate, size_t frames,
                                std::span<float> stereo) const {
     const SoundClip* c = voice.clip.get();
-    if (!c || c->frequency() <= 0 || c->samplesPerChannel() == 0) return false;
+    if (!c || c->sampleRate() <= 0 || c->samplesPerChannel() == 0) return false;
     const double length = static_cast<double>(c->samplesPerChannel());
-    const double step = static_cast<double>(c->frequency()) / rate * std::max(0.0f, pitch);
+    const double step = static_cast<double>(c->sampleRate()) / rate * std::max(0.0f, pitch);
     if (stereo.empty()) {
         voice.position += step * frames;
         if (voice.position < length) return true;

@@ -27,12 +27,12 @@ public:
     void pause();
     void resume();
     // The clip or a one-shot is sounding (not paused).
-    bool isPlaying() const;
+    bool playing() const;
     bool isPaused() const { return paused_; }
 
     // Seconds into the clip.
-    float time() const;
-    void setTime(float seconds);
+    float position() const;
+    void setPosition(float seconds);
 
     // Plays `clip` once over whatever plays, at volume × volumeScale.
     void playOnce(Ref<SoundClip> clip, float volumeScale = 1.0f);

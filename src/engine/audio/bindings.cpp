@@ -15,8 +15,8 @@ void bindClip(lua::ClassRegistry& classes) {
     const bool fresh = classes.find(typeid(SoundClip)) == nullptr;
     auto clip = classes.define<SoundClip>("SoundClip");
     if (fresh) clip.base<Object>();
-    clip.property("length", [](const SoundClip& c) { return static_cast<float>(c.length()); })
-        .property("frequency", &SoundClip::frequency)
+    clip.property("seconds", [](const SoundClip& c) { return static_cast<float>(c.seconds()); })
+        .property("sampleRate", &SoundClip::sampleRate)
         .property("channels", &SoundClip::channels);
 }
 
@@ -31,10 +31,10 @@ void bindMixer(lua::ClassRegistry& classes) {
                 [](const Mixer& m, const std::string& subPath) {
                     return m.findGroups(subPath);
                 })
-        .method("SetFloat", [](Mixer& m, const std::string& name,
-                               float db) { return m.setFloat(name, db); })
-        .method("GetFloat",
-                [](const Mixer& m, const std::string& name) { return m.getFloat(name); })
+        .method("SetParameter", [](Mixer& m, const std::string& name,
+                               float db) { return m.setParameter(name, db); })
+        .method("GetParameter",
+                [](const Mixer& m, const std::string& name) { return m.getParameter(name); })
         .method("ResetParameter",
                 [](Mixer& m, const std::string& name) { return m.resetParameter(name); });
 }
@@ -62,8 +62,8 @@ void bindSource(lua::ClassRegistry& classes) {
             [](SoundSource& s, MixerGroup* g) {
                 s.group = Ref<MixerGroup>(g);
             })
-        .property("isPlaying", &SoundSource::isPlaying)
-        .property("time", &SoundSource::time, &SoundSource::setTime)
+        .property("playing", &SoundSource::playing)
+        .property("position", &SoundSource::position, &SoundSource::setPosition)
         .method("Play", &SoundSource::play)
         .method("Stop", &SoundSource::stop)
         .method("Pause", &SoundSource::pause)

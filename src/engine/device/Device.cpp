@@ -12,7 +12,7 @@ namespace engine::device {
 
 PlatformKind Device::platform() {
     Runtime* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->application().platform() : PlatformKind::Desktop;
+    return runtime ? runtime->host().platform() : PlatformKind::Desktop;
 }
 
 std::string Device::uniqueIdentifier() {
@@ -31,7 +31,7 @@ std::string Device::deviceName() {
 }
 
 void Device::emulateAndroid(Runtime& runtime, int channelCode) {
-    runtime.application().setPlatform(PlatformKind::Android);
+    runtime.host().setPlatform(PlatformKind::Android);
     AndroidShell::instance().emulate(channelCode);
 }
 

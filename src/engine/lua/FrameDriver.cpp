@@ -28,17 +28,17 @@ void FrameDriver::beat(const LuaTable& table, double a, double b, int count) {
 }
 
 void FrameDriver::update() {
-    const FrameTime& time = Runtime::current().time();
+    const FrameTime& time = Runtime::current().frameTime();
     beat(update_, time.delta(), time.realDelta(), 2);
 }
 
 void FrameDriver::lateUpdate() {
-    const FrameTime& time = Runtime::current().time();
+    const FrameTime& time = Runtime::current().frameTime();
     beat(late_, time.delta(), time.realDelta(), 2);
 }
 
 void FrameDriver::fixedUpdate() {
-    beat(fixed_, Runtime::current().time().fixedStep(), 0.0, 1);
+    beat(fixed_, Runtime::current().frameTime().fixedStep(), 0.0, 1);
 }
 
 void FrameDriver::onDestroy() {

@@ -101,7 +101,7 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         SceneObject& host = SceneObject::create("ScriptHost");
         auto& driver = host.addComponent<FrameDriver>();
         driver.setErrorHandler(record);
-        ScriptRoutines::registerWith(state, host.transform()).setErrorHandler(record);
+        ScriptRoutines::registerWith(state, host.placement()).setErrorHandler(record);
         setArguments(state, *options);
         state.doString(*source, "@" + options->file);
         driver.start(state);

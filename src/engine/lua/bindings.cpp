@@ -57,7 +57,7 @@ void bindObjects(ClassRegistry& classes) {
         .property("layer", &SceneObject::layer, &SceneObject::setLayer)
         .property("isActive", &SceneObject::isActive)
         .property("isActiveInScene", &SceneObject::isActiveInScene)
-        .property("transform", [](const SceneObject& g) { return Ref<Placement>(g.transform()); })
+        .property("placement", [](const SceneObject& g) { return Ref<Placement>(g.placement()); })
         .method("SetActive", &SceneObject::setActive)
         .method("HasTag",
                 [](const SceneObject& g, const std::string& t) { return g.hasTag(t); })
@@ -69,8 +69,8 @@ void bindObjects(ClassRegistry& classes) {
                 [](const SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.getComponent(std::string_view(type)));
                 })
-        .method("GetComponentInChildren", [](const SceneObject& g, const std::string& type) {
-            return Ref<Component>(g.getComponentInChildren(std::string_view(type)));
+        .method("FindComponent", [](const SceneObject& g, const std::string& type) {
+            return Ref<Component>(g.findComponent(std::string_view(type)));
         });
 
     // A component's name is its object's, as scripts expect.
@@ -80,7 +80,7 @@ void bindObjects(ClassRegistry& classes) {
             "name", [](const Component& c) { return c.sceneObject().name(); },
             [](Component& c, std::string name) { c.sceneObject().setName(std::move(name)); })
         .property("sceneObject", [](const Component& c) { return c.gameObjectRef(); })
-        .property("transform", [](const Component& c) { return Ref<Placement>(c.transform()); });
+        .property("placement", [](const Component& c) { return Ref<Placement>(c.placement()); });
 
     classes.define<SwitchableComponent>("SwitchableComponent")
         .base<Component>()
@@ -97,7 +97,7 @@ void bindPlacement(ClassRegistry& classes) {
         .property("rotation", &Placement::rotation, &Placement::setRotation)
         .property("localScale", &Placement::localScale, &Placement::setLocalScale)
         .property("localAngles", &Placement::localAngles, &Placement::setLocalAngles)
-        .property("eulerAngles", &Placement::eulerAngles, &Placement::setEulerAngles)
+        .property("angles", &Placement::angles, &Placement::setAngles)
         .property("worldScale", &Placement::worldScale)
         .property("childCount", &Placement::childCount)
         .property(
@@ -115,14 +115,14 @@ void bindPlacement(ClassRegistry& classes) {
                 })
         .method("Find", [](const Placement& t,
                            const std::string& path) { return Ref<Placement>(t.find(path)); })
-        .method("Translate", [](Placement& t, glm::vec3 offset) { t.translate(offset); })
+        .method("MoveBy", [](Placement& t, glm::vec3 offset) { t.moveBy(offset); })
         .method("ToWorld", &Placement::toWorld)
         .method("ToLocal", &Placement::toLocal);
 }
 
 void bindAssets(ClassRegistry& classes) {
     classes.define<PendingOperation>("PendingOperation")
-        .property("isDone", &PendingOperation::isDone)
+        .property("done", &PendingOperation::done)
         .property("progress", &PendingOperation::progress);
     classes.define<ObjectTemplate>("ObjectTemplate")
         .base<Object>()
@@ -134,45 +134,45 @@ void bindAssets(ClassRegistry& classes) {
 void bindFacts(ClassRegistry& classes) {
     struct TimeFacts {};
     classes.define<TimeFacts>("FrameTime")
-        .staticProperty("delta", [] { return runtime().time().delta(); })
-        .staticProperty("realDelta", [] { return runtime().time().realDelta(); })
-        .staticProperty("fixedStep", [] { return runtime().time().fixedStep(); })
-        .staticProperty("time", [] { return runtime().time().time(); })
-        .staticProperty("realElapsed", [] { return runtime().time().realElapsed(); })
+        .staticProperty("delta", [] { return runtime().frameTime().delta(); })
+        .staticProperty("realDelta", [] { return runtime().frameTime().realDelta(); })
+        .staticProperty("fixedStep", [] { return runtime().frameTime().fixedStep(); })
+        .staticProperty("elapsed", [] { return runtime().frameTime().elapsed(); })
+        .staticProperty("realElapsed", [] { return runtime().frameTime().realElapsed(); })
         .staticProperty("sinceStart",
-                        [] { return runtime().time().sinceStart(); })
-        .staticProperty("frameCount", [] { return runtime().time().frameCount(); })
+                        [] { return runtime().frameTime().sinceStart(); })
+        .staticProperty("frame", [] { return runtime().frameTime().frame(); })
         .staticProperty(
-            "timeScale", [] { return runtime().time().timeScale(); },
-            [](double scale) { runtime().time().setTimeScale(scale); });
+            "scale", [] { return runtime().frameTime().scale(); },
+            [](double scale) { runtime().frameTime().setScale(scale); });
 
     struct ScreenFacts {};
     classes.define<ScreenFacts>("Display")
-        .staticProperty("width", [] { return runtime().screen().width(); })
-        .staticProperty("height", [] { return runtime().screen().height(); })
-        .staticProperty("dpi", [] { return runtime().screen().dpi(); });
+        .staticProperty("width", [] { return runtime().display().width(); })
+        .staticProperty("height", [] { return runtime().display().height(); })
+        .staticProperty("dpi", [] { return runtime().display().dpi(); });
 
     struct AppFacts {};
     classes.define<AppFacts>("Host")
         .staticProperty("platform",
-                        [] { return static_cast<int>(runtime().application().platform()); })
+                        [] { return static_cast<int>(runtime().host().platform()); })
         .staticProperty("isMobile",
-                        [] { return runtime().application().isMobile(); })
-        .staticProperty("dataPath",
-                        [] { return runtime().application().packageDirectory().string(); })
+                        [] { return runtime().host().isMobile(); })
+        .staticProperty("packageFolder",
+                        [] { return runtime().host().packageFolder().string(); })
         .staticProperty("packageBundleFolder",
-                        [] { return runtime().application().packageBundleFolder().string(); })
+                        [] { return runtime().host().packageBundleFolder().string(); })
         .staticProperty("persistentDataFolder",
-                        [] { return runtime().application().dataDirectory().string(); })
+                        [] { return runtime().host().dataDirectory().string(); })
         .staticProperty("language",
-                        [] { return static_cast<int>(runtime().application().language()); })
+                        [] { return static_cast<int>(runtime().host().language()); })
         .staticProperty(
             "network",
-            [] { return static_cast<int>(runtime().application().network()); })
+            [] { return static_cast<int>(runtime().host().network()); })
         .staticProperty(
-            "frameRateCap", [] { return runtime().application().frameRateCap(); },
-            [](int rate) { runtime().application().setFrameRateCap(rate); })
-        .staticFunction("Quit", [] { runtime().application().quit(); });
+            "frameRateCap", [] { return runtime().host().frameRateCap(); },
+            [](int rate) { runtime().host().setFrameRateCap(rate); })
+        .staticFunction("Quit", [] { runtime().host().quit(); });
     classes.enumeration("PlatformKind", {{"Desktop", 0}, {"Android", 1}, {"IOS", 2}});
 }
 

@@ -47,7 +47,7 @@ RigidBody* Collider::attachedRigidbody() const {
 }
 
 Affine2D Collider::worldPlacement() const {
-    const glm::mat4 m = transform().localToWorldMatrix();
+    const glm::mat4 m = placement().localToWorldMatrix();
     return {glm::mat2(glm::vec2(m[0]), glm::vec2(m[1])), glm::vec2(m[3])};
 }
 

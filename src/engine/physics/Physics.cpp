@@ -114,7 +114,7 @@ Physics::Physics(Runtime& runtime)
     registerPhysicsTypes();
     liveWorlds().push_back(this);
     stepSystem_ = runtime_.loop().addSystem(
-        Stage::FixedUpdate, [this] { step(static_cast<float>(runtime_.time().fixedStep())); });
+        Stage::FixedUpdate, [this] { step(static_cast<float>(runtime_.frameTime().fixedStep())); });
     pointerSystem_ = runtime_.loop().addSystem(Stage::EarlyUpdate, [this] { pollPointer(); });
     // Components enabled before the world existed join now.
     runtime_.scene().forEach(
@@ -209,7 +209,7 @@ void Physics::markDirty(Collider& collider) {
 
 void Physics::addBody(RigidBody& body) {
     if (body.physics_) return;
-    const Pose pose = poseOf(worldAffine(body.transform()));
+    const Pose pose = poseOf(worldAffine(body.placement()));
     b2BodyDef def;
     def.position = {pose.position.x, pose.position.y};
     def.angle = pose.angle;
@@ -318,7 +318,7 @@ void Physics::attach(Collider& collider) {
     for (SceneObject* o = &collider.sceneObject(); o && !owner; o = o->parent())
         for (RigidBody* body : o->getComponents<RigidBody>())
             if (body->body_ && body->physics_ == this) owner = body;
-    const Affine2D world = worldAffine(collider.transform());
+    const Affine2D world = worldAffine(collider.placement());
     if (owner) {
         if (collider.ownBody_) world_->DestroyBody(std::exchange(collider.ownBody_, nullptr));
         collider.rigidbody_ = owner;
@@ -367,7 +367,7 @@ void Physics::sync() {
 
 void Physics::syncBodies() {
     for (RigidBody* body : bodies_) {
-        const glm::mat4 m = body->transform().localToWorldMatrix();
+        const glm::mat4 m = body->placement().localToWorldMatrix();
         body->stepLinear_ = glm::mat2(glm::vec2(m[0]), glm::vec2(m[1]));
         body->stepPosition_ = glm::vec3(m[3]);
         const Pose pose = poseOf({body->stepLinear_, glm::vec2(body->stepPosition_)});
@@ -393,7 +393,7 @@ void Physics::syncColliders() {
         RigidBody* body = collider->rigidbody_;
         const Affine2D world = body && &body->sceneObject() == &collider->sceneObject()
                                    ? Affine2D{body->stepLinear_, glm::vec2(body->stepPosition_)}
-                                   : worldAffine(collider->transform());
+                                   : worldAffine(collider->placement());
         if (body) {
             const Affine2D placement = relativeTo(body->body_->GetTransform(), world);
             if (placement.nearlyEquals(collider->builtPlacement_)) continue;
@@ -461,7 +461,7 @@ void Physics::writeBack() {
         const float angle = b.GetAngle();
         const Pose synced{body->syncedPosition_, body->syncedAngle_};
         if (samePose(synced, p, angle)) continue;
-        Placement& transform = body->transform();
+        Placement& transform = body->placement();
         if (std::abs(angle - synced.angle) > 0.0f) {
             transform.setRotation(glm::angleAxis(angle - synced.angle, glm::vec3(0, 0, 1)) *
                                   transform.rotation());
@@ -542,7 +542,7 @@ std::vector<Collider*> Physics::overlapPointAll(glm::vec2 point) const {
     std::vector<std::pair<float, Collider*>> hits;
     for (Collider* collider : colliders_)
         if (collider->colliderAt(point))
-            hits.emplace_back(collider->transform().position().z, collider);
+            hits.emplace_back(collider->placement().position().z, collider);
     std::stable_sort(hits.begin(), hits.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<Collider*> out;

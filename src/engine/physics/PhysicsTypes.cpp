@@ -74,7 +74,7 @@ void registerBodies(TypeRegistry& registry) {
             [](const RigidBody& b) { return b.lockRotation(); },
             [](RigidBody& b, const Value& v) { b.setLockRotation(v.toBool()); })
         .property(
-            "drag", ValueType::Float, [](const RigidBody& b) { return b.damping(); },
+            "damping", ValueType::Float, [](const RigidBody& b) { return b.damping(); },
             [](RigidBody& b, const Value& v) { b.setDamping(v.toFloat()); })
         .property(
             "velocity", ValueType::Vec2, [](const RigidBody& b) { return b.velocity(); },

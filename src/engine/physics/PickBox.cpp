@@ -27,7 +27,7 @@ void PickBox::onDisable() {
 std::optional<RaycastHit> PickBox::raycast(const Ray& ray, float maxDistance) const {
     // In box space the box is axis aligned; the line keeps its parameter, so
     // distances stay world distances.
-    const glm::mat4 toLocal = transform().worldToLocalMatrix();
+    const glm::mat4 toLocal = placement().worldToLocalMatrix();
     const glm::vec3 origin = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f)) - center_;
     const glm::vec3 dir = glm::vec3(toLocal * glm::vec4(ray.direction, 0.0f));
     const glm::vec3 half = 0.5f * glm::abs(size_);

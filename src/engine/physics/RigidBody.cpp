@@ -74,22 +74,22 @@ void RigidBody::setSpin(float degreesPerSecond) {
 }
 
 glm::vec2 RigidBody::position() const {
-    if (!body_) return glm::vec2(transform().position());
+    if (!body_) return glm::vec2(placement().position());
     b2Vec2 p = body_->GetPosition();
     return {p.x, p.y};
 }
 
 float RigidBody::rotation() const {
     if (body_) return body_->GetAngle() * kDegrees;
-    glm::vec3 x = transform().rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
+    glm::vec3 x = placement().rotation() * glm::vec3(1.0f, 0.0f, 0.0f);
     return std::atan2(x.y, x.x) * kDegrees;
 }
 
 void RigidBody::moveTo(glm::vec2 target) {
     if (!body_) {
         // Outside the world there is no step to wait for.
-        glm::vec3 p = transform().position();
-        transform().setPosition({target.x, target.y, p.z});
+        glm::vec3 p = placement().position();
+        placement().setPosition({target.x, target.y, p.z});
         return;
     }
     moveTarget_ = target;
@@ -97,8 +97,8 @@ void RigidBody::moveTo(glm::vec2 target) {
 
 void RigidBody::turnTo(float degrees) {
     if (!body_) {
-        glm::vec3 euler = transform().eulerAngles();
-        transform().setEulerAngles({euler.x, euler.y, degrees});
+        glm::vec3 euler = placement().angles();
+        placement().setAngles({euler.x, euler.y, degrees});
         return;
     }
     rotationTarget_ = degrees / kDegrees;

@@ -46,20 +46,20 @@ std::vector<Camera*> Camera::allCameras() {
         },
         false);
     std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+                     [](const Camera* a, const Camera* b) { return a->drawOrder() < b->drawOrder(); });
     return cameras;
 }
 
 int Camera::widthPixels() const {
     if (target_) return target_->width();
     auto* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->screen().width() : Display::kDefaultWidth;
+    return runtime ? runtime->display().width() : Display::kDefaultWidth;
 }
 
 int Camera::heightPixels() const {
     if (target_) return target_->height();
     auto* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->screen().height() : Display::kDefaultHeight;
+    return runtime ? runtime->display().height() : Display::kDefaultHeight;
 }
 
 float Camera::aspect() const {
@@ -69,7 +69,7 @@ float Camera::aspect() const {
 }
 
 glm::mat4 Camera::cameraToWorldMatrix() const {
-    const Placement& t = transform();
+    const Placement& t = placement();
     return glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
 }
 
@@ -119,8 +119,8 @@ glm::vec3 Camera::screenToWorld(const glm::vec3& screen) const {
 
 Ray Camera::viewportPointToRay(const glm::vec3& viewport) const {
     const glm::vec3 onNear = viewToWorld({viewport.x, viewport.y, near_});
-    if (orthographic_) return {onNear, glm::normalize(transform().rotation() * glm::vec3(0, 0, 1))};
-    return {onNear, glm::normalize(onNear - transform().position())};
+    if (orthographic_) return {onNear, glm::normalize(placement().rotation() * glm::vec3(0, 0, 1))};
+    return {onNear, glm::normalize(onNear - placement().position())};
 }
 
 Ray Camera::screenPointToRay(const glm::vec3& screen) const {

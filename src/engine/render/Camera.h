@@ -23,7 +23,7 @@ public:
 
     // The first enabled camera on an active object tagged "MainCamera".
     static Camera* main();
-    // Enabled cameras on active objects, in depth order (ties in scene order).
+    // Enabled cameras on active objects, in draw order (ties in scene order).
     static std::vector<Camera*> allCameras();
 
     bool orthographic() const { return orthographic_; }
@@ -38,8 +38,8 @@ public:
     void setNear(float distance) { near_ = distance; }
     float far() const { return far_; }
     void setFar(float distance) { far_ = distance; }
-    float depth() const { return depth_; }
-    void setDepth(float depth) { depth_ = depth; }
+    float drawOrder() const { return drawOrder_; }
+    void setDrawOrder(float order) { drawOrder_ = order; }
     int layerMask() const { return layerMask_; }
     void setLayerMask(int mask) { layerMask_ = mask; }
     bool seesLayer(int layer) const {
@@ -91,7 +91,7 @@ private:
     float fieldOfView_ = 60.0f;
     float near_ = 0.3f;
     float far_ = 1000.0f;
-    float depth_ = 0.0f;
+    float drawOrder_ = 0.0f;
     int layerMask_ = -1;
     ClearFlags clearFlags_ = ClearFlags::SolidColor;
     glm::vec4 backgroundColor_{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 0.0f};

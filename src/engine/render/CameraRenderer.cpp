@@ -42,7 +42,7 @@ std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCame
             for (auto& component : object.components()) {
                 auto* renderer = dynamic_cast<Drawable*>(component.get());
                 if (!renderer || !renderer->enabled()) continue;
-                const glm::vec3 p = object.transform().position();
+                const glm::vec3 p = object.placement().position();
                 const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
                 items.push_back({renderer, renderer->materialOrder(), renderer->drawOrder(),
                                  distance, items.size()});

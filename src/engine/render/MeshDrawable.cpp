@@ -11,7 +11,7 @@ void MeshDrawable::draw(RenderContext& context) {
     auto* filter = sceneObject().getComponent<MeshHolder>();
     if (!filter || !filter->mesh) return;
     Ref<Material> material = baseMaterial();
-    context.drawMesh(transform().localToWorldMatrix(), *filter->mesh, material.get());
+    context.drawMesh(placement().localToWorldMatrix(), *filter->mesh, material.get());
 }
 
 }  // namespace engine

@@ -15,10 +15,10 @@ void ParticleDrawable::draw(RenderContext& context) {
     auto* system = sceneObject().getComponent<ParticleEmitter>();
     if (!system || system->count() == 0) return;
     Ref<Material> material = baseMaterial();
-    const glm::quat facing = context.camera().transform().rotation();
+    const glm::quat facing = context.camera().placement().rotation();
     const glm::vec3 right = facing * glm::vec3(1, 0, 0);
     const glm::vec3 up = facing * glm::vec3(0, 1, 0);
-    const glm::vec3 scale = transform().worldScale();
+    const glm::vec3 scale = placement().worldScale();
     const float scaleFactor = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
     static const std::array<glm::vec2, 4> kUv = {glm::vec2(0, 0), glm::vec2(0, 1), glm::vec2(1, 1),
                                                  glm::vec2(1, 0)};

@@ -20,7 +20,7 @@ constexpr int kMaxRenderThreads = 8;
 
 RenderSystem::RenderSystem(Runtime& runtime)
     : runtime_(runtime),
-      screen_(std::make_unique<RenderTarget>(runtime.screen().width(), runtime.screen().height(),
+      screen_(std::make_unique<RenderTarget>(runtime.display().width(), runtime.display().height(),
                                               24, "Display")),
       workers_(std::make_unique<BandWorkers>(std::clamp<int>(
           static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxRenderThreads))),
@@ -53,7 +53,7 @@ void RenderSystem::setRenderThreads(int threads) {
 }
 
 void RenderSystem::matchScreenSize() {
-    const Display& s = runtime_.screen();
+    const Display& s = runtime_.display();
     if (screen_->width() == s.width() && screen_->height() == s.height()) return;
     screen_ = std::make_unique<RenderTarget>(s.width(), s.height(), 24, "Display");
 }

@@ -33,8 +33,8 @@ void registerCamera(TypeRegistry& registry) {
             "far", ValueType::Float, [](const Camera& c) { return c.far(); },
             [](Camera& c, const Value& v) { c.setFar(v.toFloat()); })
         .property(
-            "depth", ValueType::Float, [](const Camera& c) { return c.depth(); },
-            [](Camera& c, const Value& v) { c.setDepth(v.toFloat()); })
+            "drawOrder", ValueType::Float, [](const Camera& c) { return c.drawOrder(); },
+            [](Camera& c, const Value& v) { c.setDrawOrder(v.toFloat()); })
         .property(
             "layerMask", ValueType::Int, [](const Camera& c) { return c.layerMask(); },
             [](Camera& c, const Value& v) { c.setLayerMask(v.toInt()); })

@@ -8,7 +8,7 @@ namespace engine {
 void SpriteDrawable::draw(RenderContext& context) {
     if (!sprite || !sprite->texture()) return;
     Ref<Material> material = baseMaterial();
-    context.drawSprite(transform().localToWorldMatrix(), *sprite, color, flipX, flipY,
+    context.drawSprite(placement().localToWorldMatrix(), *sprite, color, flipX, flipY,
                        material.get());
 }
 

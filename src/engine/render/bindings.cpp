@@ -22,7 +22,7 @@ void bindCamera(lua::ClassRegistry& classes) {
         .property("fieldOfView", &Camera::fieldOfView, &Camera::setFieldOfView)
         .property("near", &Camera::near, &Camera::setNear)
         .property("far", &Camera::far, &Camera::setFar)
-        .property("depth", &Camera::depth, &Camera::setDepth)
+        .property("drawOrder", &Camera::drawOrder, &Camera::setDrawOrder)
         .property("layerMask", &Camera::layerMask, &Camera::setLayerMask)
         .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
         .property("target", &Camera::target,

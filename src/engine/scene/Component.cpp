@@ -25,8 +25,8 @@ Component::~Component() {
     }
 }
 
-Placement& Component::transform() const {
-    return sceneObject_->transform();
+Placement& Component::placement() const {
+    return sceneObject_->placement();
 }
 
 Ref<SceneObject> Component::gameObjectRef() const {

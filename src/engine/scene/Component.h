@@ -32,7 +32,7 @@ public:
     ~Component() override;
 
     SceneObject& sceneObject() const { return *sceneObject_; }
-    Placement& transform() const;
+    Placement& placement() const;
     Ref<SceneObject> gameObjectRef() const;
 
     // Active in hierarchy and (for behaviours) enabled: hooks are delivered.

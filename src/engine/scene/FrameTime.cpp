@@ -15,13 +15,13 @@ void FrameTime::beginFrame(double realNow) {
     lastReal_ = realNow;
     sinceStart_ = realNow - startReal_;
     realDelta_ = std::min(elapsed, maxDelta_);
-    delta_ = realDelta_ * timeScale_;
-    smoothDelta_ = frameCount_ == 0
+    delta_ = realDelta_ * scale_;
+    smoothDelta_ = frame_ == 0
                            ? delta_
                            : smoothDelta_ + (delta_ - smoothDelta_) * kSmoothing;
-    time_ += delta_;
+    elapsed_ += delta_;
     realElapsed_ += realDelta_;
-    ++frameCount_;
+    ++frame_;
 }
 
 void FrameTime::beginFixedStep() {

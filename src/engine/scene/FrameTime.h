@@ -15,16 +15,16 @@ public:
     double fixedStep() const { return fixedStep_; }
     void setFixedStep(double seconds) { fixedStep_ = seconds; }
     // Scaled game time since start-up; fixedElapsed() is the time of the last fixed step.
-    double time() const { return inFixedStep_ ? fixedElapsed_ : time_; }
+    double elapsed() const { return inFixedStep_ ? fixedElapsed_ : elapsed_; }
     double fixedElapsed() const { return fixedElapsed_; }
     double realElapsed() const { return realElapsed_; }
     double sinceStart() const { return sinceStart_; }
-    double timeScale() const { return timeScale_; }
+    double scale() const { return scale_; }
     // A longer frame counts as this long, so a stall cannot flood the fixed steps.
     double maxDelta() const { return maxDelta_; }
     void setMaxDelta(double seconds) { maxDelta_ = seconds; }
-    void setTimeScale(double scale) { timeScale_ = scale < 0.0 ? 0.0 : scale; }
-    long long frameCount() const { return frameCount_; }
+    void setScale(double scale) { scale_ = scale < 0.0 ? 0.0 : scale; }
+    long long frame() const { return frame_; }
     bool inFixedStep() const { return inFixedStep_; }
 
 private:
@@ -44,15 +44,15 @@ private:
     double realDelta_ = 0.0;
     double smoothDelta_ = 0.0;
     double fixedStep_ = kDefaultFixedDelta;
-    double time_ = 0.0;
+    double elapsed_ = 0.0;
     double fixedElapsed_ = 0.0;
     double realElapsed_ = 0.0;
     double sinceStart_ = 0.0;
-    double timeScale_ = 1.0;
+    double scale_ = 1.0;
     double maxDelta_ = kMaximumDelta;
     double startReal_ = 0.0;
     double lastReal_ = 0.0;
-    long long frameCount_ = 0;
+    long long frame_ = 0;
     bool inFixedStep_ = false;
 };
 

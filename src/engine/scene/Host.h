@@ -47,10 +47,10 @@ public:
     bool isMobile() const { return platform_ != PlatformKind::Desktop; }
 
     // The installed package: the first scene and its "StreamingAssets" folder.
-    const std::filesystem::path& packageDirectory() const { return packageDirectory_; }
-    void setPackageDirectory(std::filesystem::path dir) { packageDirectory_ = std::move(dir); }
+    const std::filesystem::path& packageFolder() const { return packageFolder_; }
+    void setPackageFolder(std::filesystem::path dir) { packageFolder_ = std::move(dir); }
     std::filesystem::path packageBundleFolder() const {
-        return packageDirectory_ / "StreamingAssets";
+        return packageFolder_ / "StreamingAssets";
     }
     // The writable data directory (settings, log, updated bundles, scripts).
     const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
@@ -88,7 +88,7 @@ private:
     friend class Runtime;
 
     PlatformKind platform_ = PlatformKind::Desktop;
-    std::filesystem::path packageDirectory_ = ".";
+    std::filesystem::path packageFolder_ = ".";
     std::filesystem::path dataDirectory_ = ".";
     SystemLanguage language_ = SystemLanguage::English;
     int frameRateCap_ = kPlatformDefaultFrameRate;

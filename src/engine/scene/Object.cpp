@@ -59,7 +59,7 @@ void destroy(Object& object, float delaySeconds) {
     }
     if (object.markedForDestroy_) return;
     object.markedForDestroy_ = true;
-    runtime->destroyQueue().add(object, runtime->time().time() + std::max(0.0f, delaySeconds));
+    runtime->destroyQueue().add(object, runtime->frameTime().elapsed() + std::max(0.0f, delaySeconds));
 }
 
 void destroyNow(Object& object) {

@@ -33,8 +33,8 @@ public:
         clone.setActive(top ? false : source.isActive());
         clone.setTag(source.tag());
         clone.setLayer(source.layer());
-        const Placement& from = source.transform();
-        Placement& to = clone.transform();
+        const Placement& from = source.placement();
+        Placement& to = clone.placement();
         to.setLocalPosition(from.localPosition());
         to.setLocalRotation(from.localRotation());
         to.setLocalScale(from.localScale());
@@ -107,8 +107,8 @@ SceneObject& instantiate(const SceneObject& original, Placement* parent, bool wo
     Cloner cloner;
     SceneObject& clone = cloner.cloneTree(original, parent, true);
     if (worldPositionStays && parent) {
-        clone.transform().setPosition(original.transform().position());
-        clone.transform().setRotation(original.transform().rotation());
+        clone.placement().setPosition(original.placement().position());
+        clone.placement().setRotation(original.placement().rotation());
     }
     cloner.copyFields();
     clone.setActive(original.isActive());

@@ -16,7 +16,7 @@ public:
 
     virtual ~PendingOperation() = default;
 
-    bool isDone() const { return done_; }
+    bool done() const { return done_; }
     float progress() const { return done_ ? 1.0f : progress_; }
 
     // Runs the callback once the operation is done (at once if it already is).

@@ -49,10 +49,10 @@ glm::vec3 Placement::localAngles() const {
 void Placement::setLocalAngles(const glm::vec3& degrees) {
     localRotation_ = quatFromEulerDegrees(degrees);
 }
-glm::vec3 Placement::eulerAngles() const {
+glm::vec3 Placement::angles() const {
     return eulerDegreesFromQuat(rotation());
 }
-void Placement::setEulerAngles(const glm::vec3& degrees) {
+void Placement::setAngles(const glm::vec3& degrees) {
     setRotation(quatFromEulerDegrees(degrees));
 }
 
@@ -108,7 +108,7 @@ glm::vec3 Placement::transformDirection(const glm::vec3& direction) const {
     return rotation() * direction;
 }
 
-void Placement::translate(const glm::vec3& offset, Space space) {
+void Placement::moveBy(const glm::vec3& offset, Space space) {
     setPosition(position() + (space == Space::Self ? transformDirection(offset) : offset));
 }
 
@@ -123,7 +123,7 @@ void Placement::rotate(const glm::vec3& eulerDegrees, Space space) {
 
 Placement* Placement::parent() const {
     SceneObject* up = sceneObject().parent();
-    return up ? &up->transform() : nullptr;
+    return up ? &up->placement() : nullptr;
 }
 
 void Placement::setParent(Placement* parent, bool worldPositionStays) {
@@ -135,7 +135,7 @@ int Placement::childCount() const {
 }
 
 Placement& Placement::child(int index) const {
-    return sceneObject().children().at(index)->transform();
+    return sceneObject().children().at(index)->placement();
 }
 
 int Placement::siblingIndex() const {
@@ -156,7 +156,7 @@ Placement* Placement::find(std::string_view path) const {
         const Placement* next = nullptr;
         for (auto& child : at->sceneObject().children()) {
             if (child->name() == segment) {
-                next = &child->transform();
+                next = &child->placement();
                 break;
             }
         }

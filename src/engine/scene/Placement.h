@@ -24,8 +24,8 @@ public:
     // Euler angles in degrees, applied z, then x, then y (the usual engine order).
     glm::vec3 localAngles() const;
     void setLocalAngles(const glm::vec3& degrees);
-    glm::vec3 eulerAngles() const;
-    void setEulerAngles(const glm::vec3& degrees);
+    glm::vec3 angles() const;
+    void setAngles(const glm::vec3& degrees);
 
     glm::vec3 position() const;
     void setPosition(const glm::vec3& position);
@@ -42,7 +42,7 @@ public:
 
     // Moves in local axes (self) or world axes.
     enum class Space { Self, World };
-    void translate(const glm::vec3& offset, Space space = Space::Self);
+    void moveBy(const glm::vec3& offset, Space space = Space::Self);
     void rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
 
     // Hierarchy, through the owning game object.

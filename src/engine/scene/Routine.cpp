@@ -29,9 +29,9 @@ void Routine::WaitAwaiter::await_suspend(Handle handle) {
     promise.sinceFrame = 0;
     promise.deadline = promise.wait.seconds;
     if (Runtime* runtime = Runtime::currentOrNull()) {
-        const FrameTime& time = runtime->time();
-        promise.sinceFrame = time.frameCount();
-        if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.time();
+        const FrameTime& time = runtime->frameTime();
+        promise.sinceFrame = time.frame();
+        if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.elapsed();
         if (promise.wait.kind == Wait::Kind::RealSeconds)
             promise.deadline += time.sinceStart();
     }
@@ -92,14 +92,14 @@ namespace {
 
 bool waitIsOver(const Routine::promise_type& promise, const FrameTime& time) {
     const Wait& wait = promise.wait;
-    if (wait.kind == Wait::Kind::Operation) return !wait.operation || wait.operation->isDone();
+    if (wait.kind == Wait::Kind::Operation) return !wait.operation || wait.operation->done();
     // Every other wait lasts at least until the next frame.
-    if (time.frameCount() <= promise.sinceFrame) return false;
+    if (time.frame() <= promise.sinceFrame) return false;
     switch (wait.kind) {
         case Wait::Kind::NextFrame:
             return true;
         case Wait::Kind::ScaledSeconds:
-            return time.time() >= promise.deadline;
+            return time.elapsed() >= promise.deadline;
         case Wait::Kind::RealSeconds:
             return time.sinceStart() >= promise.deadline;
         case Wait::Kind::Until:

@@ -34,7 +34,7 @@ Wait realSeconds(float duration);
 // lambda or braced temporary that appears inside a co_await expression twice,
 // so an owning one (a captured shared_ptr or string) written inline in
 // `co_await until(...)` would be released twice; name it first instead:
-//   auto loaded = [bundle] { return bundle->isDone(); };
+//   auto loaded = [bundle] { return bundle->done(); };
 //   co_await until(loaded);
 // The same holds for such temporaries passed to a nested routine.
 template <class F>
@@ -94,7 +94,7 @@ public:
         // A finished operation needs no wait at all.
         bool await_ready() const noexcept {
             return wait.kind == Wait::Kind::Operation &&
-                   (!wait.operation || wait.operation->isDone());
+                   (!wait.operation || wait.operation->done());
         }
         void await_suspend(Handle handle);
         void await_resume() const noexcept {}

@@ -55,19 +55,19 @@ void Runtime::stepFrames(int frames, double seconds) {
 }
 
 void Runtime::setFocus(bool focused) {
-    application_.focused_ = focused;
+    host_.focused_ = focused;
     for (auto& root : rootRefs(*scene_))
         if (root) root->broadcastApplicationFocus(focused);
 }
 
 void Runtime::setPaused(bool paused) {
-    application_.paused_ = paused;
+    host_.paused_ = paused;
     for (auto& root : rootRefs(*scene_))
         if (root) root->broadcastApplicationPause(paused);
 }
 
 void Runtime::quit() {
-    application_.quit();
+    host_.quit();
     if (quitDelivered_) return;
     quitDelivered_ = true;
     for (auto& root : rootRefs(*scene_))

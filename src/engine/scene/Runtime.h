@@ -40,10 +40,10 @@ public:
     Clock& clock() { return *clock_; }
     // The stepped clock, or nullptr when running on real time.
     SteppedClock* steppedClock() { return dynamic_cast<SteppedClock*>(clock_.get()); }
-    FrameTime& time() { return time_; }
+    FrameTime& frameTime() { return frameTime_; }
     Input& input() { return input_; }
-    Display& screen() { return screen_; }
-    Host& application() { return application_; }
+    Display& display() { return display_; }
+    Host& host() { return host_; }
     PlayerLoop& loop() { return *loop_; }
     RoutineScheduler& routines() { return routines_; }
     DestroyQueue& destroyQueue() { return destroyQueue_; }
@@ -64,10 +64,10 @@ public:
 
 private:
     std::unique_ptr<Clock> clock_;
-    FrameTime time_;
+    FrameTime frameTime_;
     Input input_;
-    Display screen_;
-    Host application_;
+    Display display_;
+    Host host_;
     RoutineScheduler routines_;
     DestroyQueue destroyQueue_;
     AssetResolver assetResolver_;

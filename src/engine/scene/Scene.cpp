@@ -33,7 +33,7 @@ SceneObject* Scene::findByPath(std::string_view path) const {
         slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (auto& root : roots_) {
         if (root->name() != rootName) continue;
-        if (Placement* found = root->transform().find(rest)) return &found->sceneObject();
+        if (Placement* found = root->placement().find(rest)) return &found->sceneObject();
     }
     return nullptr;
 }
@@ -87,7 +87,7 @@ std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
 }
 
 void Scene::dontDestroyOnLoad(SceneObject& object) {
-    object.transform().root().sceneObject().dontDestroyOnLoad_ = true;
+    object.placement().root().sceneObject().dontDestroyOnLoad_ = true;
 }
 
 void Scene::load(const SceneDocument& document, std::string name) {

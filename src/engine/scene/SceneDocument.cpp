@@ -150,7 +150,7 @@ public:
         object.setActive(top ? false : desc.active);
         object.setTag(desc.tag);
         object.setLayer(desc.layer);
-        Placement& transform = object.transform();
+        Placement& transform = object.placement();
         transform.setLocalPosition(desc.position);
         transform.setLocalAngles(desc.rotation);
         transform.setLocalScale(desc.scale);
@@ -336,8 +336,8 @@ std::vector<SceneObject*> SceneDocument::instantiate(
         tops.emplace_back(&builder.build(desc, parent, desc.name, true));
     builder.setFields();
     if (placement && !tops.empty()) {
-        tops.front()->transform().setPosition(placement->position);
-        tops.front()->transform().setRotation(placement->rotation);
+        tops.front()->placement().setPosition(placement->position);
+        tops.front()->placement().setRotation(placement->rotation);
     }
     std::vector<SceneObject*> out;
     for (size_t i = 0; i < tops.size(); ++i) {

@@ -12,7 +12,7 @@ namespace engine {
 
 SceneObject::SceneObject(std::string name, Scene& scene) : Object(std::move(name)), scene_(&scene) {
     auto transform = std::make_unique<Placement>();
-    transform_ = transform.get();
+    placement_ = transform.get();
     transform->attach(*this);
     components_.push_back(std::move(transform));
 }
@@ -119,7 +119,7 @@ Component* SceneObject::getComponent(std::string_view typeName) const {
     return nullptr;
 }
 
-Component* SceneObject::getComponentInChildren(std::string_view typeName,
+Component* SceneObject::findComponent(std::string_view typeName,
                                               bool includeInactive) const {
     Component* found = nullptr;
     visit(includeInactive, [&](const SceneObject& object) {
@@ -137,9 +137,9 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
             return;
         }
     }
-    const glm::vec3 position = transform_->position();
-    const glm::quat rotation = transform_->rotation();
-    const glm::vec3 scale = transform_->worldScale();
+    const glm::vec3 position = placement_->position();
+    const glm::quat rotation = placement_->rotation();
+    const glm::vec3 scale = placement_->worldScale();
 
     std::unique_ptr<SceneObject> self = takeFromParent();
     if (parent) {
@@ -151,11 +151,11 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
         scene_->adoptRoot(std::move(self));
     }
     if (worldPositionStays) {
-        transform_->setPosition(position);
-        transform_->setRotation(rotation);
-        const glm::vec3 parentScale = parent_ ? parent_->transform_->worldScale() : glm::vec3(1.0f);
+        placement_->setPosition(position);
+        placement_->setRotation(rotation);
+        const glm::vec3 parentScale = parent_ ? parent_->placement_->worldScale() : glm::vec3(1.0f);
         auto divide = [](float a, float b) { return b == 0.0f ? a : a / b; };
-        transform_->setLocalScale({divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
+        placement_->setLocalScale({divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
                                    divide(scale.z, parentScale.z)});
     }
     updateActiveInHierarchy(parent_ ? parent_->isActiveInScene_ : true);
@@ -270,7 +270,7 @@ void SceneObject::broadcastApplicationQuit() {
 }
 
 void SceneObject::destroyComponent(Component& component) {
-    if (&component == transform_) {
+    if (&component == placement_) {
         log::error("A Placement cannot be destroyed; destroy '{}' instead", name());
         return;
     }

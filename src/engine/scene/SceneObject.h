@@ -30,7 +30,7 @@ public:
     ~SceneObject() override;
 
     Scene& scene() const { return *scene_; }
-    Placement& transform() const { return *transform_; }
+    Placement& placement() const { return *placement_; }
 
     const std::string& tag() const { return tag_; }
     void setTag(std::string tag) { tag_ = std::move(tag); }
@@ -86,7 +86,7 @@ public:
     // Searches this object and its descendants depth first in hierarchy
     // order; inactive objects are skipped unless `includeInactive`.
     template <class T>
-    T* getComponentInChildren(bool includeInactive = false) const {
+    T* findComponent(bool includeInactive = false) const {
         T* found = nullptr;
         visit(includeInactive, [&](const SceneObject& object) {
             found = object.getComponent<T>();
@@ -94,7 +94,7 @@ public:
         });
         return found;
     }
-    Component* getComponentInChildren(std::string_view typeName,
+    Component* findComponent(std::string_view typeName,
                                       bool includeInactive = false) const;
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
@@ -149,7 +149,7 @@ private:
     void runDestroyHooksDeep();
 
     Scene* scene_;
-    Placement* transform_ = nullptr;
+    Placement* placement_ = nullptr;
     SceneObject* parent_ = nullptr;
     std::string tag_ = "Untagged";
     int layer_ = 0;

@@ -47,9 +47,9 @@ std::shared_ptr<BlendTween<glm::vec3>> blendMoveBy(Placement& transform, const g
 std::shared_ptr<EulerTween> rotateTo(Placement& transform, const glm::vec3& end, float duration) {
     Handle handle(transform);
     auto tween = std::make_shared<EulerTween>(
-        [handle] { return handle ? handle->eulerAngles() : glm::vec3{}; },
+        [handle] { return handle ? handle->angles() : glm::vec3{}; },
         [handle](const glm::vec3& angles) {
-            if (handle) handle->setEulerAngles(angles);
+            if (handle) handle->setAngles(angles);
         },
         end, duration);
     return playOn(transform, tween);

@@ -217,7 +217,7 @@ TEST_F(AnimatorTest, LoopingClipsCallTheirEventsEveryLoopAndFromTheStart) {
 
 TEST_F(AnimatorTest, TheFrameAdvancesAnimatorsByScaledTime) {
     Animator& animator = animated("A");
-    runtime.time().setTimeScale(0.5);
+    runtime.frameTime().setScale(0.5);
     runtime.stepFrames(10, 0.1);
     EXPECT_NEAR(animator.currentPlayback().normalizedTime, 0.5f, 1e-3f);
 }

@@ -14,11 +14,11 @@ class ParticleEmitterTest : public ::testing::Test {
 protected:
     Runtime runtime;
 
-    ParticleEmitter& system(float duration, bool looping, float rate, float lifetime) {
+    ParticleEmitter& system(float duration, bool loop, float rate, float lifetime) {
         auto& object = SceneObject::create("Effect");
         auto& particles = object.addComponent<ParticleEmitter>();
         particles.duration = duration;
-        particles.looping = looping;
+        particles.loop = loop;
         particles.rate = rate;
         particles.lifetime = lifetime;
         particles.play();  // the settings came after the enable-time play
@@ -34,18 +34,18 @@ protected:
 TEST_F(ParticleEmitterTest, NonLoopingSystemStopsOnceItsParticlesDie) {
     ParticleEmitter& particles = system(1.0f, false, 10.0f, 0.5f);
     run(particles, 0.5f);
-    EXPECT_TRUE(particles.isPlaying());
+    EXPECT_TRUE(particles.playing());
     EXPECT_TRUE(particles.isEmitting());
     EXPECT_GT(particles.count(), 0);
     run(particles, 0.7f);  // 1.2 s: the duration is over, the last particles still live
     EXPECT_FALSE(particles.isEmitting());
     EXPECT_GT(particles.count(), 0);
-    EXPECT_TRUE(particles.isPlaying());
+    EXPECT_TRUE(particles.playing());
     EXPECT_FALSE(particles.stopped());
     run(particles, 0.4f);  // 1.6 s: the last one, born at 1.0 s, died at 1.5 s
     EXPECT_EQ(particles.count(), 0);
     EXPECT_TRUE(particles.stopped());
-    EXPECT_FALSE(particles.isPlaying());
+    EXPECT_FALSE(particles.playing());
 }
 
 TEST_F(ParticleEmitterTest, LoopingSystemStopsOnlyWhenAsked) {
@@ -53,7 +53,7 @@ TEST_F(ParticleEmitterTest, LoopingSystemStopsOnlyWhenAsked) {
     run(particles, 5.0f);
     EXPECT_TRUE(particles.isEmitting());
     particles.stop();
-    EXPECT_TRUE(particles.isPlaying());  // live particles finish their lives
+    EXPECT_TRUE(particles.playing());  // live particles finish their lives
     run(particles, 0.6f);
     EXPECT_TRUE(particles.stopped());
     particles.play();
@@ -106,7 +106,7 @@ TEST_F(ParticleEmitterTest, SimulationSpeedAndPauseScaleTime) {
     EXPECT_TRUE(particles.isPaused());
     EXPECT_EQ(particles.count(), 20);
     particles.play();
-    EXPECT_TRUE(particles.isPlaying());
+    EXPECT_TRUE(particles.playing());
     EXPECT_NEAR(particles.time(), 2.0f, 1e-4f);  // resumed, not restarted
 }
 
@@ -115,8 +115,8 @@ TEST_F(ParticleEmitterTest, ParticlesMoveInTheObjectsScaledSpace) {
     particles.bursts = {{0.0f, 1.0f}};
     particles.speed = 1.0f;
     particles.play();
-    particles.sceneObject().transform().setPosition({10, 0, 0});
-    particles.sceneObject().transform().setLocalScale({3, 3, 3});
+    particles.sceneObject().placement().setPosition({10, 0, 0});
+    particles.sceneObject().placement().setLocalScale({3, 3, 3});
     run(particles, 1.0f);
     ASSERT_EQ(particles.count(), 1);
     const Particle& p = particles.particles().front();
@@ -127,18 +127,18 @@ TEST_F(ParticleEmitterTest, ParticlesMoveInTheObjectsScaledSpace) {
 
 TEST_F(ParticleEmitterTest, ControlsReachChildSystemsAndReactivationRestarts) {
     ParticleEmitter& parent = system(1.0f, true, 10.0f, 1.0f);
-    auto& childObject = SceneObject::create("Spark", &parent.sceneObject().transform());
+    auto& childObject = SceneObject::create("Spark", &parent.sceneObject().placement());
     auto& child = childObject.addComponent<ParticleEmitter>();
     parent.stop(true, true);
     EXPECT_TRUE(child.stopped());
     parent.play(false);
-    EXPECT_TRUE(parent.isPlaying());
+    EXPECT_TRUE(parent.playing());
     EXPECT_TRUE(child.stopped());
     parent.sceneObject().setActive(false);
     EXPECT_TRUE(parent.stopped());
     parent.sceneObject().setActive(true);  // plays on awake again
-    EXPECT_TRUE(parent.isPlaying());
-    EXPECT_TRUE(child.isPlaying());
+    EXPECT_TRUE(parent.playing());
+    EXPECT_TRUE(child.playing());
 }
 
 TEST_F(ParticleEmitterTest, TheFrameSimulatesEnabledSystems) {
@@ -154,14 +154,14 @@ TEST_F(ParticleEmitterTest, TemplatesConfigureSystemsAndTimelineHolders) {
     });
     SceneObject::create("Timeline");
     auto document = SceneDocument::parse(R"({"objects": [{"name": "Boom", "components": [
-        {"type": "ParticleEmitter", "fields": {"duration": 0.5, "looping": false,
+        {"type": "ParticleEmitter", "fields": {"duration": 0.5, "loop": false,
             "rate": 4, "lifetime": 0.25, "color": "#FF000080",
             "timeScale": 1.5, "bursts": [[0, 2]]}},
         {"type": "TimelineHolder", "fields": {"timeline": {"asset": "fx@boom"}}}]}]})");
     SceneObject* boom = document.instantiate().front();
     auto* particles = boom->getComponent<ParticleEmitter>();
     ASSERT_NE(particles, nullptr);
-    EXPECT_FALSE(particles->looping);
+    EXPECT_FALSE(particles->loop);
     EXPECT_FLOAT_EQ(particles->timeScale, 1.5f);
     EXPECT_NEAR(particles->color.r, 1.0f, 1e-3f);
     EXPECT_NEAR(particles->color.a, 128.0f / 255.0f, 1e-3f);

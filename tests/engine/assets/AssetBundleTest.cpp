@@ -97,10 +97,10 @@ TEST_F(AssetBundleTest, AsyncOpenCompletesOnTheMainThreadOnALaterFrame) {
     std::thread::id completedOn;
     request->onCompleted([&](PendingOperation&) { completedOn = std::this_thread::get_id(); });
     assets_.waitForLoads();
-    EXPECT_FALSE(request->isDone()) << "finished before any frame ran";
+    EXPECT_FALSE(request->done()) << "finished before any frame ran";
     EXPECT_TRUE(AssetBundle::getAllLoadedAssetBundles().empty());
     runtime_.step();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_EQ(completedOn, mainThread);
     Ref<AssetBundle> bundle = request->assetBundle();
     ASSERT_TRUE(bundle);
@@ -124,9 +124,9 @@ TEST_F(AssetBundleTest, AsyncAssetLoadWaitsForTheNextFrameEvenWhenLoaded) {
     ASSERT_TRUE(sync);
     auto request = bundle->loadAssetAsync("atlas", AssetType::Texture);
     assets_.waitForLoads();
-    EXPECT_FALSE(request->isDone());
+    EXPECT_FALSE(request->done());
     runtime_.step();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_EQ(request->asset(), Ref<Object>(sync)) << "the same asset twice is the same object";
 
     const Image expected = test::patternImage(32, 16);
@@ -140,7 +140,7 @@ TEST_F(AssetBundleTest, LoadAllSpritesSharesOneTexture) {
     Ref<AssetBundle> bundle = open("base");
     auto request = bundle->loadAllAssetsAsync(AssetType::Sprite);
     settle();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     ASSERT_EQ(request->allAssets().size(), 2u);
     Ref<Sprite> a = request->allAssets()[0].as<Sprite>();
     Ref<Sprite> b = request->allAssets()[1].as<Sprite>();
@@ -170,7 +170,7 @@ TEST_F(AssetBundleTest, AssetOfAnotherNameOrTypeLoadsAsNone) {
         EXPECT_FALSE(bundle->loadAsset(c.name, c.type)) << c.name;
         auto request = bundle->loadAssetAsync(c.name, c.type);
         settle();
-        ASSERT_TRUE(request->isDone()) << c.name;
+        ASSERT_TRUE(request->done()) << c.name;
         EXPECT_FALSE(request->asset()) << c.name;
         EXPECT_TRUE(request->allAssets().empty()) << c.name;
     }
@@ -184,12 +184,12 @@ TEST_F(AssetBundleTest, AudioTextAndMaterialAssets) {
     auto click = fx->loadAsset<SoundClip>("click", AssetType::SoundClip);
     ASSERT_TRUE(click);
     EXPECT_EQ(click->channels(), 2);
-    EXPECT_EQ(click->frequency(), 8000);
+    EXPECT_EQ(click->sampleRate(), 8000);
     EXPECT_EQ(click->samplesPerChannel(), 800u);
-    EXPECT_DOUBLE_EQ(click->length(), 0.1);
+    EXPECT_DOUBLE_EQ(click->seconds(), 0.1);
     auto theme = fx->loadAsset<SoundClip>("theme", AssetType::SoundClip);
     ASSERT_TRUE(theme);
-    EXPECT_NEAR(theme->length(), 0.5, 0.01);
+    EXPECT_NEAR(theme->seconds(), 0.5, 0.01);
 
     auto lang = common->loadAsset<TextAsset>("lang", AssetType::TextAsset);
     ASSERT_TRUE(lang);
@@ -272,7 +272,7 @@ TEST_F(AssetBundleTest, UnloadDuringAnAsyncLoadGivesNone) {
     auto request = bundle->loadAssetAsync("atlas", AssetType::Texture);
     bundle->unload(true);
     settle();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_FALSE(request->asset());
 }
 
@@ -291,7 +291,7 @@ TEST_F(AssetBundleTest, OpenFromMemorySyncAndAsync) {
     sync->unload(true);
     auto request = AssetBundle::loadFromMemoryAsync(bytes);
     settle();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     ASSERT_TRUE(request->assetBundle());
     EXPECT_TRUE(request->assetBundle()->loadAsset("click", AssetType::SoundClip));
 }
@@ -314,7 +314,7 @@ TEST_F(AssetBundleTest, BrokenFilesGiveNoneAndALoggedError) {
             if (async) {
                 auto request = AssetBundle::loadFromFileAsync(path);
                 settle();
-                ASSERT_TRUE(request->isDone()) << name;
+                ASSERT_TRUE(request->done()) << name;
                 bundle = request->assetBundle();
             } else {
                 bundle = AssetBundle::loadFromFile(path);

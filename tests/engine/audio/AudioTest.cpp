@@ -64,32 +64,32 @@ TEST_F(Audio, TheNullBackendKeepsPlayStateAndTimeWithTheClock) {
     EXPECT_STREQ(audio_->backend().name(), "null");
     SoundSource& s = source();
     s.clip = constantClip(1.0f);
-    EXPECT_FALSE(s.isPlaying());
+    EXPECT_FALSE(s.playing());
     s.play();
-    EXPECT_TRUE(s.isPlaying());
+    EXPECT_TRUE(s.playing());
     seconds(0.5);
-    EXPECT_NEAR(s.time(), 0.5f, 1e-3);
+    EXPECT_NEAR(s.position(), 0.5f, 1e-3);
     s.pause();
-    EXPECT_FALSE(s.isPlaying());
+    EXPECT_FALSE(s.playing());
     seconds(0.3);
-    EXPECT_NEAR(s.time(), 0.5f, 1e-3);
+    EXPECT_NEAR(s.position(), 0.5f, 1e-3);
     s.resume();
     seconds(0.3);
-    EXPECT_NEAR(s.time(), 0.8f, 1e-3);
+    EXPECT_NEAR(s.position(), 0.8f, 1e-3);
     seconds(0.3);  // runs off the end
-    EXPECT_FALSE(s.isPlaying());
-    EXPECT_FLOAT_EQ(s.time(), 0.0f);
+    EXPECT_FALSE(s.playing());
+    EXPECT_FLOAT_EQ(s.position(), 0.0f);
 
     s.loop = true;
     s.play();
     seconds(1.3);
-    EXPECT_TRUE(s.isPlaying());
-    EXPECT_NEAR(s.time(), 0.3f, 1e-3);
-    s.setTime(0.9f);
+    EXPECT_TRUE(s.playing());
+    EXPECT_NEAR(s.position(), 0.3f, 1e-3);
+    s.setPosition(0.9f);
     seconds(0.2);
-    EXPECT_NEAR(s.time(), 0.1f, 1e-3);
+    EXPECT_NEAR(s.position(), 0.1f, 1e-3);
     s.stop();
-    EXPECT_FALSE(s.isPlaying());
+    EXPECT_FALSE(s.playing());
 }
 
 TEST_F(Audio, OneShotsPlayOverTheClipUntilTheirEnd) {
@@ -97,14 +97,14 @@ TEST_F(Audio, OneShotsPlayOverTheClipUntilTheirEnd) {
     s.playOnce(constantClip(0.3f));
     s.playOnce(constantClip(0.6f), 0.5f);
     s.playOnce(nullptr);
-    EXPECT_TRUE(s.isPlaying());
+    EXPECT_TRUE(s.playing());
     EXPECT_EQ(s.oneShotCount(), 2u);
     seconds(0.4);
     EXPECT_EQ(s.oneShotCount(), 1u);
-    EXPECT_TRUE(s.isPlaying());
+    EXPECT_TRUE(s.playing());
     seconds(0.3);
     EXPECT_EQ(s.oneShotCount(), 0u);
-    EXPECT_FALSE(s.isPlaying());
+    EXPECT_FALSE(s.playing());
 
     s.playOnce(constantClip(5.0f));
     s.stop();
@@ -117,10 +117,10 @@ TEST_F(Audio, SourcesOnInactiveObjectsOrDisabledStopAndPlayOnAwakeStarts) {
     auto& s = object.addComponent<SoundSource>();
     s.clip = constantClip(2.0f);
     object.setActive(true);  // enabled with a clip: plays on awake
-    EXPECT_TRUE(s.isPlaying());
+    EXPECT_TRUE(s.playing());
     seconds(0.5);
     object.setActive(false);
-    EXPECT_FALSE(s.isPlaying());
+    EXPECT_FALSE(s.playing());
 }
 
 TEST_F(Audio, MixingAddsSourcesWithVolumeAndGroupGain) {
@@ -142,11 +142,11 @@ TEST_F(Audio, MixingAddsSourcesWithVolumeAndGroupGain) {
     ASSERT_EQ(heard.size(), 960u);
     EXPECT_NEAR(heard[100], 0.25f * 0.5f + 0.5f, 1e-5);
 
-    ASSERT_TRUE(mixer->setFloat("MusicVolume", -6.0206f));  // half
+    ASSERT_TRUE(mixer->setParameter("MusicVolume", -6.0206f));  // half
     heard.clear();
     audio_->advance(10);
     EXPECT_NEAR(heard[5], 0.125f + 0.25f, 1e-4);
-    mixer->setFloat("MusicVolume", -80.0f);
+    mixer->setParameter("MusicVolume", -80.0f);
     heard.clear();
     audio_->advance(10);
     EXPECT_NEAR(heard[5], 0.125f, 1e-5);
@@ -171,11 +171,11 @@ TEST_P(MixerLevels, ExposedParametersSetTheGroupVolumeAndItsChildren) {
     MixerGroup* effects = mixer->addGroup("Master/Effects");
     MixerGroup* army = mixer->addGroup("Master/Effects/Army");
     mixer->exposeParameter("EffectSound", "Master/Effects");
-    ASSERT_TRUE(mixer->setFloat("EffectSound", GetParam().db));
+    ASSERT_TRUE(mixer->setParameter("EffectSound", GetParam().db));
     EXPECT_NEAR(effects->gain(), GetParam().gain, 1e-4);
     EXPECT_NEAR(army->gain(), GetParam().gain, 1e-4);
     EXPECT_FLOAT_EQ(mixer->group("Master")->gain(), 1.0f);
-    EXPECT_FLOAT_EQ(*mixer->getFloat("EffectSound"), std::clamp(GetParam().db, -80.0f, 20.0f));
+    EXPECT_FLOAT_EQ(*mixer->getParameter("EffectSound"), std::clamp(GetParam().db, -80.0f, 20.0f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Decibels, MixerLevels,
@@ -199,8 +199,8 @@ TEST_F(Audio, MixerGroupsMatchByPathUnderMaster) {
     EXPECT_EQ(mixer->findGroups("Master/Eff").size(), 0u);
     EXPECT_EQ(mixer->group("Master/Music")->name(), "Music");
     EXPECT_EQ(mixer->group("Master/Music")->parent(), mixer->group("Master"));
-    EXPECT_FALSE(mixer->setFloat("Missing", 0.0f));
-    EXPECT_FALSE(mixer->getFloat("Missing"));
+    EXPECT_FALSE(mixer->setParameter("Missing", 0.0f));
+    EXPECT_FALSE(mixer->getParameter("Missing"));
     EXPECT_EQ(mixer->addGroup("Elsewhere/Music"), nullptr);
 
     Ref<MixerGroup> handle(mixer->group("Master/Music"));

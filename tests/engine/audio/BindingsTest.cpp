@@ -57,19 +57,19 @@ TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
         local mixer = s.group.mixer
         local groups = mixer:FindGroups("Master")
         assert(#groups == 2 and groups[2].name == "Music")
-        mixer:SetFloat("MusicVolume", -80)
-        return mixer:SetFloat("Nothing", 0))")
+        mixer:SetParameter("MusicVolume", -80)
+        return mixer:SetParameter("Nothing", 0))")
                      .asBool());
     EXPECT_TRUE(source.loop);
-    EXPECT_TRUE(source.isPlaying());
+    EXPECT_TRUE(source.playing());
     EXPECT_EQ(source.oneShotCount(), 1u);
-    EXPECT_FLOAT_EQ(*mixer->getFloat("MusicVolume"), -80.0f);
+    EXPECT_FLOAT_EQ(*mixer->getParameter("MusicVolume"), -80.0f);
     runtime.stepFrames(5, 0.1);
     EXPECT_NEAR(
-        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').time").asNumber(), 0.5,
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').position").asNumber(), 0.5,
         1e-3);
     EXPECT_DOUBLE_EQ(
-        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').clip.length").asNumber(),
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').clip.seconds").asNumber(),
         2.0);
 }
 

@@ -18,7 +18,7 @@ TEST_F(DeviceTest, PlatformComesFromTheCurrentRuntime) {
     EXPECT_EQ(Device::platform(), PlatformKind::Desktop);
     Runtime runtime;
     EXPECT_FALSE(Device::isAndroid());
-    runtime.application().setPlatform(PlatformKind::IOS);
+    runtime.host().setPlatform(PlatformKind::IOS);
     EXPECT_TRUE(Device::isIOS());
     Device::emulateAndroid(runtime, 1010);
     EXPECT_TRUE(Device::isAndroid());

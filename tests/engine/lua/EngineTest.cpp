@@ -67,7 +67,7 @@ TEST_F(EngineTest, DestroyedObjectArrivesAsNoneAndIsNullSeesIt) {
     EXPECT_TRUE(eval("return IsNull(keep) and IsNull(nil) and not IsNull(SceneObject.Find('host'))")
                     .asBool());
     try {
-        state.doString("return keep.transform", "=t");
+        state.doString("return keep.placement", "=t");
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(std::string(e.what()), "t:1: attempt to use a destroyed SceneObject");
@@ -85,7 +85,7 @@ TEST_F(EngineTest, ObjectsComeBackFromScriptsAsNativeObjects) {
 }
 
 TEST_F(EngineTest, SameObjectIsTheSameUserdataAndTheMostDerivedClass) {
-    EXPECT_TRUE(eval("local a = SceneObject.Find('host') local b = a.transform.sceneObject "
+    EXPECT_TRUE(eval("local a = SceneObject.Find('host') local b = a.placement.sceneObject "
                      "return rawequal(a, b)")
                     .asBool());
     EXPECT_EQ(
@@ -97,14 +97,14 @@ TEST_F(EngineTest, SceneObjectsAndPlacementsFromScripts) {
     std::string result = text(R"(
         local root = SceneObject.New('root')
         local child = SceneObject('child')
-        child.transform:SetParent(root.transform, false)
-        child.transform.localPosition = Vector3(1, 2, 3)
-        root.transform.position = Vector3(10, 0, 0)
+        child.placement:SetParent(root.placement, false)
+        child.placement.localPosition = Vector3(1, 2, 3)
+        root.placement.position = Vector3(10, 0, 0)
         child.tag = 'Player'
         local found = SceneObject.Find('/root/child')
-        return child.name .. ' ' .. root.transform.childCount .. ' ' ..
-            tostring(found.transform.position) .. ' ' .. SceneObject.FindByTag('Player').name ..
-            ' ' .. tostring(root.transform:GetChild(0).sceneObject == child))");
+        return child.name .. ' ' .. root.placement.childCount .. ' ' ..
+            tostring(found.placement.position) .. ' ' .. SceneObject.FindByTag('Player').name ..
+            ' ' .. tostring(root.placement:GetChild(0).sceneObject == child))");
     EXPECT_EQ(result, "child 1 (11.00, 2.00, 3.00) child true");
     EXPECT_EQ(text("SceneObject.New('other').tag = 'Player' local all = "
                    "SceneObject.FindAllByTag('Player') "
@@ -118,14 +118,14 @@ TEST_F(EngineTest, SceneObjectsAndPlacementsFromScripts) {
 TEST_F(EngineTest, InstantiateAndDeferredDestroy) {
     state.doString(R"(
         original = SceneObject.New('tree')
-        SceneObject.New('leaf').transform:SetParent(original.transform)
+        SceneObject.New('leaf').placement:SetParent(original.placement)
         copy = SceneObject.Instantiate(original, nil)
         Object.Destroy(original))");
     // Destroy takes effect at the end of the frame.
-    EXPECT_TRUE(eval("return copy.transform.childCount == 1 and not IsNull(original)").asBool());
+    EXPECT_TRUE(eval("return copy.placement.childCount == 1 and not IsNull(original)").asBool());
     runtime.step();
     EXPECT_TRUE(eval("return IsNull(original) and not IsNull(copy) and "
-                     "copy.transform:GetChild(0).name == 'leaf' and not rawequal(copy, original)")
+                     "copy.placement:GetChild(0).name == 'leaf' and not rawequal(copy, original)")
                     .asBool());
 }
 
@@ -135,21 +135,21 @@ TEST_F(EngineTest, ObjectTemplatesInstantiateFromScripts) {
                          "children": [{"name": "Mast"}]}]})"));
     state.classes().define<Target>("Target").staticFunction(
         "Prefab", [&prefab]() -> engine::ObjectTemplate* { return &prefab; });
-    EXPECT_EQ(text("local ship = Target.Prefab():Instantiate(SceneObject.Find('host').transform) "
-                   "return ship.tag .. ' ' .. ship.transform:Find('Mast').name .. ' ' .. "
-                   "tostring(ship.transform.localPosition) .. ' ' .. ship.transform.parent.name"),
+    EXPECT_EQ(text("local ship = Target.Prefab():Instantiate(SceneObject.Find('host').placement) "
+                   "return ship.tag .. ' ' .. ship.placement:Find('Mast').name .. ' ' .. "
+                   "tostring(ship.placement.localPosition) .. ' ' .. ship.placement.parent.name"),
               "Boat Mast (1.00, 2.00, 3.00) host");
 }
 
 TEST_F(EngineTest, FactsAndSettingsStore) {
     runtime.stepFrames(3, 0.25);
     EXPECT_EQ(
-        text("return FrameTime.frameCount .. ' ' .. FrameTime.delta .. ' ' .. Display.width .. ' ' .. "
+        text("return FrameTime.frame .. ' ' .. FrameTime.delta .. ' ' .. Display.width .. ' ' .. "
              "Host.platform"),
         "3 0.25 1920 0");
     state.doString(
-        "FrameTime.timeScale = 0.5 SettingsStore.SetInt('lan', 7) SettingsStore.SetString('s', 'v')");
-    EXPECT_EQ(runtime.time().timeScale(), 0.5);
+        "FrameTime.scale = 0.5 SettingsStore.SetInt('lan', 7) SettingsStore.SetString('s', 'v')");
+    EXPECT_EQ(runtime.frameTime().scale(), 0.5);
     EXPECT_EQ(prefs.getInt("lan"), 7);
     EXPECT_EQ(text("return SettingsStore.GetString('s') .. SettingsStore.GetInt('none', 4)"), "v4");
 }
@@ -192,7 +192,7 @@ class RoutineTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        routines = &engine::lua::ScriptRoutines::registerWith(state, host->transform());
+        routines = &engine::lua::ScriptRoutines::registerWith(state, host->placement());
         state.doString("log = {}");
     }
     std::string logged() { return text("return table.concat(log, ' ')"); }
@@ -202,11 +202,11 @@ protected:
 TEST_F(RoutineTest, WaitsFramesAndSeconds) {
     state.doString(R"(
         StartRoutine(function(name)
-            log[#log + 1] = name .. FrameTime.frameCount
+            log[#log + 1] = name .. FrameTime.frame
             WaitFrames(2)
-            log[#log + 1] = 'f' .. FrameTime.frameCount
+            log[#log + 1] = 'f' .. FrameTime.frame
             WaitSeconds(0.5)
-            log[#log + 1] = 's' .. FrameTime.frameCount
+            log[#log + 1] = 's' .. FrameTime.frame
         end, 'start'))");
     EXPECT_EQ(logged(), "start0");
     runtime.step(0.1);

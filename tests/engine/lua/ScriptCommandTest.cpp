@@ -50,7 +50,7 @@ TEST_F(ScriptCommandTest, RunsFramesWithBeatsAndRoutines) {
         UpdateBeat:Add(function() beats = beats + 1 end)
         StartRoutine(function() WaitFrames(3) waited = true end)
         LateUpdateBeat:Add(function()
-            if FrameTime.frameCount == 5 and not (beats == 5 and waited) then error('frames did not run') end
+            if FrameTime.frame == 5 and not (beats == 5 and waited) then error('frames did not run') end
         end))");
     EXPECT_EQ(run({"--frames", "5", file}), 0) << err.str();
 }

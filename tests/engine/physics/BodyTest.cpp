@@ -11,12 +11,12 @@ TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {
     auto& rb = body(car, GetParam());
     rb.setVelocity({0.5f, 0});
     rb.moveTo({2, 1});
-    EXPECT_EQ(glm::vec2(car.transform().position()), glm::vec2(1, 2));  // not before the step
+    EXPECT_EQ(glm::vec2(car.placement().position()), glm::vec2(1, 2));  // not before the step
     stepFixed();
     EXPECT_NEAR(rb.position().x, 2.0f, 1e-4f);
     EXPECT_NEAR(rb.position().y, 1.0f, 1e-4f);
-    EXPECT_NEAR(car.transform().position().x, 2.0f, 1e-4f);
-    EXPECT_NEAR(car.transform().position().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(car.placement().position().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(car.placement().position().y, 1.0f, 1e-4f);
     EXPECT_NEAR(rb.velocity().x, 0.5f, 1e-4f);  // the move does not keep its speed
     stepFixed();
     EXPECT_NEAR(rb.position().x, 2.01f, 1e-4f);
@@ -30,27 +30,27 @@ TEST_F(PhysicsTest, MovedPlacementsMoveTheirBodies) {
     box(car, {1, 1});
     auto& rb = body(car);
     stepFixed();
-    car.transform().setPosition({5, 6, 7});
-    car.transform().setLocalAngles({0, 0, 30});
+    car.placement().setPosition({5, 6, 7});
+    car.placement().setLocalAngles({0, 0, 30});
     stepFixed();
     EXPECT_NEAR(rb.position().x, 5.0f, 1e-4f);
     EXPECT_NEAR(rb.position().y, 6.0f, 1e-4f);
     EXPECT_NEAR(rb.rotation(), 30.0f, 1e-3f);
-    EXPECT_NEAR(car.transform().position().z, 7.0f, 1e-6f);  // z is the transform's own
+    EXPECT_NEAR(car.placement().position().z, 7.0f, 1e-6f);  // z is the transform's own
 }
 
 TEST_F(PhysicsTest, BodiesWriteTheirPoseBackToTheTransform) {
     auto& car = object("Car", {0, 0});
-    car.transform().setPosition({0, 0, 3});
+    car.placement().setPosition({0, 0, 3});
     box(car, {1, 1});
     auto& rb = body(car);
     rb.setVelocity({1, 2});
     rb.setSpin(90);
     stepFixed(50);  // one second
-    EXPECT_NEAR(car.transform().position().x, 1.0f, 1e-3f);
-    EXPECT_NEAR(car.transform().position().y, 2.0f, 1e-3f);
-    EXPECT_NEAR(car.transform().position().z, 3.0f, 1e-6f);
-    EXPECT_NEAR(car.transform().eulerAngles().z, 90.0f, 0.05f);
+    EXPECT_NEAR(car.placement().position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(car.placement().position().y, 2.0f, 1e-3f);
+    EXPECT_NEAR(car.placement().position().z, 3.0f, 1e-6f);
+    EXPECT_NEAR(car.placement().angles().z, 90.0f, 0.05f);
 }
 
 TEST_F(PhysicsTest, GravityActsOnlyThroughTheBodysScale) {
@@ -62,8 +62,8 @@ TEST_F(PhysicsTest, GravityActsOnlyThroughTheBodysScale) {
     body(falling).setGravityFactor(2.0f);
     EXPECT_FLOAT_EQ(stillBody.gravityFactor(), 0.0f);
     stepFixed(50);
-    EXPECT_FLOAT_EQ(still.transform().position().y, 0.0f);
-    EXPECT_LT(falling.transform().position().y, -9.0f);
+    EXPECT_FLOAT_EQ(still.placement().position().y, 0.0f);
+    EXPECT_LT(falling.placement().position().y, -9.0f);
 }
 
 TEST_F(PhysicsTest, MassDecidesWhoGivesWay) {
@@ -109,7 +109,7 @@ TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
         EXPECT_EQ(world.colliderCount(), 1);
         rb.setVelocity({1, 0});
         physicsLater->stepFrames(50, 0.02);
-        EXPECT_NEAR(crate.transform().position().x, 1.0f, 1e-3f);
+        EXPECT_NEAR(crate.placement().position().x, 1.0f, 1e-3f);
     }
     // The world is gone: the body keeps its last state without crashing.
     EXPECT_NEAR(rb.velocity().x, 1.0f, 1e-4f);
@@ -135,14 +135,14 @@ TEST_F(PhysicsTest, MovedStaticCollidersTakeTheirShapeAlong) {
     auto& log = camera.addComponent<ContactLog>();
     stepFixed();
     EXPECT_TRUE(log.events.empty());
-    section.transform().setPosition({0.5f, 0, 0});
+    section.placement().setPosition({0.5f, 0, 0});
     stepFixed();
     EXPECT_EQ(log.events, std::vector<std::string>{"tenter Section"});
-    section.transform().setLocalAngles({0, 0, 45});
-    section.transform().setPosition({1.8f, 0, 0});  // the turned corner reaches x = 0.39
+    section.placement().setLocalAngles({0, 0, 45});
+    section.placement().setPosition({1.8f, 0, 0});  // the turned corner reaches x = 0.39
     stepFixed();
     EXPECT_EQ(log.count("tstay Section"), 1);
-    section.transform().setLocalAngles({0, 0, 0});  // square again: its edge is at x = 0.8
+    section.placement().setLocalAngles({0, 0, 0});  // square again: its edge is at x = 0.8
     stepFixed();
     EXPECT_EQ(log.count("texit Section"), 1);
 }

@@ -40,8 +40,8 @@ TEST_F(PhysicsTest, ConcavePolygonAnswersPointTestsExactly) {
 
 TEST_F(PhysicsTest, PointTestsFollowScaleRotationAndOffset) {
     auto& shape = object("U", {0, 0});
-    shape.transform().setLocalScale({2, 2, 1});
-    shape.transform().setLocalAngles({0, 0, 90});
+    shape.placement().setLocalScale({2, 2, 1});
+    shape.placement().setLocalAngles({0, 0, 90});
     auto& polygon = shape.addComponent<PolygonCollider>();
     polygon.setPoints(kU);
     polygon.setOffset({1, 0});
@@ -75,10 +75,10 @@ TEST_F(PhysicsTest, DisabledOrInactiveCollidersContainNothing) {
 
 TEST_F(PhysicsTest, WorldQueryListsNearestToTheViewerFirst) {
     auto& back = object("Back", {0, 0});
-    back.transform().setPosition({0, 0, 5});
+    back.placement().setPosition({0, 0, 5});
     box(back, {2, 2});
     auto& front = object("Front", {0, 0});
-    front.transform().setPosition({0, 0, -1});
+    front.placement().setPosition({0, 0, -1});
     box(front, {2, 2});
     auto hits = physics.overlapPointAll({0, 0});
     ASSERT_EQ(hits.size(), 2u);
@@ -104,7 +104,7 @@ TEST_P(ConcaveDropTest, BoxesRestOnTheRealOutlineNotItsHull) {
     rb.setLockRotation(true);
     auto& log = crate.addComponent<ContactLog>();
     stepFixed(150);
-    EXPECT_NEAR(crate.transform().position().y, GetParam().restY, 0.03f);
+    EXPECT_NEAR(crate.placement().position().y, GetParam().restY, 0.03f);
     EXPECT_EQ(log.count("enter U"), 1);
 }
 
@@ -122,9 +122,9 @@ TEST_F(PhysicsTest, StaticShapesFollowTheirObjectsScale) {
     auto& rb = body(crate);
     rb.setGravityFactor(1.0f);
     rb.setLockRotation(true);
-    floor.transform().setLocalScale({1, 2, 1});  // the floor's top rises from 0.5 to 1
+    floor.placement().setLocalScale({1, 2, 1});  // the floor's top rises from 0.5 to 1
     stepFixed(150);
-    EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.03f);
+    EXPECT_NEAR(crate.placement().position().y, 1.5f, 0.03f);
 }
 
 TEST_F(PhysicsTest, CollidersComeFromDocumentsThroughTheTypeRegistry) {

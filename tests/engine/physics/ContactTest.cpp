@@ -171,7 +171,7 @@ TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
     auto& car = object("Car", {-2, 0});
     auto& rb = body(car);
     auto& carLog = car.addComponent<ContactLog>();
-    auto& bumper = SceneObject::create("Bumper", &car.transform());
+    auto& bumper = SceneObject::create("Bumper", &car.placement());
     box(bumper, {1, 1});
     auto& bumperLog = bumper.addComponent<ContactLog>();
     auto& wall = object("Wall", {0, 0});
@@ -220,7 +220,7 @@ TEST_P(RestingContactTest, ContactCountFollowsHowTheBoxesMeet) {
     auto& floor = object("Floor", {0, 0});
     box(floor, {4, 1});
     auto& crate = object("Crate", {0, 1.3f});
-    crate.transform().setLocalAngles({0, 0, GetParam().degrees});
+    crate.placement().setLocalAngles({0, 0, GetParam().degrees});
     box(crate, {1, 1});
     auto& rb = body(crate);
     rb.setGravityFactor(1.0f);
@@ -276,7 +276,7 @@ TEST_F(PhysicsTest, ExitHooksMayDestroyWhatIsBeingRemoved) {
     Ref<SceneObject> crate(object("Crate", {0, 0.99f}));
     box(*crate, {1, 1});
     body(*crate).setGravityFactor(1.0f);
-    auto& child = SceneObject::create("Child", &crate->transform());
+    auto& child = SceneObject::create("Child", &crate->placement());
     box(child, {1, 1}).setOffset({0, 1});
     stepFixed(5);
     ASSERT_EQ(floorLog.count("enter Crate"), 1);

@@ -58,7 +58,7 @@ protected:
 
     engine::SceneObject& object(const std::string& name, glm::vec2 position) {
         auto& o = engine::SceneObject::create(name);
-        o.transform().setPosition({position.x, position.y, 0.0f});
+        o.placement().setPosition({position.x, position.y, 0.0f});
         return o;
     }
     engine::BoxCollider& box(engine::SceneObject& o, glm::vec2 size) {

@@ -38,14 +38,14 @@ class RaycastTest : public PhysicsTest, public ::testing::WithParamInterface<Ray
 protected:
     void SetUp() override {
         auto& near = object("Near", {0, 0});
-        near.transform().setPosition({0, 0, 5});
+        near.placement().setPosition({0, 0, 5});
         near.addComponent<PickBox>();
         auto& far = object("Far", {0, 0});
-        far.transform().setPosition({0, 0, 10});
-        far.transform().setLocalScale({4, 4, 2});
+        far.placement().setPosition({0, 0, 10});
+        far.placement().setLocalScale({4, 4, 2});
         far.addComponent<PickBox>();
         auto& turned = object("Turned", {10, 0});
-        turned.transform().setLocalAngles({0, 45, 0});
+        turned.placement().setLocalAngles({0, 45, 0});
         turned.addComponent<PickBox>().setCenter({0, 0, 0});
         auto& off = object("Off", {-10, 0});
         off.addComponent<PickBox>().setEnabled(false);

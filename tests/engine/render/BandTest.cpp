@@ -29,7 +29,7 @@ protected:
                                        uint8_t(channel(random)), uint8_t(channel(random))});
             SpriteDrawable& r = sprite("s" + std::to_string(i), texture,
                                        {place(random), place(random), 0}, size(random));
-            if (i % 3 == 0) r.transform().setEulerAngles({0, 0, turn(random)});
+            if (i % 3 == 0) r.placement().setAngles({0, 0, turn(random)});
         }
     }
 };

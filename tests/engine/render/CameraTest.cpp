@@ -24,9 +24,9 @@ class ViewExtent : public RenderFixture, public ::testing::WithParamInterface<Ex
 
 TEST_P(ViewExtent, CornersOfTheScreenGiveTheHalfExtentAndTheMapLimits) {
     const ExtentCase& c = GetParam();
-    runtime_.screen().setSize(c.width, c.height);
+    runtime_.display().setSize(c.width, c.height);
     Camera& cam = camera("Main", c.size);
-    cam.transform().setPosition({3, -2, -10});
+    cam.placement().setPosition({3, -2, -10});
     const glm::vec3 low = cam.screenToWorld({0, 0, 10});
     const glm::vec3 high = cam.screenToWorld({float(c.width), float(c.height), 10});
     EXPECT_NEAR((high.x - low.x) / 2, c.halfWidth, 1e-3);
@@ -58,11 +58,11 @@ struct PointCase {
 class RoundTrip : public RenderFixture, public ::testing::WithParamInterface<PointCase> {};
 
 TEST_P(RoundTrip, WorldPointsMapBackToTheirScreenPoints) {
-    runtime_.screen().setSize(640, 480);
+    runtime_.display().setSize(640, 480);
     Camera& cam = camera("Main", 3.0f);
     cam.setOrthographic(GetParam().orthographic);
-    cam.transform().setPosition({1, 2, -5});
-    cam.transform().setEulerAngles({10, 20, 30});
+    cam.placement().setPosition({1, 2, -5});
+    cam.placement().setAngles({10, 20, 30});
     const glm::vec3 world = cam.screenToWorld(GetParam().screen);
     const glm::vec3 back = cam.worldToScreen(world);
     EXPECT_NEAR(back.x, GetParam().screen.x, 1e-2);
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 class CameraRays : public RenderFixture {};
 
 TEST_F(CameraRays, PerspectiveRaysSpreadByTheFieldOfView) {
-    runtime_.screen().setSize(400, 200);
+    runtime_.display().setSize(400, 200);
     Camera& cam = camera("Main");
     cam.setOrthographic(false);
     cam.setFieldOfView(90.0f);
@@ -94,7 +94,7 @@ TEST_F(CameraRays, PerspectiveRaysSpreadByTheFieldOfView) {
 }
 
 TEST_F(CameraRays, OrthographicRaysRunParallelFromThePointOnTheNearPlane) {
-    runtime_.screen().setSize(200, 100);
+    runtime_.display().setSize(200, 100);
     Camera& cam = camera("Main", 5.0f);
     const Ray ray = cam.screenPointToRay({200, 100, 0});
     EXPECT_NEAR(ray.origin.x, 10.0f, 1e-4);

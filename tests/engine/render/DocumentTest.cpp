@@ -14,7 +14,7 @@ TEST_F(RenderDocuments, SetCameraAndDrawableFieldsByName) {
     runtime_.scene().load(SceneDocument::parse(R"({"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
          "components": [{"type": "Camera", "fields": {
-             "orthographic": true, "orthographicSize": 7.5, "depth": 2, "layerMask": 256,
+             "orthographic": true, "orthographicSize": 7.5, "drawOrder": 2, "layerMask": 256,
              "clearFlags": 1, "backgroundColor": "#336699", "near": 1,
              "far": 50, "fieldOfView": 40}}]},
         {"name": "Hero", "components": [
@@ -25,7 +25,7 @@ TEST_F(RenderDocuments, SetCameraAndDrawableFieldsByName) {
     ASSERT_NE(cam, nullptr);
     EXPECT_TRUE(cam->orthographic());
     EXPECT_FLOAT_EQ(cam->orthographicSize(), 7.5f);
-    EXPECT_FLOAT_EQ(cam->depth(), 2.0f);
+    EXPECT_FLOAT_EQ(cam->drawOrder(), 2.0f);
     EXPECT_EQ(cam->layerMask(), 256);
     EXPECT_TRUE(cam->seesLayer(8));
     EXPECT_FALSE(cam->seesLayer(0));

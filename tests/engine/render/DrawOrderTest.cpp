@@ -105,7 +105,7 @@ TEST_F(Drawing, SpritesCoverTheirRectangleAroundThePivotAndFlip) {
     auto& object = SceneObject::create("half");
     auto& r = object.addComponent<SpriteDrawable>();
     r.sprite = Sprite::create(texture, {0, 0, 2, 1}, {1.0f, 0.5f});  // pivot on the right edge
-    object.transform().setLocalScale({50, 200, 1});                  // 1 x 2 world units
+    object.placement().setLocalScale({50, 200, 1});                  // 1 x 2 world units
     render().renderFrame();
     EXPECT_EQ(screenPixel(0, 4), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(screenPixel(3, 4), (Rgba{0, 255, 0, 255}));
@@ -117,10 +117,10 @@ TEST_F(Drawing, SpritesCoverTheirRectangleAroundThePivotAndFlip) {
 }
 
 TEST_F(Drawing, RotatedHalfTransparentQuadsBlendOnceAlongTheirDiagonal) {
-    runtime_.screen().setSize(32, 32);
+    runtime_.display().setSize(32, 32);
     camera();
     SpriteDrawable& r = sprite("diamond", flat({255, 255, 255, 128}), {0, 0, 0}, 1.2f);
-    r.transform().setEulerAngles({0, 0, 45});
+    r.placement().setAngles({0, 0, 45});
     render().renderFrame();
     int covered = 0;
     for (int y = 0; y < 32; ++y) {
@@ -141,7 +141,7 @@ TEST_F(Drawing, RotatedHalfTransparentQuadsBlendOnceAlongTheirDiagonal) {
 }
 
 TEST_F(Drawing, PerspectiveCamerasShrinkDistantSprites) {
-    runtime_.screen().setSize(16, 16);
+    runtime_.display().setSize(16, 16);
     Camera& cam = camera();
     cam.setOrthographic(false);
     cam.setFieldOfView(90.0f);
@@ -153,17 +153,17 @@ TEST_F(Drawing, PerspectiveCamerasShrinkDistantSprites) {
     EXPECT_EQ(screenPixel(3, 8), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(screenPixel(12, 8), (Rgba{0, 0, 0, 255}));
     // Behind the camera: nothing.
-    cam.transform().setPosition({0, 0, 10});
+    cam.placement().setPosition({0, 0, 10});
     render().renderFrame();
     EXPECT_EQ(screenPixel(8, 8), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(Drawing, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepTheImage) {
     Camera& back = camera("back");
-    back.setDepth(0);
+    back.setDrawOrder(0);
     back.setLayerMask(1 << 0);
     Camera& front = camera("front");
-    front.setDepth(-1);  // drawn first, then covered by "back" unless it keeps the image
+    front.setDrawOrder(-1);  // drawn first, then covered by "back" unless it keeps the image
     front.setLayerMask(1 << 5);
     SpriteDrawable& small = sprite("small", flat({0, 255, 0, 255}), {0, 0, 0}, 1.0f);
     small.sceneObject().setLayer(5);
@@ -171,7 +171,7 @@ TEST_F(Drawing, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepTheImage) {
     render().renderFrame();
     EXPECT_EQ(screenPixel(4, 4), (Rgba{255, 0, 0, 255}));
 
-    front.setDepth(1);
+    front.setDrawOrder(1);
     front.setClearFlags(Camera::ClearFlags::Depth);
     render().renderFrame();
     EXPECT_EQ(screenPixel(4, 4), (Rgba{0, 255, 0, 255}));
@@ -222,7 +222,7 @@ TEST_F(Drawing, OverlaysDrawAfterTheCamerasUntilRemoved) {
 namespace {
 
 TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
-    runtime_.screen().setSize(16, 16);
+    runtime_.display().setSize(16, 16);
     Camera& cam = camera();
     cam.setOrthographic(false);
     cam.setFieldOfView(90.0f);

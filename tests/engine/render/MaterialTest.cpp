@@ -89,8 +89,8 @@ TEST_F(Materials, OpaqueMeshesUseTheDepthBufferWhateverTheirOrder) {
     Camera* cam = Camera::allCameras().front();
     cam->render();
     EXPECT_EQ(pixel(*cam->target(), 2, 2), (Rgba{255, 0, 0, 255}));
-    cam->transform().setEulerAngles({0, 180, 0});  // looking the other way: nothing
-    cam->transform().setPosition({0, 0, 10});
+    cam->placement().setAngles({0, 180, 0});  // looking the other way: nothing
+    cam->placement().setPosition({0, 0, 10});
     cam->render();
     EXPECT_EQ(pixel(*cam->target(), 2, 2), (Rgba{0, 0, 255, 255}));
 }

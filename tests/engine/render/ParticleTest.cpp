@@ -15,9 +15,9 @@ protected:
     // One still particle of `size` units from a burst at the start.
     ParticleEmitter& still(glm::vec3 at, float size, glm::vec4 colour) {
         auto& object = SceneObject::create("sparks");
-        object.transform().setPosition(at);
+        object.placement().setPosition(at);
         auto& system = object.addComponent<ParticleEmitter>();
-        system.looping = false;
+        system.loop = false;
         system.rate = 0;
         system.bursts = {{0.0f, 1.0f}};
         system.speed = 0;
@@ -45,7 +45,7 @@ TEST_F(Particles, LiveParticlesDrawAsQuadsFacingTheCamera) {
 
     // Turning the camera about its view axis turns the quad with it: still a
     // square on screen, around the particle's new screen place.
-    cam.transform().setEulerAngles({0, 0, 90});
+    cam.placement().setAngles({0, 0, 90});
     render().renderFrame();
     const glm::vec3 p = cam.worldToScreen({1, 1, 0});
     EXPECT_EQ(screenPixel(int(p.x), 16 - int(p.y) - 1), (Rgba{255, 0, 0, 255}));
@@ -60,7 +60,7 @@ TEST_F(Particles, TheMaterialTintsAndTheObjectScaleSizesThem) {
     ParticleEmitter& system = still({0, 0, 0}, 0.5f, {1, 1, 1, 1});
     auto* renderer = system.sceneObject().getComponent<ParticleDrawable>();
     renderer->material()->setColor({0, 1, 0, 1});
-    system.transform().setLocalScale({4, 4, 4});  // 2 units: half the view
+    system.placement().setLocalScale({4, 4, 4});  // 2 units: half the view
     render().renderFrame();
     EXPECT_EQ(screenPixel(4, 4), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(screenPixel(11, 11), (Rgba{0, 255, 0, 255}));

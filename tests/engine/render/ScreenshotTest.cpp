@@ -46,7 +46,7 @@ protected:
 
         sprite("tinted", flat({255, 255, 255, 255}), {-2, 1, 0}, 1.0f).color = {1, 0.5f, 0, 1};
         SpriteDrawable& turned = sprite("turned", flat({0, 128, 255, 160}), {0, 0, 0}, 1.5f);
-        turned.transform().setEulerAngles({0, 0, 30});
+        turned.placement().setAngles({0, 0, 30});
 
         auto pair = Texture::create(2, 1);
         pair->setPixel(0, 0, {255, 0, 0, 255});
@@ -59,7 +59,7 @@ protected:
         mesh->colors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
         mesh->triangles = {0, 1, 2, 2, 3, 0};
         auto& object = SceneObject::create("mesh");
-        object.transform().setPosition({2, -1, 0});
+        object.placement().setPosition({2, -1, 0});
         object.addComponent<MeshHolder>().mesh = mesh;
         auto& r = object.addComponent<MeshDrawable>();
         r.setBaseMaterial(Material::create("Unlit/Color"));

@@ -175,9 +175,9 @@ TEST_F(Window, KeysFocusMinimiseAndCloseReachTheRuntime) {
     EXPECT_EQ(events.focus, (std::vector<bool>{false, true}));
     EXPECT_EQ(events.pause, (std::vector<bool>{true, false}));
 
-    EXPECT_FALSE(runtime_.application().quitRequested());
+    EXPECT_FALSE(runtime_.host().quitRequested());
     push(windowEvent(SDL_WINDOWEVENT_CLOSE));
-    EXPECT_TRUE(runtime_.application().quitRequested());
+    EXPECT_TRUE(runtime_.host().quitRequested());
 }
 
 TEST_F(Window, EventsQueuedInSdlArePolledAtTheEndOfTheFrame) {
@@ -187,7 +187,7 @@ TEST_F(Window, EventsQueuedInSdlArePolledAtTheEndOfTheFrame) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     runtime_.step();
-    EXPECT_TRUE(runtime_.application().quitRequested());
+    EXPECT_TRUE(runtime_.host().quitRequested());
 }
 
 }  // namespace

@@ -101,9 +101,9 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->tag(), "Player");
     EXPECT_EQ(car->layer(), 3);
-    EXPECT_NEAR(car->transform().localAngles().y, 90.0f, 1e-3f);
-    Placement* body = car->transform().find("Body");
-    Placement* wheel = car->transform().find("Body/Wheel");
+    EXPECT_NEAR(car->placement().localAngles().y, 90.0f, 1e-3f);
+    Placement* body = car->placement().find("Body");
+    Placement* wheel = car->placement().find("Body/Wheel");
     ASSERT_TRUE(body && wheel);
     EXPECT_FALSE(wheel->sceneObject().isActive());
 
@@ -132,7 +132,7 @@ TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
     SceneObject* car = document.instantiate().front();
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car", "Body"})) << "the inactive wheel waits";
     EXPECT_EQ(car->getComponent<Linker>()->targetAtAwake, "Wheel");
-    car->transform().find("Body/Wheel")->sceneObject().setActive(true);
+    car->placement().find("Body/Wheel")->sceneObject().setActive(true);
     EXPECT_EQ(awakeOrder.back(), "Wheel");
 }
 
@@ -142,19 +142,19 @@ TEST_F(DocumentTest, TwoInstancesAreIndependent) {
     SceneObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->getComponent<Linker>()->target, second->getComponent<Linker>()->target);
-    EXPECT_EQ(second->getComponent<Linker>()->target->transform().root().sceneObject().id(),
+    EXPECT_EQ(second->getComponent<Linker>()->target->placement().root().sceneObject().id(),
               second->id());
-    EXPECT_EQ(second->transform().position(), glm::vec3(10, 0, 0));
+    EXPECT_EQ(second->placement().position(), glm::vec3(10, 0, 0));
 }
 
 TEST_F(DocumentTest, InstantiateUnderAParent) {
     SceneObject& holder = SceneObject::create("holder");
-    holder.transform().setLocalPosition({5, 0, 0});
-    SceneObject* car = SceneDocument::parse(kCar).instantiate(&holder.transform()).front();
+    holder.placement().setLocalPosition({5, 0, 0});
+    SceneObject* car = SceneDocument::parse(kCar).instantiate(&holder.placement()).front();
     EXPECT_EQ(car->parent(), &holder);
-    EXPECT_EQ(car->transform().position(), glm::vec3(6, 2, 3));
+    EXPECT_EQ(car->placement().position(), glm::vec3(6, 2, 3));
     EXPECT_EQ(runtime.scene().findByPath("/holder/Car/Body/Wheel"),
-              &car->transform().find("Body/Wheel")->sceneObject());
+              &car->placement().find("Body/Wheel")->sceneObject());
 }
 
 TEST_F(DocumentTest, ProblemsInsideTheTreeAreLoggedNotFatal) {
@@ -232,13 +232,13 @@ TEST_F(DocumentTest, CloningALiveTreeRemapsInternalReferences) {
     EXPECT_EQ(clone.name(), "Car(Clone)");
     Linker* copy = clone.getComponent<Linker>();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->target.get(), &clone.transform().find("Body/Wheel")->sceneObject());
-    EXPECT_EQ(copy->anchor.get(), clone.transform().find("Body"));
+    EXPECT_EQ(copy->target.get(), &clone.placement().find("Body/Wheel")->sceneObject());
+    EXPECT_EQ(copy->anchor.get(), clone.placement().find("Body"));
     EXPECT_EQ(copy->texture.get(), &outsider) << "references outside the tree stay";
     EXPECT_EQ(copy->label, "red");
     EXPECT_FALSE(copy->enabled());
-    EXPECT_EQ(copy->group[0].get(), &clone.transform().find("Body")->sceneObject());
-    EXPECT_EQ(clone.transform().find("Body")->localScale(), glm::vec3(2.0f));
+    EXPECT_EQ(copy->group[0].get(), &clone.placement().find("Body")->sceneObject());
+    EXPECT_EQ(clone.placement().find("Body")->localScale(), glm::vec3(2.0f));
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car(Clone)", "Body"}));
     EXPECT_EQ(copy->targetAtAwake, "Wheel");
 }
@@ -266,7 +266,7 @@ TEST_F(DocumentTest, RegistryKnowsBasesFieldsAndTypeNames) {
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->typeName(), "Linker");
     EXPECT_EQ(object.getComponent("SwitchableComponent"), added);
-    EXPECT_EQ(object.getComponent("Placement"), &object.transform());
+    EXPECT_EQ(object.getComponent("Placement"), &object.placement());
     EXPECT_EQ(object.addComponent("Placement"), nullptr) << "transforms come with objects only";
 }
 

@@ -35,7 +35,7 @@ TEST_F(HandleTest, InstanceIdsAreDistinctAndStable) {
     SceneObject& a = SceneObject::create("a");
     SceneObject& b = SceneObject::create("b");
     EXPECT_NE(a.id(), b.id());
-    EXPECT_NE(a.id(), a.transform().id());
+    EXPECT_NE(a.id(), a.placement().id());
     int id = a.id();
     a.setName("renamed");
     EXPECT_EQ(a.id(), id);
@@ -61,7 +61,7 @@ TEST_F(HandleTest, DeferredDestroyReadsNullOnlyAfterTheFrame) {
 
 TEST_F(HandleTest, DestroyImmediateReadsNullAtOnce) {
     SceneObject& parent = SceneObject::create("parent");
-    SceneObject& child = SceneObject::create("child", &parent.transform());
+    SceneObject& child = SceneObject::create("child", &parent.placement());
     Ref<SceneObject> parentHandle(parent), childHandle(child);
     destroyNow(parent);
     EXPECT_FALSE(parentHandle);

@@ -72,7 +72,7 @@ TEST(HostDirectories, DataDirectoryFollowsXdgThenHome) {
 
 TEST(HostDirectories, StreamingAssetsLiveInThePackage) {
     Host application;
-    application.setPackageDirectory("/opt/city");
+    application.setPackageFolder("/opt/city");
     EXPECT_EQ(application.packageBundleFolder(), "/opt/city/StreamingAssets");
     EXPECT_EQ(application.platform(), PlatformKind::Desktop);
     application.setPlatform(PlatformKind::Android);

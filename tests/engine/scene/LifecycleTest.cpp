@@ -24,8 +24,8 @@ struct LifecycleCase {
 // A parent "P" with child "C" and grandchild "G", each with a recorder.
 SceneObject& tree(Journal& journal) {
     SceneObject& p = SceneObject::create("P");
-    SceneObject& c = SceneObject::create("C", &p.transform());
-    SceneObject& g = SceneObject::create("G", &c.transform());
+    SceneObject& c = SceneObject::create("C", &p.placement());
+    SceneObject& g = SceneObject::create("G", &c.placement());
     for (SceneObject* o : {&p, &c, &g})
         o->addComponent<Recorder>(&journal);
     return p;
@@ -86,7 +86,7 @@ const LifecycleCase kCases[] = {
     {"InactiveChildStaysDisabledWhenParentReturns",
      [](Runtime&, Journal& j) {
          SceneObject& p = tree(j);
-         p.transform().child(0).sceneObject().setActive(false);
+         p.placement().child(0).sceneObject().setActive(false);
          j.clear();
          p.setActive(false);
          p.setActive(true);
@@ -103,7 +103,7 @@ const LifecycleCase kCases[] = {
      [](Runtime&, Journal& j) {
          SceneObject& p = SceneObject::create("P");
          p.addComponent<Recorder>(&j);
-         SceneObject& c = SceneObject::create("C", &p.transform());
+         SceneObject& c = SceneObject::create("C", &p.placement());
          c.setActive(false);
          c.addComponent<Recorder>(&j);
          j.clear();
@@ -181,7 +181,7 @@ TEST(LifecycleHost, FocusPauseAndQuitReachEnabledComponentsOnly) {
     std::vector<std::string> log;
     SceneObject& a = SceneObject::create("a");
     a.addComponent<Listener>().log = &log;
-    SceneObject& b = SceneObject::create("b", &a.transform());
+    SceneObject& b = SceneObject::create("b", &a.placement());
     b.addComponent<Listener>().log = &log;
     SceneObject& off = SceneObject::create("off");
     off.addComponent<Listener>().log = &log;
@@ -193,8 +193,8 @@ TEST(LifecycleHost, FocusPauseAndQuitReachEnabledComponentsOnly) {
     runtime.quit();
     EXPECT_EQ(log, (std::vector<std::string>{"a.blur", "b.blur", "a.pause", "b.pause", "a.quit",
                                              "b.quit"}));
-    EXPECT_FALSE(runtime.application().isFocused());
-    EXPECT_TRUE(runtime.application().quitRequested());
+    EXPECT_FALSE(runtime.host().isFocused());
+    EXPECT_TRUE(runtime.host().quitRequested());
 }
 
 }  // namespace
@@ -212,13 +212,13 @@ TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
     Runtime runtime;
     SceneObject& parent = SceneObject::create("parent");
     parent.setActive(false);
-    SceneObject& doomed = SceneObject::create("doomed", &parent.transform());
+    SceneObject& doomed = SceneObject::create("doomed", &parent.placement());
     doomed.addComponent<SelfDestructor>();
     doomed.addComponent<Recorder>(&journal);
     Ref<SceneObject> handle(doomed);
     parent.setActive(true);
     EXPECT_FALSE(handle);
-    EXPECT_EQ(parent.transform().childCount(), 0);
+    EXPECT_EQ(parent.placement().childCount(), 0);
     EXPECT_TRUE(journal.empty()) << "later components of a destroyed object never wake";
     runtime.step();
 }
@@ -236,12 +236,12 @@ TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
     Journal journal;
     Runtime runtime;
     SceneObject& parent = SceneObject::create("parent");
-    SceneObject& child = SceneObject::create("child", &parent.transform());
+    SceneObject& child = SceneObject::create("child", &parent.placement());
     child.addComponent<DestroyOnDisable>();
     child.addComponent<Recorder>(&journal);
     journal.clear();
     parent.setActive(false);
-    EXPECT_EQ(parent.transform().childCount(), 0);
+    EXPECT_EQ(parent.placement().childCount(), 0);
     EXPECT_EQ(journal, (Journal{"child.onDisable", "child.onDestroy"}));
 }
 
@@ -272,7 +272,7 @@ TEST(LifecycleReentry, ComponentHooksDestroyingTheirOwnObject) {
             Journal journal;
             Runtime runtime;
             SceneObject& parent = SceneObject::create("parent");
-            SceneObject& child = SceneObject::create("child", &parent.transform());
+            SceneObject& child = SceneObject::create("child", &parent.placement());
             auto& doomed = child.addComponent<DestroysOwnerFrom>(hook);
             child.addComponent<Recorder>(&journal);
             journal.clear();
@@ -287,7 +287,7 @@ TEST(LifecycleReentry, ComponentHooksDestroyingTheirOwnObject) {
             SCOPED_TRACE(std::string(hook) + (deferred ? " deferred" : " immediate"));
             EXPECT_FALSE(doomedRef);
             EXPECT_FALSE(childRef);
-            EXPECT_EQ(parent.transform().childCount(), 0);
+            EXPECT_EQ(parent.placement().childCount(), 0);
             Journal expected{"child.onDisable", "child.onDestroy"};
             if (deferred)
                 expected.insert(expected.begin(),

@@ -38,7 +38,7 @@ TEST_P(FixedSteps, ComeFromTheAccumulator) {
     int fixedCalls = 0;
     runtime.loop().addSystem(Stage::FixedUpdate, [&] {
         ++fixedCalls;
-        EXPECT_DOUBLE_EQ(runtime.time().delta(), 0.02) << "fixed hooks see the fixed delta";
+        EXPECT_DOUBLE_EQ(runtime.frameTime().delta(), 0.02) << "fixed hooks see the fixed delta";
     });
     std::vector<int> steps;
     for (double dt : GetParam().frames) {
@@ -113,19 +113,19 @@ TEST(PlayerLoop, UpdateListsFollowEnabling) {
 
 TEST(PlayerLoop, TimeFactsFollowTheSteppedClock) {
     Runtime runtime;
-    FrameTime& time = runtime.time();
+    FrameTime& time = runtime.frameTime();
     runtime.step(0.1);
-    time.setTimeScale(0.5);
+    time.setScale(0.5);
     runtime.step(0.1);
-    EXPECT_EQ(time.frameCount(), 2);
+    EXPECT_EQ(time.frame(), 2);
     EXPECT_DOUBLE_EQ(time.delta(), 0.05);
     EXPECT_DOUBLE_EQ(time.realDelta(), 0.1);
-    EXPECT_NEAR(time.time(), 0.15, 1e-12);
+    EXPECT_NEAR(time.elapsed(), 0.15, 1e-12);
     EXPECT_NEAR(time.realElapsed(), 0.2, 1e-12);
     EXPECT_NEAR(time.sinceStart(), 0.2, 1e-12);
     EXPECT_NEAR(time.smoothDelta(), 0.1 + (0.05 - 0.1) * 0.2, 1e-12);
-    time.setTimeScale(-3);
-    EXPECT_EQ(time.timeScale(), 0.0);
+    time.setScale(-3);
+    EXPECT_EQ(time.scale(), 0.0);
 }
 
 TEST(Input, PhasesAcrossFrames) {

@@ -54,8 +54,8 @@ protected:
         child.setLocalPosition({1, 0, 0});
     }
     Runtime runtime;
-    Placement& parent = SceneObject::create("parent").transform();
-    Placement& child = SceneObject::create("child").transform();
+    Placement& parent = SceneObject::create("parent").placement();
+    Placement& child = SceneObject::create("child").placement();
 };
 
 TEST_F(PlacementTest, WorldPlacementComposesParents) {
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Reparent,
                                            ReparentCase{false, {1, 0, 0}, {1, 0, 0}, {1, 1, 1}}));
 
 TEST_F(PlacementTest, ChildrenByIndexAndPath) {
-    Placement& second = SceneObject::create("b", &parent).transform();
+    Placement& second = SceneObject::create("b", &parent).placement();
     SceneObject::create("leaf", &second);
     EXPECT_EQ(parent.childCount(), 2);
     EXPECT_EQ(&parent.child(0), &child);
@@ -115,9 +115,9 @@ TEST_F(PlacementTest, ChildrenByIndexAndPath) {
 }
 
 TEST_F(PlacementTest, TranslateInSelfAndWorldSpace) {
-    child.translate({1, 0, 0}, Placement::Space::Self);  // own x points along world y
+    child.moveBy({1, 0, 0}, Placement::Space::Self);  // own x points along world y
     expectNear(child.position(), {10, 3, 0});
-    child.translate({1, 0, 0}, Placement::Space::World);
+    child.moveBy({1, 0, 0}, Placement::Space::World);
     expectNear(child.position(), {11, 3, 0});
     parent.rotate({0, 0, -90});
     expectNear(parent.localAngles(), {0, 0, 0});

@@ -23,7 +23,7 @@ public:
 class RoutineTest : public ::testing::Test {
 protected:
     Owner& owner() { return *owner_; }
-    long long frame() { return runtime.time().frameCount(); }
+    long long frame() { return runtime.frameTime().frame(); }
 
     // Steps `frames` frames of `dt` and returns the frame numbers at which
     // `marks` grew.
@@ -45,7 +45,7 @@ protected:
 Routine markEach(std::vector<long long>& marks, Wait (*wait)(), int times) {
     for (int i = 0; i < times; ++i) {
         co_await wait();
-        marks.push_back(Runtime::current().time().frameCount());
+        marks.push_back(Runtime::current().frameTime().frame());
     }
 }
 
@@ -64,7 +64,7 @@ const WaitCase kWaits[] = {
     {"ScaledSecondsZero", [] { return seconds(0.0f); }, 0.1, 1.0, 1},
     {"RealSecondsIgnoreTimeScale", [] { return realSeconds(0.33f); }, 0.1, 0.5, 4},
     {"UntilPredicate",
-     [] { return until([] { return Runtime::current().time().frameCount() >= 5; }); }, 0.1, 1.0, 5},
+     [] { return until([] { return Runtime::current().frameTime().frame() >= 5; }); }, 0.1, 1.0, 5},
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) {
@@ -76,11 +76,11 @@ class RoutineWaits : public ::testing::TestWithParam<WaitCase> {};
 TEST_P(RoutineWaits, ResumesInTheExpectedFrame) {
     Runtime runtime;
     Owner& host = SceneObject::create("host").addComponent<Owner>();
-    runtime.time().setTimeScale(GetParam().timeScale);
+    runtime.frameTime().setScale(GetParam().timeScale);
     long long resumedAt = -1;
     auto routine = [](std::function<Wait()> wait, long long& at) -> Routine {
         co_await wait();
-        at = Runtime::current().time().frameCount();
+        at = Runtime::current().frameTime().frame();
     };
     host.startRoutine(routine(GetParam().wait, resumedAt));
     EXPECT_EQ(resumedAt, -1) << "a wait never ends in the frame it began";
@@ -179,7 +179,7 @@ TEST_F(RoutineTest, WaitsForAnotherStartedRoutine) {
     long long joinedAt = -1;
     auto join = [](RoutineHandle other, long long& at) -> Routine {
         co_await other;
-        at = Runtime::current().time().frameCount();
+        at = Runtime::current().frameTime().frame();
     };
     owner().startRoutine(join(worker, joinedAt));
     runtime.stepFrames(5);

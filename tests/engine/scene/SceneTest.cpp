@@ -15,10 +15,10 @@ protected:
     // mapMgr/{field/{ground}, hidden(inactive)/{deep}}, GameManager, Main Camera
     void SetUp() override {
         SceneObject& mapMgr = SceneObject::create("mapMgr");
-        SceneObject& field = SceneObject::create("field", &mapMgr.transform());
-        SceneObject::create("ground", &field.transform()).setTag("Ground");
-        SceneObject& hidden = SceneObject::create("hidden", &mapMgr.transform());
-        SceneObject::create("deep", &hidden.transform()).setTag("Ground");
+        SceneObject& field = SceneObject::create("field", &mapMgr.placement());
+        SceneObject::create("ground", &field.placement()).setTag("Ground");
+        SceneObject& hidden = SceneObject::create("hidden", &mapMgr.placement());
+        SceneObject::create("deep", &hidden.placement()).setTag("Ground");
         hidden.setActive(false);
         SceneObject::create("GameManager");
         SceneObject::create("Main Camera").setTag("MainCamera");
@@ -75,7 +75,7 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
     SceneObject* manager = scene().findByPath("/GameManager");
     manager->addComponent<Recorder>(&journal);
     SceneObject& child =
-        SceneObject::create("child", &scene().findByPath("/mapMgr/field")->transform());
+        SceneObject::create("child", &scene().findByPath("/mapMgr/field")->placement());
     scene().dontDestroyOnLoad(*manager);
     scene().dontDestroyOnLoad(child);  // marks its root, mapMgr
     SceneObject& camera = *scene().findByPath("/Main Camera");
@@ -121,7 +121,7 @@ TEST_F(SceneTest, ReparentingKeepsOrderAndRejectsCycles) {
     EXPECT_EQ(pathOf(camera), "/mapMgr/Main Camera");
     EXPECT_EQ(camera->siblingIndex(), 2);
     camera->setSiblingIndex(0);
-    EXPECT_EQ(&mapMgr->transform().child(0).sceneObject(), camera);
+    EXPECT_EQ(&mapMgr->placement().child(0).sceneObject(), camera);
     camera->detachFromParent();
     EXPECT_EQ(scene().rootObjects().back(), camera);
 }
@@ -145,8 +145,8 @@ TEST_F(SceneTest, ComponentsInChildrenFollowHierarchyOrder) {
     EXPECT_EQ(mapMgr->getComponentsInChildren<Recorder>(), (std::vector<Recorder*>{&top, &ground}));
     EXPECT_EQ(mapMgr->getComponentsInChildren<Recorder>(true),
               (std::vector<Recorder*>{&top, &ground, &deep}));
-    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->getComponentInChildren<Recorder>(), nullptr);
-    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->getComponentInChildren<Recorder>(true), &deep);
+    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->findComponent<Recorder>(), nullptr);
+    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->findComponent<Recorder>(true), &deep);
 }
 
 }  // namespace

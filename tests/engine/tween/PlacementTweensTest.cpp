@@ -39,25 +39,25 @@ protected:
     Runtime runtime;
     TweenRunner runner{runtime};
     SceneObject& box = SceneObject::create("box");
-    Placement& transform = box.transform();
+    Placement& transform = box.placement();
 };
 
 TEST_F(PlacementTweensTest, MoveToReachesTheWorldPositionUnderAMovedParent) {
     SceneObject& parent = SceneObject::create("parent");
-    parent.transform().setPosition({10.0f, 0.0f, 0.0f});
-    SceneObject& child = SceneObject::create("child", &parent.transform());
-    auto tween = moveTo(child.transform(), {12.0f, 2.0f, 0.0f}, 1.0f);
-    EXPECT_EQ(tween->target(), Ref<Object>(child.transform()));
+    parent.placement().setPosition({10.0f, 0.0f, 0.0f});
+    SceneObject& child = SceneObject::create("child", &parent.placement());
+    auto tween = moveTo(child.placement(), {12.0f, 2.0f, 0.0f}, 1.0f);
+    EXPECT_EQ(tween->target(), Ref<Object>(child.placement()));
     frames(30);
-    expectNear(child.transform().position(), {11.0f, 1.0f, 0.0f});
+    expectNear(child.placement().position(), {11.0f, 1.0f, 0.0f});
     frames(31);
-    expectNear(child.transform().position(), {12.0f, 2.0f, 0.0f});
-    expectNear(child.transform().localPosition(), {2.0f, 2.0f, 0.0f});
+    expectNear(child.placement().position(), {12.0f, 2.0f, 0.0f});
+    expectNear(child.placement().localPosition(), {2.0f, 2.0f, 0.0f});
     EXPECT_TRUE(tween->isComplete());
 }
 
 TEST_F(PlacementTweensTest, FrameTimeIsScaled) {
-    runtime.time().setTimeScale(0.5);
+    runtime.frameTime().setScale(0.5);
     auto tween = moveTo(transform, {4.0f, 0.0f, 0.0f}, 1.0f);
     frames(60);
     expectNear(transform.position(), {2.0f, 0.0f, 0.0f});
@@ -75,7 +75,7 @@ TEST_F(PlacementTweensTest, BlendableMovesAddUp) {
 }
 
 TEST_F(PlacementTweensTest, RotateToTurnsTheShortWayRound) {
-    transform.setEulerAngles({0.0f, 0.0f, 350.0f});
+    transform.setAngles({0.0f, 0.0f, 350.0f});
     std::vector<float> angles;
     auto tween = rotateTo(transform, {0.0f, 0.0f, 10.0f}, 1.0f);
     tween->onUpdate([&] { angles.push_back(tween->value().z); });
@@ -85,7 +85,7 @@ TEST_F(PlacementTweensTest, RotateToTurnsTheShortWayRound) {
         EXPECT_GE(z, 350.0f - 1e-3f);
         EXPECT_LE(z, 370.0f + 1e-3f);
     }
-    glm::vec3 end = transform.eulerAngles();
+    glm::vec3 end = transform.angles();
     EXPECT_NEAR(EulerTween::shortestTurn(end.z, 10.0f), 0.0f, 1e-3f) << end.z;
 }
 
@@ -161,13 +161,13 @@ TEST_F(PlacementTweensTest, CompleteAndKillByTargetCountTheTargetsTweens) {
         SceneObject& other = SceneObject::create("other");
         transform.setPosition({});
         transform.setLocalScale(glm::vec3{1.0f});
-        transform.setEulerAngles({});
+        transform.setAngles({});
         int completions = 0;
         auto count = [&] { ++completions; };
         moveTo(transform, {5.0f, 0.0f, 0.0f}, 1.0f)->onComplete(count);
         scaleTo(transform, glm::vec3{3.0f}, 1.0f)->onComplete(count);
         blendRotateBy(transform, {0.0f, 0.0f, 90.0f}, 1.0f)->onComplete(count);
-        auto untouched = moveTo(other.transform(), {1.0f, 1.0f, 1.0f}, 1.0f);
+        auto untouched = moveTo(other.placement(), {1.0f, 1.0f, 1.0f}, 1.0f);
         frames(6);
 
         int counted = c.kill ? killTweens(transform, c.flag) : completeTweens(transform, c.flag);
@@ -182,7 +182,7 @@ TEST_F(PlacementTweensTest, CompleteAndKillByTargetCountTheTargetsTweens) {
             EXPECT_LT(transform.position().x, 1.0f);
         }
         EXPECT_TRUE(untouched->isActive());
-        EXPECT_EQ(runner.playingCount(Ref<Object>(other.transform())), 1);
+        EXPECT_EQ(runner.playingCount(Ref<Object>(other.placement())), 1);
         EXPECT_EQ(runner.playingCount(), 1);
         frames(6);
         EXPECT_EQ(completions, c.completions) << "ended tweens stay ended";
@@ -196,7 +196,7 @@ TEST_F(PlacementTweensTest, ADestroyedTargetEndsItsTweensQuietly) {
         SCOPED_TRACE(immediate);
         SceneObject& doomed = SceneObject::create("doomed");
         int calls = 0;
-        auto move = moveTo(doomed.transform(), {1.0f, 0.0f, 0.0f}, 1.0f);
+        auto move = moveTo(doomed.placement(), {1.0f, 0.0f, 0.0f}, 1.0f);
         move->onUpdate([&] { ++calls; }).onComplete([&] { ++calls; });
         frames(1);
         calls = 0;

@@ -69,7 +69,7 @@ protected:
         auto request = WebRequest::get(server.url(path));
         request->setDownloadHandler(std::move(handler));
         client.send(request);
-        EXPECT_FALSE(request->isDone()) << "completes on a later frame, never inside send";
+        EXPECT_FALSE(request->done()) << "completes on a later frame, never inside send";
         pumpUntilDone(request);
         return request;
     }

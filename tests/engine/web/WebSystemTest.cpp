@@ -19,10 +19,10 @@ Routine fetch(Fetcher& fetcher, std::string url) {
     auto request = WebRequest::get(std::move(url));
     request->setDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
     request->onCompleted([&fetcher](PendingOperation&) {
-        fetcher.completedFrame = Runtime::current().time().frameCount();
+        fetcher.completedFrame = Runtime::current().frameTime().frame();
     });
     co_await WebSystem::send(request);
-    fetcher.resumedFrame = Runtime::current().time().frameCount();
+    fetcher.resumedFrame = Runtime::current().frameTime().frame();
     fetcher.body = request->downloadHandlerAs<DownloadHandlerBuffer>()->text();
 }
 

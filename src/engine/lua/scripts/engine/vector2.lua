@@ -4,9 +4,9 @@ Vector2 = {}
 local V = Vector2
 
 local getters = {}
-function getters.magnitude(v) return sqrt(v.x * v.x + v.y * v.y) end
+function getters.length(v) return sqrt(v.x * v.x + v.y * v.y) end
 function getters.squaredLength(v) return v.x * v.x + v.y * v.y end
-function getters.normalized(v) return v:Normalize() end
+function getters.unit(v) return v:Normalize() end
 
 V.__index = function(v, k)
     local m = rawget(V, k)
@@ -16,9 +16,9 @@ V.__index = function(v, k)
 end
 
 function V.New(x, y) return setmetatable({x = x or 0, y = y or 0}, V) end
-function V:Length() return getters.magnitude(self) end
+function V:Length() return getters.length(self) end
 function V:Normalize()
-    local m = getters.magnitude(self)
+    local m = getters.length(self)
     if m < 1e-5 then return V.New(0, 0) end
     return V.New(self.x / m, self.y / m)
 end
