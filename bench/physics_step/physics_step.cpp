@@ -55,11 +55,11 @@ public:
         steer(p, heading);
         body->moveTo(p + heading * kStep);
     }
-    void onCollisionEnter2D(const engine::Contact& c) override {
+    void onCollisionEnter(const engine::Contact& c) override {
         ++contacts;
         heading = -heading;
     }
-    void onCollisionStay2D(const engine::Contact& c) override { ++contacts; }
+    void onCollisionStay(const engine::Contact& c) override { ++contacts; }
 };
 
 struct LayerWorld {

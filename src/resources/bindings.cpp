@@ -9,7 +9,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
@@ -58,10 +58,10 @@ void bindAssets(ClassRegistry& classes) {
         .property("texture", &engine::Material::texture,
                   static_cast<void (engine::Material::*)(engine::Ref<engine::Texture>)>(
                       &engine::Material::setTexture));
-    classes.define<engine::TextAsset>("TextAsset")
+    classes.define<engine::TextFile>("TextFile")
         .base<engine::Object>()
-        .property("text", &engine::TextAsset::text)
-        .property("bytes", &engine::TextAsset::bytes);
+        .property("text", &engine::TextFile::text)
+        .property("bytes", &engine::TextFile::bytes);
 }
 
 void bindResourceManager(ClassRegistry& classes) {

@@ -90,11 +90,11 @@ void MyLuaBehaviour::onDisable() {
     CallLuaMethod("OnDisable");
 }
 
-void MyLuaBehaviour::onCollisionEnter2D(const engine::Contact& collision) {
+void MyLuaBehaviour::onCollisionEnter(const engine::Contact& collision) {
     if (sceneObject().isActive()) CallLuaMethod("OnCollisionEnter", &collision);
 }
 
-void MyLuaBehaviour::onCollisionStay2D(const engine::Contact& collision) {
+void MyLuaBehaviour::onCollisionStay(const engine::Contact& collision) {
     if (sceneObject().isActive()) CallLuaMethod("OnCollisionStay", &collision);
 }
 

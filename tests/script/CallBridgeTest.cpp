@@ -74,11 +74,11 @@ TEST_F(CallBridgeTest, EngineEventsReachTheBoundObjectAndContactsOnlyWhileActive
     EXPECT_EQ(lua_->DoString("return events[1]").at(0).asString(), "Awake:Obj");
     settle();
     engine::Contact contact;
-    component.onCollisionEnter2D(contact);
-    component.onCollisionStay2D(contact);
+    component.onCollisionEnter(contact);
+    component.onCollisionStay(contact);
     component.sceneObject().setActive(false);
-    component.onCollisionEnter2D(contact);
-    component.onCollisionStay2D(contact);
+    component.onCollisionEnter(contact);
+    component.onCollisionStay(contact);
     engine::destroyNow(component.sceneObject());
     EXPECT_EQ(events(), "Awake:Obj,OnEnable,Start,Enter,Stay,OnDisable,OnDestroy");
 }

@@ -16,7 +16,7 @@ void registerAnimator(TypeRegistry& registry) {
         .property(
             "controller", ValueType::ObjectRef,
             [](const Animator& a) { return a.controllerAsset(); },
-            [](Animator& a, const Value& v) { a.setControllerAsset(v.toObject()); }, "TextAsset")
+            [](Animator& a, const Value& v) { a.setControllerAsset(v.toObject()); }, "TextFile")
         .method("Play",
                 [](Animator& a, const Value& v) {
                     if (v.holds<std::string>()) {

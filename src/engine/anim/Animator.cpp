@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
@@ -39,7 +39,7 @@ void Animator::setController(std::shared_ptr<AnimatorController> controller) {
 
 void Animator::setControllerAsset(Ref<Object> asset) {
     controllerAsset_ = asset;
-    auto* text = dynamic_cast<TextAsset*>(asset.get());
+    auto* text = dynamic_cast<TextFile*>(asset.get());
     if (!text) {
         setController(nullptr);
         return;

@@ -5,7 +5,7 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 
@@ -281,8 +281,8 @@ Ref<Object> AssetBundle::materialize(const AssetEntry& asset, DecodedAsset decod
         case AssetType::SoundClip:
             return store.adopt(
                 std::make_unique<SoundClip>(std::get<Sound>(std::move(payload)), asset.name));
-        case AssetType::TextAsset:
-            return store.adopt(std::make_unique<TextAsset>(
+        case AssetType::TextFile:
+            return store.adopt(std::make_unique<TextFile>(
                 std::get<std::vector<uint8_t>>(std::move(payload)), asset.name));
         case AssetType::Manifest:
             return store.adopt(std::make_unique<BundleManifest>(

@@ -5,7 +5,7 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
@@ -21,11 +21,10 @@ AssetSystem* current = nullptr;
 // Type names as documents and scripts write them.
 std::optional<AssetType> typeFromName(std::string_view name) {
     static const std::pair<std::string_view, AssetType> kTypes[] = {
-        {"Texture2D", AssetType::Texture},
         {"Texture", AssetType::Texture},
         {"Sprite", AssetType::Sprite},
         {"SoundClip", AssetType::SoundClip},
-        {"TextAsset", AssetType::TextAsset},
+        {"TextFile", AssetType::TextFile},
         {"Material", AssetType::Material},
         {"SceneObject", AssetType::ObjectTemplate},
         {"ObjectTemplate", AssetType::ObjectTemplate},
@@ -41,10 +40,10 @@ std::optional<AssetType> typeFromName(std::string_view name) {
 
 void registerAssetTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
-    registry.add<Texture>("Texture2D", "Object");
+    registry.add<Texture>("Texture", "Object");
     registry.add<Sprite>("Sprite", "Object");
     registry.add<SoundClip>("SoundClip", "Object");
-    registry.add<TextAsset>("TextAsset", "Object");
+    registry.add<TextFile>("TextFile", "Object");
     registry.add<Material>("Material", "Object");
     registry.add<BundleManifest>("BundleManifest", "Object");
     registry.add<AssetBundle>("AssetBundle", "Object");

@@ -11,7 +11,7 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 7> kNames{{
     {AssetType::Texture, "texture"},
     {AssetType::Sprite, "sprite"},
     {AssetType::SoundClip, "audio"},
-    {AssetType::TextAsset, "text"},
+    {AssetType::TextFile, "text"},
     {AssetType::Material, "material"},
     {AssetType::Manifest, "manifest"},
 }};

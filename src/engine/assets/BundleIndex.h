@@ -15,7 +15,7 @@ namespace engine {
 // without data of their own (sprites).
 struct AssetEntry {
     std::string name;
-    AssetType type = AssetType::TextAsset;
+    AssetType type = AssetType::TextFile;
     std::string entry;
     nlohmann::json meta = nlohmann::json::object();
 };

@@ -16,7 +16,7 @@ std::vector<glm::vec2> BoxCollider::outlineCorners() const {
             c + glm::vec2(-h.x, h.y)};
 }
 
-std::vector<physics::Path2D> BoxCollider::convexOutlines() const {
+std::vector<physics::Path> BoxCollider::convexOutlines() const {
     return {outlineCorners()};
 }
 

@@ -10,7 +10,7 @@ public:
     glm::vec2 size() const { return size_; }
     void setSize(glm::vec2 size);
 
-    std::vector<physics::Path2D> convexOutlines() const override;
+    std::vector<physics::Path> convexOutlines() const override;
     std::vector<glm::vec2> outlineCorners() const override;
     bool containsLocal(glm::vec2 point) const override;
 

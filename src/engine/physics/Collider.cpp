@@ -10,7 +10,7 @@
 
 namespace engine {
 
-bool Affine2D::nearlyEquals(const Affine2D& other) const {
+bool Affine::nearlyEquals(const Affine& other) const {
     constexpr float kTolerance = 1e-5f;
     for (int c = 0; c < 2; ++c)
         for (int r = 0; r < 2; ++r)
@@ -46,23 +46,23 @@ RigidBody* Collider::attachedRigidbody() const {
     return rigidbody_;
 }
 
-Affine2D Collider::worldPlacement() const {
+Affine Collider::worldPlacement() const {
     const glm::mat4 m = placement().localToWorldMatrix();
     return {glm::mat2(glm::vec2(m[0]), glm::vec2(m[1])), glm::vec2(m[3])};
 }
 
 bool Collider::colliderAt(glm::vec2 worldPoint) const {
     if (!isRunning()) return false;
-    const Affine2D placement = worldPlacement();
+    const Affine placement = worldPlacement();
     if (std::abs(glm::determinant(placement.linear)) < 1e-12f) return false;
     return containsLocal(glm::inverse(placement.linear) * (worldPoint - placement.translation));
 }
 
-Bounds2D Collider::bounds() const {
-    const Affine2D placement = worldPlacement();
+Bounds Collider::bounds() const {
+    const Affine placement = worldPlacement();
     const std::vector<glm::vec2> corners = outlineCorners();
     if (corners.empty()) return {placement.translation, placement.translation};
-    Bounds2D out{placement.apply(corners.front()), placement.apply(corners.front())};
+    Bounds out{placement.apply(corners.front()), placement.apply(corners.front())};
     for (glm::vec2 corner : corners) {
         glm::vec2 p = placement.apply(corner);
         out.min = glm::min(out.min, p);

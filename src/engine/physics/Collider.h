@@ -4,7 +4,7 @@
 #include <glm/vec2.hpp>
 #include <vector>
 
-#include "engine/physics/Bounds2D.h"
+#include "engine/physics/Bounds.h"
 #include "engine/physics/PolygonGeometry.h"
 #include "engine/scene/SwitchableComponent.h"
 
@@ -17,12 +17,12 @@ class Physics;
 class RigidBody;
 
 // A 2D affine placement: linear part and translation.
-struct Affine2D {
+struct Affine {
     glm::mat2 linear{1.0f};
     glm::vec2 translation{0.0f};
 
     glm::vec2 apply(glm::vec2 p) const { return linear * p + translation; }
-    bool nearlyEquals(const Affine2D& other) const;
+    bool nearlyEquals(const Affine& other) const;
 };
 
 // Base of the 2D shapes. While active and enabled a collider takes part in
@@ -45,12 +45,12 @@ public:
     // Whether the world point lies in the shape; false while not active and enabled.
     bool colliderAt(glm::vec2 worldPoint) const;
     // World box around the shape (also when disabled).
-    Bounds2D bounds() const;
+    Bounds bounds() const;
     // Collider space to world, projected on the xy plane.
-    Affine2D worldPlacement() const;
+    Affine worldPlacement() const;
 
     // The shape in collider space (offset applied) as convex pieces.
-    virtual std::vector<physics::Path2D> convexOutlines() const = 0;
+    virtual std::vector<physics::Path> convexOutlines() const = 0;
     // Corners of the outline in collider space, for bounds.
     virtual std::vector<glm::vec2> outlineCorners() const = 0;
     // Point test in collider space.
@@ -71,7 +71,7 @@ private:
     RigidBody* rigidbody_ = nullptr;  // body it is attached to, if any
     b2Body* ownBody_ = nullptr;         // static body when there is no rigidbody
     std::vector<b2Fixture*> fixtures_;
-    Affine2D builtPlacement_;  // collider space to body space at the last build
+    Affine builtPlacement_;  // collider space to body space at the last build
     int slot_ = -1;            // index in the world's collider list
     bool dirty_ = false;       // queued for (re)attachment
     bool trigger_ = false;

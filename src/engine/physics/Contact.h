@@ -13,7 +13,7 @@ namespace engine {
 
 // One point of a solid contact. The normal points from the other collider
 // towards the receiving one: the way the receiver would be pushed out.
-struct ContactPoint2D {
+struct ContactPoint {
     glm::vec2 point{0.0f};
     glm::vec2 normal{0.0f};
     float separation = 0.0f;
@@ -31,10 +31,10 @@ struct Contact {
     Ref<SceneObject> otherSceneObject;
     // Velocity of the other body relative to the receiver's.
     glm::vec2 relativeVelocity{0.0f};
-    std::vector<ContactPoint2D> contacts;
+    std::vector<ContactPoint> contacts;
 
     int pointCount() const { return static_cast<int>(contacts.size()); }
-    const ContactPoint2D& contact(int index) const { return contacts.at(index); }
+    const ContactPoint& contact(int index) const { return contacts.at(index); }
     // The other object, as scripts call it; nullptr once it is gone.
     SceneObject* sceneObject() const { return otherSceneObject.get(); }
     const std::string& otherTag() const;

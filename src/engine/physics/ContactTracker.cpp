@@ -142,16 +142,16 @@ void ContactTracker::deliverSide(Collider& self, Collider& other, const Pair& pa
         const ColliderRef otherRef{Ref<Collider>(other)};
         switch (phase) {
             case Phase::Enter:
-                forReceivers(self, "onTriggerEnter2D",
-                             [&](Component& c) { c.onTriggerEnter2D(otherRef); });
+                forReceivers(self, "onTriggerEnter",
+                             [&](Component& c) { c.onTriggerEnter(otherRef); });
                 break;
             case Phase::Stay:
-                forReceivers(self, "onTriggerStay2D",
-                             [&](Component& c) { c.onTriggerStay2D(otherRef); });
+                forReceivers(self, "onTriggerStay",
+                             [&](Component& c) { c.onTriggerStay(otherRef); });
                 break;
             case Phase::Exit:
-                forReceivers(self, "onTriggerExit2D",
-                             [&](Component& c) { c.onTriggerExit2D(otherRef); });
+                forReceivers(self, "onTriggerExit",
+                             [&](Component& c) { c.onTriggerExit(otherRef); });
                 break;
         }
         return;
@@ -175,16 +175,16 @@ void ContactTracker::deliverSide(Collider& self, Collider& other, const Pair& pa
     }
     switch (phase) {
         case Phase::Enter:
-            forReceivers(self, "onCollisionEnter2D",
-                         [&](Component& c) { c.onCollisionEnter2D(record); });
+            forReceivers(self, "onCollisionEnter",
+                         [&](Component& c) { c.onCollisionEnter(record); });
             break;
         case Phase::Stay:
-            forReceivers(self, "onCollisionStay2D",
-                         [&](Component& c) { c.onCollisionStay2D(record); });
+            forReceivers(self, "onCollisionStay",
+                         [&](Component& c) { c.onCollisionStay(record); });
             break;
         case Phase::Exit:
-            forReceivers(self, "onCollisionExit2D",
-                         [&](Component& c) { c.onCollisionExit2D(record); });
+            forReceivers(self, "onCollisionExit",
+                         [&](Component& c) { c.onCollisionExit(record); });
             break;
     }
 }

@@ -39,12 +39,12 @@ struct Pose {
     float angle;  // radians
 };
 
-Affine2D worldAffine(const Placement& transform) {
+Affine worldAffine(const Placement& transform) {
     const glm::mat4 m = transform.localToWorldMatrix();
     return {glm::mat2(glm::vec2(m[0]), glm::vec2(m[1])), glm::vec2(m[3])};
 }
 
-Pose poseOf(const Affine2D& placement) {
+Pose poseOf(const Affine& placement) {
     return {placement.translation, std::atan2(placement.linear[0].y, placement.linear[0].x)};
 }
 
@@ -55,7 +55,7 @@ bool samePose(const Pose& a, glm::vec2 position, float angle) {
 }
 
 // Collider space to body space, given the body's frame in the world.
-Affine2D relativeTo(const b2Transform& frame, const Affine2D& world) {
+Affine relativeTo(const b2Transform& frame, const Affine& world) {
     const glm::mat2 rotation(glm::vec2(frame.q.c, frame.q.s), glm::vec2(-frame.q.s, frame.q.c));
     const glm::mat2 inverse = glm::transpose(rotation);
     return {inverse * world.linear,
@@ -289,7 +289,7 @@ void Physics::destroyFixtures(Collider& collider) {
     collider.fixtures_.clear();
 }
 
-void Physics::buildFixtures(Collider& collider, b2Body& body, const Affine2D& placement) {
+void Physics::buildFixtures(Collider& collider, b2Body& body, const Affine& placement) {
     destroyFixtures(collider);
     collider.builtPlacement_ = placement;
     for (const auto& outline : collider.convexOutlines()) {
@@ -318,7 +318,7 @@ void Physics::attach(Collider& collider) {
     for (SceneObject* o = &collider.sceneObject(); o && !owner; o = o->parent())
         for (RigidBody* body : o->getComponents<RigidBody>())
             if (body->body_ && body->physics_ == this) owner = body;
-    const Affine2D world = worldAffine(collider.placement());
+    const Affine world = worldAffine(collider.placement());
     if (owner) {
         if (collider.ownBody_) world_->DestroyBody(std::exchange(collider.ownBody_, nullptr));
         collider.rigidbody_ = owner;
@@ -391,11 +391,11 @@ void Physics::syncColliders() {
     // Scale, rotation or placement changes reshape the fixtures.
     for (Collider* collider : colliders_) {
         RigidBody* body = collider->rigidbody_;
-        const Affine2D world = body && &body->sceneObject() == &collider->sceneObject()
-                                   ? Affine2D{body->stepLinear_, glm::vec2(body->stepPosition_)}
+        const Affine world = body && &body->sceneObject() == &collider->sceneObject()
+                                   ? Affine{body->stepLinear_, glm::vec2(body->stepPosition_)}
                                    : worldAffine(collider->placement());
         if (body) {
-            const Affine2D placement = relativeTo(body->body_->GetTransform(), world);
+            const Affine placement = relativeTo(body->body_->GetTransform(), world);
             if (placement.nearlyEquals(collider->builtPlacement_)) continue;
             buildFixtures(*collider, *body->body_, placement);
             body->massDirty_ = true;
@@ -406,7 +406,7 @@ void Physics::syncColliders() {
         const b2Transform& frame = collider->ownBody_->GetTransform();
         if (!samePose(pose, {frame.p.x, frame.p.y}, frame.q.GetAngle()))
             collider->ownBody_->SetTransform({pose.position.x, pose.position.y}, pose.angle);
-        const Affine2D placement = relativeTo(collider->ownBody_->GetTransform(), world);
+        const Affine placement = relativeTo(collider->ownBody_->GetTransform(), world);
         if (!placement.nearlyEquals(collider->builtPlacement_))
             buildFixtures(*collider, *collider->ownBody_, placement);
     }

@@ -82,7 +82,7 @@ private:
     void syncBodies();
     void syncColliders();
     void attach(Collider& collider);
-    void buildFixtures(Collider& collider, b2Body& body, const struct Affine2D& placement);
+    void buildFixtures(Collider& collider, b2Body& body, const struct Affine& placement);
     void destroyFixtures(Collider& collider);
     void applyMass(RigidBody& body);
     void beginMoves(float seconds);

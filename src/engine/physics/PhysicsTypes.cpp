@@ -9,12 +9,12 @@
 namespace engine {
 namespace {
 
-Value pathValue(const physics::Path2D& path) {
-    return ValueTraits<physics::Path2D>::to(path);
+Value pathValue(const physics::Path& path) {
+    return ValueTraits<physics::Path>::to(path);
 }
 
-physics::Path2D pathFrom(const Value& value) {
-    return ValueTraits<physics::Path2D>::from(value);
+physics::Path pathFrom(const Value& value) {
+    return ValueTraits<physics::Path>::from(value);
 }
 
 void registerColliders(TypeRegistry& registry) {
@@ -43,7 +43,7 @@ void registerColliders(TypeRegistry& registry) {
             return list;
         },
         [](PolygonCollider& c, const Value& v) {
-            std::vector<physics::Path2D> paths;
+            std::vector<physics::Path> paths;
             for (const Value& path : v.toList())
                 paths.push_back(pathFrom(path));
             c.setPaths(std::move(paths));

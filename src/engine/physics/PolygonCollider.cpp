@@ -14,25 +14,25 @@ void PolygonCollider::setPathCount(int count) {
     shapeChanged();
 }
 
-void PolygonCollider::setPath(int index, physics::Path2D points) {
+void PolygonCollider::setPath(int index, physics::Path points) {
     if (index < 0) return;
     if (static_cast<size_t>(index) >= paths_.size()) paths_.resize(index + 1);
     paths_[index] = std::move(points);
     shapeChanged();
 }
 
-void PolygonCollider::setPaths(std::vector<physics::Path2D> paths) {
+void PolygonCollider::setPaths(std::vector<physics::Path> paths) {
     paths_ = std::move(paths);
     shapeChanged();
 }
 
-const physics::Path2D& PolygonCollider::points() const {
-    static const physics::Path2D none;
+const physics::Path& PolygonCollider::points() const {
+    static const physics::Path none;
     return paths_.empty() ? none : paths_.front();
 }
 
-std::vector<physics::Path2D> PolygonCollider::convexOutlines() const {
-    std::vector<physics::Path2D> out;
+std::vector<physics::Path> PolygonCollider::convexOutlines() const {
+    std::vector<physics::Path> out;
     for (const auto& path : paths_) {
         for (auto& piece : physics::convexPieces(path, b2_maxPolygonVertices)) {
             for (auto& corner : piece)

@@ -13,20 +13,20 @@ public:
 
     int pathCount() const { return static_cast<int>(paths_.size()); }
     void setPathCount(int count);
-    const physics::Path2D& path(int index) const { return paths_.at(index); }
-    void setPath(int index, physics::Path2D points);
-    const std::vector<physics::Path2D>& paths() const { return paths_; }
-    void setPaths(std::vector<physics::Path2D> paths);
+    const physics::Path& path(int index) const { return paths_.at(index); }
+    void setPath(int index, physics::Path points);
+    const std::vector<physics::Path>& paths() const { return paths_; }
+    void setPaths(std::vector<physics::Path> paths);
     // The first path, as a single-path polygon is usually edited.
-    const physics::Path2D& points() const;
-    void setPoints(physics::Path2D points) { setPath(0, std::move(points)); }
+    const physics::Path& points() const;
+    void setPoints(physics::Path points) { setPath(0, std::move(points)); }
 
-    std::vector<physics::Path2D> convexOutlines() const override;
+    std::vector<physics::Path> convexOutlines() const override;
     std::vector<glm::vec2> outlineCorners() const override;
     bool containsLocal(glm::vec2 point) const override;
 
 private:
-    std::vector<physics::Path2D> paths_;
+    std::vector<physics::Path> paths_;
 };
 
 }  // namespace engine

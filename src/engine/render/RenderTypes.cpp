@@ -84,7 +84,7 @@ void registerDrawables(TypeRegistry& registry) {
 void registerRenderTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Mesh>("Mesh", "Object");
-    registry.add<RenderTarget>("RenderTarget", "Texture2D").noFactory();
+    registry.add<RenderTarget>("RenderTarget", "Texture").noFactory();
     registerCamera(registry);
     registerDrawables(registry);
 }

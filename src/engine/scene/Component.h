@@ -79,12 +79,12 @@ public:
     virtual void onApplicationQuit() {}
 
     // Contact and trigger hooks; the physics layer fills the records.
-    virtual void onCollisionEnter2D(const Contact& collision) {}
-    virtual void onCollisionStay2D(const Contact& collision) {}
-    virtual void onCollisionExit2D(const Contact& collision) {}
-    virtual void onTriggerEnter2D(const ColliderRef& other) {}
-    virtual void onTriggerStay2D(const ColliderRef& other) {}
-    virtual void onTriggerExit2D(const ColliderRef& other) {}
+    virtual void onCollisionEnter(const Contact& collision) {}
+    virtual void onCollisionStay(const Contact& collision) {}
+    virtual void onCollisionExit(const Contact& collision) {}
+    virtual void onTriggerEnter(const ColliderRef& other) {}
+    virtual void onTriggerStay(const ColliderRef& other) {}
+    virtual void onTriggerExit(const ColliderRef& other) {}
 
 protected:
     void teardown() override;

@@ -21,7 +21,7 @@ struct ComponentDesc {
     // Field name -> JSON value. Object references are {"ref": "path"} (path
     // from the document's top objects, e.g. "Car/Wheel"; optional
     // "component": type), asset references are {"asset": "bundle@name",
-    // "type": "Texture2D"}.
+    // "type": "Texture"}.
     nlohmann::json fields = nlohmann::json::object();
 };
 

@@ -2,7 +2,7 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/SceneDocument.h"
 
 #include <cstring>
@@ -252,11 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
             "conditions": [{"parameter": "q"}]}]})",
                       "no parameter 'q'"}));
 
-TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextAsset) {
-    auto asset = TextAsset::create(
+TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextFile) {
+    auto asset = TextFile::create(
         std::vector<uint8_t>(kShowController, kShowController + std::strlen(kShowController)),
         "show");
-    auto broken = TextAsset::create({'{', '}'}, "broken");
+    auto broken = TextFile::create({'{', '}'}, "broken");
     runtime.setAssetResolver([&](std::string_view address, std::string_view) {
         return address == "fx@show" ? Ref<Object>(asset) : Ref<Object>(broken);
     });

@@ -7,7 +7,7 @@
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/build/BundleBuilder.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
@@ -191,7 +191,7 @@ TEST_F(AssetBundleTest, AudioTextAndMaterialAssets) {
     ASSERT_TRUE(theme);
     EXPECT_NEAR(theme->seconds(), 0.5, 0.01);
 
-    auto lang = common->loadAsset<TextAsset>("lang", AssetType::TextAsset);
+    auto lang = common->loadAsset<TextFile>("lang", AssetType::TextFile);
     ASSERT_TRUE(lang);
     EXPECT_EQ(lang->text(), "hello, world");
 
@@ -232,7 +232,7 @@ TEST_F(AssetBundleTest, TemplateResolvesAssetReferencesAgainstLoadedBundles) {
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->skin, common->loadAsset<Material>("button", AssetType::Material));
     EXPECT_EQ(AssetSystem::resolve("UI/Common@LANG", ""),
-              common->loadAsset("lang", AssetType::TextAsset));
+              common->loadAsset("lang", AssetType::TextFile));
     EXPECT_FALSE(AssetSystem::resolve("fx@click", "SoundClip")) << "fx is not loaded";
 }
 
@@ -361,7 +361,7 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     BundleWriter writer("broken");
     std::string error;
     AssetEntry bad{"bad", AssetType::Texture, "", nlohmann::json::object()};
-    AssetEntry notes{"notes", AssetType::TextAsset, "", nlohmann::json::object()};
+    AssetEntry notes{"notes", AssetType::TextFile, "", nlohmann::json::object()};
     AssetEntry song{"song", AssetType::SoundClip, "", nlohmann::json::object()};
     ASSERT_TRUE(writer.add(bad, {1, 2, 3, 4}, &error));
     ASSERT_TRUE(writer.add(notes, {'o', 'k'}, &error));
@@ -381,7 +381,7 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     settle();
     EXPECT_FALSE(request->asset());
     EXPECT_TRUE(logged("asset 'song' does not decode"));
-    EXPECT_EQ(bundle->loadAsset<TextAsset>("notes", AssetType::TextAsset)->text(), "ok");
+    EXPECT_EQ(bundle->loadAsset<TextFile>("notes", AssetType::TextFile)->text(), "ok");
 }
 
 TEST_F(AssetBundleTest, RoutineAwaitsOpenAndLoad) {

@@ -2,7 +2,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/Log.h"
 
@@ -45,9 +45,9 @@ TEST(Texture, FailedLoadKeepsTheOldPicture) {
     destroy(*texture);
 }
 
-TEST(TextAsset, TextSkipsAByteOrderMark) {
-    Ref<TextAsset> plain = TextAsset::create({'a', 'b'});
-    Ref<TextAsset> marked = TextAsset::create({0xEF, 0xBB, 0xBF, 'a', 'b'});
+TEST(TextFile, TextSkipsAByteOrderMark) {
+    Ref<TextFile> plain = TextFile::create({'a', 'b'});
+    Ref<TextFile> marked = TextFile::create({0xEF, 0xBB, 0xBF, 'a', 'b'});
     EXPECT_EQ(plain->text(), "ab");
     EXPECT_EQ(marked->text(), "ab");
     EXPECT_EQ(marked->bytes().size(), 5u);

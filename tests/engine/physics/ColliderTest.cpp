@@ -9,7 +9,7 @@ using namespace engine;
 namespace {
 
 // A "U" open at the top: arms at x 0..1 and 2..3, floor y 0..1, notch x 1..2 above y 1.
-const physics::Path2D kU = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+const physics::Path kU = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
 
 struct PointCase {
     glm::vec2 point;
@@ -52,7 +52,7 @@ TEST_F(PhysicsTest, PointTestsFollowScaleRotationAndOffset) {
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
         EXPECT_EQ(polygon.colliderAt(world), c.inside);
     }
-    Bounds2D bounds = polygon.bounds();
+    Bounds bounds = polygon.bounds();
     EXPECT_NEAR(bounds.min.x, -6.0f, 1e-4f);
     EXPECT_NEAR(bounds.max.x, 0.0f, 1e-4f);
     EXPECT_NEAR(bounds.min.y, 2.0f, 1e-4f);
@@ -160,7 +160,7 @@ TEST(PolygonGeometry, ConvexPiecesCoverTheShapeWithoutOverlap) {
     }
     EXPECT_NEAR(area, physics::signedArea(kU), 1e-4f);
     // A clockwise copy gives the same pieces' area.
-    physics::Path2D reversed(kU.rbegin(), kU.rend());
+    physics::Path reversed(kU.rbegin(), kU.rend());
     float reversedArea = 0.0f;
     for (const auto& piece : physics::convexPieces(reversed, 8))
         reversedArea += physics::signedArea(piece);

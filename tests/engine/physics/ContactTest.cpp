@@ -6,7 +6,7 @@ using namespace engine;
 
 namespace {
 
-float y(const ContactPoint2D& p) {
+float y(const ContactPoint& p) {
     return p.point.y;
 }
 
@@ -189,7 +189,7 @@ TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
 TEST_F(PhysicsTest, HookThatDisablesTheOtherColliderEndsThePairOnce) {
     class Breaker : public SwitchableComponent {
     public:
-        void onCollisionEnter2D(const Contact& c) override {
+        void onCollisionEnter(const Contact& c) override {
             if (c.otherCollider) c.otherCollider->setEnabled(false);
         }
     };
@@ -240,7 +240,7 @@ TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
     class Keeper : public SwitchableComponent {
     public:
         ColliderRef other;
-        void onTriggerEnter2D(const ColliderRef& o) override { other = o; }
+        void onTriggerEnter(const ColliderRef& o) override { other = o; }
     };
     auto& section = object("Section", {0, 0});
     section.setTag("DisasterSection");
@@ -265,7 +265,7 @@ TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
 TEST_F(PhysicsTest, ExitHooksMayDestroyWhatIsBeingRemoved) {
     class Demolisher : public SwitchableComponent {
     public:
-        void onCollisionExit2D(const Contact& c) override {
+        void onCollisionExit(const Contact& c) override {
             if (c.otherSceneObject) destroyNow(*c.otherSceneObject);
         }
     };

@@ -22,12 +22,12 @@ public:
     std::vector<std::string> events;
     engine::Contact last;
 
-    void onCollisionEnter2D(const engine::Contact& c) override { note("enter", c); }
-    void onCollisionStay2D(const engine::Contact& c) override { note("stay", c); }
-    void onCollisionExit2D(const engine::Contact& c) override { note("exit", c); }
-    void onTriggerEnter2D(const engine::ColliderRef& o) override { noteTrigger("tenter", o); }
-    void onTriggerStay2D(const engine::ColliderRef& o) override { noteTrigger("tstay", o); }
-    void onTriggerExit2D(const engine::ColliderRef& o) override { noteTrigger("texit", o); }
+    void onCollisionEnter(const engine::Contact& c) override { note("enter", c); }
+    void onCollisionStay(const engine::Contact& c) override { note("stay", c); }
+    void onCollisionExit(const engine::Contact& c) override { note("exit", c); }
+    void onTriggerEnter(const engine::ColliderRef& o) override { noteTrigger("tenter", o); }
+    void onTriggerStay(const engine::ColliderRef& o) override { noteTrigger("tstay", o); }
+    void onTriggerExit(const engine::ColliderRef& o) override { noteTrigger("texit", o); }
 
     int count(const std::string& event) const {
         int n = 0;

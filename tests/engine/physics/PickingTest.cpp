@@ -109,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(PressTest, PressOverA2DColliderReachesItsObjectOnce) {
+TEST_F(PressTest, PressOverAColliderReachesItsObjectOnce) {
     auto& button = object("Button", {1, 1});
     box(button, {1, 1});
     auto& counter = button.addComponent<PressCounter>();

@@ -58,7 +58,7 @@ void registerTestTypes() {
         .field("turn", &Linker::turn)
         .field("target", &Linker::target, "SceneObject")
         .field("anchor", &Linker::anchor, "Placement")
-        .field("texture", &Linker::texture, "Texture2D")
+        .field("texture", &Linker::texture, "Texture")
         .field("group", &Linker::group, "SceneObject")
         .field("numbers", &Linker::numbers)
         .method("Bump", [](Linker& l, const Value& v) { l.count += v.isNone() ? 1 : v.toInt(); });
@@ -120,7 +120,7 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
     EXPECT_EQ(linker->anchor.get(), body) << "typed reference picks the component";
     EXPECT_EQ(linker->texture.get(), &paint);
     EXPECT_EQ(asked,
-              (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture2D"}}));
+              (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture"}}));
     ASSERT_EQ(linker->group.size(), 2u);
     EXPECT_EQ(linker->group[1].get(), &wheel->sceneObject());
     EXPECT_EQ(linker->numbers, (std::vector<int>{1, 2, 3}));

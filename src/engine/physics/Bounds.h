@@ -5,7 +5,7 @@
 namespace engine {
 
 // World-space axis-aligned box around a collider's shape.
-struct Bounds2D {
+struct Bounds {
     glm::vec2 min{0.0f};
     glm::vec2 max{0.0f};
 

@@ -9,10 +9,10 @@
 namespace engine {
 
 // Any bytes from a bundle; text() reads them as UTF-8.
-class TextAsset : public Asset {
+class TextFile : public Asset {
 public:
-    explicit TextAsset(std::vector<uint8_t> bytes, std::string name = {});
-    static Ref<TextAsset> create(std::vector<uint8_t> bytes, std::string name = {});
+    explicit TextFile(std::vector<uint8_t> bytes, std::string name = {});
+    static Ref<TextFile> create(std::vector<uint8_t> bytes, std::string name = {});
 
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     // The bytes as text, without a leading UTF-8 byte-order mark.
