@@ -30,8 +30,7 @@ engine::SystemLanguage language() {
 void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentation& presentation) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
-    for (long i = 0;
-         (!frames || i < *frames) && !stopRequested && !runtime.host().quitRequested();
+    for (long i = 0; (!frames || i < *frames) && !stopRequested && !runtime.host().quitRequested();
          ++i) {
         if (frames && i == *frames - 1) presentation.beforeLastFrame();
         runtime.loop().runFrame();

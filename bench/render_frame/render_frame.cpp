@@ -14,9 +14,9 @@
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteDrawable.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 #if CITY_WITH_SDL
 #include <SDL.h>

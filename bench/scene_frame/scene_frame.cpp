@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/Settings.h"
 #include "engine/device/Device.h"
 #include "engine/gui/TextSettings.h"
-#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Runtime.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace city {
 namespace {

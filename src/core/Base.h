@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace city {
 

@@ -62,7 +62,8 @@ engine::SceneObject* Facade::managerHost() {
     if (!r.host) {
         engine::Runtime* runtime = engine::Runtime::currentOrNull();
         if (runtime)
-            r.host = engine::Ref<engine::SceneObject>(runtime->scene().findByName(kManagerHostName));
+            r.host =
+                engine::Ref<engine::SceneObject>(runtime->scene().findByName(kManagerHostName));
     }
     return r.host.get();
 }

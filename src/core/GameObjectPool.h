@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/ObjectTemplate.h"
-#include "engine/scene/Ref.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 

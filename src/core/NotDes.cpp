@@ -1,7 +1,7 @@
 #include "core/NotDes.h"
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 

@@ -363,8 +363,7 @@ bool Util::NetAvailable() {
 
 bool Util::IsWifi() {
     engine::Host* app = application();
-    return app &&
-           app->network() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    return app && app->network() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 int Util::PlatformID() {

@@ -11,8 +11,8 @@
 
 #include "core/ScriptDictionary.h"
 #include "core/ScriptList.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/tween/BlendTween.h"
 #include "engine/tween/CameraTweens.h"
 #include "engine/tween/EulerTween.h"

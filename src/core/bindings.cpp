@@ -23,10 +23,10 @@
 namespace city {
 namespace {
 
-using engine::SceneObject;
 using engine::Object;
-using engine::Ref;
 using engine::Placement;
+using engine::Ref;
+using engine::SceneObject;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;

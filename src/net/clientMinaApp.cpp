@@ -1,8 +1,8 @@
 #include "net/clientMinaApp.h"
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "script/ScriptCall.h"

@@ -27,8 +27,7 @@ fs::path dataDirectory() {
 }
 
 std::string packagePath(const std::string& bundleName) {
-    return engine::Runtime::current().host().packageBundleFolder().string() + "/" +
-           bundleName;
+    return engine::Runtime::current().host().packageBundleFolder().string() + "/" + bundleName;
 }
 
 // Bundle names come from a downloaded manifest and from scripts: one that is

@@ -82,8 +82,8 @@ void ResourceManager::Initialize(const std::string& manifestName, engine::lua::L
 Ref<engine::Object> ResourceManager::Load(const std::string& resPath) {
     if (auto found = builtIn_.find(resPath); found != builtIn_.end() && found->second)
         return found->second;
-    const std::filesystem::path file = engine::Runtime::current().host().packageFolder() /
-                                       "Resources" / (resPath + ".json");
+    const std::filesystem::path file =
+        engine::Runtime::current().host().packageFolder() / "Resources" / (resPath + ".json");
     std::error_code error;
     // An absolute path would replace the folder instead of naming a file in it.
     const bool outside =

@@ -90,8 +90,9 @@ void LuaHelper::OnJsonCallFunc(const std::string& text, const engine::lua::LuaFu
     if (func.valid()) func.call(text);
 }
 
-void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
-                                std::function<void(engine::SceneObject*, const std::string&)> func) {
+void LuaHelper::LoadSpriteModel(
+    const std::string& uri, float x, float y,
+    std::function<void(engine::SceneObject*, const std::string&)> func) {
     auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
     if (!resources) throw std::runtime_error("no ResourceManager to load " + uri);
     std::string bundle, asset;

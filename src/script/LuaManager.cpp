@@ -72,8 +72,7 @@ engine::Routine LuaManager::bindClasses() {
 
 engine::Routine LuaManager::InitPatcher() {
     co_await Init();
-    loader_->addSearchPath(
-        (engine::Runtime::current().host().dataDirectory() / "lua").string());
+    loader_->addSearchPath((engine::Runtime::current().host().dataDirectory() / "lua").string());
     if (loader_->beZip) {
         for (const std::string& name : startUpBundles())
             loader_->AddBundle(name, false);

@@ -9,8 +9,8 @@
 #include "core/Manager.h"
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/State.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/SceneObject.h"
 #include "script/LuaLoader.h"
 
 namespace city {

@@ -4,9 +4,9 @@
 #include "core/ManagerName.h"
 #include "engine/lua/Callable.h"
 #include "engine/physics/Contact.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 #include "script/LuaManager.h"
 
 namespace city {

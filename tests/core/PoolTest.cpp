@@ -4,9 +4,9 @@
 
 #include "CoreFixture.h"
 #include "core/ObjectPoolManager.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/SceneDocument.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {

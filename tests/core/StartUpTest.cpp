@@ -15,9 +15,9 @@
 #include "core/TimerManager.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneDocument.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 #include "platform/SDKManager.h"
 

@@ -17,7 +17,8 @@ struct Counter : ITimerBehaviour {
 
 class TimerTest : public CoreFixture {
 protected:
-    TimerTest() : timers_(engine::SceneObject::create("GameManager").addComponent<TimerManager>()) {}
+    TimerTest()
+        : timers_(engine::SceneObject::create("GameManager").addComponent<TimerManager>()) {}
 
     std::shared_ptr<TimerInfo> add(Counter& counter) {
         auto info = std::make_shared<TimerInfo>("Counter", counter);

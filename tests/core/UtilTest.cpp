@@ -11,8 +11,8 @@
 #include "core/GlobalData.h"
 #include "core/GlobalFunc.h"
 #include "core/Util.h"
-#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace city::test {

@@ -11,9 +11,9 @@
 #include "core/ManagerName.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/build/BundleBuilder.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "resources/ResourceManager.h"
 
 namespace city::test {

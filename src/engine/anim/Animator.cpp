@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "engine/assets/TextFile.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Value.h"
 
 namespace engine {

@@ -6,8 +6,8 @@
 
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/AnimatorPlayback.h"
-#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 

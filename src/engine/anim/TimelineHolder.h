@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 

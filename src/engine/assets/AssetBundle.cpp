@@ -1,9 +1,9 @@
 #include "engine/assets/AssetBundle.h"
 
 #include "engine/assets/AssetSystem.h"
-#include "engine/assets/SoundClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextFile.h"
 #include "engine/scene/Log.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/audio/Mixer.h"
-#include "engine/audio/SoundSource.h"
 #include "engine/audio/NullAudioBackend.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {

@@ -23,16 +23,13 @@ void bindClip(lua::ClassRegistry& classes) {
 void bindMixer(lua::ClassRegistry& classes) {
     classes.define<MixerGroup>("MixerGroup")
         .base<Object>()
-        .property("mixer",
-                  [](const MixerGroup& g) { return Ref<Mixer>(&g.mixer()); });
+        .property("mixer", [](const MixerGroup& g) { return Ref<Mixer>(&g.mixer()); });
     classes.define<Mixer>("Mixer")
         .base<Object>()
         .method("FindGroups",
-                [](const Mixer& m, const std::string& subPath) {
-                    return m.findGroups(subPath);
-                })
+                [](const Mixer& m, const std::string& subPath) { return m.findGroups(subPath); })
         .method("SetParameter", [](Mixer& m, const std::string& name,
-                               float db) { return m.setParameter(name, db); })
+                                   float db) { return m.setParameter(name, db); })
         .method("GetParameter",
                 [](const Mixer& m, const std::string& name) { return m.getParameter(name); })
         .method("ResetParameter",
@@ -59,9 +56,7 @@ void bindSource(lua::ClassRegistry& classes) {
             [](SoundSource& s, float v) { s.pitch = v; })
         .property(
             "group", [](const SoundSource& s) { return s.group; },
-            [](SoundSource& s, MixerGroup* g) {
-                s.group = Ref<MixerGroup>(g);
-            })
+            [](SoundSource& s, MixerGroup* g) { s.group = Ref<MixerGroup>(g); })
         .property("playing", &SoundSource::playing)
         .property("position", &SoundSource::position, &SoundSource::setPosition)
         .method("Play", &SoundSource::play)

@@ -7,10 +7,10 @@
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/ReadFile.h"
 #include "engine/lua/ScriptRoutines.h"
-#include "engine/settings/SettingsStore.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsStore.h"
 
 #include <filesystem>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "engine/lua/Call.h"
 #include "engine/lua/Callable.h"
 #include "engine/lua/State.h"
-#include "engine/scene/PendingOperation.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/PendingOperation.h"
 
 #include <string>
 

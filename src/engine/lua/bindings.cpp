@@ -1,14 +1,14 @@
 // The script surface of the engine basics.
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
-#include "engine/settings/SettingsStore.h"
-#include "engine/scene/PendingOperation.h"
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/PendingOperation.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace engine::lua {
 namespace {
@@ -45,9 +45,8 @@ void bindObjects(ClassRegistry& classes) {
         .staticFunction(
             "FindByTag",
             [](const std::string& tag) { return Ref<SceneObject>(SceneObject::findByTag(tag)); })
-        .staticFunction(
-            "FindAllByTag",
-            [](const std::string& tag) { return SceneObject::findAllByTag(tag); })
+        .staticFunction("FindAllByTag",
+                        [](const std::string& tag) { return SceneObject::findAllByTag(tag); })
         .staticFunction("Instantiate",
                         [](SceneObject& original, Placement* parent) {
                             return Ref<SceneObject>(instantiate(original, parent));
@@ -59,8 +58,7 @@ void bindObjects(ClassRegistry& classes) {
         .property("isActiveInScene", &SceneObject::isActiveInScene)
         .property("placement", [](const SceneObject& g) { return Ref<Placement>(g.placement()); })
         .method("SetActive", &SceneObject::setActive)
-        .method("HasTag",
-                [](const SceneObject& g, const std::string& t) { return g.hasTag(t); })
+        .method("HasTag", [](const SceneObject& g, const std::string& t) { return g.hasTag(t); })
         .method("AddComponent",
                 [](SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.addComponent(std::string_view(type)));
@@ -139,8 +137,7 @@ void bindFacts(ClassRegistry& classes) {
         .staticProperty("fixedStep", [] { return runtime().frameTime().fixedStep(); })
         .staticProperty("elapsed", [] { return runtime().frameTime().elapsed(); })
         .staticProperty("realElapsed", [] { return runtime().frameTime().realElapsed(); })
-        .staticProperty("sinceStart",
-                        [] { return runtime().frameTime().sinceStart(); })
+        .staticProperty("sinceStart", [] { return runtime().frameTime().sinceStart(); })
         .staticProperty("frame", [] { return runtime().frameTime().frame(); })
         .staticProperty(
             "scale", [] { return runtime().frameTime().scale(); },
@@ -154,21 +151,15 @@ void bindFacts(ClassRegistry& classes) {
 
     struct AppFacts {};
     classes.define<AppFacts>("Host")
-        .staticProperty("platform",
-                        [] { return static_cast<int>(runtime().host().platform()); })
-        .staticProperty("isMobile",
-                        [] { return runtime().host().isMobile(); })
-        .staticProperty("packageFolder",
-                        [] { return runtime().host().packageFolder().string(); })
+        .staticProperty("platform", [] { return static_cast<int>(runtime().host().platform()); })
+        .staticProperty("isMobile", [] { return runtime().host().isMobile(); })
+        .staticProperty("packageFolder", [] { return runtime().host().packageFolder().string(); })
         .staticProperty("packageBundleFolder",
                         [] { return runtime().host().packageBundleFolder().string(); })
         .staticProperty("persistentDataFolder",
                         [] { return runtime().host().dataDirectory().string(); })
-        .staticProperty("language",
-                        [] { return static_cast<int>(runtime().host().language()); })
-        .staticProperty(
-            "network",
-            [] { return static_cast<int>(runtime().host().network()); })
+        .staticProperty("language", [] { return static_cast<int>(runtime().host().language()); })
+        .staticProperty("network", [] { return static_cast<int>(runtime().host().network()); })
         .staticProperty(
             "frameRateCap", [] { return runtime().host().frameRateCap(); },
             [](int rate) { runtime().host().setFrameRateCap(rate); })

@@ -5,8 +5,8 @@
 #include <glm/matrix.hpp>
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 

@@ -69,11 +69,11 @@ private:
 
     Physics* physics_ = nullptr;
     RigidBody* rigidbody_ = nullptr;  // body it is attached to, if any
-    b2Body* ownBody_ = nullptr;         // static body when there is no rigidbody
+    b2Body* ownBody_ = nullptr;       // static body when there is no rigidbody
     std::vector<b2Fixture*> fixtures_;
     Affine builtPlacement_;  // collider space to body space at the last build
-    int slot_ = -1;            // index in the world's collider list
-    bool dirty_ = false;       // queued for (re)attachment
+    int slot_ = -1;          // index in the world's collider list
+    bool dirty_ = false;     // queued for (re)attachment
     bool trigger_ = false;
     glm::vec2 offset_{0.0f};
 };

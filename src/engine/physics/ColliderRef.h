@@ -3,8 +3,8 @@
 #include <string>
 
 #include "engine/physics/Collider.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 
@@ -21,9 +21,7 @@ struct ColliderRef {
     // Tag and layer of the collider's object ("" and -1 once it is gone).
     const std::string& tag() const;
     int layer() const { return collider ? collider->sceneObject().layer() : -1; }
-    bool hasTag(std::string_view tag) const {
-        return collider && sceneObject()->hasTag(tag);
-    }
+    bool hasTag(std::string_view tag) const { return collider && sceneObject()->hasTag(tag); }
 };
 
 }  // namespace engine

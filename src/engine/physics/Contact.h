@@ -6,8 +6,8 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 

@@ -55,8 +55,7 @@ void ContactTracker::beginStep() {
     nextIndex_.clear();
 }
 
-void ContactTracker::touch(Collider& a, Collider& b, bool trigger, const Point* points,
-                           int count) {
+void ContactTracker::touch(Collider& a, Collider& b, bool trigger, const Point* points, int count) {
     const uint64_t key = keyOf(a, b);
     auto [it, inserted] = nextIndex_.try_emplace(key, next_.size());
     if (inserted) {
@@ -136,8 +135,8 @@ void ContactTracker::deliver(const Pair& pair, Phase phase) {
     if (a && b && (phase == Phase::Exit || pair.alive)) deliverSide(*b, *a, pair, false, phase);
 }
 
-void ContactTracker::deliverSide(Collider& self, Collider& other, const Pair& pair,
-                                 bool selfIsA, Phase phase) {
+void ContactTracker::deliverSide(Collider& self, Collider& other, const Pair& pair, bool selfIsA,
+                                 Phase phase) {
     if (pair.trigger) {
         const ColliderRef otherRef{Ref<Collider>(other)};
         switch (phase) {
@@ -179,12 +178,10 @@ void ContactTracker::deliverSide(Collider& self, Collider& other, const Pair& pa
                          [&](Component& c) { c.onCollisionEnter(record); });
             break;
         case Phase::Stay:
-            forReceivers(self, "onCollisionStay",
-                         [&](Component& c) { c.onCollisionStay(record); });
+            forReceivers(self, "onCollisionStay", [&](Component& c) { c.onCollisionStay(record); });
             break;
         case Phase::Exit:
-            forReceivers(self, "onCollisionExit",
-                         [&](Component& c) { c.onCollisionExit(record); });
+            forReceivers(self, "onCollisionExit", [&](Component& c) { c.onCollisionExit(record); });
             break;
     }
 }

@@ -49,8 +49,7 @@ private:
 
     void deliver(const Pair& pair, Phase phase);
     void compact();
-    void deliverSide(Collider& self, Collider& other, const Pair& pair, bool selfIsA,
-                     Phase phase);
+    void deliverSide(Collider& self, Collider& other, const Pair& pair, bool selfIsA, Phase phase);
 
     std::vector<Pair> pairs_;  // the pairs touching after the last step
     std::vector<Pair> next_;

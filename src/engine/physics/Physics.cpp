@@ -18,9 +18,9 @@
 #include "engine/physics/PointerCamera.h"
 #include "engine/physics/PressReceiver.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -392,8 +392,8 @@ void Physics::syncColliders() {
     for (Collider* collider : colliders_) {
         RigidBody* body = collider->rigidbody_;
         const Affine world = body && &body->sceneObject() == &collider->sceneObject()
-                                   ? Affine{body->stepLinear_, glm::vec2(body->stepPosition_)}
-                                   : worldAffine(collider->placement());
+                                 ? Affine{body->stepLinear_, glm::vec2(body->stepPosition_)}
+                                 : worldAffine(collider->placement());
         if (body) {
             const Affine placement = relativeTo(body->body_->GetTransform(), world);
             if (placement.nearlyEquals(collider->builtPlacement_)) continue;
@@ -464,7 +464,7 @@ void Physics::writeBack() {
         Placement& moved = body->placement();
         if (std::abs(angle - synced.angle) > 0.0f) {
             moved.setRotation(glm::angleAxis(angle - synced.angle, glm::vec3(0, 0, 1)) *
-                                  moved.rotation());
+                              moved.rotation());
         }
         // z is the placement's own: the one read when this step began.
         moved.setPosition({p.x, p.y, body->stepPosition_.z});

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/physics/PickBox.h"
 #include "engine/physics/ContactTracker.h"
+#include "engine/physics/PickBox.h"
 #include "engine/physics/Ray.h"
 #include "engine/scene/PlayerLoop.h"
 #include "engine/scene/Ref.h"

@@ -1,7 +1,7 @@
 #include "engine/physics/PhysicsTypes.h"
 
-#include "engine/physics/PickBox.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PickBox.h"
 #include "engine/physics/PolygonCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/TypeRegistry.h"
@@ -54,8 +54,7 @@ void registerColliders(TypeRegistry& registry) {
 void registerBodies(TypeRegistry& registry) {
     registry.add<RigidBody>("RigidBody", "Component")
         .property(
-            "kind", ValueType::Int,
-            [](const RigidBody& b) { return static_cast<int>(b.kind()); },
+            "kind", ValueType::Int, [](const RigidBody& b) { return static_cast<int>(b.kind()); },
             [](RigidBody& b, const Value& v) {
                 int type = v.toInt();
                 if (type >= 0 && type <= 2) b.setKind(static_cast<BodyKind>(type));
@@ -70,8 +69,7 @@ void registerBodies(TypeRegistry& registry) {
             "gravityFactor", ValueType::Float, [](const RigidBody& b) { return b.gravityFactor(); },
             [](RigidBody& b, const Value& v) { b.setGravityFactor(v.toFloat()); })
         .property(
-            "lockRotation", ValueType::Bool,
-            [](const RigidBody& b) { return b.lockRotation(); },
+            "lockRotation", ValueType::Bool, [](const RigidBody& b) { return b.lockRotation(); },
             [](RigidBody& b, const Value& v) { b.setLockRotation(v.toBool()); })
         .property(
             "damping", ValueType::Float, [](const RigidBody& b) { return b.damping(); },
@@ -80,14 +78,12 @@ void registerBodies(TypeRegistry& registry) {
             "velocity", ValueType::Vec2, [](const RigidBody& b) { return b.velocity(); },
             [](RigidBody& b, const Value& v) { b.setVelocity(v.get<glm::vec2>()); })
         .property(
-            "spin", ValueType::Float,
-            [](const RigidBody& b) { return b.spin(); },
+            "spin", ValueType::Float, [](const RigidBody& b) { return b.spin(); },
             [](RigidBody& b, const Value& v) { b.setSpin(v.toFloat()); })
         .property(
             "position", ValueType::Vec2, [](const RigidBody& b) { return b.position(); }, nullptr)
         .property(
-            "rotation", ValueType::Float, [](const RigidBody& b) { return b.rotation(); },
-            nullptr);
+            "rotation", ValueType::Float, [](const RigidBody& b) { return b.rotation(); }, nullptr);
     registry.add<PickBox>("PickBox", "SwitchableComponent")
         .property(
             "center", ValueType::Vec3, [](const PickBox& c) { return c.center(); },

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 

@@ -6,8 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/Physics.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {

@@ -1,11 +1,11 @@
 // The script surface of the physics layer. Fields come from the type
 // registry, so documents and scripts see the same names.
 #include "engine/lua/Lua.h"
-#include "engine/physics/PickBox.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/physics/PickBox.h"
 #include "engine/physics/PolygonCollider.h"
 #include "engine/physics/RigidBody.h"
 

@@ -6,9 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/CameraRenderer.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -45,8 +45,9 @@ std::vector<Camera*> Camera::allCameras() {
             return true;
         },
         false);
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->drawOrder() < b->drawOrder(); });
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
+        return a->drawOrder() < b->drawOrder();
+    });
     return cameras;
 }
 

@@ -6,13 +6,13 @@
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraEffect.h"
+#include "engine/render/Drawable.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Drawable.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -115,8 +115,7 @@ void CameraRenderer::render(Camera& camera) {
         drawInto(camera, destination, &system->workers());
     } else {
         // Each step reads the previous image; the last one writes the target.
-        Ref<RenderTarget> source =
-            system->borrow(destination.width(), destination.height(), 24);
+        Ref<RenderTarget> source = system->borrow(destination.width(), destination.height(), 24);
         drawInto(camera, *source, &system->workers());
         for (size_t i = 0; i < imageSteps.size(); ++i) {
             const bool last = i + 1 == imageSteps.size();

@@ -2,8 +2,8 @@
 
 #include "engine/render/MeshHolder.h"
 #include "engine/render/RenderContext.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 

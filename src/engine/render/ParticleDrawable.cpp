@@ -6,8 +6,8 @@
 #include "engine/anim/ParticleEmitter.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderContext.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 

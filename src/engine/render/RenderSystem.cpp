@@ -21,7 +21,7 @@ constexpr int kMaxRenderThreads = 8;
 RenderSystem::RenderSystem(Runtime& runtime)
     : runtime_(runtime),
       screen_(std::make_unique<RenderTarget>(runtime.display().width(), runtime.display().height(),
-                                              24, "Display")),
+                                             24, "Display")),
       workers_(std::make_unique<BandWorkers>(std::clamp<int>(
           static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxRenderThreads))),
       previous_(currentSystem) {
@@ -62,8 +62,7 @@ void RenderSystem::renderFrame() {
     matchScreenSize();
     const std::vector<Camera*> cameras = Camera::allCameras();
     // Nothing draws on the screen: show black rather than the last picture.
-    if (std::none_of(cameras.begin(), cameras.end(),
-                     [](const Camera* c) { return !c->target(); }))
+    if (std::none_of(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->target(); }))
         Rasterizer(PixelTarget::of(*screen_)).clear({0, 0, 0, 1});
     for (Camera* camera : cameras)
         camera->render();

@@ -12,7 +12,7 @@ class RenderTarget : public Texture {
 public:
     RenderTarget(int width, int height, int depthBits, std::string name = {});
     static Ref<RenderTarget> create(int width, int height, int depthBits = 24,
-                                     std::string name = {});
+                                    std::string name = {});
 
     int depthBits() const { return depthBits_; }
     std::vector<float>& depthBuffer() { return depth_; }

@@ -4,8 +4,8 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshHolder.h"
 #include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 #include "engine/render/ParticleDrawable.h"
 #include "engine/render/SkinnedMeshDrawable.h"
 #include "engine/render/SpriteDrawable.h"
@@ -49,8 +49,7 @@ void registerCamera(TypeRegistry& registry) {
                 c.setClearFlags(static_cast<Camera::ClearFlags>(std::clamp(v.toInt(), 0, 2)));
             })
         .property(
-            "target", ValueType::ObjectRef,
-            [](const Camera& c) { return Ref<Object>(c.target()); },
+            "target", ValueType::ObjectRef, [](const Camera& c) { return Ref<Object>(c.target()); },
             [](Camera& c, const Value& v) { c.setTarget(v.toObject().as<RenderTarget>()); },
             "RenderTarget");
 }

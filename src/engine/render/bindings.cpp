@@ -97,9 +97,8 @@ void bindRenderTarget(lua::ClassRegistry& classes) {
                         [](int width, int height, std::optional<int> depth) {
                             return RenderTarget::borrow(width, height, depth.value_or(0));
                         })
-        .staticFunction("Return", [](RenderTarget* t) {
-            RenderTarget::giveBack(Ref<RenderTarget>(t));
-        });
+        .staticFunction("Return",
+                        [](RenderTarget* t) { RenderTarget::giveBack(Ref<RenderTarget>(t)); });
 }
 
 }  // namespace

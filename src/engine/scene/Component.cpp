@@ -7,10 +7,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {

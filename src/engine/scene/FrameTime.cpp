@@ -16,9 +16,7 @@ void FrameTime::beginFrame(double realNow) {
     sinceStart_ = realNow - startReal_;
     realDelta_ = std::min(elapsed, maxDelta_);
     delta_ = realDelta_ * scale_;
-    smoothDelta_ = frame_ == 0
-                           ? delta_
-                           : smoothDelta_ + (delta_ - smoothDelta_) * kSmoothing;
+    smoothDelta_ = frame_ == 0 ? delta_ : smoothDelta_ + (delta_ - smoothDelta_) * kSmoothing;
     elapsed_ += delta_;
     realElapsed_ += realDelta_;
     ++frame_;

@@ -49,9 +49,7 @@ public:
     // The installed package: the first scene and its "StreamingAssets" folder.
     const std::filesystem::path& packageFolder() const { return packageFolder_; }
     void setPackageFolder(std::filesystem::path dir) { packageFolder_ = std::move(dir); }
-    std::filesystem::path packageBundleFolder() const {
-        return packageFolder_ / "StreamingAssets";
-    }
+    std::filesystem::path packageBundleFolder() const { return packageFolder_ / "StreamingAssets"; }
     // The writable data directory (settings, log, updated bundles, scripts).
     const std::filesystem::path& dataDirectory() const { return dataDirectory_; }
     void setDataDirectory(std::filesystem::path dir) { dataDirectory_ = std::move(dir); }
@@ -62,9 +60,7 @@ public:
     int frameRateCap() const { return frameRateCap_; }
     void setFrameRateCap(int rate) { frameRateCap_ = rate; }
     // The rate the loop actually aims at: the target, or the default when <= 0.
-    int effectiveFrameRate() const {
-        return frameRateCap_ > 0 ? frameRateCap_ : kDefaultFrameRate;
-    }
+    int effectiveFrameRate() const { return frameRateCap_ > 0 ? frameRateCap_ : kDefaultFrameRate; }
     int sleepTimeout() const { return sleepTimeout_; }
     void setSleepTimeout(int timeout) { sleepTimeout_ = timeout; }
 

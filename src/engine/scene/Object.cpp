@@ -31,9 +31,7 @@ int nextInstanceId() {
 Object::Object() : Object(std::string()) {}
 
 Object::Object(std::string name)
-    : id_(nextInstanceId()),
-      name_(std::move(name)),
-      anchor_(std::make_shared<ObjectAnchor>()) {
+    : id_(nextInstanceId()), name_(std::move(name)), anchor_(std::make_shared<ObjectAnchor>()) {
     anchor_->object = this;
 }
 
@@ -59,7 +57,8 @@ void destroy(Object& object, float delaySeconds) {
     }
     if (object.markedForDestroy_) return;
     object.markedForDestroy_ = true;
-    runtime->destroyQueue().add(object, runtime->frameTime().elapsed() + std::max(0.0f, delaySeconds));
+    runtime->destroyQueue().add(object,
+                                runtime->frameTime().elapsed() + std::max(0.0f, delaySeconds));
 }
 
 void destroyNow(Object& object) {

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -18,7 +18,7 @@ SceneObject* ObjectTemplate::instantiate(Placement* parent) const {
 }
 
 SceneObject* ObjectTemplate::instantiate(const glm::vec3& position, const glm::quat& rotation,
-                                        Placement* parent) const {
+                                         Placement* parent) const {
     auto tops = document_.instantiate(parent, SpawnPose{position, rotation});
     return tops.empty() ? nullptr : tops.front();
 }

@@ -24,7 +24,7 @@ public:
     // The new top object; nullptr when the template is empty.
     SceneObject* instantiate(Placement* parent = nullptr) const;
     SceneObject* instantiate(const glm::vec3& position, const glm::quat& rotation,
-                            Placement* parent = nullptr) const;
+                             Placement* parent = nullptr) const;
 
 private:
     SceneDocument document_;
@@ -34,6 +34,6 @@ private:
 // their registered fields copied; references into the original tree point to
 // the matching clones. Awake/onEnable run on the clone in tree order.
 SceneObject& instantiate(const SceneObject& original, Placement* parent = nullptr,
-                        bool worldPositionStays = false);
+                         bool worldPositionStays = false);
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #include "engine/scene/Routine.h"
 
-#include "engine/scene/Runtime.h"
 #include "engine/scene/FrameTime.h"
+#include "engine/scene/Runtime.h"
 
 namespace engine {
 
@@ -32,8 +32,7 @@ void Routine::WaitAwaiter::await_suspend(Handle handle) {
         const FrameTime& time = runtime->frameTime();
         promise.sinceFrame = time.frame();
         if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.elapsed();
-        if (promise.wait.kind == Wait::Kind::RealSeconds)
-            promise.deadline += time.sinceStart();
+        if (promise.wait.kind == Wait::Kind::RealSeconds) promise.deadline += time.sinceStart();
     }
 }
 

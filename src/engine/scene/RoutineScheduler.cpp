@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {

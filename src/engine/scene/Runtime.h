@@ -4,16 +4,16 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/scene/Host.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/DestroyQueue.h"
+#include "engine/scene/Display.h"
+#include "engine/scene/FrameTime.h"
+#include "engine/scene/Host.h"
 #include "engine/scene/Input.h"
 #include "engine/scene/PlayerLoop.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/RoutineScheduler.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Display.h"
-#include "engine/scene/FrameTime.h"
 
 namespace engine {
 

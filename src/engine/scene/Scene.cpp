@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 

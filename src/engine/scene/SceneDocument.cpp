@@ -5,10 +5,10 @@
 #include <unordered_map>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -143,7 +143,7 @@ glm::vec4 hexColor(const std::string& text, const std::string& where) {
 class Builder {
 public:
     SceneObject& build(const ObjectDesc& desc, Placement* parent, const std::string& path,
-                      bool top) {
+                       bool top) {
         SceneObject& object = SceneObject::create(desc.name, parent);
         // The top object waits inactive until every field is set, so awake
         // sees a finished tree.

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/scene/Log.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Placement.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -119,8 +119,7 @@ Component* SceneObject::getComponent(std::string_view typeName) const {
     return nullptr;
 }
 
-Component* SceneObject::findComponent(std::string_view typeName,
-                                              bool includeInactive) const {
+Component* SceneObject::findComponent(std::string_view typeName, bool includeInactive) const {
     Component* found = nullptr;
     visit(includeInactive, [&](const SceneObject& object) {
         found = object.getComponent(typeName);

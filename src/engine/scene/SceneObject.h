@@ -94,8 +94,7 @@ public:
         });
         return found;
     }
-    Component* findComponent(std::string_view typeName,
-                                      bool includeInactive = false) const;
+    Component* findComponent(std::string_view typeName, bool includeInactive = false) const;
     template <class T>
     std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;

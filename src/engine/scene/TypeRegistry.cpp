@@ -1,9 +1,9 @@
 #include "engine/scene/TypeRegistry.h"
 
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 
@@ -123,8 +123,7 @@ void TypeRegistry::registerSceneTypes() {
             "localPosition", ValueType::Vec3, [](const Placement& t) { return t.localPosition(); },
             [](Placement& t, const Value& v) { t.setLocalPosition(v.get<glm::vec3>()); })
         .property(
-            "localAngles", ValueType::Vec3,
-            [](const Placement& t) { return t.localAngles(); },
+            "localAngles", ValueType::Vec3, [](const Placement& t) { return t.localAngles(); },
             [](Placement& t, const Value& v) { t.setLocalAngles(v.get<glm::vec3>()); })
         .property(
             "localRotation", ValueType::Quat, [](const Placement& t) { return t.localRotation(); },

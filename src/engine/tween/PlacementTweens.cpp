@@ -46,12 +46,12 @@ std::shared_ptr<BlendTween<glm::vec3>> blendMoveBy(Placement& placement, const g
 
 std::shared_ptr<EulerTween> rotateTo(Placement& placement, const glm::vec3& end, float duration) {
     Handle handle(placement);
-    auto tween = std::make_shared<EulerTween>(
-        [handle] { return handle ? handle->angles() : glm::vec3{}; },
-        [handle](const glm::vec3& angles) {
-            if (handle) handle->setAngles(angles);
-        },
-        end, duration);
+    auto tween =
+        std::make_shared<EulerTween>([handle] { return handle ? handle->angles() : glm::vec3{}; },
+                                     [handle](const glm::vec3& angles) {
+                                         if (handle) handle->setAngles(angles);
+                                     },
+                                     end, duration);
     return playOn(placement, tween);
 }
 

@@ -6,9 +6,9 @@
 #include "engine/scene/SceneDocument.h"
 
 #include <cstring>
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 using namespace engine;

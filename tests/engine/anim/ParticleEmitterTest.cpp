@@ -3,10 +3,10 @@
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/ParticleEmitter.h"
 #include "engine/anim/TimelineHolder.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 

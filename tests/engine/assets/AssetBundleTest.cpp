@@ -2,18 +2,18 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetSystem.h"
-#include "engine/assets/SoundClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/Sprite.h"
 #include "engine/assets/TextFile.h"
 #include "engine/assets/build/BundleBuilder.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 #include <gtest/gtest.h>

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "engine/assets/AssetStore.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"
-#include "engine/audio/AudioSystem.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -211,8 +211,8 @@ TEST_F(Audio, MixerGroupsMatchByPathUnderMaster) {
 TEST_F(Audio, MalformedMixerDocumentsLoadAsNone) {
     log::ScopedCapture capture;
     EXPECT_FALSE(Mixer::fromJson(nlohmann::json::parse(R"({"groups": ["Music"]})")));
-    EXPECT_FALSE(Mixer::fromJson(
-        nlohmann::json::parse(R"({"parameters": {"Volume": "Master/Nowhere"}})")));
+    EXPECT_FALSE(
+        Mixer::fromJson(nlohmann::json::parse(R"({"parameters": {"Volume": "Master/Nowhere"}})")));
     EXPECT_FALSE(Mixer::fromJson(nlohmann::json::parse(R"({"groups": [3]})")));
     EXPECT_FALSE(Mixer::fromJson(nlohmann::json::parse("[]")));
     EXPECT_TRUE(capture->contains("Mixer '': group 'Music' is not under Master"));

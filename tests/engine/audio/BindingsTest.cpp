@@ -2,14 +2,14 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/audio/AudioBindings.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -66,10 +66,11 @@ TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
     EXPECT_FLOAT_EQ(*mixer->getParameter("MusicVolume"), -80.0f);
     runtime.stepFrames(5, 0.1);
     EXPECT_NEAR(
-        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').position").asNumber(), 0.5,
-        1e-3);
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').position").asNumber(),
+        0.5, 1e-3);
     EXPECT_DOUBLE_EQ(
-        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').clip.seconds").asNumber(),
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').clip.seconds")
+            .asNumber(),
         2.0);
 }
 

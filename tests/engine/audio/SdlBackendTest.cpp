@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/audio/SoundSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 #if CITY_WITH_SDL
 namespace {

@@ -3,13 +3,13 @@
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/ScriptRoutines.h"
-#include "engine/settings/SettingsStore.h"
-#include "engine/scene/PendingOperation.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/PendingOperation.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

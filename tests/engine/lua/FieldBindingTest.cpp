@@ -1,9 +1,9 @@
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,10 @@ protected:
         engine::lua::BaseScripts::install(state);
         engine::lua::EngineBindings::bind(state);
         engine::lua::BaseScripts::start(state);
-        state.classes().define<Mover>("Mover").base<engine::SwitchableComponent>().registeredFields();
+        state.classes()
+            .define<Mover>("Mover")
+            .base<engine::SwitchableComponent>()
+            .registeredFields();
         engine::SceneObject::create("car").addComponent<Mover>();
     }
 

@@ -110,9 +110,11 @@ TEST_F(GlobalPathTest, FailingLookupsThrowInsteadOfEscapingUnprotected) {
               std::string::npos);
     EXPECT_NE(errorOf([&] { state.get("Missing"); }).find("undeclared global Missing"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { state.get("Probe.Broken"); }).find("sensor offline"), std::string::npos);
-    EXPECT_NE(errorOf([&] { GlobalPath(state.raw(), "Probe.Broken").get(); }).find("sensor offline"),
+    EXPECT_NE(errorOf([&] { state.get("Probe.Broken"); }).find("sensor offline"),
               std::string::npos);
+    EXPECT_NE(
+        errorOf([&] { GlobalPath(state.raw(), "Probe.Broken").get(); }).find("sensor offline"),
+        std::string::npos);
     EXPECT_EQ(lua_gettop(state.raw()), top);
     // Present names still resolve, and the state stays usable.
     EXPECT_EQ(GlobalPath(state.raw(), "Bench.add").callAs<double>(1, 2), 3);

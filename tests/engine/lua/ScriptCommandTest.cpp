@@ -63,8 +63,8 @@ TEST_F(ScriptCommandTest, FailuresExitWithOneAndTheTraceback) {
     std::string chunkError = write("bad.lua", "local function f() error('chunk failed') end\nf()");
     std::string beatError =
         write("beat.lua", "UpdateBeat:Add(function() error('beat failed') end)");
-    std::string routineError = write(
-        "routine.lua", "StartRoutine(function() WaitFrames(2) error('routine failed') end)");
+    std::string routineError =
+        write("routine.lua", "StartRoutine(function() WaitFrames(2) error('routine failed') end)");
     const Case cases[] = {
         {{chunkError}, "bad.lua:1: chunk failed\nstack traceback:"},
         {{"--frames", "1", beatError}, "beat failed\nstack traceback:"},

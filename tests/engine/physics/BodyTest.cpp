@@ -2,8 +2,7 @@
 
 using namespace engine;
 
-class MovePositionTest : public PhysicsTest,
-                         public ::testing::WithParamInterface<BodyKind> {};
+class MovePositionTest : public PhysicsTest, public ::testing::WithParamInterface<BodyKind> {};
 
 TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {
     auto& car = object("Car", {1, 2});

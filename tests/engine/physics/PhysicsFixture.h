@@ -11,9 +11,9 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PolygonCollider.h"
 #include "engine/physics/RigidBody.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 // Writes every contact and trigger hook as "<hook> <other object>" and keeps
 // the last solid record.
@@ -67,7 +67,7 @@ protected:
         return b;
     }
     engine::RigidBody& body(engine::SceneObject& o,
-                              engine::BodyKind type = engine::BodyKind::Dynamic) {
+                            engine::BodyKind type = engine::BodyKind::Dynamic) {
         auto& b = o.addComponent<engine::RigidBody>();
         b.setKind(type);
         return b;

@@ -30,10 +30,8 @@ TEST_F(RenderScripts, SeeTheMainCameraAndConvertPoints) {
     number("Camera.main.orthographicSize = 2 return 0");
     EXPECT_FLOAT_EQ(cam.orthographicSize(), 2.0f);
     // Top-right corner: x = 2 * aspect 2 = 4, y = 2.
-    EXPECT_NEAR(number("return Camera.main:ScreenToWorld(Vector3.New(200, 100, 10)).x"), 4.0,
-                1e-4);
-    EXPECT_NEAR(number("return Camera.main:WorldToScreen(Vector3.New(0, 2, 0)).y"), 100.0,
-                1e-3);
+    EXPECT_NEAR(number("return Camera.main:ScreenToWorld(Vector3.New(200, 100, 10)).x"), 4.0, 1e-4);
+    EXPECT_NEAR(number("return Camera.main:WorldToScreen(Vector3.New(0, 2, 0)).y"), 100.0, 1e-3);
     EXPECT_DOUBLE_EQ(number("return Camera.main.widthPixels"), 200.0);
 }
 

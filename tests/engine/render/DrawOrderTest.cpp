@@ -3,8 +3,8 @@
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshHolder.h"
 #include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 
 using namespace engine;
 

@@ -152,8 +152,7 @@ class HalfResolution : public SwitchableComponent, public CameraEffect {
 public:
     void onPreCull(Camera& camera) override {
         if (!target)
-            target =
-                RenderTarget::borrow(camera.widthPixels() / 2, camera.heightPixels() / 2, 24);
+            target = RenderTarget::borrow(camera.widthPixels() / 2, camera.heightPixels() / 2, 24);
         camera.setTarget(target);
     }
     void onPostRender(Camera& camera) override {

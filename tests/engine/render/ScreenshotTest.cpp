@@ -9,8 +9,8 @@
 #include "engine/assets/Image.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshHolder.h"
 #include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 #include "engine/render/ScreenCapture.h"
 
 using namespace engine;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
 
 using namespace engine;
@@ -119,8 +119,7 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
     EXPECT_EQ(linker->target.get(), &wheel->sceneObject()) << "points into the new tree";
     EXPECT_EQ(linker->anchor.get(), body) << "typed reference picks the component";
     EXPECT_EQ(linker->texture.get(), &paint);
-    EXPECT_EQ(asked,
-              (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture"}}));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture"}}));
     ASSERT_EQ(linker->group.size(), 2u);
     EXPECT_EQ(linker->group[1].get(), &wheel->sceneObject());
     EXPECT_EQ(linker->numbers, (std::vector<int>{1, 2, 3}));

@@ -3,9 +3,9 @@
 #include <unordered_set>
 
 #include "Recorder.h"
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 

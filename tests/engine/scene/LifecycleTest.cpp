@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "Recorder.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 

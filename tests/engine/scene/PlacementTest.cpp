@@ -2,9 +2,9 @@
 
 #include <glm/gtc/epsilon.hpp>
 
-#include "engine/scene/SceneObject.h"
-#include "engine/scene/Runtime.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 // A behaviour that writes "<object>.<hook>" into a shared journal, so tests
 // can compare whole hook sequences.

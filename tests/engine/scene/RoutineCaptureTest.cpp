@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 #include <functional>
 #include <memory>

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/PendingOperation.h"
-#include "engine/scene/SwitchableComponent.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/PendingOperation.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 using namespace engine;
 

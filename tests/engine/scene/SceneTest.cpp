@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/scene/SceneObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Value.h"
 
 using namespace engine;

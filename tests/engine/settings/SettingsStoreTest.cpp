@@ -176,7 +176,8 @@ TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
                         file.string(), c.reason, aside.string())))
             << fmt::format("{}", fmt::join(capture->texts(), "\n"));
         EXPECT_EQ(readText(aside), c.contents);
-        EXPECT_EQ(SettingsStore(dir).getString("lan"), "en") << "a fresh file replaces the corrupt one";
+        EXPECT_EQ(SettingsStore(dir).getString("lan"), "en")
+            << "a fresh file replaces the corrupt one";
         fs::remove(file);
     }
 }

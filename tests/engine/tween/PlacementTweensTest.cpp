@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/tween/CameraTweens.h"
 #include "engine/tween/TweenRunner.h"
 

@@ -1,6 +1,6 @@
 #include "WebFixture.h"
-#include "engine/scene/SceneObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/web/WebSystem.h"
 
 #include <chrono>
