@@ -13,7 +13,7 @@ class Runtime;
 namespace city::app {
 
 struct PlayerSettings {
-    std::filesystem::path packageDirectory;
+    std::filesystem::path packageFolder;
     // The built package to point at when given a package's source folder.
     std::filesystem::path builtPackage;
     std::filesystem::path dataDirectory;

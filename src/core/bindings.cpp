@@ -23,10 +23,10 @@
 namespace city {
 namespace {
 
-using engine::GameObject;
 using engine::Object;
+using engine::Placement;
 using engine::Ref;
-using engine::Transform;
+using engine::SceneObject;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
@@ -195,24 +195,24 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
 
 void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("Child",
-                        [](GameObject* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Child(go, path));
+                        [](SceneObject* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Child(go, path));
                         })
         .doc("The descendant at a path (a/b/c) below the object, or nil.")
         .staticFunction("Child",
-                        [](Transform* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Child(go, path));
+                        [](Placement* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Child(go, path));
                         })
         .staticFunction("Peer",
-                        [](GameObject* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Peer(go, path));
+                        [](SceneObject* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Peer(go, path));
                         })
         .doc("The sibling of the object with the given name, or nil.")
         .staticFunction("Peer",
-                        [](Transform* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Peer(go, path));
+                        [](Placement* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Peer(go, path));
                         })
-        .staticFunction("ClearChild", [](GameObject* go) { Util::ClearChild(go); })
+        .staticFunction("ClearChild", [](SceneObject* go) { Util::ClearChild(go); })
         .doc("Destroys every child of the object.");
 }
 
@@ -274,7 +274,7 @@ void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
 void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
     using engine::tween::Tween;
     util.staticFunction("DOMove",
-                        [](Transform& t, glm::vec3 end, float duration,
+                        [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOMove(t, end, duration, callback(std::move(f)));
                         })
@@ -283,7 +283,7 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
             {"placement", "target", "seconds", "onUpdate"})
         .staticFunction(
             "DOShakePosition",
-            [](Transform& t, float duration, glm::vec3 strength, int vibrato, float randomness,
+            [](Placement& t, float duration, glm::vec3 strength, int vibrato, float randomness,
                bool snapping, bool fadeOut) -> std::shared_ptr<Tween> {
                 return Util::DOShakePosition(t, duration, strength, vibrato, randomness, snapping,
                                              fadeOut);
@@ -293,13 +293,13 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
             "in degrees, snapping to whole units, fading out.",
             {"placement", "seconds", "strength", "vibrato", "randomness", "snapping", "fadeOut"})
         .staticFunction("DORotate",
-                        [](Transform& t, glm::vec3 end, float duration) -> std::shared_ptr<Tween> {
+                        [](Placement& t, glm::vec3 end, float duration) -> std::shared_ptr<Tween> {
                             return Util::DORotate(t, end, duration);
                         })
         .doc("Turns the placement to the angles (degrees) over the seconds.",
              {"placement", "angles", "seconds"})
         .staticFunction("DOBlendableMoveBy",
-                        [](Transform& t, glm::vec3 by, float duration,
+                        [](Placement& t, glm::vec3 by, float duration,
                            std::optional<bool> snapping) -> std::shared_ptr<Tween> {
                             return Util::DOBlendableMoveBy(t, by, duration,
                                                            snapping.value_or(false));
@@ -309,13 +309,13 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
             "whole units when asked.",
             {"placement", "offset", "seconds", "snapping"})
         .staticFunction("DOBlendableRotateBy",
-                        [](Transform& t, glm::vec3 by, float duration) -> std::shared_ptr<Tween> {
+                        [](Placement& t, glm::vec3 by, float duration) -> std::shared_ptr<Tween> {
                             return Util::DOBlendableRotateBy(t, by, duration);
                         })
         .doc("Turns the placement by angles (degrees) over the seconds, adding to other turns.",
              {"placement", "angles", "seconds"})
         .staticFunction("DOScale",
-                        [](Transform& t, glm::vec3 end, float duration,
+                        [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOScale(t, end, duration, callback(std::move(f)));
                         })
@@ -502,7 +502,7 @@ void bindUtil(ClassRegistry& classes) {
 void bindBases(ClassRegistry& classes) {
     classes.define<Base>("Base")
         .doc("A component that reaches the game's managers.")
-        .base<engine::Behaviour>()
+        .base<engine::SwitchableComponent>()
         .property("LuaManager", [](Base& b) { return Ref<Manager>(b.luaManager()); })
         .doc("The script host manager.")
         .property("ResManager", [](Base& b) { return Ref<Manager>(b.resManager()); })
@@ -541,13 +541,13 @@ void bindPools(ClassRegistry& classes) {
         .property("poolSize", &GameObjectPool::poolSize)
         .doc("How many copies it holds now.")
         .method("GetNextAvailableObject",
-                [](GameObjectPool& p) { return Ref<GameObject>(p.GetNextAvailableObject()); })
+                [](GameObjectPool& p) { return Ref<SceneObject>(p.GetNextAvailableObject()); })
         .doc("A copy, activated; a new one when the pool is empty and below its size.")
         .method("NextAvailableObject",
-                [](GameObjectPool& p) { return Ref<GameObject>(p.NextAvailableObject()); })
+                [](GameObjectPool& p) { return Ref<SceneObject>(p.NextAvailableObject()); })
         .doc("The same as GetNextAvailableObject.")
         .method("ReturnObjectToPool", [](GameObjectPool& p, const std::string& pool,
-                                         GameObject& obj) { p.ReturnObjectToPool(pool, obj); })
+                                         SceneObject& obj) { p.ReturnObjectToPool(pool, obj); })
         .doc("Deactivates the object and keeps it, when the pool's name matches.");
     classes.define<ObjectPoolManager>("ObjectPoolManager")
         .doc("Keeps the object pools by name.")
@@ -558,7 +558,7 @@ void bindPools(ClassRegistry& classes) {
         .method("GetPool", &ObjectPoolManager::GetPool)
         .doc("The named pool, or nil.")
         .method("Get", [](ObjectPoolManager& m,
-                          const std::string& name) { return Ref<GameObject>(m.Get(name)); })
+                          const std::string& name) { return Ref<SceneObject>(m.Get(name)); })
         .doc("Takes an object from the named pool, or nil.")
         .method("Release", &ObjectPoolManager::Release)
         .doc("Puts an object back into the named pool.");

@@ -9,7 +9,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
@@ -37,29 +37,50 @@ char markOf(const std::string& text) {
 void bindAssets(ClassRegistry& classes) {
     if (classes.find(typeid(engine::AssetBundle))) return;
     classes.define<engine::AssetBundle>("AssetBundle")
+        .doc("An opened bundle file whose assets can be loaded by name.")
         .base<engine::Object>()
-        .method("GetAllAssetNames", &engine::AssetBundle::getAllAssetNames)
+        .method("GetAssetNames", &engine::AssetBundle::getAssetNames)
+        .doc("The names of its assets.")
         .method("Contains", &engine::AssetBundle::contains)
-        .method("Unload", &engine::AssetBundle::unload);
-    classes.define<engine::BundleManifest>("AssetBundleManifest")
+        .doc("True when it has an asset of that name.")
+        .method("Unload", &engine::AssetBundle::unload)
+        .doc("Closes it, destroying the assets loaded from it when the flag is true.");
+    classes.define<engine::BundleManifest>("BundleManifest")
+        .doc("The package's list of bundles with their dependencies and hashes.")
         .base<engine::Object>()
-        .method("GetAllAssetBundles", &engine::BundleManifest::getAllAssetBundles)
-        .method("GetAllDependencies", &engine::BundleManifest::getAllDependencies)
+        .method("GetBundles", &engine::BundleManifest::getBundles)
+        .doc("Every bundle's path.")
+        .method("GetDependencies", &engine::BundleManifest::getDependencies)
+        .doc("Every bundle the bundle needs, directly or not.")
         .method("GetDirectDependencies", &engine::BundleManifest::getDirectDependencies)
-        .method("GetAssetBundleHash", &engine::BundleManifest::getAssetBundleHash);
+        .doc("The bundles the bundle names itself.")
+        .method("GetHash", &engine::BundleManifest::getHash)
+        .doc("The bundle's content hash.");
     classes.define<engine::Texture>("Texture")
+        .doc("A picture loaded from a bundle or a file.")
         .base<engine::Object>()
         .property("width", &engine::Texture::width)
-        .property("height", &engine::Texture::height);
+        .doc("Its width in pixels.")
+        .property("height", &engine::Texture::height)
+        .doc("Its height in pixels.");
     classes.define<engine::Material>("Material")
+        .doc("How something is drawn: a shader name with its colours, numbers and textures.")
         .base<engine::Object>()
         .constructor([](const std::string& shader) { return engine::Material::create(shader); })
+        .doc("A material of the shader.")
         .property("shader", &engine::Material::shader)
-        .property("mainTexture", &engine::Material::mainTexture, &engine::Material::setMainTexture);
-    classes.define<engine::TextAsset>("TextAsset")
+        .doc("Its shader's name.")
+        .property("texture", &engine::Material::texture,
+                  static_cast<void (engine::Material::*)(engine::Ref<engine::Texture>)>(
+                      &engine::Material::setTexture))
+        .doc("Its main texture.");
+    classes.define<engine::TextFile>("TextFile")
+        .doc("A text or bytes file from a bundle.")
         .base<engine::Object>()
-        .property("text", &engine::TextAsset::text)
-        .property("bytes", &engine::TextAsset::bytes);
+        .property("text", &engine::TextFile::text)
+        .doc("Its content as text.")
+        .property("bytes", &engine::TextFile::bytes)
+        .doc("Its content as bytes.");
 }
 
 void bindResourceManager(ClassRegistry& classes) {

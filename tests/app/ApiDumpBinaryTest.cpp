@@ -49,9 +49,9 @@ protected:
 // Misspelt classes, statics and members of base-script tables are warned
 // about, line by line; correct uses are not.
 TEST_F(LuacheckStandard, WarnsAboutMisspeltClassesAndMembers) {
-    std::ofstream(dir / "script.lua") << "local a = GameObject.Find('x')\n"  // 1 fine
-                                         "local b = GameObjct.Find('x')\n"   // 2 class
-                                         "local c = GameObject.Fnd('x')\n"   // 3 static
+    std::ofstream(dir / "script.lua") << "local a = SceneObject.Find('x')\n"  // 1 fine
+                                         "local b = SceneObjct.Find('x')\n"   // 2 class
+                                         "local c = SceneObject.Fnd('x')\n"   // 3 static
                                          "local d = Vector3.zero + Vector3.one\n"
                                          "local e = Vector3.Dott(d, d)\n"  // 5 script table
                                          "UpdateBeat:Add(function() end)\n"
@@ -62,8 +62,8 @@ TEST_F(LuacheckStandard, WarnsAboutMisspeltClassesAndMembers) {
                                                 "script.lua");
     ASSERT_NE(run.output.find("script.lua"), std::string::npos) << run.output;
     for (const char* warning :
-         {"script.lua:2:11: accessing undefined variable 'GameObjct'",
-          "script.lua:3:11: accessing undefined field 'Fnd' of global 'GameObject'",
+         {"script.lua:2:11: accessing undefined variable 'SceneObjct'",
+          "script.lua:3:11: accessing undefined field 'Fnd' of global 'SceneObject'",
           "script.lua:5:11: accessing undefined field 'Dott' of global 'Vector3'",
           "script.lua:7:1: accessing undefined field 'Ad' of global 'UpdateBeat'"})
         EXPECT_NE(run.output.find(warning), std::string::npos) << warning << "\n" << run.output;

@@ -74,7 +74,7 @@ TEST_F(ScriptBinary, RunsACleanChunkThenTheFramesWithItsArguments) {
     std::string file = write("clean.lua", R"(
         local beats = 0
         UpdateBeat:Add(function() beats = beats + 1 end)
-        LateUpdateBeat:Add(function() print('frame ' .. Time.frameCount .. ' beats ' .. beats) end)
+        LateUpdateBeat:Add(function() print('frame ' .. FrameTime.frame .. ' beats ' .. beats) end)
         print('arg ' .. #arg .. ': ' .. table.concat(arg, '|'))
         print('arg[0] ' .. arg[0]))");
     Outcome outcome = runScript({"--frames", "3", file, "one", "two words", "3"}, dir);
@@ -107,8 +107,8 @@ TEST_F(ScriptBinary, AFailureExitsWithOneAndTheMessageAndTracebackOnStandardErro
          "after the error"},
         {"beat.lua",
          "LateUpdateBeat:Add(function()\n"
-         "  print('frame ' .. Time.frameCount)\n"
-         "  if Time.frameCount == 2 then error('beat failed in frame 2') end\n"
+         "  print('frame ' .. FrameTime.frame)\n"
+         "  if FrameTime.frame == 2 then error('beat failed in frame 2') end\n"
          "end)",
          {"--frames", "3"},
          {"beat.lua:3: beat failed in frame 2\nstack traceback:"},
@@ -145,12 +145,12 @@ TEST_F(ScriptBinary, TheArgumentsAreAlsoTheChunksVarargs) {
 // Without --frames the loop runs until routines and tweens are done, then stops.
 TEST_F(ScriptBinary, WithoutFramesPendingWorkRunsToItsEnd) {
     std::string file = write("pending.lua", R"(
-        local mover = GameObject.New('mover')
-        Util.DOMove(mover.transform, Vector3(3, 0, 0), 0.2):OnComplete(function()
-            print('tween done at x ' .. mover.transform.position.x)
+        local mover = SceneObject.New('mover')
+        Util.DOMove(mover.placement, Vector3(3, 0, 0), 0.2):OnComplete(function()
+            print('tween done at x ' .. mover.placement.position.x)
         end)
-        StartCoroutine(function()
-            WaitForSeconds(0.3)
+        StartRoutine(function()
+            WaitSeconds(0.3)
             print('routine done')
         end)
         print('chunk done'))");
@@ -171,19 +171,19 @@ struct FailedRun {
 TEST_F(ScriptBinary, ErrorsCaughtInCallbacksAndLimitsExitWithOne) {
     const std::vector<FailedRun> runs = {
         {"tween.lua",
-         "Util.DOMove(GameObject.New('a').transform, Vector3(1, 0, 0), 0.05):OnComplete(\n"
+         "Util.DOMove(SceneObject.New('a').placement, Vector3(1, 0, 0), 0.05):OnComplete(\n"
          "  function() error('callback failed') end)\n"
-         "Util.DOMove(GameObject.New('b').transform, Vector3(1, 0, 0), 0.1):OnComplete(\n"
+         "Util.DOMove(SceneObject.New('b').placement, Vector3(1, 0, 0), 0.1):OnComplete(\n"
          "  function() print('second tween done') end)",
          {},
          "script: 1 script error was caught and logged during the run\n"},
         {"frames.lua",
-         "Util.DOMove(GameObject.New('a').transform, Vector3(1, 0, 0), 0.01):OnComplete(\n"
+         "Util.DOMove(SceneObject.New('a').placement, Vector3(1, 0, 0), 0.01):OnComplete(\n"
          "  function() error('callback failed') end)",
          {"--frames", "5"},
          "script: 1 script error was caught and logged during the run\n"},
         {"forever.lua",
-         "StartCoroutine(function() while true do WaitForFrames(1) end end)",
+         "StartRoutine(function() while true do WaitFrames(1) end end)",
          {"--time-limit", "1"},
          "script: time limit of 1 s reached with 1 routines still pending\n"},
     };

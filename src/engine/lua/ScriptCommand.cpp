@@ -14,10 +14,10 @@
 #include "engine/lua/ReadFile.h"
 #include "engine/lua/ScriptFailures.h"
 #include "engine/lua/ScriptRoutines.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsStore.h"
 
 #include <chrono>
 #include <filesystem>
@@ -151,7 +151,7 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
     std::unique_ptr<Clock> clock;
     if (!options->frames) clock = std::make_unique<RealClock>();
     Runtime runtime(std::move(clock));
-    Prefs prefs;
+    SettingsStore prefs;
     State state;
     ScriptRun run{runtime, state, prefs, {}};
     const std::size_t failedBefore = ScriptFailures::instance().count();
@@ -165,10 +165,10 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         prepare(run);
         std::filesystem::path dir = std::filesystem::path(options->file).parent_path();
         state.addSearchPath(dir.empty() ? "." : dir.string());
-        GameObject& host = GameObject::create("ScriptHost");
+        SceneObject& host = SceneObject::create("ScriptHost");
         auto& driver = host.addComponent<FrameDriver>();
         driver.setErrorHandler(record);
-        ScriptRoutines::registerWith(state, host.transform()).setErrorHandler(record);
+        ScriptRoutines::registerWith(state, host.placement()).setErrorHandler(record);
         setArguments(state, *options);
         state.doString(*source, "@" + options->file, options->arguments);
         driver.start(state);
@@ -206,7 +206,7 @@ const std::vector<std::string>& ScriptCommand::apiForms() {
 
 std::string ScriptCommand::dumpApi(std::string_view form) {
     Runtime runtime;
-    Prefs prefs;
+    SettingsStore prefs;
     State state;
     ScriptRun run{runtime, state, prefs, {}};
     prepare(run);

@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace engine {
-class Prefs;
+class SettingsStore;
 class Runtime;
 }  // namespace engine
 
@@ -23,7 +23,7 @@ struct ScriptRun {
 
     Runtime& runtime;
     State& state;
-    Prefs& prefs;
+    SettingsStore& prefs;
     // Work that keeps a run without --frames going while its count is above
     // zero ("tweens", "web requests", ...).
     std::vector<std::pair<std::string, Count>> pending;
@@ -39,8 +39,8 @@ struct ScriptRun {
 // frames on the stepped clock; without, it runs the player loop in real time
 // until no routine, tween, timer, web request or bundle load is pending, or
 // until the time limit. Returns 0 on success; 1 after a script error (message
-// and traceback on `err`), after errors were logged during the run, or when
-// the time limit was reached.
+// and traceback on `err`), after script errors were caught in callbacks during
+// the run, or when the time limit was reached.
 class ScriptCommand {
 public:
     static constexpr double kDefaultTimeLimit = 60.0;

@@ -2,40 +2,77 @@
 // registry, so documents and scripts see the same names.
 #include "engine/lua/Lua.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/BoxCollider2D.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/physics/PolygonCollider2D.h"
-#include "engine/physics/Rigidbody2D.h"
+#include "engine/physics/PickBox.h"
+#include "engine/physics/PolygonCollider.h"
+#include "engine/physics/RigidBody.h"
 
 namespace engine {
 namespace {
 
 void bindColliders(lua::ClassRegistry& classes) {
-    classes.define<Collider2D>("Collider2D").base<Behaviour>().registeredFields();
-    classes.define<BoxCollider2D>("BoxCollider2D").base<Collider2D>().registeredFields();
-    classes.define<PolygonCollider2D>("PolygonCollider2D").base<Collider2D>().registeredFields();
-    classes.define<BoxCollider>("BoxCollider").base<Behaviour>().registeredFields();
+    classes.define<Collider>("Collider")
+        .doc("A 2D shape that touches other colliders.")
+        .base<SwitchableComponent>()
+        .registeredFields()
+        .describe("isTrigger", "True to report overlaps without pushing.")
+        .describe("offset", "Its shape's offset from the object.");
+    classes.define<BoxCollider>("BoxCollider")
+        .doc("A rectangle collider.")
+        .base<Collider>()
+        .registeredFields()
+        .describe("size", "Its width and height.");
+    classes.define<PolygonCollider>("PolygonCollider")
+        .doc("A collider of one or more outlines.")
+        .base<Collider>()
+        .registeredFields()
+        .describe("points", "The first outline's points.")
+        .describe("paths", "Every outline's points.");
+    classes.define<PickBox>("PickBox")
+        .doc("A 3D box that screen taps and rays pick.")
+        .base<SwitchableComponent>()
+        .registeredFields()
+        .describe("center", "Its centre relative to the object.")
+        .describe("size", "Its size on each axis.")
+        .describe("isTrigger", "True to report overlaps only.");
 }
 
 void bindBody(lua::ClassRegistry& classes) {
-    classes.define<Rigidbody2D>("Rigidbody2D")
+    classes.define<RigidBody>("RigidBody")
+        .doc("Moves its object by 2D physics.")
         .base<Component>()
         .registeredFields()
-        .method("MovePosition", &Rigidbody2D::movePosition)
-        .method("MoveRotation", &Rigidbody2D::moveRotation);
+        .describe("kind",
+                  "0 moved by forces, 1 moved by the script (kinematic), 2 does not move (static).")
+        .describe("kinematic", "True when moved by the script, not by forces.")
+        .describe("mass", "Its mass.")
+        .describe("gravityFactor", "How much gravity pulls it (1 normal).")
+        .describe("lockRotation", "True to keep it from turning.")
+        .describe("damping", "How fast its speed fades.")
+        .describe("velocity", "Its speed in units per second.")
+        .describe("spin", "Its turning speed in degrees per second.")
+        .describe("position", "Its position in the physics world.")
+        .describe("rotation", "Its angle in degrees.")
+        .method("MoveTo", &RigidBody::moveTo)
+        .doc("Moves it to a position during the next step.")
+        .method("TurnTo", &RigidBody::turnTo)
+        .doc("Turns it to an angle in degrees during the next step.");
 }
 
 void bindWorld(lua::ClassRegistry& classes) {
     struct WorldFacade {};
-    classes.define<WorldFacade>("Physics2D")
+    classes.define<WorldFacade>("Physics")
+        .doc("The 2D physics world.")
         .staticProperty(
-            "gravity", [] { return Physics2D::current().gravity(); },
-            [](glm::vec2 gravity) { Physics2D::current().setGravity(gravity); })
-        .staticFunction("OverlapPoint", [](glm::vec2 point) {
-            return Ref<Collider2D>(Physics2D::current().overlapPoint(point));
-        });
+            "gravity", [] { return Physics::current().gravity(); },
+            [](glm::vec2 gravity) { Physics::current().setGravity(gravity); })
+        .doc("The pull on every body.")
+        .staticFunction(
+            "ColliderAt",
+            [](glm::vec2 point) { return Ref<Collider>(Physics::current().colliderAt(point)); })
+        .doc("A collider that holds the point, or nil.");
 }
 
 }  // namespace
