@@ -205,7 +205,9 @@ TEST_F(ApiModelTest, TheLuacheckStandardListsEachGlobalsFields) {
 
 // The runtime's own API, in every form: script types only, never a C++ name.
 TEST(ApiDumpForms, NoFormLeaksACppTypeName) {
-    const std::regex cpp(R"(::|\bnone\b|\bValue\b|\bLuaFunction\b|\bLuaTable\b|\bvoid\b)");
+    // Type positions only: descriptions may say "none" in prose.
+    const std::regex cpp(
+        R"(::|(\(|, |: |-> )(none|void)(?=[),\[?\n])|\bValue\b|\bLuaFunction\b|\bLuaTable\b)");
     for (const std::string& form : engine::lua::ScriptCommand::apiForms()) {
         const std::string text = engine::lua::ScriptCommand::dumpApi(form);
         std::smatch found;
