@@ -42,20 +42,21 @@ void bindAssets(ClassRegistry& classes) {
         .method("GetAssetNames", &engine::AssetBundle::getAssetNames)
         .doc("The names of its assets.")
         .method("Contains", &engine::AssetBundle::contains)
-        .doc("True when it has an asset of that name.")
+        .doc("True when it has an asset of that name.", {"name"})
         .method("Unload", &engine::AssetBundle::unload)
-        .doc("Closes it, destroying the assets loaded from it when the flag is true.");
+        .doc("Closes it, destroying the assets loaded from it when the flag is true.",
+             {"destroyAssets"});
     classes.define<engine::BundleManifest>("BundleManifest")
         .doc("The package's list of bundles with their dependencies and hashes.")
         .base<engine::Object>()
         .method("GetBundles", &engine::BundleManifest::getBundles)
         .doc("Every bundle's path.")
         .method("GetDependencies", &engine::BundleManifest::getDependencies)
-        .doc("Every bundle the bundle needs, directly or not.")
+        .doc("Every bundle the bundle needs, directly or not.", {"bundle"})
         .method("GetDirectDependencies", &engine::BundleManifest::getDirectDependencies)
-        .doc("The bundles the bundle names itself.")
+        .doc("The bundles the bundle names itself.", {"bundle"})
         .method("GetHash", &engine::BundleManifest::getHash)
-        .doc("The bundle's content hash.");
+        .doc("The bundle's content hash.", {"bundle"});
     classes.define<engine::Texture>("Texture")
         .doc("A picture loaded from a bundle or a file.")
         .base<engine::Object>()
@@ -67,7 +68,7 @@ void bindAssets(ClassRegistry& classes) {
         .doc("How something is drawn: a shader name with its colours, numbers and textures.")
         .base<engine::Object>()
         .constructor([](const std::string& shader) { return engine::Material::create(shader); })
-        .doc("A material of the shader.")
+        .doc("A material of the shader.", {"shader"})
         .property("shader", &engine::Material::shader)
         .doc("Its shader's name.")
         .property("texture", &engine::Material::texture,

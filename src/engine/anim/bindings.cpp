@@ -25,13 +25,13 @@ void bindAnimator(lua::ClassRegistry& classes) {
         .method("Play", [](Animator& a, int hash,
                            std::optional<float> time) { a.play(hash, time.value_or(0.0f)); })
         .method("SetTrigger", [](Animator& a, const std::string& n) { a.setTrigger(n); })
-        .doc("Sets a trigger parameter.")
+        .doc("Sets a trigger parameter.", {"name"})
         .method("ResetTrigger", [](Animator& a, const std::string& n) { a.resetTrigger(n); })
-        .doc("Clears a trigger parameter.")
+        .doc("Clears a trigger parameter.", {"name"})
         .method("SetBool", [](Animator& a, const std::string& n, bool v) { a.setBool(n, v); })
         .doc("Sets a true/false parameter.", {"name", "value"})
         .method("GetBool", [](const Animator& a, const std::string& n) { return a.getBool(n); })
-        .doc("A true/false parameter.")
+        .doc("A true/false parameter.", {"name"})
         .method("SetFloat", [](Animator& a, const std::string& n, float v) { a.setFloat(n, v); })
         .doc("Sets a number parameter.", {"name", "value"})
         .method("GetFloat", [](const Animator& a, const std::string& n) { return a.getFloat(n); })
@@ -40,7 +40,7 @@ void bindAnimator(lua::ClassRegistry& classes) {
         .doc("Sets an integer parameter.", {"name", "value"})
         .method("GetInteger",
                 [](const Animator& a, const std::string& n) { return a.getInteger(n); })
-        .doc("An integer parameter.");
+        .doc("An integer parameter.", {"name"});
 }
 
 void bindParticles(lua::ClassRegistry& classes) {
@@ -70,22 +70,23 @@ void bindParticles(lua::ClassRegistry& classes) {
                 [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.play(withChildren.value_or(true));
                 })
-        .doc("Starts emitting (its children too unless false).")
+        .doc("Starts emitting (its children too unless false).", {"withChildren"})
         .method("Pause",
                 [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.pause(withChildren.value_or(true));
                 })
-        .doc("Freezes it (its children too unless false).")
+        .doc("Freezes it (its children too unless false).", {"withChildren"})
         .method("Stop",
                 [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.stop(withChildren.value_or(true));
                 })
-        .doc("Stops emitting; live particles run out (its children too unless false).")
+        .doc("Stops emitting; live particles run out (its children too unless false).",
+             {"withChildren"})
         .method("Clear",
                 [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.clear(withChildren.value_or(true));
                 })
-        .doc("Removes every particle (its children too unless false).");
+        .doc("Removes every particle (its children too unless false).", {"withChildren"});
 }
 
 }  // namespace

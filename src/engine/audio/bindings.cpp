@@ -34,16 +34,16 @@ void bindMixer(lua::ClassRegistry& classes) {
         .base<Object>()
         .method("FindGroups",
                 [](const Mixer& m, const std::string& subPath) { return m.findGroups(subPath); })
-        .doc("The groups whose path starts with the text.")
+        .doc("The groups whose path starts with the text.", {"path"})
         .method("SetParameter", [](Mixer& m, const std::string& name,
                                    float db) { return m.setParameter(name, db); })
         .doc("Sets an exposed parameter; false when there is none of that name.", {"name", "value"})
         .method("GetParameter",
                 [](const Mixer& m, const std::string& name) { return m.getParameter(name); })
-        .doc("An exposed parameter's value, or nil.")
+        .doc("An exposed parameter's value, or nil.", {"name"})
         .method("ResetParameter",
                 [](Mixer& m, const std::string& name) { return m.resetParameter(name); })
-        .doc("Returns an exposed parameter to its default; false when there is none.");
+        .doc("Returns an exposed parameter to its default; false when there is none.", {"name"});
 }
 
 void bindSource(lua::ClassRegistry& classes) {

@@ -34,7 +34,7 @@ void bindObjects(ClassRegistry& classes) {
                         [](Object* o) {
                             if (o) destroyNow(*o);
                         })
-        .doc("Destroys it at once.");
+        .doc("Destroys it at once.", {"object"});
 
     classes.define<SceneObject>("SceneObject")
         .doc("An object of the scene: a placement, components and child objects.")
@@ -42,7 +42,7 @@ void bindObjects(ClassRegistry& classes) {
         .constructor([](std::optional<std::string> name) -> Ref<SceneObject> {
             return Ref<SceneObject>(SceneObject::create(name.value_or("New Game Object")));
         })
-        .doc("A new object of that name (\"New Object\" when none) at the scene's root.")
+        .doc("A new object of that name (\"New Object\" when none) at the scene's root.", {"name"})
         .staticFunction("Find",
                         [](const std::string& nameOrPath) -> Ref<SceneObject> {
                             if (nameOrPath.find('/') != std::string::npos) {
@@ -50,14 +50,14 @@ void bindObjects(ClassRegistry& classes) {
                             }
                             return Ref<SceneObject>(SceneObject::find(nameOrPath));
                         })
-        .doc("The active object of a name or path (a/b/c), or nil.")
+        .doc("The active object of a name or path (a/b/c), or nil.", {"path"})
         .staticFunction(
             "FindByTag",
             [](const std::string& tag) { return Ref<SceneObject>(SceneObject::findByTag(tag)); })
-        .doc("An active object with the tag, or nil.")
+        .doc("An active object with the tag, or nil.", {"tag"})
         .staticFunction("FindAllByTag",
                         [](const std::string& tag) { return SceneObject::findAllByTag(tag); })
-        .doc("Every active object with the tag.")
+        .doc("Every active object with the tag.", {"tag"})
         .staticFunction("Instantiate",
                         [](SceneObject& original, Placement* parent) {
                             return Ref<SceneObject>(instantiate(original, parent));
@@ -76,9 +76,9 @@ void bindObjects(ClassRegistry& classes) {
         .property("placement", [](const SceneObject& g) { return Ref<Placement>(g.placement()); })
         .doc("Its position, rotation and scale in the scene.")
         .method("SetActive", &SceneObject::setActive)
-        .doc("Turns it on or off.")
+        .doc("Turns it on or off.", {"on"})
         .method("HasTag", [](const SceneObject& g, const std::string& t) { return g.hasTag(t); })
-        .doc("True when it has the tag.")
+        .doc("True when it has the tag.", {"tag"})
         .method("AddComponent",
                 [](SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.addComponent(std::string_view(type)));
@@ -92,12 +92,12 @@ void bindObjects(ClassRegistry& classes) {
                 [](const SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.getComponent(std::string_view(type)));
                 })
-        .doc("Its component of a type name (or one deriving from it), or nil.")
+        .doc("Its component of a type name (or one deriving from it), or nil.", {"typeName"})
         .method("FindComponent",
                 [](const SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.findComponent(std::string_view(type)));
                 })
-        .doc("The first component of a type name on it or below it, or nil.");
+        .doc("The first component of a type name on it or below it, or nil.", {"typeName"});
 
     // A component's name is its object's, as scripts expect.
     classes.define<Component>("Component")
@@ -163,16 +163,16 @@ void bindPlacement(ClassRegistry& classes) {
                         throw std::out_of_range("child index out of range");
                     return Ref<Placement>(t.child(index));
                 })
-        .doc("The child at the 0-based index.")
+        .doc("The child at the 0-based index.", {"index"})
         .method("Find", [](const Placement& t,
                            const std::string& path) { return Ref<Placement>(t.find(path)); })
-        .doc("The descendant at a path of child names (a/b/c), or nil.")
+        .doc("The descendant at a path of child names (a/b/c), or nil.", {"path"})
         .method("MoveBy", [](Placement& t, glm::vec3 offset) { t.moveBy(offset); })
-        .doc("Moves it by an offset in world space.")
+        .doc("Moves it by an offset in world space.", {"offset"})
         .method("ToWorld", &Placement::toWorld)
-        .doc("A point in its local space, in world space.")
+        .doc("A point in its local space, in world space.", {"point"})
         .method("ToLocal", &Placement::toLocal)
-        .doc("A point in world space, in its local space.");
+        .doc("A point in world space, in its local space.", {"point"});
 }
 
 void bindAssets(ClassRegistry& classes) {
@@ -191,7 +191,8 @@ void bindAssets(ClassRegistry& classes) {
                 [](const ObjectTemplate& t, Placement* parent) {
                     return Ref<SceneObject>(t.instantiate(parent));
                 })
-        .doc("A new scene object made from it under a parent placement (nil: the root).");
+        .doc("A new scene object made from it under a parent placement (nil: the root).",
+             {"parent"});
 }
 
 void bindFacts(ClassRegistry& classes) {
@@ -289,9 +290,9 @@ void bindSettingsStore(ClassRegistry& classes, SettingsStore& prefs) {
             [store](const std::string& key, std::string v) { store->setString(key, std::move(v)); })
         .doc("Stores a text under a key.", {"key", "value"})
         .staticFunction("Has", [store](const std::string& key) { return store->has(key); })
-        .doc("True when the key is stored.")
+        .doc("True when the key is stored.", {"key"})
         .staticFunction("Remove", [store](const std::string& key) { store->remove(key); })
-        .doc("Removes a key.")
+        .doc("Removes a key.", {"key"})
         .staticFunction("Clear", [store] { store->clear(); })
         .doc("Removes every key.")
         .staticFunction("Save", [store] { return store->save(); })

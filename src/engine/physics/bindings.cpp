@@ -56,9 +56,9 @@ void bindBody(lua::ClassRegistry& classes) {
         .describe("position", "Its position in the physics world.")
         .describe("rotation", "Its angle in degrees.")
         .method("MoveTo", &RigidBody::moveTo)
-        .doc("Moves it to a position during the next step.")
+        .doc("Moves it to a position during the next step.", {"position"})
         .method("TurnTo", &RigidBody::turnTo)
-        .doc("Turns it to an angle in degrees during the next step.");
+        .doc("Turns it to an angle in degrees during the next step.", {"degrees"});
 }
 
 void bindWorld(lua::ClassRegistry& classes) {
@@ -72,7 +72,7 @@ void bindWorld(lua::ClassRegistry& classes) {
         .staticFunction(
             "ColliderAt",
             [](glm::vec2 point) { return Ref<Collider>(Physics::current().colliderAt(point)); })
-        .doc("A collider that holds the point, or nil.");
+        .doc("A collider that holds the point, or nil.", {"point"});
 }
 
 }  // namespace

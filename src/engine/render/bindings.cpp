@@ -46,17 +46,17 @@ void bindCamera(lua::ClassRegistry& classes) {
         .property("aspect", &Camera::aspect, &Camera::setAspect)
         .doc("Width over height.")
         .method("ScreenToWorld", &Camera::screenToWorld)
-        .doc("A screen point (pixels, z the distance) in world space.")
+        .doc("A screen point (pixels, z the distance) in world space.", {"point"})
         .method("WorldToScreen", &Camera::worldToScreen)
-        .doc("A world point in screen pixels (z the distance).")
+        .doc("A world point in screen pixels (z the distance).", {"point"})
         .method("ScreenToView", &Camera::screenToView)
-        .doc("A screen point in view space (0 to 1).")
+        .doc("A screen point in view space (0 to 1).", {"point"})
         .method("ViewToScreen", &Camera::viewToScreen)
-        .doc("A view point (0 to 1) in screen pixels.")
+        .doc("A view point (0 to 1) in screen pixels.", {"point"})
         .method("WorldToView", &Camera::worldToView)
-        .doc("A world point in view space (0 to 1).")
+        .doc("A world point in view space (0 to 1).", {"point"})
         .method("ViewToWorld", &Camera::viewToWorld)
-        .doc("A view point (0 to 1, z the distance) in world space.")
+        .doc("A view point (0 to 1, z the distance) in world space.", {"point"})
         .method("Render", &Camera::render)
         .doc("Draws now.");
 }
@@ -81,19 +81,19 @@ void bindMaterial(lua::ClassRegistry& classes) {
         .doc("Sets a colour property.", {"property", "color"})
         .method("GetColor",
                 [](const Material& m, const std::string& name) { return m.getColor(name); })
-        .doc("A colour property.")
+        .doc("A colour property.", {"property"})
         .method("SetFloat",
                 [](Material& m, const std::string& name, float v) { m.setFloat(name, v); })
         .doc("Sets a number property.", {"property", "value"})
         .method("GetFloat",
                 [](const Material& m, const std::string& name) { return m.getFloat(name); })
-        .doc("A number property.")
+        .doc("A number property.", {"property"})
         .method("SetVector",
                 [](Material& m, const std::string& name, glm::vec4 v) { m.setVector(name, v); })
         .doc("Sets a four-number property.", {"property", "value"})
         .method("HasProperty",
                 [](const Material& m, const std::string& name) { return m.hasProperty(name); })
-        .doc("True when the property is set.");
+        .doc("True when the property is set.", {"property"});
 }
 
 void bindDrawables(lua::ClassRegistry& classes) {
@@ -147,7 +147,7 @@ void bindRenderTarget(lua::ClassRegistry& classes) {
         .doc("A target of that size from the shared pool.", {"width", "height", "depthBits"})
         .staticFunction("Return",
                         [](RenderTarget* t) { RenderTarget::giveBack(Ref<RenderTarget>(t)); })
-        .doc("Gives a borrowed target back to the pool.");
+        .doc("Gives a borrowed target back to the pool.", {"target"});
 }
 
 }  // namespace
