@@ -29,6 +29,7 @@ protected:
         writeTemplate("car.json", "Car");
         writeTemplate("common.json", "Common");
         writeTemplate("main.json", "MainPanel");
+        writeTemplate("fold.json", "Folded");
         writeSource("red.png", png(2));
         writeSource("blue.png", png(4));
         build(R"({
@@ -37,7 +38,9 @@ protected:
             "ui/ui_main": {"files": [{"file": "main.json", "name": "MainPanel", "type": "template"}],
                            "dependencies": ["ui/common"]},
             "tex/icons": [{"file": "red.png", "name": "Red", "type": "texture"},
-                          {"file": "blue.png", "name": "Blue", "type": "texture"}]})");
+                          {"file": "blue.png", "name": "Blue", "type": "texture"}],
+            "fold/abcdefghijklmnopqrstuvwxyz\u00e9": [{"file": "fold.json",
+                "name": "abcdefghijklmnopqrstuvwxyz\u00e9", "type": "template"}]})");
         initialize();
     }
 
@@ -66,6 +69,28 @@ TEST_F(ResourceManagerTest, ShortNamesResolveThroughTheManifest) {
         EXPECT_EQ(resources_->GetRealAssetPath(name), expected) << name;
     EXPECT_TRUE(log->contains("GetRealAssetPath Error:>>nothing"));
     EXPECT_THROW(resources_->LoadPrefab("nothing", "x", record("x")), std::runtime_error);
+}
+
+// Every ASCII capital folds, 'Z' too; UTF-8 bytes (0x80 and above) stay as
+// they are, so "\xC3\x89" (E acute) names nothing where "\xC3\xA9" (e acute) is stored.
+TEST_F(ResourceManagerTest, AddressesFoldTheWholeAsciiAlphabetAndNothingElse) {
+    const std::string stored = "abcdefghijklmnopqrstuvwxyz\xC3\xA9";
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\xA9";
+    const std::string otherCase = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\x89";
+    engine::log::ScopedCapture log;
+    EXPECT_EQ(resources_->GetRealAssetPath(upper), "fold/" + stored);
+    EXPECT_EQ(resources_->GetRealAssetPath("Fold/" + upper), "fold/" + stored);
+    EXPECT_EQ(resources_->GetRealAssetPath(otherCase), std::nullopt);
+
+    std::vector<std::string> found;
+    resources_->LoadPrefab(
+        "fold/" + stored, std::vector<std::string>{upper, otherCase, stored},
+        [&](Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string&) {
+            for (const auto& object : *objects)
+                found.push_back(object ? object->name() : "none");
+        });
+    settle(6);
+    EXPECT_EQ(found, (std::vector<std::string>{stored, "none", stored}));
 }
 
 TEST_F(ResourceManagerTest, RequestsInOneFrameMergeAndAreServedInCallOrder) {
