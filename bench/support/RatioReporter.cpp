@@ -30,16 +30,21 @@ std::map<std::string, double> figuresOf(const benchmark::BenchmarkReporter::Run&
     return out;
 }
 
-const char* describe(Figure::Kind kind) {
-    switch (kind) {
+// "BM_X/1 cpu 7.3 ms" or "BM_X/64 total_cpu_ns_per_msg 812".
+std::string show(const Figure& figure, double value) {
+    char text[64];
+    switch (figure.kind) {
         case Figure::Kind::RealTime:
-            return "wall";
-        case Figure::Kind::CpuTime:
-            return "cpu";
-        case Figure::Kind::Counter:
+            std::snprintf(text, sizeof text, " wall %.4g ms", value * 1e3);
             break;
+        case Figure::Kind::CpuTime:
+            std::snprintf(text, sizeof text, " cpu %.4g ms", value * 1e3);
+            break;
+        case Figure::Kind::Counter:
+            std::snprintf(text, sizeof text, " %.4g", value);
+            return figure.run + " " + figure.counter + text;
     }
-    return "";
+    return figure.run + text;
 }
 
 }  // namespace
@@ -76,26 +81,16 @@ bool RatioReporter::value(const Figure& figure, double& out) const {
 
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
-    std::FILE* out = stdout;
-    std::fflush(out);
     for (const Ratio& ratio : ratios_) {
         double a = 0, b = 0;
         if (!value(ratio.numerator, a) || !value(ratio.denominator, b) || b == 0) {
-            std::fprintf(out, "ratio %s: not measured in this run\n", ratio.label.c_str());
+            std::printf("ratio %s: not measured in this run\n", ratio.label.c_str());
             continue;
         }
-        const bool times = ratio.numerator.kind != Figure::Kind::Counter;
-        std::fprintf(out, "ratio %s: %.3f  (%s %s %.4g%s, %s %s %.4g%s)\n", ratio.label.c_str(),
-                     a / b, ratio.numerator.run.c_str(),
-                     times ? describe(ratio.numerator.kind) : ratio.numerator.counter.c_str(),
-                     times ? a * 1e3 : a, times ? " ms" : "", ratio.denominator.run.c_str(),
-                     ratio.denominator.kind != Figure::Kind::Counter
-                         ? describe(ratio.denominator.kind)
-                         : ratio.denominator.counter.c_str(),
-                     ratio.denominator.kind != Figure::Kind::Counter ? b * 1e3 : b,
-                     ratio.denominator.kind != Figure::Kind::Counter ? " ms" : "");
+        std::printf("ratio %s: %.3f  (%s, %s)\n", ratio.label.c_str(), a / b,
+                    show(ratio.numerator, a).c_str(), show(ratio.denominator, b).c_str());
     }
-    std::fflush(out);
+    std::fflush(stdout);
 }
 
 int runWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {
