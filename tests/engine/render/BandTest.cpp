@@ -107,6 +107,19 @@ Texture::Pixel expectedBlend(Texture::Pixel src, Texture::Pixel dst, Texture::Pi
     return out;
 }
 
+// One row of random pixels whose alphas repeat `alphas` (random alphas when empty).
+Ref<Texture> randomRow(int width, const std::vector<uint8_t>& alphas, std::mt19937& random) {
+    std::uniform_int_distribution<int> channel(0, 255);
+    auto row = Texture::create(width, 1);
+    for (int x = 0; x < width; ++x) {
+        const uint8_t a = alphas.empty() ? uint8_t(channel(random)) : alphas[x % alphas.size()];
+        row->setPixel(
+            x, 0,
+            {uint8_t(channel(random)), uint8_t(channel(random)), uint8_t(channel(random)), a});
+    }
+    return row;
+}
+
 // Rows of 1 to 9 texels cover the eight- and four-pixel blocks and every
 // length of tail after them; each row holds one class of alpha (clear,
 // opaque, faint, half, nearly opaque) or all of them mixed.
@@ -116,45 +129,39 @@ TEST(RasterizerBlend, EveryPixelOfShortRowsMatchesSourceOver) {
     const Texture::Pixel tints[] = {{255, 255, 255, 255}, {200, 128, 51, 153}};
     constexpr int kTargetWidth = 16, kLeft = 3;
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> channel(0, 255);
+    const auto drawAndCheck = [&](int width, const std::vector<uint8_t>& alphas,
+                                  const Texture::Pixel& tint) {
+        auto sprite = randomRow(width, alphas, random);
+        auto target = randomRow(kTargetWidth, {}, random);
+        std::vector<Texture::Pixel> before;
+        for (int x = 0; x < kTargetWidth; ++x)
+            before.push_back(target->pixel(x, 0));
+        Rasterizer(PixelTarget::of(*target))
+            .drawSpriteRect({kLeft, 0, kLeft + width, 1}, *sprite, {0, 0, width, 1},
+                            glm::vec4(tint[0], tint[1], tint[2], tint[3]) / 255.0f);
+        for (int x = 0; x < kTargetWidth; ++x) {
+            const bool covered = x >= kLeft && x < kLeft + width;
+            const Texture::Pixel want =
+                covered ? expectedBlend(sprite->pixel(x - kLeft, 0), before[x], tint) : before[x];
+            const Texture::Pixel got = target->pixel(x, 0);
+            EXPECT_EQ(Rgba({got[0], got[1], got[2], got[3]}),
+                      Rgba({want[0], want[1], want[2], want[3]}))
+                << "pixel " << x << (covered ? "" : " (not covered)");
+        }
+    };
     const bool wideAvailable = Rasterizer::setWideBlending(true);
     for (bool wide : {true, false}) {
         if (wide && !wideAvailable) continue;
         Rasterizer::setWideBlending(wide);
-        for (int width = 1; width <= 9; ++width) {
-            for (const auto& alphas : alphaClasses) {
+        for (int width = 1; width <= 9; ++width)
+            for (const auto& alphas : alphaClasses)
                 for (const Texture::Pixel& tint : tints) {
-                    auto sprite = Texture::create(width, 1);
-                    for (int x = 0; x < width; ++x)
-                        sprite->setPixel(x, 0,
-                                         {uint8_t(channel(random)), uint8_t(channel(random)),
-                                          uint8_t(channel(random)), alphas[x % alphas.size()]});
-                    auto target = Texture::create(kTargetWidth, 1);
-                    for (int x = 0; x < kTargetWidth; ++x)
-                        target->setPixel(x, 0,
-                                         {uint8_t(channel(random)), uint8_t(channel(random)),
-                                          uint8_t(channel(random)), uint8_t(channel(random))});
-                    std::vector<Texture::Pixel> before;
-                    for (int x = 0; x < kTargetWidth; ++x)
-                        before.push_back(target->pixel(x, 0));
-                    Rasterizer raster(PixelTarget::of(*target));
-                    raster.drawSpriteRect({kLeft, 0, kLeft + width, 1}, *sprite, {0, 0, width, 1},
-                                          glm::vec4(tint[0], tint[1], tint[2], tint[3]) / 255.0f);
-                    for (int x = 0; x < kTargetWidth; ++x) {
-                        const bool covered = x >= kLeft && x < kLeft + width;
-                        const Texture::Pixel want =
-                            covered ? expectedBlend(sprite->pixel(x - kLeft, 0), before[x], tint)
-                                    : before[x];
-                        const Texture::Pixel got = target->pixel(x, 0);
-                        EXPECT_EQ(Rgba({got[0], got[1], got[2], got[3]}),
-                                  Rgba({want[0], want[1], want[2], want[3]}))
-                            << "width " << width << " pixel " << x << " alpha "
-                            << int(sprite->pixel(std::clamp(x - kLeft, 0, width - 1), 0)[3])
-                            << " tint alpha " << int(tint[3]) << (wide ? " wide" : " narrow");
-                    }
+                    SCOPED_TRACE(::testing::Message()
+                                 << "width " << width << ", first alpha " << int(alphas[0])
+                                 << ", tint alpha " << int(tint[3])
+                                 << (wide ? ", wide" : ", narrow"));
+                    drawAndCheck(width, alphas, tint);
                 }
-            }
-        }
     }
     Rasterizer::setWideBlending(true);
 }
