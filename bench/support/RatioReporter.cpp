@@ -1,6 +1,10 @@
 #include "RatioReporter.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <ostream>
+#include <utility>
 
 namespace benchsupport {
 namespace {
@@ -30,24 +34,40 @@ std::map<std::string, double> figuresOf(const benchmark::BenchmarkReporter::Run&
     return out;
 }
 
+// Seconds in the largest unit that keeps the figure at 1 or more.
+std::string seconds(double value) {
+    const std::pair<double, const char*> units[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "us"}};
+    char text[32];
+    for (const auto& [size, name] : units) {
+        if (value >= size) {
+            std::snprintf(text, sizeof text, "%.4g %s", value / size, name);
+            return text;
+        }
+    }
+    std::snprintf(text, sizeof text, "%.4g ns", value * 1e9);
+    return text;
+}
+
 // "BM_X/1 cpu 7.3 ms" or "BM_X/64 total_cpu_ns_per_msg 812".
 std::string show(const Figure& figure, double value) {
-    char text[64];
     switch (figure.kind) {
         case Figure::Kind::RealTime:
-            std::snprintf(text, sizeof text, " wall %.4g ms", value * 1e3);
-            break;
+            return figure.run + " wall " + seconds(value);
         case Figure::Kind::CpuTime:
-            std::snprintf(text, sizeof text, " cpu %.4g ms", value * 1e3);
-            break;
+            return figure.run + " cpu " + seconds(value);
         case Figure::Kind::Counter:
-            std::snprintf(text, sizeof text, " %.4g", value);
-            return figure.run + " " + figure.counter + text;
+            break;
     }
-    return figure.run + text;
+    char text[32];
+    std::snprintf(text, sizeof text, " %.4g", value);
+    return figure.run + " " + figure.counter + text;
 }
 
 }  // namespace
+
+RatioReporter::RatioReporter(std::vector<Ratio> ratios)
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular),
+      ratios_(std::move(ratios)) {}
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
@@ -81,16 +101,20 @@ bool RatioReporter::value(const Figure& figure, double& out) const {
 
 void RatioReporter::Finalize() {
     ConsoleReporter::Finalize();
+    std::ostream& out = GetOutputStream();
     for (const Ratio& ratio : ratios_) {
         double a = 0, b = 0;
+        out << "ratio " << ratio.label << ": ";
         if (!value(ratio.numerator, a) || !value(ratio.denominator, b) || b == 0) {
-            std::printf("ratio %s: not measured in this run\n", ratio.label.c_str());
+            out << "not measured in this run\n";
             continue;
         }
-        std::printf("ratio %s: %.3f  (%s, %s)\n", ratio.label.c_str(), a / b,
-                    show(ratio.numerator, a).c_str(), show(ratio.denominator, b).c_str());
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%.3f", a / b);
+        out << figure << "  (" << show(ratio.numerator, a) << ", " << show(ratio.denominator, b)
+            << ")\n";
     }
-    std::fflush(stdout);
+    out.flush();
 }
 
 int runWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {

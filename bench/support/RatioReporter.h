@@ -29,7 +29,8 @@ struct Ratio {
 // --benchmark_report_aggregates_only), else the mean of its repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
+    // Colour only on a terminal, so redirected output stays plain text.
+    explicit RatioReporter(std::vector<Ratio> ratios);
 
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
