@@ -24,10 +24,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/scene/GameObject.h"
+#include "engine/render/SpriteDrawable.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 #if CITY_WITH_SDL
 #include <SDL.h>
@@ -87,14 +87,14 @@ double processCpuSeconds() {
 class EngineScene {
 public:
     explicit EngineScene(int threads) {
-        runtime_.screen().setSize(kWidth, kHeight);
+        runtime_.display().setSize(kWidth, kHeight);
         render_ = std::make_unique<engine::RenderSystem>(runtime_);
         if (threads > 0) render_->setRenderThreads(threads);
-        auto& object = engine::GameObject::create("Camera");
-        object.transform().setPosition({0, 0, -10});
+        auto& object = engine::SceneObject::create("Camera");
+        object.placement().setPosition({0, 0, -10});
         auto& camera = object.addComponent<engine::Camera>();
         camera.setOrthographic(true);
-        camera.setOrthographicSize(kHeight / 2.0f / engine::SpriteRenderer::kPixelsPerUnit);
+        camera.setOrthographicSize(kHeight / 2.0f / engine::SpriteDrawable::kPixelsPerUnit);
         camera.setBackgroundColor({49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 1.0f});
         engine::Image image;
         image.width = image.height = kSize;
@@ -104,11 +104,11 @@ public:
         auto texture = engine::Texture::create(std::move(image));
         // Pivot at the top-left corner, so an object's position is where SDL puts the rectangle.
         auto sprite = engine::Sprite::create(texture, {0, 0, kSize, kSize}, {0, 0});
-        const float ppu = engine::SpriteRenderer::kPixelsPerUnit;
+        const float ppu = engine::SpriteDrawable::kPixelsPerUnit;
         for (auto [x, y] : positions()) {
-            auto& s = engine::GameObject::create("sprite");
-            s.transform().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
-            s.addComponent<engine::SpriteRenderer>().sprite = sprite;
+            auto& s = engine::SceneObject::create("sprite");
+            s.placement().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
+            s.addComponent<engine::SpriteDrawable>().sprite = sprite;
         }
     }
     ~EngineScene() {
@@ -142,9 +142,9 @@ BENCHMARK(BM_EngineFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 // A reduced-resolution camera's image (0.7 of the frame) scaled up to the frame.
 void BM_BlitUpscale(benchmark::State& state) {
     engine::Runtime runtime;
-    runtime.screen().setSize(kWidth, kHeight);
+    runtime.display().setSize(kWidth, kHeight);
     engine::RenderSystem render(runtime);
-    auto small = engine::RenderTexture::create(kWidth * 7 / 10, kHeight * 7 / 10, 24);
+    auto small = engine::RenderTarget::create(kWidth * 7 / 10, kHeight * 7 / 10, 24);
     for (auto _ : state) {
         engine::Graphics::blit(*small, nullptr);
         benchmark::DoNotOptimize(render.screen().pixels().data());
