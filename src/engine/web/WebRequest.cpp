@@ -1,6 +1,7 @@
 #include "engine/web/WebRequest.h"
 
 #include "engine/web/Transfer.h"
+#include "engine/web/WebSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,27 @@
 namespace engine {
 namespace {
 
-constexpr long kFirstErrorStatus = 400;
+bool isSuccessStatus(long code) {
+    return code >= 200 && code <= 299;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::uint64_t> parseLength(const std::string& text) {
+    if (text.empty() || text.size() > 19) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -58,6 +79,22 @@ WebRequest::~WebRequest() = default;
 
 void WebRequest::requireUnsent(const char* setting) const {
     if (sent_) throw std::logic_error(std::string(setting) + " set after sending: " + url_);
+}
+
+void WebRequest::setKind(WebKind kind) {
+    requireUnsent("kind");
+    kind_ = kind;
+}
+
+void WebRequest::setLimits(const WebLimits& limits) {
+    requireUnsent("limits");
+    limits_ = limits;
+}
+
+WebLimits WebRequest::limits() const {
+    WebLimits limits = limits_ ? *limits_ : WebSettings::instance().limits(kind_);
+    if (timeout_.count() > 0) limits.overall = timeout_;
+    return limits;
 }
 
 void WebRequest::setTimeout(std::chrono::milliseconds timeout) {
@@ -119,6 +156,7 @@ float WebRequest::uploadProgress() const {
 
 void WebRequest::markSent(std::shared_ptr<Transfer> transfer) {
     sent_ = true;
+    answeredWithoutTransfer_ = !transfer;
     transfer_ = std::move(transfer);
 }
 
@@ -126,6 +164,10 @@ void WebRequest::receiveStatus(long code, std::string statusLine, WebHeaders hea
     responseCode_ = code;
     statusLine_ = std::move(statusLine);
     responseHeaders_ = std::move(headers);
+    if (!handler_ || !isSuccessStatus(code)) return;
+    // The transfer refuses a length above the cap, so this never reserves more.
+    const auto length = parseLength(responseHeader("Content-Length"));
+    if (length && *length <= limits().maxBodyBytes) handler_->expectLength(*length);
 }
 
 void WebRequest::receiveBody(std::span<const uint8_t> bytes) {
@@ -146,9 +188,14 @@ void WebRequest::finish(std::optional<std::string> transportError) {
     if (isDone()) return;
     transfer_.reset();
     if (transportError) return fail(WebResult::ConnectionError, std::move(*transportError));
-    if (responseCode_ >= kFirstErrorStatus) {
-        return fail(WebResult::ProtocolError,
-                    statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_);
+    // Local files have no status; every web answer but a 2xx one is a failure,
+    // a redirect that was not followed (no Location, too many hops) included.
+    const bool local = responseCode_ == 0 && startsWithNoCase(url_, "file:");
+    if (!answeredWithoutTransfer_ && !local && !isSuccessStatus(responseCode_)) {
+        std::string text =
+            statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_;
+        if (responseCode_ >= 300 && responseCode_ <= 399) text += " (redirect not followed)";
+        return fail(WebResult::ProtocolError, std::move(text));
     }
     std::string handlerError = handler_ ? handler_->finish(*this) : std::string();
     if (handler_) handler_->done_ = true;
@@ -160,7 +207,10 @@ void WebRequest::finish(std::optional<std::string> transportError) {
 void WebRequest::fail(WebResult result, std::string error) {
     result_ = result;
     error_ = std::move(error);
-    if (handler_) handler_->done_ = true;
+    if (handler_) {
+        handler_->abandon();
+        handler_->done_ = true;
+    }
     complete();
 }
 
