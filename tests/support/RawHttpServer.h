@@ -144,6 +144,21 @@ private:
     std::vector<std::thread> connections_;  // acceptor thread only, joined after it
 };
 
+// A port on 127.0.0.1 that was just free and now has nobody listening.
+inline int closedPort() {
+    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("cannot bind a loopback port");
+    }
+    ::close(socket);
+    return ntohs(address.sin_port);
+}
+
 // A loopback port whose listener never accepts and whose queue is full, so a
 // connection attempt gets no answer at all (a dead host, without the network).
 class UnansweredPort {

@@ -6,6 +6,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/DownloadHandlerTexture.h"
+#include "support/ZipDamage.h"
 
 #include <unistd.h>
 
@@ -33,27 +34,6 @@ std::vector<uint8_t> carBundle(const std::string& colour = "red") {
     AssetEntry note{"note", AssetType::TextAsset, "", nlohmann::json::object()};
     writer.add(note, bytesOf(noteText(colour)), &error);
     return writer.finish(&error);
-}
-
-uint32_t le32(const std::vector<uint8_t>& bytes, size_t at) {
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
-}
-
-// Flips a byte in the middle of the compressed data of zip entry `entry`: the
-// archive and its index stay readable, only that entry fails its CRC.
-std::vector<uint8_t> flipInsideEntry(std::vector<uint8_t> bytes, const std::string& entry) {
-    for (size_t at = 0; at + 30 + entry.size() <= bytes.size(); ++at) {
-        if (le32(bytes, at) != 0x04034b50) continue;
-        const size_t nameLength = bytes[at + 26] | bytes[at + 27] << 8;
-        const size_t extraLength = bytes[at + 28] | bytes[at + 29] << 8;
-        if (std::string(bytes.begin() + at + 30, bytes.begin() + at + 30 + nameLength) != entry)
-            continue;
-        const size_t data = at + 30 + nameLength + extraLength;
-        bytes[data + le32(bytes, at + 18) / 2] ^= 0x5a;
-        return bytes;
-    }
-    ADD_FAILURE() << "no entry " << entry;
-    return bytes;
 }
 
 Image picture() {
@@ -241,8 +221,8 @@ TEST_F(DownloadHandlersTest, DamagedCacheFileIsDroppedAndDownloadedAgainOnce) {
     };
     const Case cases[] = {
         {"truncated, by version", bytesOf("truncated zip"), Key(3u)},
-        {"CRC error, by version", flipInsideEntry(bundle, "data/note"), Key(3u)},
-        {"CRC error, by manifest hash", flipInsideEntry(bundle, "data/note"),
+        {"CRC error, by version", ::test::flipInsideZipEntry(bundle, "data/note"), Key(3u)},
+        {"CRC error, by manifest hash", ::test::flipInsideZipEntry(bundle, "data/note"),
          Key(ManifestTable::contentHash(bundle))},
     };
     for (const auto& c : cases) {
@@ -278,7 +258,7 @@ TEST_F(DownloadHandlersTest, DownloadThatFailsItsChecksIsNeitherUsedNorCached) {
         Key key;
     };
     const Case cases[] = {
-        {"CRC error, by version", flipInsideEntry(bundle, "data/note"), Key(4u)},
+        {"CRC error, by version", ::test::flipInsideZipEntry(bundle, "data/note"), Key(4u)},
         {"another build than the manifest's", carBundle("blue"),
          Key(ManifestTable::contentHash(bundle))},
     };
