@@ -68,20 +68,20 @@ protected:
         };
         server_.Get("/streamingassets/model/car", serveCar);
         server_.Get("/streamingassets/extra/car", serveCar);
-        server_.Get("/streamingassets/model/endless", [this](const httplib::Request&,
-                                                             httplib::Response& res) {
-            ++hits_;
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [](size_t, httplib::DataSink& sink) {
-                                                 static const std::string piece(64 * 1024, 'x');
-                                                 return sink.write(piece.data(), piece.size());
-                                             });
-        });
-        server_.Get("/streamingassets/model/moved", [this](const httplib::Request&,
-                                                           httplib::Response& res) {
-            ++hits_;
-            res.status = 302;
-        });
+        server_.Get("/streamingassets/model/endless",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        ++hits_;
+                        res.set_chunked_content_provider(
+                            "application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                                static const std::string piece(64 * 1024, 'x');
+                                return sink.write(piece.data(), piece.size());
+                            });
+                    });
+        server_.Get("/streamingassets/model/moved",
+                    [this](const httplib::Request&, httplib::Response& res) {
+                        ++hits_;
+                        res.status = 302;
+                    });
         server_.Get("/streamingassets/model/stale",
                     [this](const httplib::Request&, httplib::Response& res) {
                         ++hits_;
@@ -164,8 +164,8 @@ TEST_F(WebBundleLimitsTest, HostileAnswersFailTheLoadOnceAndCacheNothing) {
         while (c.send("x") && c.pause(50ms)) {
         }
     });
-    const std::string silentPath = "http://127.0.0.1:" + std::to_string(silent.port()) +
-                                   "/StreamingAssets/model/silent?ver=2";
+    const std::string silentPath =
+        "http://127.0.0.1:" + std::to_string(silent.port()) + "/StreamingAssets/model/silent?ver=2";
     const std::string hugePath = "http://127.0.0.1:" + std::to_string(hugeAnnounced.port()) +
                                  "/StreamingAssets/model/huge?ver=2";
     struct Case {
@@ -230,9 +230,9 @@ TEST(BundleVersionTest, VersionsAreTakenWholeOrRefused) {
         std::optional<uint32_t> version;
     };
     const Case cases[] = {
-        {"0", 0u},           {"12", 12u},      {"4294967295", 4294967295u},
-        {"4294967296", {}},  {"4294967299", {}}, {"-1", {}},
-        {"", {}},            {"12abc", {}},    {"99999999999999999999", {}},
+        {"0", 0u},          {"12", 12u},        {"4294967295", 4294967295u},
+        {"4294967296", {}}, {"4294967299", {}}, {"-1", {}},
+        {"", {}},           {"12abc", {}},      {"99999999999999999999", {}},
     };
     for (const Case& c : cases) {
         std::string bundle = "http://h/StreamingAssets/model/car?ver=" + c.query;

@@ -13,8 +13,7 @@ namespace test {
 inline std::vector<uint8_t> flipInsideZipEntry(std::vector<uint8_t> bytes,
                                                const std::string& entryPrefix) {
     auto le32 = [&](size_t at) {
-        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-               uint32_t(bytes[at + 3]) << 24;
+        return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
     };
     auto le16 = [&](size_t at) { return size_t(bytes[at] | bytes[at + 1] << 8); };
     for (size_t at = 0; at + 30 <= bytes.size(); ++at) {

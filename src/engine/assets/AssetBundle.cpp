@@ -81,7 +81,7 @@ Ref<AssetBundle> AssetBundle::loadFromMemory(Bytes bytes) {
 }
 
 Ref<AssetBundle> AssetBundle::fromArchive(std::unique_ptr<BundleArchive> archive,
-                                         const std::string& origin) {
+                                          const std::string& origin) {
     return open(std::move(archive), origin, "no archive");
 }
 

@@ -2,8 +2,8 @@
 
 #include "engine/assets/BundleIndex.h"
 
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>

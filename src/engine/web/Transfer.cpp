@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include <stdexcept>
 #include <strings.h>
+#include <stdexcept>
 
 namespace engine {
 namespace {
@@ -99,8 +99,7 @@ void Transfer::configure(const WebRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile().empty())
         curl_easy_setopt(easy_, CURLOPT_CAINFO, request.caFile().c_str());
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(limits_.connect.count()));
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits_.lowSpeedBytes));
     curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(limits_.lowSpeedWindow.count()));
@@ -246,8 +245,9 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* self) {
 
 bool Transfer::acceptBody(size_t length) {
     if (limits_.maxBodyBytes - std::min(limits_.maxBodyBytes, bodyBytes_) < length) {
-        limitError_ = fmt::format("{} request stopped by the size cap ({} bytes): the body is longer",
-                                  kindName_, limits_.maxBodyBytes);
+        limitError_ =
+            fmt::format("{} request stopped by the size cap ({} bytes): the body is longer",
+                        kindName_, limits_.maxBodyBytes);
         return false;
     }
     bodyBytes_ += length;

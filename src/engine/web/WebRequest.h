@@ -23,7 +23,8 @@ enum class WebMethod { Get, Head, Post };
 enum class WebResult {
     InProgress,
     Success,
-    // No usable answer: refused, unresolved, timed out, TLS failure, aborted.
+    // No usable answer: refused, unresolved, a time or size limit reached, TLS
+    // failure, aborted.
     ConnectionError,
     // The server answered with a status other than 2xx (a redirect that was
     // not followed included).

@@ -152,7 +152,8 @@ TEST(BundleCache, AFailedStoreLogsItsOwnReason) {
     EXPECT_FALSE(cache.store("ui/main", "v1", {1, 2, 3}));
     ASSERT_EQ(capture->texts().size(), 1u);
     const std::string text = capture->texts().front();
-    EXPECT_TRUE(text.starts_with("BundleCache: cannot store " + cache.pathOf("ui/main", "v1").string()))
+    EXPECT_TRUE(
+        text.starts_with("BundleCache: cannot store " + cache.pathOf("ui/main", "v1").string()))
         << text;
     EXPECT_FALSE(text.ends_with(": Success")) << text;
     size_t files = 0;

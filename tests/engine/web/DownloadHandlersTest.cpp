@@ -233,18 +233,21 @@ TEST_F(DownloadHandlersTest, DamagedCacheFileIsDroppedAndDownloadedAgainOnce) {
                                          : std::get<std::string>(c.key);
         ASSERT_TRUE(cache->store(kBundleName, cacheKey, c.stored)) << c.name;
         log::ScopedCapture log;
-        auto request = fetchBundle(path, std::visit(
-                                             [&](const auto& k) {
-                                                 return std::make_unique<DownloadHandlerAssetBundle>(
-                                                     cache, kBundleName, k);
-                                             },
-                                             c.key));
+        auto request =
+            fetchBundle(path, std::visit(
+                                  [&](const auto& k) {
+                                      return std::make_unique<DownloadHandlerAssetBundle>(
+                                          cache, kBundleName, k);
+                                  },
+                                  c.key));
         EXPECT_EQ(request->result(), WebResult::Success) << c.name << request->error();
         EXPECT_FALSE(bundleHandler(request).fromCache()) << c.name;
         EXPECT_EQ(noteOf(request), noteText("red")) << c.name;
         EXPECT_EQ(hits[path], 1) << c.name;
         EXPECT_EQ(cache->load(kBundleName, cacheKey), bundle) << c.name << ": the good copy";
-        EXPECT_EQ(linesStartingWith(*log, "BundleCache: dropping the damaged cached bundle model/car"), 1u)
+        EXPECT_EQ(
+            linesStartingWith(*log, "BundleCache: dropping the damaged cached bundle model/car"),
+            1u)
             << c.name;
     }
 }
@@ -266,12 +269,13 @@ TEST_F(DownloadHandlersTest, DownloadThatFailsItsChecksIsNeitherUsedNorCached) {
         cache->clear();
         hits[path] = 0;
         serveCar(c.served);
-        auto request = fetchBundle(path, std::visit(
-                                             [&](const auto& k) {
-                                                 return std::make_unique<DownloadHandlerAssetBundle>(
-                                                     cache, kBundleName, k);
-                                             },
-                                             c.key));
+        auto request =
+            fetchBundle(path, std::visit(
+                                  [&](const auto& k) {
+                                      return std::make_unique<DownloadHandlerAssetBundle>(
+                                          cache, kBundleName, k);
+                                  },
+                                  c.key));
         EXPECT_EQ(request->result(), WebResult::DataProcessingError) << c.name;
         EXPECT_NE(request->error().find("is damaged"), std::string::npos) << request->error();
         EXPECT_FALSE(bundleHandler(request).assetBundle()) << c.name;

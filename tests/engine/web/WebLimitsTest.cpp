@@ -164,8 +164,9 @@ TEST_F(WebLimitsTest, OnlyA2xxAnswerIsAResult) {
     };
     const Case cases[] = {
         {"/found-nowhere", WebResult::ProtocolError, "HTTP/1.1 302 Found (redirect not followed)"},
-        {"/not-modified", WebResult::ProtocolError, "HTTP/1.1 304 Not Modified (redirect not "
-                                                    "followed)"},
+        {"/not-modified", WebResult::ProtocolError,
+         "HTTP/1.1 304 Not Modified (redirect not "
+         "followed)"},
         {"/no-content", WebResult::Success, ""},
     };
     for (const Case& c : cases) {
