@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <optional>
 
 #include "engine/web/WebRequest.h"
 
@@ -15,16 +14,6 @@ fs::path temporaryBeside(const fs::path& file) {
     static std::atomic<unsigned> counter{0};
     return file.parent_path() / ("." + file.filename().string() + ".part-" +
                                  std::to_string(::getpid()) + "-" + std::to_string(counter++));
-}
-
-std::optional<std::uint64_t> parseLength(const std::string& text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
 }
 
 }  // namespace
@@ -67,7 +56,7 @@ std::string FileDownloadHandler::checkAnswer(const engine::WebRequest& request) 
     // A body without a length that ends early on a clean close cannot be told
     // from a whole one; stalls end in the time limits, and the rename rule
     // keeps such a transfer off the destination whenever it fails.
-    const auto length = parseLength(request.responseHeader("Content-Length"));
+    const auto length = request.announcedLength();
     if (length && *length != written_) {
         return std::to_string(written_) + " of " + std::to_string(*length) +
                " bytes arrived from " + request.url();

@@ -193,7 +193,7 @@ TEST_F(UpdateDownloadTest, AFailedDownloadLeavesTheOldDestinationAsItWas) {
         {"404", server.url("/missing"), "404 Not Found"},
         {"304", server.url("/not-modified"), "304 Not Modified"},
         {"204", server.url("/no-content"), "answered without content"},
-        {"302 without Location", server.url("/found-nowhere"), "(redirect not followed)"},
+        {"302 without Location", server.url("/found-nowhere"), "(not followed)"},
         {"cut short of its length", cutShort.url("/file.bin"), "1408 bytes remaining"},
         {"never answered", silent.url("/file.bin"), "stopped by the low-speed limit"},
         {"endless body", server.url("/endless"), "stopped by the size cap (1048576 bytes)"},

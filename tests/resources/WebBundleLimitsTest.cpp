@@ -180,7 +180,7 @@ TEST_F(WebBundleLimitsTest, HostileAnswersFailTheLoadOnceAndCacheNothing) {
          "10737418240 bytes"},
         {address("model/endless?ver=2"), "model/endless",
          "bundle request stopped by the size cap (262144 bytes): the body is longer"},
-        {address("model/moved?ver=2"), "model/moved", "302 Found (redirect not followed)"},
+        {address("model/moved?ver=2"), "model/moved", "302 Found (not followed)"},
         {address("model/stale?ver=2"), "model/stale", "304 Not Modified"},
     };
     for (const Case& c : cases) {

@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include <strings.h>
 #include <stdexcept>
 
 namespace engine {
@@ -37,20 +36,6 @@ long parseStatus(std::string_view line) {
     for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
         code = code * 10 + (line[i] - '0');
     return code;
-}
-
-std::optional<std::uint64_t> contentLength(const WebHeaders& headers) {
-    for (const auto& [name, value] : headers) {
-        if (name.size() != 14 || strncasecmp(name.c_str(), "Content-Length", 14) != 0) continue;
-        if (value.empty() || value.size() > 19) return std::nullopt;
-        std::uint64_t length = 0;
-        for (char c : value) {
-            if (c < '0' || c > '9') return std::nullopt;
-            length = length * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        return length;
-    }
-    return std::nullopt;
 }
 
 // A status whose body is the answer, not a step towards it.
@@ -268,7 +253,7 @@ bool Transfer::headerLine(std::string_view line) {
     }
     if (line.empty()) {
         if (readingStatus_ == 0) return true;
-        const auto announced = contentLength(readingHeaders_);
+        const auto announced = WebRequest::contentLengthOf(readingHeaders_);
         {
             std::lock_guard lock(mutex_);
             pending_.status = readingStatus_;

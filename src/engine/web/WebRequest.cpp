@@ -22,16 +22,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
            });
 }
 
-std::optional<std::uint64_t> parseLength(const std::string& text) {
-    if (text.empty() || text.size() > 19) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
-}
-
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) ==
@@ -144,6 +134,21 @@ std::string WebRequest::responseHeader(std::string_view name) const {
     return {};
 }
 
+std::optional<std::uint64_t> WebRequest::contentLengthOf(const WebHeaders& headers) {
+    for (const auto& [name, value] : headers) {
+        if (!equalsIgnoreCase(name, "Content-Length")) continue;
+        // At most 19 digits, so the value never overflows.
+        if (value.empty() || value.size() > 19) return std::nullopt;
+        std::uint64_t length = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9') return std::nullopt;
+            length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return length;
+    }
+    return std::nullopt;
+}
+
 float WebRequest::downloadProgress() const {
     if (isDone()) return 1.0f;
     return ratio(static_cast<std::int64_t>(downloadedBytes_), downloadTotal_);
@@ -166,7 +171,7 @@ void WebRequest::receiveStatus(long code, std::string statusLine, WebHeaders hea
     responseHeaders_ = std::move(headers);
     if (!handler_ || !isSuccessStatus(code)) return;
     // The transfer refuses a length above the cap, so this never reserves more.
-    const auto length = parseLength(responseHeader("Content-Length"));
+    const auto length = announcedLength();
     if (length && *length <= limits().maxBodyBytes) handler_->expectLength(*length);
 }
 
@@ -194,7 +199,7 @@ void WebRequest::finish(std::optional<std::string> transportError) {
     if (!answeredWithoutTransfer_ && !local && !isSuccessStatus(responseCode_)) {
         std::string text =
             statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_;
-        if (responseCode_ >= 300 && responseCode_ <= 399) text += " (redirect not followed)";
+        if (responseCode_ >= 300 && responseCode_ <= 399) text += " (not followed)";
         return fail(WebResult::ProtocolError, std::move(text));
     }
     std::string handlerError = handler_ ? handler_->finish(*this) : std::string();

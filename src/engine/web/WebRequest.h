@@ -95,6 +95,11 @@ public:
     const WebHeaders& responseHeaders() const { return responseHeaders_; }
     // Case-insensitive; empty when the header is missing.
     std::string responseHeader(std::string_view name) const;
+    // The "Content-Length" of the answer; none when missing or not a number.
+    std::optional<std::uint64_t> announcedLength() const {
+        return contentLengthOf(responseHeaders_);
+    }
+    static std::optional<std::uint64_t> contentLengthOf(const WebHeaders& headers);
     std::uint64_t downloadedBytes() const { return downloadedBytes_; }
     float downloadProgress() const;
     float uploadProgress() const;

@@ -163,10 +163,8 @@ TEST_F(WebLimitsTest, OnlyA2xxAnswerIsAResult) {
         std::string error;
     };
     const Case cases[] = {
-        {"/found-nowhere", WebResult::ProtocolError, "HTTP/1.1 302 Found (redirect not followed)"},
-        {"/not-modified", WebResult::ProtocolError,
-         "HTTP/1.1 304 Not Modified (redirect not "
-         "followed)"},
+        {"/found-nowhere", WebResult::ProtocolError, "HTTP/1.1 302 Found (not followed)"},
+        {"/not-modified", WebResult::ProtocolError, "HTTP/1.1 304 Not Modified (not followed)"},
         {"/no-content", WebResult::Success, ""},
     };
     for (const Case& c : cases) {
