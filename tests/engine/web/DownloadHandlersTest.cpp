@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <fstream>
+
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -33,6 +35,26 @@ std::vector<uint8_t> carBundle(const std::string& colour = "red") {
     std::string error;
     AssetEntry note{"note", AssetType::TextAsset, "", nlohmann::json::object()};
     writer.add(note, bytesOf(noteText(colour)), &error);
+    return writer.finish(&error);
+}
+
+size_t residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t total = 0, resident = 0;
+    statm >> total >> resident;
+    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// One large entry stored as it is (textures are not deflated), so the bundle
+// is as large as its content.
+std::vector<uint8_t> largeBundle(size_t size) {
+    BundleWriter writer("model/large");
+    std::string error;
+    std::vector<uint8_t> content(size);
+    for (size_t i = 0; i < size; ++i)
+        content[i] = static_cast<uint8_t>((i * 131) ^ (i >> 9));
+    writer.add({"atlas", AssetType::Texture, "", nlohmann::json::object()}, std::move(content),
+               &error);
     return writer.finish(&error);
 }
 
@@ -283,6 +305,27 @@ TEST_F(DownloadHandlersTest, DownloadThatFailsItsChecksIsNeitherUsedNorCached) {
             << c.name;
         EXPECT_EQ(hits[path], 1) << c.name << ": fetched once, not again and again";
     }
+}
+
+TEST_F(DownloadHandlersTest, ADownloadedBundleIsHeldInMemoryOnce) {
+    const std::vector<uint8_t> large = largeBundle(24 << 20);
+    serve("/StreamingAssets/model/large", large, "application/octet-stream");
+    const size_t before = residentBytes();
+    size_t peak = before;
+    auto request = WebRequest::get(server.url("/StreamingAssets/model/large"));
+    request->setKind(WebKind::Bundle);
+    request->setDownloadHandler(
+        std::make_unique<DownloadHandlerAssetBundle>(cache, "model/large", uint32_t{1}));
+    client.send(request);
+    ASSERT_TRUE(pumpUntil([&] {
+        peak = std::max(peak, residentBytes());
+        return request->isDone();
+    }));
+    ASSERT_EQ(request->result(), WebResult::Success) << request->error();
+    EXPECT_EQ(cache->load("model/large", BundleCache::versionKey(1)), large);
+    // The body, the bytes in flight and the server's send buffers; no copies.
+    EXPECT_LT(peak - before, large.size() * 3 / 2) << "grew by " << (peak - before);
+    bundleHandler(request).assetBundle()->unload(true);
 }
 
 TEST_F(DownloadHandlersTest, BundleWithoutAKeyIsNotCached) {
