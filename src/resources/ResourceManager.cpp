@@ -186,7 +186,9 @@ void ResourceManager::LoadAsset(AssetType type, const std::string& abName,
     if (isWebAb) {
         try {
             ParseBundleName(isWebAb, name, verCode, url);
-            if (!isUsableBundlePath(name))
+            // Outside the content root the whole address is the key.
+            const bool keyedByPath = name != url;
+            if (keyedByPath ? !isUsableBundlePath(name) : name.empty())
                 throw std::invalid_argument("bundle address names no bundle: " + abName);
         } catch (const std::invalid_argument& e) {
             engine::log::error("{}", e.what());

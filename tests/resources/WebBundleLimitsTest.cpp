@@ -10,6 +10,7 @@
 #include "engine/assets/ManifestTable.h"
 #include "engine/web/WebSettings.h"
 #include "engine/web/WebSystem.h"
+#include "resources/BundleUri.h"
 #include "support/RawHttpServer.h"
 #include "support/ZipDamage.h"
 
@@ -68,6 +69,7 @@ protected:
         };
         server_.Get("/streamingassets/model/car", serveCar);
         server_.Get("/streamingassets/extra/car", serveCar);
+        server_.Get("/elsewhere/car", serveCar);
         server_.Get("/streamingassets/model/endless",
                     [this](const httplib::Request&, httplib::Response& res) {
                         ++hits_;
@@ -283,6 +285,12 @@ TEST_F(WebBundleLimitsTest, ABundleTheManifestDoesNotListIsServedButNotCached) {
     EXPECT_TRUE(fs::is_empty(resources_->bundleCache().directory(), ignored) ||
                 !fs::exists(resources_->bundleCache().directory()))
         << "no entry and no empty folder";
+}
+
+TEST_F(WebBundleLimitsTest, AnAddressOutsideTheContentRootIsKeyedByItself) {
+    const std::string url = "http://127.0.0.1:" + std::to_string(port_) + "/elsewhere/car?ver=3";
+    EXPECT_EQ(load(url), "load:car");
+    EXPECT_TRUE(isLoaded(BundleUri::toLower(url.substr(0, url.find('?')))));
 }
 
 TEST_F(WebBundleLimitsTest, AnEndlessBodyEndsAtTheCapInBoundedMemory) {
