@@ -9,7 +9,7 @@ namespace engine {
 enum class WebKind { General, Bundle, Download, Picture, Translation };
 
 // Bounds of one request. A request that reaches one fails with an error text
-// that names it.
+// that names it. A zero window or overall limit switches that limit off.
 struct WebLimits {
     // Until the connection to the server stands.
     std::chrono::milliseconds connect{15000};
