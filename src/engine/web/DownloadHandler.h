@@ -36,7 +36,7 @@ public:
     // body); what was received is not a result.
     virtual void abandon() {}
 
-    bool isDone() const { return done_; }
+    bool done() const { return done_; }
 
 private:
     friend class WebRequest;

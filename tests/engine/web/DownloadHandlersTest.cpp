@@ -2,7 +2,7 @@
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/ManifestTable.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/Runtime.h"
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/DownloadHandlerTexture.h"
@@ -33,7 +33,7 @@ std::string noteText(const std::string& colour) {
 std::vector<uint8_t> carBundle(const std::string& colour = "red") {
     BundleWriter writer(kBundleName);
     std::string error;
-    AssetEntry note{"note", AssetType::TextAsset, "", nlohmann::json::object()};
+    AssetEntry note{"note", AssetType::TextFile, "", nlohmann::json::object()};
     writer.add(note, bytesOf(noteText(colour)), &error);
     return writer.finish(&error);
 }
@@ -108,7 +108,7 @@ protected:
         auto request = WebRequest::get(server.url(path));
         request->setDownloadHandler(std::move(handler));
         client.send(request);
-        EXPECT_FALSE(request->isDone()) << "completes on a later frame, never inside send";
+        EXPECT_FALSE(request->done()) << "completes on a later frame, never inside send";
         pumpUntilDone(request);
         return request;
     }
@@ -119,7 +119,7 @@ protected:
         auto loaded = bundleHandler(request).assetBundle();
         if (!loaded) return {};
         engine::log::ScopedCapture quiet;
-        auto note = loaded->loadAsset<TextAsset>("note", AssetType::TextAsset);
+        auto note = loaded->loadAsset<TextFile>("note", AssetType::TextFile);
         std::string text = note ? note->text() : std::string();
         loaded->unload(true);
         return text;
