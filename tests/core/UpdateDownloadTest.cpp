@@ -13,7 +13,7 @@
 #include "CoreFixture.h"
 #include "core/NotiConst.h"
 #include "core/ThreadManager.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
 #include "support/RawHttpServer.h"
 
@@ -96,13 +96,13 @@ private:
 
 class UpdateDownloadTest : public CoreFixture {
 protected:
-    UpdateDownloadTest() : host_(engine::GameObject::create("GameManager")) {
+    UpdateDownloadTest() : host_(engine::SceneObject::create("GameManager")) {
         threads_ = &host_.addComponent<ThreadManager>();
         dir_ = fs::path(CITY_BUILD_DIR) / "tests/core" /
                ("update-downloads-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "data");
-        runtime().application().setDataDirectory(dir_ / "data");
+        runtime().host().setDataDirectory(dir_ / "data");
         engine::WebLimits limits;
         limits.connect = 300ms;
         limits.lowSpeedBytes = 1000;
@@ -165,7 +165,7 @@ protected:
         return names;
     }
 
-    engine::GameObject& host_;
+    engine::SceneObject& host_;
     ThreadManager* threads_;
     fs::path dir_;
     std::vector<std::string> delivered_;

@@ -263,7 +263,7 @@ TEST_F(WebBundleLimitsTest, ADamagedCachedBundleIsFetchedAgainOnce) {
 }
 
 TEST_F(WebBundleLimitsTest, ADownloadIsCheckedAgainstTheManifestHash) {
-    const std::string hash = resources_->assetBundleManifest()->getAssetBundleHash("model/car");
+    const std::string hash = resources_->assetBundleManifest()->getHash("model/car");
     ASSERT_EQ(hash, engine::ManifestTable::contentHash(car_));
     serve(otherBuild_);
     engine::log::ScopedCapture log;

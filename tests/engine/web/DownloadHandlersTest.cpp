@@ -319,7 +319,7 @@ TEST_F(DownloadHandlersTest, ADownloadedBundleIsHeldInMemoryOnce) {
     client.send(request);
     ASSERT_TRUE(pumpUntil([&] {
         peak = std::max(peak, residentBytes());
-        return request->isDone();
+        return request->done();
     }));
     ASSERT_EQ(request->result(), WebResult::Success) << request->error();
     EXPECT_EQ(cache->load("model/large", BundleCache::versionKey(1)), large);

@@ -64,7 +64,7 @@ protected:
     // Sends a buffered GET and pumps until it ends; counts its completions.
     WebRequestPtr run(const std::string& url, int& completions) {
         auto request = WebRequest::get(url);
-        request->onCompleted([&completions](AsyncOperation&) { ++completions; });
+        request->onCompleted([&completions](PendingOperation&) { ++completions; });
         sendBuffered(request);
         pumpUntilDone(request);
         // A second completion would come in a later frame.
@@ -190,7 +190,7 @@ TEST_F(WebLimitsTest, BytesWaitingForTheMainThreadStayBounded) {
         client.pump();
         EXPECT_LE(request->downloadedBytes() - before, Transfer::kMaxPendingBytes + 256 * 1024)
             << round;
-        EXPECT_FALSE(request->isDone()) << request->error();
+        EXPECT_FALSE(request->done()) << request->error();
     }
     // Taking the bytes lets the transfer go on.
     const std::uint64_t resumedFrom = request->downloadedBytes();
