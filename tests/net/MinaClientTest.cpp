@@ -402,6 +402,11 @@ struct BoundCase {
     const char* reason;  // null when the frame is delivered
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FrameBoundTest : public MinaClientTest, public ::testing::WithParamInterface<BoundCase> {};
 
 // The bound itself is a legal size on the wire and after inflating; one byte more is not.
