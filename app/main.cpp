@@ -139,8 +139,9 @@ environment:
 
 exit status:
   0  the command did what was asked
-  1  it failed: a package, script, window or screenshot error, a script error, an
-     error logged during a bounded run (run --frames N, script), or script's time limit
+  1  it failed: a package, script, window or screenshot error; a script error, also
+     one caught in a callback during a bounded run (run --frames N, script), which
+     then ends with a line counting them; or script's time limit
   2  the command line was wrong (the message names the problem)
 )";
 
