@@ -137,15 +137,17 @@ void bindAppConst(ClassRegistry& classes) {
 
 void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("Int", [](double v) { return Util::Int(v); })
-        .doc("The value as an integer (fractions dropped); a text that is not a number gives 0.")
+        .doc("The value as an integer (fractions dropped); a text that is not a number gives 0.",
+             {"value"})
         .staticFunction("Int", [](const std::string& v) { return Util::Int(v); })
         .staticFunction("Long", [](double v) { return Util::Long(v); })
         .doc(
             "The value as a 64-bit integer (fractions dropped); a text that is not a number gives "
-            "0.")
+            "0.",
+            {"value"})
         .staticFunction("Long", [](const std::string& v) { return Util::Long(v); })
         .staticFunction("Float", [](double v) { return Util::Float(v); })
-        .doc("The value as a number; a text that is not a number gives 0.")
+        .doc("The value as a number; a text that is not a number gives 0.", {"value"})
         .staticFunction("Float", [](const std::string& v) { return Util::Float(v); })
         .staticFunction("ListString", &Util::ListString)
         .doc("A new empty string list.")
@@ -163,7 +165,7 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
                         [](const Util::StringDict& dict, const std::string& key) {
                             return Util::GetObjectFromDict(dict, key);
                         })
-        .doc("The value of a key in a table, or nil.")
+        .doc("The value of a key in a table, or nil.", {"dict", "key"})
         .staticFunction("GetObjectFromDict",
                         [](const Util::IntDict& dict, const std::string& key) {
                             return Util::GetObjectFromDict(dict, key);
@@ -178,11 +180,11 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
                         })
         .staticFunction("GetListFromDict",
                         [](const LuaTable& dict, const std::string& key) { return dict.get(key); })
-        .doc("The list stored under a key in a table, or nil.")
+        .doc("The list stored under a key in a table, or nil.", {"dict", "key"})
         .staticFunction("Uid", &Util::Uid)
-        .doc("The text with the user id appended, a per-user key.")
+        .doc("The text with the user id appended, a per-user key.", {"key"})
         .staticFunction("Random", [](int min, int max) { return Util::Random(min, max); })
-        .doc("A random number from min to max (integers: max excluded).")
+        .doc("A random number from min to max (integers: max excluded).", {"min", "max"})
         .staticFunction("Random", [](float min, float max) { return Util::Random(min, max); })
         .staticFunction("GetTime", &Util::GetTime)
         .doc("Milliseconds since the epoch.")
@@ -190,7 +192,7 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
                         [](const Object* instance, const std::string& name) {
                             return Util::GetFieldChecker(instance, name);
                         })
-        .doc("True when the object has the named field with a value.");
+        .doc("True when the object has the named field with a value.", {"object", "field"});
 }
 
 void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
@@ -198,7 +200,7 @@ void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
                         [](SceneObject* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Child(go, path));
                         })
-        .doc("The descendant at a path (a/b/c) below the object, or nil.")
+        .doc("The descendant at a path (a/b/c) below the object, or nil.", {"object", "path"})
         .staticFunction("Child",
                         [](Placement* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Child(go, path));
@@ -207,7 +209,7 @@ void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
                         [](SceneObject* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Peer(go, path));
                         })
-        .doc("The sibling of the object with the given name, or nil.")
+        .doc("The sibling of the object with the given name, or nil.", {"object", "name"})
         .staticFunction("Peer",
                         [](Placement* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Peer(go, path));
@@ -218,41 +220,41 @@ void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
 
 void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("md5", &Util::md5)
-        .doc("The MD5 digest of a text, 32 lowercase hex digits.")
+        .doc("The MD5 digest of a text, 32 lowercase hex digits.", {"text"})
         .staticFunction("md5file", &Util::md5file)
-        .doc("The MD5 digest of a file's bytes, or an empty text when it cannot be read.")
+        .doc("The MD5 digest of a file's bytes, or an empty text when it cannot be read.", {"path"})
         .staticFunction("ConvertToUtf8Str", &Util::ConvertToUtf8Str)
         .doc("The text as UTF-8.")
         .staticFunction("SystemFontName", &Util::SystemFontName)
         .doc("The name of the system font the UI falls back to.")
         .staticFunction("FileExists", &Util::FileExists)
-        .doc("True when a regular file is at the path.")
+        .doc("True when a regular file is at the path.", {"path"})
         .staticFunction("DirExists", &Util::DirExists)
-        .doc("True when a folder is at the path.")
+        .doc("True when a folder is at the path.", {"path"})
         .staticFunction("FileDelete", &Util::FileDelete)
-        .doc("Deletes a file when it exists.")
+        .doc("Deletes a file when it exists.", {"path"})
         .staticFunction("DelDir", &Util::DelDir)
-        .doc("Deletes a folder, with its contents when the flag is true.")
+        .doc("Deletes a folder, with its contents when the flag is true.", {"path", "recursive"})
         .staticFunction("MakePathExist", &Util::MakePathExist)
-        .doc("Creates the folder and its parents when missing.")
+        .doc("Creates the folder and its parents when missing.", {"path"})
         .staticFunction("CopyDir", &Util::CopyDir)
-        .doc("Copies a folder's contents into another folder.")
+        .doc("Copies a folder's contents into another folder.", {"from", "to"})
         .staticFunction("GetFileText", &Util::GetFileText)
-        .doc("A text file's content, or an empty text.")
+        .doc("A text file's content, or an empty text.", {"path"})
         .staticFunction("GetFileLength", &Util::GetFileLength)
-        .doc("A file's size in bytes, as text.")
+        .doc("A file's size in bytes, as text.", {"path"})
         .staticFunction("GetFileContent", &Util::GetFileContent)
-        .doc("A file's content as bytes, or an empty text.")
+        .doc("A file's content as bytes, or an empty text.", {"path"})
         .staticFunction("PrintLogToFile", &Util::PrintLogToFile)
-        .doc("Appends a line to a log file in the data directory.")
+        .doc("Appends a line to a log file in the data directory.", {"file", "line"})
         .staticProperty("DataPath", &Util::DataPath)
         .doc("The writable data directory, ending in a slash.")
         .staticFunction("GetRelativePath", &Util::GetRelativePath)
         .doc("The file:/// address bundles are read from on this platform.")
         .staticFunction("LoadExAssetsConfig", &Util::LoadExAssetsConfig)
-        .doc("Reads the list of extra bundles from a configuration text.")
+        .doc("Reads the list of extra bundles from a configuration text.", {"config"})
         .staticFunction("isExAssetResource", &Util::isExAssetResource)
-        .doc("True when the bundle is one of the extra bundles.")
+        .doc("True when the bundle is one of the extra bundles.", {"bundle"})
         .staticProperty("NetAvailable", &Util::NetAvailable)
         .doc("True when a network is reachable.")
         .staticProperty("IsWifi", &Util::IsWifi)
@@ -260,11 +262,11 @@ void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
         .staticFunction("PlatformID", &Util::PlatformID)
         .doc("The platform's number (0 desktop, 1 Android, 2 iOS).")
         .staticFunction("Log", &Util::Log)
-        .doc("Logs a line at info level.")
+        .doc("Logs a line at info level.", {"line"})
         .staticFunction("LogWarning", &Util::LogWarning)
-        .doc("Logs a line at warning level.")
+        .doc("Logs a line at warning level.", {"line"})
         .staticFunction("LogError", &Util::LogError)
-        .doc("Logs a line at error level.")
+        .doc("Logs a line at error level.", {"line"})
         .staticFunction("ClearMemory", &Util::ClearMemory)
         .doc("Collects the script's garbage and unloads unused assets.")
         .staticFunction("CheckEnvironment", &Util::CheckEnvironment)
@@ -420,21 +422,21 @@ void bindList(ClassRegistry& classes, const char* name, const char* doc) {
         .property("Count", &List::Count)
         .doc("How many items it holds.")
         .method("Add", &List::Add)
-        .doc("Appends an item.")
+        .doc("Appends an item.", {"item"})
         .method("Insert", &List::Insert)
         .doc("Inserts an item before the 0-based index.", {"index", "item"})
         .method("Remove", &List::Remove)
-        .doc("Removes the first equal item; true when one was found.")
+        .doc("Removes the first equal item; true when one was found.", {"item"})
         .method("RemoveAt", &List::RemoveAt)
-        .doc("Removes the item at the 0-based index.")
+        .doc("Removes the item at the 0-based index.", {"index"})
         .method("Contains", &List::Contains)
-        .doc("True when an equal item is in the list.")
+        .doc("True when an equal item is in the list.", {"item"})
         .method("IndexOf", &List::IndexOf)
-        .doc("The 0-based index of the first equal item, or -1.")
+        .doc("The 0-based index of the first equal item, or -1.", {"item"})
         .method("Clear", &List::Clear)
         .doc("Removes every item.")
         .method("get_Item", [](const List& l, int i) -> T { return l.get_Item(i); })
-        .doc("The item at the 0-based index.")
+        .doc("The item at the 0-based index.", {"index"})
         .method("set_Item", &List::set_Item)
         .doc("Replaces the item at the 0-based index.", {"index", "item"})
         .method("ToTable", [](const List& l) { return l.items(); })
@@ -492,7 +494,7 @@ void bindUtil(ClassRegistry& classes) {
                             // No name is the default state, as an unknown name is.
                             return stateName ? GlobalData::GetRoleState(*stateName) : 0;
                         })
-        .doc("The stored state number of a role (0 when none).");
+        .doc("The stored state number of a role (0 when none).", {"role"});
     classes.define<GlobalFunc>("GlobalFunc")
         .doc("Game-wide formatting helpers.")
         .staticFunction("SecondToTime", &GlobalFunc::SecondToTime)
@@ -548,7 +550,8 @@ void bindPools(ClassRegistry& classes) {
         .doc("The same as GetNextAvailableObject.")
         .method("ReturnObjectToPool", [](GameObjectPool& p, const std::string& pool,
                                          SceneObject& obj) { p.ReturnObjectToPool(pool, obj); })
-        .doc("Deactivates the object and keeps it, when the pool's name matches.");
+        .doc("Deactivates the object and keeps it, when the pool's name matches.",
+             {"poolName", "object"});
     classes.define<ObjectPoolManager>("ObjectPoolManager")
         .doc("Keeps the object pools by name.")
         .base<Manager>()
@@ -556,12 +559,12 @@ void bindPools(ClassRegistry& classes) {
         .doc("Creates a pool of copies of an object, with its first and largest size; returns it.",
              {"poolName", "size", "maxSize", "prefab"})
         .method("GetPool", &ObjectPoolManager::GetPool)
-        .doc("The named pool, or nil.")
+        .doc("The named pool, or nil.", {"poolName"})
         .method("Get", [](ObjectPoolManager& m,
                           const std::string& name) { return Ref<SceneObject>(m.Get(name)); })
-        .doc("Takes an object from the named pool, or nil.")
+        .doc("Takes an object from the named pool, or nil.", {"poolName"})
         .method("Release", &ObjectPoolManager::Release)
-        .doc("Puts an object back into the named pool.");
+        .doc("Puts an object back into the named pool.", {"poolName", "object"});
 }
 
 void bindTimers(ClassRegistry& classes) {

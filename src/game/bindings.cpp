@@ -128,11 +128,11 @@ void GameBindings::bind(engine::lua::State& state) {
             "size; calls back when ready.",
             {"poolName", "bundle", "size", "maxSize", "onReady"})
         .method("GetPoolObject", &GameManager::GetPoolObject)
-        .doc("Takes an object from the named pool, or nil.")
+        .doc("Takes an object from the named pool, or nil.", {"poolName"})
         .method("HasPool", &GameManager::HasPool)
-        .doc("True when the named pool exists.")
+        .doc("True when the named pool exists.", {"poolName"})
         .method("ReturnObjectToPool", &GameManager::ReturnObjectToPool)
-        .doc("Puts an object back into the named pool.")
+        .doc("Puts an object back into the named pool.", {"poolName", "object"})
         .method("CaptureScreen", &GameManager::CaptureScreen)
         .doc("Writes a screenshot into the data directory.");
 }

@@ -133,9 +133,9 @@ void bindResourceManager(ClassRegistry& classes) {
         .doc("Unloads a bundle, destroying its loaded assets when asked.",
              {"bundle", "destroyAssets"})
         .method("GetRealAssetPath", &ResourceManager::GetRealAssetPath)
-        .doc("The bundle path a short name stands for, or nil.")
+        .doc("The bundle path a short name stands for, or nil.", {"shortName"})
         .method("Load", &ResourceManager::Load)
-        .doc("An asset loaded at once by its bundle address, or nil.");
+        .doc("An asset loaded at once by its bundle address, or nil.", {"uri"});
 }
 
 void bindUtil(ClassRegistry& classes) {
@@ -146,7 +146,8 @@ void bindUtil(ClassRegistry& classes) {
                             BundleUri::ParseBundleAssetURI(uri, bundle, asset);
                             return std::make_tuple(bundle, asset);
                         })
-        .doc("Splits a bundle address (bundle@asset, or a web address) into its parts.")
+        .doc("Splits a bundle address (bundle@asset, or a web address) into its parts.",
+             {"uri", "bundleName", "verCode", "url"})
         // (uri, bundle, asset, subMark): the out-parameter form, always '@' and '$'.
         .staticFunction("ParseBundleAssetURI",
                         [](const std::string& uri, std::optional<std::string>,
@@ -165,9 +166,10 @@ void bindUtil(ClassRegistry& classes) {
                             return BundleUri::HasExABFile(uri, markOf(mark.value_or("@")),
                                                           markOf(subMark.value_or("$")));
                         })
-        .doc("True when an extra bundle file exists in the data directory.")
+        .doc("True when an extra bundle file exists in the data directory.",
+             {"bundle", "verCode", "url"})
         .staticFunction("GetABFileURI", &BundleUri::GetABFileURI)
-        .doc("The file address a bundle is read from.")
+        .doc("The file address a bundle is read from.", {"bundle"})
         .staticFunction("LoadABFromFile",
                         [](const std::string& name, std::optional<bool> fromPkg) {
                             return BundleUri::LoadABFromFile(name, fromPkg.value_or(false));

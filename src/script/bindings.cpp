@@ -55,11 +55,12 @@ void bindLuaManager(ClassRegistry& classes) {
         .method("DoFile", &LuaManager::DoFile)
         .doc(
             "Runs a script file found through the script bundles or the loose-file folders; its "
-            "results.")
+            "results.",
+            {"fileName"})
         .method("DoString", &LuaManager::DoString)
-        .doc("Runs a chunk of script text; its results.")
+        .doc("Runs a chunk of script text; its results.", {"chunk"})
         .method("DoExists", &LuaManager::DoExists)
-        .doc("True when the script file can be found.")
+        .doc("True when the script file can be found.", {"fileName"})
         .method("CallFunction",
                 [](LuaManager& host, const std::string& name, std::optional<LuaTable> args) {
                     return host.CallFunctionWith(name, fromTable(args));
@@ -69,7 +70,7 @@ void bindLuaManager(ClassRegistry& classes) {
             "results, or nil when there is no such function.",
             {"funcName", "args"})
         .method("GetLuaTable", &LuaManager::GetLuaTable)
-        .doc("The global table at a name or dotted path.")
+        .doc("The global table at a name or dotted path.", {"path"})
         .method("LuaGC", &LuaManager::LuaGC)
         .doc("Runs a full garbage collection.")
         .method("ReLoadBundle",
@@ -93,7 +94,7 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
                             if (!state.classes().find(name)) return Value();
                             return state.get(name);
                         })
-        .doc("The class table of a bound class name, or nil.")
+        .doc("The class table of a bound class name, or nil.", {"className"})
         .staticFunction("GetPanelManager", &LuaHelper::GetPanelManager)
         .doc("The panel manager.")
         .staticFunction("GetResManager", &LuaHelper::GetResManager)
@@ -123,9 +124,9 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
         .doc("Adds a component of a type name to the object and returns it.",
              {"sceneObject", "typeName"})
         .staticFunction("Utf8ToByte", &LuaHelper::Utf8ToByte)
-        .doc("The text's UTF-8 bytes.")
+        .doc("The text's UTF-8 bytes.", {"text"})
         .staticFunction("ByteToUtf8", &LuaHelper::ByteToUtf8)
-        .doc("Bytes read as a UTF-8 text.")
+        .doc("Bytes read as a UTF-8 text.", {"bytes"})
         // Script byte strings cannot change in place: the copy comes back.
         .staticFunction("ArrayCopy",
                         [](const LuaHelper::Bytes& src, int64_t srcIndex, LuaHelper::Bytes dst,
@@ -166,7 +167,7 @@ void bindPanels(ClassRegistry& classes) {
                 })
         .doc("Opens the named panel; calls back with it.", {"name", "onCreated"})
         .method("ClosePanel", &PanelManager::ClosePanel)
-        .doc("Closes the named panel.");
+        .doc("Closes the named panel.", {"name"});
     classes.define<LuaBehaviour>("LuaBehaviour")
         .doc("A component whose hooks call the script table named after its object.")
         .base<View>()
@@ -186,7 +187,7 @@ void bindPanels(ClassRegistry& classes) {
         .property("script", [](const MyLuaBehaviour& b) { return b.script().copy(); })
         .doc("The script's table.")
         .method("loadScript", &MyLuaBehaviour::loadScript)
-        .doc("Runs the script file and keeps its table; true when it loaded.");
+        .doc("Runs the script file and keeps its table; true when it loaded.", {"fileName"});
 }
 
 // The contact record script-backed components pass on, unless the physics

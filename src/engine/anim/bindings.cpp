@@ -35,7 +35,7 @@ void bindAnimator(lua::ClassRegistry& classes) {
         .method("SetFloat", [](Animator& a, const std::string& n, float v) { a.setFloat(n, v); })
         .doc("Sets a number parameter.", {"name", "value"})
         .method("GetFloat", [](const Animator& a, const std::string& n) { return a.getFloat(n); })
-        .doc("A number parameter.")
+        .doc("A number parameter.", {"name"})
         .method("SetInteger", [](Animator& a, const std::string& n, int v) { a.setInteger(n, v); })
         .doc("Sets an integer parameter.", {"name", "value"})
         .method("GetInteger",

@@ -87,7 +87,8 @@ void bindObjects(ClassRegistry& classes) {
             "Adds a component of a registered type name and returns it: Camera, SpriteDrawable, "
             "MeshDrawable, MeshHolder, ParticleEmitter, ParticleDrawable, Animator, SoundSource, "
             "RigidBody, BoxCollider, PolygonCollider, PickBox, the managers, LuaBehaviour, "
-            "MyLuaBehaviour; nil for an unknown name.")
+            "MyLuaBehaviour; nil for an unknown name.",
+            {"typeName"})
         .method("GetComponent",
                 [](const SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.getComponent(std::string_view(type)));
