@@ -1,0 +1,130 @@
+#include "PackageFixture.h"
+
+#include <array>
+
+#include "engine/gui/Image.h"
+#include "engine/gui/Loader.h"
+#include "engine/gui/StagePainter.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine::gui {
+namespace {
+
+using Rgba = std::array<int, 4>;
+
+Ref<Texture> flat(Rgba c, int w = 2, int h = 2) {
+    auto t = Texture::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            t->setPixel(x, y, {uint8_t(c[0]), uint8_t(c[1]), uint8_t(c[2]), uint8_t(c[3])});
+    return t;
+}
+
+// A 64 x 32 screen cleared grey by a camera, with the stage drawn over it.
+class StageScreenshot : public PackageFixture {
+protected:
+    StageScreenshot() {
+        runtime_.display().setSize(64, 32);
+        runtime_.step();
+        auto& object = SceneObject::create("Camera");
+        object.placement().setPosition({0, 0, -10});
+        auto& cam = object.addComponent<Camera>();
+        cam.setOrthographic(true);
+        cam.setBackgroundColor({0.2f, 0.2f, 0.2f, 1});
+    }
+
+    Rgba at(int x, int y) {
+        const auto p = render_->screen().pixel(x, y);
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    Image& image(const char* name, Rgba colour, glm::vec2 pos, glm::vec2 size, Group* parent) {
+        auto& i = make<Image>(name, pos, size);
+        i.setTexture(flat(colour));
+        (parent ? *parent : static_cast<Group&>(stage())).addChild(i);
+        return i;
+    }
+};
+
+constexpr Rgba kGrey{51, 51, 51, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+constexpr Rgba kGreen{0, 255, 0, 255};
+
+TEST_F(StageScreenshot, DrawsImagesLoadersAndMasksOverTheCameras) {
+    addMain();
+    // Red square top-left; a half-transparent one beside it.
+    image("red", kRed, {0, 0}, {8, 8}, nullptr);
+    image("faint", kRed, {8, 0}, {8, 8}, nullptr).setAlpha(0.5f);
+    // A loader showing the package's bg (its pattern has texel (0, 0) black-ish).
+    auto& pic = make<Loader>("pic", {16, 0}, {8, 6});
+    pic.setUrl("ui://Main/bg");
+    stage().addChild(pic);
+    // Green under a mask that is opaque only on its left half, and the reverse.
+    auto half = Texture::create(2, 1);
+    half->setPixel(0, 0, {255, 255, 255, 255});
+    half->setPixel(1, 0, {0, 0, 0, 0});
+    for (bool reversed : {false, true}) {
+        auto& group =
+            make<Group>(reversed ? "hidden" : "shown", {reversed ? 48.f : 32.f, 0}, {16, 8});
+        stage().addChild(group);
+        image("fill", kGreen, {0, 0}, {16, 8}, &group);
+        auto& mask = make<Image>("mask", {0, 0}, {16, 8});
+        mask.setTexture(half);
+        group.addChild(mask);
+        mask.makeMask(reversed);
+    }
+    // A loader in error shows the error sign unless it is hidden.
+    Loader::setErrorSignUrl("ui://Main/star");
+    auto& broken = make<Loader>("broken", {0, 16}, {8, 8});
+    broken.setUrl("ui://Main/none");
+    stage().addChild(broken);
+    auto& quiet = make<Loader>("quiet", {8, 16}, {8, 8});
+    quiet.setUrl("ui://Main/none");
+    quiet.setShowErrorSign(false);
+    stage().addChild(quiet);
+    // Hidden and turned elements.
+    image("hidden", kRed, {16, 16}, {8, 8}, nullptr).setVisible(false);
+    auto& turned = image("turned", kRed, {40, 20}, {16, 4}, nullptr);
+    turned.setPivot({0.5f, 0.5f});
+    turned.setRotation(90.0f);
+
+    render_->renderFrame();
+    const glm::vec4 bgTexel = [&] {
+        const auto p = Packages::instance().itemAsset("ui://Main/bg").as<Texture>()->pixel(7, 5);
+        return glm::vec4(p[0], p[1], p[2], p[3]);
+    }();
+    struct Pixel {
+        const char* what;
+        int x, y;
+        Rgba expected;
+    };
+    const std::vector<Pixel> pixels = {
+        {"red image", 4, 4, kRed},
+        {"half alpha over grey", 12, 4, {153, 26, 26, 255}},
+        {"below the images", 4, 12, kGrey},
+        {"mask shows its left half", 35, 4, kGreen},
+        {"mask hides its right half", 44, 4, kGrey},
+        {"reversed mask hides its left half", 51, 4, kGrey},
+        {"reversed mask shows its right half", 60, 4, kGreen},
+        {"invisible image", 20, 20, kGrey},
+        {"sign hidden", 12, 20, kGrey},
+        {"turned image spans rows", 48, 29, kRed},
+        {"turned image leaves its unturned ends", 41, 22, kGrey},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(at(p.x, p.y), p.expected) << p.what;
+    // The loader's last pixel is the texture's last texel over the grey.
+    const Rgba shown = at(23, 5);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(shown[c], 51 + (bgTexel[c] - 51) * bgTexel.w / 255.0f, 1.0f) << c;
+    EXPECT_EQ(at(24, 5), kGrey);
+    // The error sign is the star sprite: not the grey background.
+    EXPECT_NE(at(4, 20), kGrey);
+    // Masks and hidden elements are not drawn as themselves.
+    EXPECT_EQ(stage().painter().drawnCount(), 7);
+}
+
+}  // namespace
+}  // namespace engine::gui
