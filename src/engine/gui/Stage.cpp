@@ -35,14 +35,7 @@ Stage::Stage(Runtime& runtime)
     currentStage() = this;
     setName("Stage");
     followScreen();
-    cameraObject_ = &SceneObject::create(kCameraName);
-    auto& cam = cameraObject_->addComponent<Camera>();
-    cam.setOrthographic(true);
-    cam.setOrthographicSize(static_cast<float>(runtime.display().height()) / 2.0f);
-    // The stage draws itself after every camera; this one only tells scripts the UI's view.
-    cam.setEnabled(false);
-    auto& sound = cameraObject_->addComponent<SoundSource>();
-    sound.autoPlay = false;
+    makeCamera();
     earlySystem_ = runtime.loop().addSystem(engine::Stage::EarlyUpdate, [this] { followScreen(); });
     timerSystem_ = runtime.loop().addSystem(engine::Stage::Update, [this] { runTimers(); });
     render_ = RenderSystem::currentOrNull();
@@ -87,12 +80,29 @@ void Stage::setRightToLeft(bool on) {
     markChanged();
 }
 
+SceneObject& Stage::makeCamera() const {
+    SceneObject& object = SceneObject::create(kCameraName);
+    runtime_.scene().dontDestroyOnLoad(object);
+    auto& cam = object.addComponent<Camera>();
+    cam.setOrthographic(true);
+    cam.setOrthographicSize(static_cast<float>(runtime_.display().height()) / 2.0f);
+    // The stage draws itself after every camera; this one only tells scripts the UI's view.
+    cam.setEnabled(false);
+    object.addComponent<SoundSource>().autoPlay = false;
+    cameraObject_ = Ref<SceneObject>(object);
+    return object;
+}
+
+SceneObject& Stage::cameraObject() const {
+    return cameraObject_ ? *cameraObject_ : makeCamera();
+}
+
 Camera& Stage::camera() const {
-    return *cameraObject_->getComponent<Camera>();
+    return *cameraObject().getComponent<Camera>();
 }
 
 SoundSource& Stage::soundSource() const {
-    return *cameraObject_->getComponent<SoundSource>();
+    return *cameraObject().getComponent<SoundSource>();
 }
 
 void Stage::playOnce(Ref<SoundClip> clip, float volumeScale) {

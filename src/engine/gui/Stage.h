@@ -57,7 +57,8 @@ public:
     bool rightToLeft() const { return rightToLeft_; }
     void setRightToLeft(bool on);
 
-    SceneObject& cameraObject() const { return *cameraObject_; }
+    // Made again should a scene change have taken it.
+    SceneObject& cameraObject() const;
     Camera& camera() const;
     SoundSource& soundSource() const;
     void playOnce(Ref<SoundClip> clip, float volumeScale = 1.0f);
@@ -100,13 +101,14 @@ private:
     void keepLoose(std::unique_ptr<Element> element);
     std::unique_ptr<Element> releaseLoose(Element& element);
     void followScreen();
+    SceneObject& makeCamera() const;
     void runTimers();
     void rebuildHitList();
     void collectHits(Group& group, const glm::mat3& toStage);
 
     Runtime& runtime_;
     Stage* previous_;
-    SceneObject* cameraObject_ = nullptr;
+    mutable Ref<SceneObject> cameraObject_;
     std::unordered_map<Element*, std::unique_ptr<Element>> loose_;
     std::vector<HitEntry> hitList_;
     bool hitListDirty_ = true;
