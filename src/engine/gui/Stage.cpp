@@ -199,7 +199,7 @@ void Stage::collectHits(Group& group, const glm::mat3& toStage) {
 }
 
 void Stage::draw(RenderTarget& target) {
-    painter_->paint(*this, target);
+    painter_->paint(*this, target, render_ ? &render_->workers() : nullptr);
 }
 
 }  // namespace engine::gui

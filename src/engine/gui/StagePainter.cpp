@@ -1,18 +1,24 @@
 #include "engine/gui/StagePainter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/assets/Texture.h"
 #include "engine/gui/Group.h"
 #include "engine/gui/Stage.h"
+#include "engine/render/BandWorkers.h"
 #include "engine/render/PixelTarget.h"
+#include "engine/render/Rasterizer.h"
 #include "engine/render/RenderTarget.h"
 
 namespace engine::gui {
 
 struct StagePainter::Frame {
     PixelTarget target;
+    Rasterizer raster;
+    int rowBegin = 0;
+    int rowEnd = 0;
     bool masked = false;  // a mask is in force, so the stencil is read
 };
 
@@ -21,7 +27,8 @@ namespace {
 // Calls visit(x, y, local) for every target pixel whose centre falls inside
 // the element's rect; `local` is that centre in the element's pixels.
 template <class Visit>
-void coverRect(const PixelTarget& target, const glm::mat3& toStage, glm::vec2 size, Visit visit) {
+void coverRect(const PixelTarget& target, int rowBegin, int rowEnd, const glm::mat3& toStage,
+               glm::vec2 size, Visit visit) {
     if (size.x <= 0.0f || size.y <= 0.0f) return;
     glm::vec2 lo(1e30f), hi(-1e30f);
     for (glm::vec2 corner : {glm::vec2(0), glm::vec2(size.x, 0), glm::vec2(0, size.y), size}) {
@@ -30,9 +37,9 @@ void coverRect(const PixelTarget& target, const glm::mat3& toStage, glm::vec2 si
         hi = glm::max(hi, p);
     }
     const int x0 = std::max(0, static_cast<int>(std::floor(lo.x)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(lo.y)));
+    const int y0 = std::max(rowBegin, static_cast<int>(std::floor(lo.y)));
     const int x1 = std::min(target.width, static_cast<int>(std::ceil(hi.x)));
-    const int y1 = std::min(target.height, static_cast<int>(std::ceil(hi.y)));
+    const int y1 = std::min(rowEnd, static_cast<int>(std::ceil(hi.y)));
     if (x0 >= x1 || y0 >= y1) return;
     const glm::mat3 toLocal = glm::inverse(toStage);
     const glm::vec2 stepX(toLocal[0]);
@@ -84,16 +91,41 @@ void blend(uint8_t* dst, glm::vec4 src, BlendMode mode) {
 
 }  // namespace
 
-void StagePainter::paint(Stage& stage, RenderTarget& target) {
-    Frame frame{PixelTarget::of(target), false};
+bool StagePainter::anyMask(const Group& group) {
+    if (group.mask()) return true;
+    for (int i = 0; i < group.childCount(); ++i)
+        if (auto* inner = dynamic_cast<const Group*>(group.childAt(i)); inner && anyMask(*inner))
+            return true;
+    return false;
+}
+
+void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* workers) {
+    const PixelTarget pixels = PixelTarget::of(target);
     drawn_ = 0;
-    if (frame.target.empty() || !stage.visible()) return;
-    stencil_.assign(static_cast<size_t>(frame.target.width) * frame.target.height, 0);
-    paintGroup(frame, stage, stage.localToParent(), stage.alpha(), 0);
+    if (pixels.empty() || !stage.visible()) return;
+    // The stencil's saved copies are whole images, so masked trees draw in one band.
+    const bool masked = anyMask(stage);
+    if (masked) stencil_.assign(static_cast<size_t>(pixels.width) * pixels.height, 0);
+    const int bands = (!workers || masked) ? 1 : workers->threads() * 2;
+    const int rows = (pixels.height + bands - 1) / bands;
+    std::atomic<int> drawn{0};
+    auto band = [&](int index) {
+        const int begin = index * rows, end = std::min(pixels.height, begin + rows);
+        if (begin >= end) return;
+        Frame frame{pixels, Rasterizer(pixels, begin, end), begin, end, false};
+        int count = 0;
+        paintGroup(frame, stage, stage.localToParent(), stage.alpha(), 0, count);
+        if (index == 0) drawn = count;
+    };
+    if (bands == 1)
+        band(0);
+    else
+        workers->run(bands, band);
+    drawn_ = drawn;
 }
 
 void StagePainter::paintGroup(Frame& frame, const Group& group, const glm::mat3& toStage,
-                              float alpha, uint8_t level) {
+                              float alpha, uint8_t level, int& count) {
     const Element* mask = group.mask();
     uint8_t inner = level;
     std::vector<uint8_t> saved;
@@ -113,29 +145,41 @@ void StagePainter::paintGroup(Frame& frame, const Group& group, const glm::mat3&
     for (int i = 0; i < group.childCount(); ++i) {
         const Element& child = *group.childAt(i);
         if (&child == mask || !child.visible()) continue;
-        paintElement(frame, child, toStage * child.localToParent(), alpha * child.alpha(), inner);
+        paintElement(frame, child, toStage * child.localToParent(), alpha * child.alpha(), inner,
+                     count);
     }
     if (!saved.empty()) stencil_ = std::move(saved);
     frame.masked = wasMasked;
 }
 
 void StagePainter::paintElement(Frame& frame, const Element& element, const glm::mat3& toStage,
-                                float alpha, uint8_t level) {
+                                float alpha, uint8_t level, int& count) {
     PaintSource source;
     if (alpha > 0.0f && element.paintSource(source)) {
         source.color.a *= alpha;
         const glm::vec2 size = element.size();
-        const int width = frame.target.width;
-        coverRect(frame.target, toStage, size, [&](int x, int y, glm::vec2 local) {
-            if (frame.masked && stencil_[static_cast<size_t>(y) * width + x] != level) return;
-            const glm::vec4 colour = sample(source, local, size);
-            if (colour.a <= 0.0f && source.blend != BlendMode::None) return;
-            blend(frame.target.row(y) + static_cast<size_t>(x) * 4, colour, source.blend);
-        });
-        ++drawn_;
+        const bool upright = toStage[0].y == 0.0f && toStage[1].x == 0.0f;
+        if (upright && !frame.masked && source.blend == BlendMode::Normal && source.texture) {
+            // Upright quads go through the rasteriser's sprite path (eight pixels at a time).
+            const glm::vec2 a(toStage * glm::vec3(0.0f, 0.0f, 1.0f));
+            const glm::vec2 b(toStage * glm::vec3(size, 1.0f));
+            frame.raster.drawSpriteRect({a, b}, *source.texture, source.texels, source.color);
+        } else {
+            const int width = frame.target.width;
+            coverRect(frame.target, frame.rowBegin, frame.rowEnd, toStage, size,
+                      [&](int x, int y, glm::vec2 local) {
+                          if (frame.masked && stencil_[static_cast<size_t>(y) * width + x] != level)
+                              return;
+                          const glm::vec4 colour = sample(source, local, size);
+                          if (colour.a <= 0.0f && source.blend != BlendMode::None) return;
+                          blend(frame.target.row(y) + static_cast<size_t>(x) * 4, colour,
+                                source.blend);
+                      });
+        }
+        ++count;
     }
     if (auto* group = dynamic_cast<const Group*>(&element))
-        paintGroup(frame, *group, toStage, alpha, level);
+        paintGroup(frame, *group, toStage, alpha, level, count);
 }
 
 void StagePainter::stencilElement(Frame& frame, const Element& element, const glm::mat3& toStage,
@@ -144,10 +188,11 @@ void StagePainter::stencilElement(Frame& frame, const Element& element, const gl
     if (element.paintSource(source)) {
         const glm::vec2 size = element.size();
         const int width = frame.target.width;
-        coverRect(frame.target, toStage, size, [&](int x, int y, glm::vec2 local) {
-            uint8_t& s = stencil_[static_cast<size_t>(y) * width + x];
-            if (s == level && sample(source, local, size).a >= 0.5f) s = value;
-        });
+        coverRect(frame.target, frame.rowBegin, frame.rowEnd, toStage, size,
+                  [&](int x, int y, glm::vec2 local) {
+                      uint8_t& s = stencil_[static_cast<size_t>(y) * width + x];
+                      if (s == level && sample(source, local, size).a >= 0.5f) s = value;
+                  });
     }
     if (auto* group = dynamic_cast<const Group*>(&element))
         for (int i = 0; i < group->childCount(); ++i) {

@@ -8,6 +8,7 @@
 #include "engine/gui/PaintSource.h"
 
 namespace engine {
+class BandWorkers;
 class RenderTarget;
 class Texture;
 }  // namespace engine
@@ -23,17 +24,19 @@ class Stage;
 // groups through a stencil of the target's size.
 class StagePainter {
 public:
-    void paint(Stage& stage, RenderTarget& target);
+    // Shares the rows out among the workers when given (and no mask is in the tree).
+    void paint(Stage& stage, RenderTarget& target, BandWorkers* workers = nullptr);
     // Elements drawn by the last paint.
     int drawnCount() const { return drawn_; }
 
 private:
     struct Frame;
 
+    static bool anyMask(const Group& group);
     void paintGroup(Frame& frame, const Group& group, const glm::mat3& toStage, float alpha,
-                    uint8_t level);
+                    uint8_t level, int& count);
     void paintElement(Frame& frame, const Element& element, const glm::mat3& toStage, float alpha,
-                      uint8_t level);
+                      uint8_t level, int& count);
     // Writes `value` into the stencil where the element (and its children) is
     // opaque and the stencil holds `level`.
     void stencilElement(Frame& frame, const Element& element, const glm::mat3& toStage,

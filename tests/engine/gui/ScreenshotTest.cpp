@@ -5,6 +5,7 @@
 #include "engine/gui/Image.h"
 #include "engine/gui/Loader.h"
 #include "engine/gui/StagePainter.h"
+#include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
@@ -113,8 +114,12 @@ TEST_F(StageScreenshot, DrawsImagesLoadersAndMasksOverTheCameras) {
         {"turned image spans rows", 48, 29, kRed},
         {"turned image leaves its unturned ends", 41, 22, kGrey},
     };
-    for (const auto& p : pixels)
-        EXPECT_EQ(at(p.x, p.y), p.expected) << p.what;
+    // Within one level: blends round to nearest or down depending on the path.
+    for (const auto& p : pixels) {
+        const Rgba got = at(p.x, p.y);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(got[c], p.expected[c], 1) << p.what << " channel " << c;
+    }
     // The loader's last pixel is the texture's last texel over the grey.
     const Rgba shown = at(23, 5);
     for (int c = 0; c < 3; ++c)
@@ -124,6 +129,34 @@ TEST_F(StageScreenshot, DrawsImagesLoadersAndMasksOverTheCameras) {
     EXPECT_NE(at(4, 20), kGrey);
     // Masks and hidden elements are not drawn as themselves.
     EXPECT_EQ(stage().painter().drawnCount(), 7);
+}
+
+}  // namespace
+}  // namespace engine::gui
+
+namespace engine::gui {
+namespace {
+
+// Rows shared out among threads give the picture one thread draws.
+TEST_F(StageScreenshot, BandsOnThreadsDrawTheSamePicture) {
+    render_->setRenderThreads(4);
+    for (int i = 0; i < 12; ++i) {
+        auto& img = image("tile", {40 * (i % 4), 20 * i, 255 - 20 * i, 200}, {i * 5.0f, i * 2.5f},
+                          {9, 7}, nullptr);
+        img.setScale({1.0f + (i % 3) * 0.5f, 1.0f});
+        if (i % 4 == 3) img.setRotation(30.0f);
+    }
+    auto one = RenderTarget::create(64, 32, 0);
+    auto banded = RenderTarget::create(64, 32, 0);
+    stage().painter().paint(stage(), *one, nullptr);
+    stage().painter().paint(stage(), *banded, &render_->workers());
+    EXPECT_EQ(stage().painter().drawnCount(), 12);
+    EXPECT_EQ(one->pixels(), banded->pixels());
+    int drawn = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            drawn += one->pixel(x, y)[3] > 0;
+    EXPECT_GT(drawn, 300);
 }
 
 }  // namespace
