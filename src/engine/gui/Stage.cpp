@@ -1,6 +1,7 @@
 #include "engine/gui/Stage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/audio/SoundSource.h"
@@ -168,14 +169,32 @@ std::unique_ptr<Element> Stage::releaseLoose(Element& element) {
     return owned;
 }
 
+bool Stage::hits(const HitEntry& entry, glm::vec2 p) const {
+    const glm::vec4& b = entry.bounds;
+    if (p.x < b.x || p.y < b.y || p.x >= b.z || p.y >= b.w) return false;
+    return entry.element->containsLocal(glm::vec2(entry.toLocal * glm::vec3(p, 1.0f)));
+}
+
 Element& Stage::hitTest(glm::vec2 stagePoint) {
     if (hitListDirty_) rebuildHitList();
-    for (auto it = hitList_.rbegin(); it != hitList_.rend(); ++it) {
-        const glm::vec4& b = it->bounds;
-        if (stagePoint.x < b.x || stagePoint.y < b.y || stagePoint.x >= b.z || stagePoint.y >= b.w)
-            continue;
-        const glm::vec2 local(it->toLocal * glm::vec3(stagePoint, 1.0f));
-        if (it->element->containsLocal(local)) return *it->element;
+    const int cx = static_cast<int>(std::floor(stagePoint.x / kCellPixels));
+    const int cy = static_cast<int>(std::floor(stagePoint.y / kCellPixels));
+    if (cx < 0 || cy < 0 || cx >= cellsX_ || cy >= cellsY_) {
+        for (auto it = hitList_.rbegin(); it != hitList_.rend(); ++it)
+            if (hits(*it, stagePoint)) return *it->element;
+        return *this;
+    }
+    // Both lists ascend in drawing order: walk them back together, topmost first.
+    const std::vector<uint32_t>& cell = cells_[static_cast<size_t>(cy) * cellsX_ + cx];
+    auto i = cell.rbegin();
+    auto j = wide_.crbegin();
+    while (i != cell.rend() || j != wide_.crend()) {
+        uint32_t index;
+        if (j == wide_.crend() || (i != cell.rend() && *i > *j))
+            index = *i++;
+        else
+            index = *j++;
+        if (hits(hitList_[index], stagePoint)) return *hitList_[index].element;
     }
     return *this;
 }
@@ -183,7 +202,30 @@ Element& Stage::hitTest(glm::vec2 stagePoint) {
 void Stage::rebuildHitList() {
     hitList_.clear();
     collectHits(*this, glm::mat3(1.0f));
+    rebuildGrid();
     hitListDirty_ = false;
+}
+
+void Stage::rebuildGrid() {
+    cellsX_ = std::max(1, static_cast<int>(std::ceil(size().x / kCellPixels)));
+    cellsY_ = std::max(1, static_cast<int>(std::ceil(size().y / kCellPixels)));
+    cells_.assign(static_cast<size_t>(cellsX_) * cellsY_, {});
+    wide_.clear();
+    for (uint32_t index = 0; index < hitList_.size(); ++index) {
+        const glm::vec4& b = hitList_[index].bounds;
+        const int x0 = std::max(0, static_cast<int>(std::floor(b.x / kCellPixels)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(b.y / kCellPixels)));
+        const int x1 = std::min(cellsX_ - 1, static_cast<int>(std::floor(b.z / kCellPixels)));
+        const int y1 = std::min(cellsY_ - 1, static_cast<int>(std::floor(b.w / kCellPixels)));
+        if (x1 < x0 || y1 < y0) continue;  // wholly off the stage: the outside walk finds it
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) {
+            wide_.push_back(index);
+            continue;
+        }
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                cells_[static_cast<size_t>(y) * cellsX_ + x].push_back(index);
+    }
 }
 
 void Stage::collectHits(Group& group, const glm::mat3& toStage) {

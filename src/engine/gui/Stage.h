@@ -104,6 +104,8 @@ private:
     SceneObject& makeCamera() const;
     void runTimers();
     void rebuildHitList();
+    void rebuildGrid();
+    bool hits(const HitEntry& entry, glm::vec2 stagePoint) const;
     void collectHits(Group& group, const glm::mat3& toStage);
 
     Runtime& runtime_;
@@ -111,6 +113,14 @@ private:
     mutable Ref<SceneObject> cameraObject_;
     std::unordered_map<Element*, std::unique_ptr<Element>> loose_;
     std::vector<HitEntry> hitList_;
+    // Hit entries by square cell of the stage, in list order; entries that
+    // span many cells are kept once, in wide_.
+    static constexpr int kCellPixels = 64;
+    static constexpr int kWideCells = 64;
+    std::vector<std::vector<uint32_t>> cells_;
+    std::vector<uint32_t> wide_;
+    int cellsX_ = 0;
+    int cellsY_ = 0;
     bool hitListDirty_ = true;
     bool rightToLeft_ = false;
     std::vector<Timer> timers_;

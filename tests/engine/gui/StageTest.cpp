@@ -188,3 +188,37 @@ TEST_F(StageParts, RunsFrameTimersAndOneShotTimers) {
 
 }  // namespace
 }  // namespace engine::gui
+
+namespace engine::gui {
+namespace {
+
+// On a full-size screen the hit test looks elements up by cell; elements as
+// wide as the screen and those off its edges are found in their order too.
+class WideHitTest : public GuiFixture {
+protected:
+    WideHitTest() : GuiFixture(1920, 1080) {}
+};
+
+TEST_F(WideHitTest, KeepsTheDrawingOrderAcrossCellsAndWideElements) {
+    stage().addChild(make<Button>("small_under", {100, 100}, {20, 20}));
+    auto& cover = make<Group>("cover", {0, 0}, {1920, 1080});
+    cover.setOpaque(true);
+    stage().addChild(cover);
+    stage().addChild(make<Button>("small_over", {500, 500}, {200, 30}));
+    stage().addChild(make<Button>("off_edge", {-40, 1060}, {60, 60}));
+    const std::vector<HitCase> cases = {
+        {"under the cover", {110, 110}, "cover"},
+        {"over the cover, across cells", {690, 520}, "small_over"},
+        {"on the screen part of an element off the edge", {5, 1070}, "off_edge"},
+        {"off the screen", {-20, 1070}, "off_edge"},
+        {"off the screen, nothing there", {-20, 20}, "Stage"},
+        {"the cover elsewhere", {1900, 20}, "cover"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stage().hitTest(c.point).name(), c.expected) << c.what;
+    cover.setVisible(false);
+    EXPECT_EQ(stage().hitTest({110, 110}).name(), "small_under");
+}
+
+}  // namespace
+}  // namespace engine::gui
