@@ -103,21 +103,26 @@ glm::vec2 GestureRecogniser::centre() const {
     return sum / static_cast<float>(tracks_.size());
 }
 
-bool GestureRecogniser::begin() {
-    if (hub_ && !hub_->claim(*this)) {
+bool GestureRecogniser::claim() {
+    GestureHub* hub = hub_;
+    if (!hub) return true;
+    if (!hub->claim(*this)) {
         fail();
         return false;
     }
+    // A fail handler of a gesture it beat may have dropped or disabled this one.
+    return hub_ == hub && enabled_;
+}
+
+bool GestureRecogniser::begin() {
+    if (!claim()) return false;
     state_ = GestureState::Began;
     report();
     return true;
 }
 
 bool GestureRecogniser::recognise() {
-    if (hub_ && !hub_->claim(*this)) {
-        fail();
-        return false;
-    }
+    if (!claim()) return false;
     state_ = GestureState::Ended;
     report();
     return true;

@@ -111,6 +111,7 @@ protected:
 private:
     friend class GestureHub;
 
+    bool claim();
     void report();
     void setFocus() { focus_ = centre(); }
     void take(int fingerId, glm::vec2 position, double now);

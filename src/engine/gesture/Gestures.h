@@ -34,7 +34,8 @@
 // Ownership: recognisers are shared (std::shared_ptr). The hub keeps those
 // registered until they are removed or it ends; whoever created one keeps it
 // as long as it wants its handlers called. Handlers are std::function and
-// may add or remove recognisers; such changes count from the next tick.
+// may add or remove recognisers: one removed hears nothing more, one added
+// is fed from the next tick.
 // A handler or filter that throws is logged and the tick goes on.
 //
 // Threads: the main thread only, like the input it reads.

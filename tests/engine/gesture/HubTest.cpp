@@ -111,6 +111,16 @@ TEST_F(Hub, HandlersMayRemoveAndAddRecognisersAndThrowWithoutStoppingTheTick) {
     EXPECT_EQ(hub.count(), 2);
 }
 
+TEST_F(Hub, RecogniserDroppedByTheGestureItBeatsDoesNotBegin) {
+    tap->setFailHandler([&](GestureRecogniser&) {
+        log.push_back("tap failed");
+        hub.remove(*pan);
+    });
+    play({"down 0 100 100", "move 0 130 100", "move 0 160 100", "up 0 160 100"});
+    EXPECT_EQ(log, (std::vector<std::string>{"tap failed"}));
+    EXPECT_EQ(pan->state(), GestureState::Possible);
+}
+
 // Records what the recogniser's state is when the component's hooks run.
 class StateProbe : public SwitchableComponent {
 public:
