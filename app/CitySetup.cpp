@@ -91,6 +91,7 @@ void extendScripts(const CityOptions& options) {
         state.keep(tweens);
         run.addPending("tweens",
                        [t = tweens.get()] { return static_cast<std::size_t>(t->playingCount()); });
+        state.keep(std::make_shared<engine::gesture::GestureHub>(runtime));
         auto assets = std::make_shared<engine::AssetSystem>(runtime);
         state.keep(assets);
         run.addPending("bundle loads", [a = assets.get()] { return a->pending(); });

@@ -7,7 +7,8 @@ namespace engine::gesture {
 // Touches put down and lifted again quickly without travelling: recognised
 // (straight to ended) when the last one lifts. It fails once they have been
 // down longer than the maximum time, one travels beyond the maximum
-// distance, or more touches come than it follows.
+// distance, or more touches come than it follows. Its focus is where the
+// last touches lifted.
 class TapRecogniser : public GestureRecogniser {
 public:
     static constexpr double kDefaultMaxDuration = 0.3;
