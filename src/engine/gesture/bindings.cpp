@@ -11,18 +11,12 @@ namespace {
 
 using lua::LuaFunction;
 
-// A script function as a handler; it receives the recogniser.
+// A script function as a handler, held while the recogniser keeps it; it
+// receives the recogniser (nil for one that is not shared, which no hub feeds).
 GestureRecogniser::Handler scriptHandler(std::optional<LuaFunction> function) {
-    if (!function) return {};
-    auto script = std::make_shared<LuaFunction>(std::move(*function));
-    return [script](GestureRecogniser& gesture) {
-        if (!script->valid()) return;
-        if (GesturePtr shared = gesture.weak_from_this().lock()) {
-            script->call(shared);
-        } else {
-            script->call(&gesture);
-        }
-    };
+    auto call = lua::callback<GesturePtr>(std::move(function), lua::Calls::Every);
+    if (!call) return {};
+    return [call](GestureRecogniser& gesture) { call(gesture.weak_from_this().lock()); };
 }
 
 GesturePtr sharedOf(GestureRecogniser& gesture) {
