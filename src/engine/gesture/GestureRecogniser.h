@@ -54,6 +54,7 @@ public:
     // Touches that begin outside the area are not offered to it.
     const std::optional<ScreenArea>& area() const { return area_; }
     void setArea(std::optional<ScreenArea> area) { area_ = area; }
+    void clearArea() { area_.reset(); }
 
     // The centre of its touches in screen pixels at the last update.
     glm::vec2 focus() const { return focus_; }

@@ -74,7 +74,7 @@ void bindBase(lua::ClassRegistry& classes) {
                     g.setArea(ScreenArea{min, max});
                 })
         .doc("Offers it only touches that begin inside a screen rectangle.", {"min", "max"})
-        .method("ClearArea", [](GestureRecogniser& g) { g.setArea(std::nullopt); })
+        .method("ClearArea", &GestureRecogniser::clearArea)
         .doc("Offers it touches anywhere.")
         .method("AllowTogether", &GestureRecogniser::allowTogether)
         .doc("Lets it run at the same time as another recogniser.", {"other"})
@@ -84,12 +84,15 @@ void bindBase(lua::ClassRegistry& classes) {
                 [](GestureRecogniser& g, std::optional<LuaFunction> f) {
                     g.setUpdateHandler(scriptHandler(std::move(f)));
                 })
-        .doc("Calls the function with the recogniser on every update (nil: none).", {"func"})
+        .doc(
+            "Calls the function with the recogniser on every update; nil lets a function go "
+            "that keeps the recogniser itself.",
+            {"func"})
         .method("SetFailHandler",
                 [](GestureRecogniser& g, std::optional<LuaFunction> f) {
                     g.setFailHandler(scriptHandler(std::move(f)));
                 })
-        .doc("Calls the function with the recogniser when it fails (nil: none).", {"func"});
+        .doc("Calls the function with the recogniser when it fails; nil lets it go.", {"func"});
 }
 
 void bindMoving(lua::ClassRegistry& classes) {
