@@ -98,24 +98,26 @@ void GestureHub::feed(GestureRecogniser& gesture, const std::vector<Touch>& touc
         if (touch->phase == TouchPhase::Ended) track.lifted = true;
         if (touch->phase == TouchPhase::Cancelled) track.cancelled = true;
     }
-    const bool open = gesture.state_ == GestureState::Possible || gesture.running();
-    if (open) {
-        for (const Touch& touch : touches)
-            if (touch.phase == TouchPhase::Began && !gesture.follows(touch.fingerId))
-                offer(gesture, touch, now);
+    // Filters are outside code: one may drop, disable or fail this gesture.
+    auto open = [&] {
+        return gesture.hub_ == this && gesture.enabled_ &&
+               (gesture.state_ == GestureState::Possible || gesture.running());
+    };
+    for (const Touch& touch : touches) {
+        if (!open()) break;
+        if (touch.phase == TouchPhase::Began && !gesture.follows(touch.fingerId))
+            offer(gesture, touch, now);
     }
     // A touch already held by a running gesture that excludes this one
     // leaves it nothing to recognise.
-    if (gesture.state_ == GestureState::Possible && blocked(gesture)) gesture.fail();
-    const bool live = gesture.state_ == GestureState::Possible || gesture.running();
-    if (!gesture.tracks_.empty() && live && gesture.hub_ == this && gesture.enabled_)
-        gesture.evaluate(now);
+    if (open() && gesture.state_ == GestureState::Possible && blocked(gesture)) gesture.fail();
+    if (!gesture.tracks_.empty() && open()) gesture.evaluate(now);
     gesture.dropLifted();
 }
 
 void GestureHub::offer(GestureRecogniser& gesture, const Touch& touch, double now) {
     if (gesture.area_ && !gesture.area_->contains(touch.position)) return;
-    if (!passes(gesture, touch)) return;
+    if (!passes(gesture, touch) || gesture.hub_ != this || !gesture.enabled_) return;
     if (gesture.touchCount() >= gesture.maxTouches_) {
         gesture.touchOverflow();
         return;

@@ -62,6 +62,17 @@ TEST_F(Hub, RemovedFilterAndThrowingFilterLetTouchesThrough) {
     EXPECT_EQ(log, (std::vector<std::string>{"pan failed", "tap ended"}));
 }
 
+TEST_F(Hub, FilterThatDropsTheRecogniserItIsAskedAboutLeavesItWithoutTouches) {
+    hub.addTouchFilter([&](GestureRecogniser& g, const Touch&) {
+        if (&g == pan.get()) hub.remove(*pan);
+        return true;
+    });
+    play({"down 0 10 10; down 1 30 10", "move 0 60 10; move 1 80 10", "up 0 60 10; up 1 80 10"});
+    EXPECT_EQ(pan->touchCount(), 0);
+    EXPECT_EQ(pan->state(), GestureState::Possible);
+    EXPECT_EQ(log, (std::vector<std::string>{"tap failed"}));
+}
+
 TEST_F(Hub, AreaDisabledAndWaitingRecognisersAreNotOffered) {
     int asked = 0;
     hub.addTouchFilter([&](GestureRecogniser&, const Touch&) { return ++asked, true; });
