@@ -9,6 +9,7 @@
 #include "core/Manager.h"
 #include "engine/anim/AnimBindings.h"
 #include "engine/audio/AudioBindings.h"
+#include "engine/gesture/GestureBindings.h"
 #include "engine/gui/GuiBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
@@ -116,13 +117,8 @@ void GameBindings::bind(engine::lua::State& state) {
         .method("CreateObjPool",
                 [](GameManager& game, const std::string& poolName, const std::string& resPath,
                    int initSize, int maxSize, std::optional<LuaFunction> func) {
-                    auto script =
-                        std::make_shared<LuaFunction>(func ? std::move(*func) : LuaFunction());
                     game.CreateObjPool(poolName, resPath, initSize, maxSize,
-                                       [script](const std::string& name) {
-                                           if (script->valid()) script->call(name);
-                                           script->release();
-                                       });
+                                       engine::lua::callback<const std::string&>(std::move(func)));
                 })
         .doc(
             "Creates a pool of copies of a bundle's object template with its first and largest "
@@ -149,6 +145,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
+    engine::gesture::GestureBindings::bind(state);
     bind(state);
 }
 
