@@ -1,6 +1,7 @@
 #include "engine/gui/Element.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include <glm/trigonometric.hpp>
 
@@ -62,6 +63,8 @@ void Element::stageChanged(bool added) {
 }
 
 void Element::dispose() {
+    // The stage goes with whoever made it, never from a script.
+    if (dynamic_cast<Stage*>(this)) throw std::logic_error("the UI stage cannot be disposed");
     destroyNow(*this);
 }
 

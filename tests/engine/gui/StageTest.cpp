@@ -118,6 +118,9 @@ TEST_F(Tree, RefusesCyclesAndFreesWhatIsDisposed) {
     outer.addChild(inner);
     EXPECT_THROW(inner.addChild(outer), std::logic_error);
     EXPECT_THROW(inner.addChild(inner), std::logic_error);
+    EXPECT_THROW(inner.addChild(stage()), std::logic_error);
+    EXPECT_THROW(stage().dispose(), std::logic_error);
+    EXPECT_FALSE(stage().isDestroyed());
     auto& leaf = inner.addNew<Image>();
     Ref<Element> outerRef(outer), leafRef(leaf);
     const size_t loose = stage().looseCount();
