@@ -17,6 +17,7 @@ struct PaintSource {
     glm::vec4 texels{0.0f};
     glm::vec4 color{1.0f};
     BlendMode blend = BlendMode::Normal;
+    bool clippedByMasks = true;  // false draws it through the masks above it
 };
 
 }  // namespace engine::gui

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/assets/Texture.h"
+#include "engine/gui/Graph.h"
 #include "engine/gui/Group.h"
 #include "engine/gui/Stage.h"
 #include "engine/render/BandWorkers.h"
@@ -91,6 +92,15 @@ void blend(uint8_t* dst, glm::vec4 src, BlendMode mode) {
 
 }  // namespace
 
+void StagePainter::prepareGraphs(const Group& group) {
+    for (int i = 0; i < group.childCount(); ++i) {
+        Element* child = group.childAt(i);
+        if (!child->visible()) continue;
+        if (auto* graph = dynamic_cast<Graph*>(child)) graph->prepare();
+        if (auto* inner = dynamic_cast<const Group*>(child)) prepareGraphs(*inner);
+    }
+}
+
 bool StagePainter::anyMask(const Group& group) {
     if (group.mask()) return true;
     for (int i = 0; i < group.childCount(); ++i)
@@ -103,6 +113,8 @@ void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* worker
     const PixelTarget pixels = PixelTarget::of(target);
     drawn_ = 0;
     if (pixels.empty() || !stage.visible()) return;
+    // Held scene objects draw on this thread, before the rows are shared out.
+    prepareGraphs(stage);
     // The stencil's saved copies are whole images, so masked trees draw in one band.
     const bool masked = anyMask(stage);
     if (masked) stencil_.assign(static_cast<size_t>(pixels.width) * pixels.height, 0);
@@ -159,7 +171,8 @@ void StagePainter::paintElement(Frame& frame, const Element& element, const glm:
         source.color.a *= alpha;
         const glm::vec2 size = element.size();
         const bool upright = toStage[0].y == 0.0f && toStage[1].x == 0.0f;
-        if (upright && !frame.masked && source.blend == BlendMode::Normal && source.texture) {
+        const bool masked = frame.masked && source.clippedByMasks;
+        if (upright && !masked && source.blend == BlendMode::Normal && source.texture) {
             // Upright quads go through the rasteriser's sprite path (eight pixels at a time).
             const glm::vec2 a(toStage * glm::vec3(0.0f, 0.0f, 1.0f));
             const glm::vec2 b(toStage * glm::vec3(size, 1.0f));
@@ -168,7 +181,7 @@ void StagePainter::paintElement(Frame& frame, const Element& element, const glm:
             const int width = frame.target.width;
             coverRect(frame.target, frame.rowBegin, frame.rowEnd, toStage, size,
                       [&](int x, int y, glm::vec2 local) {
-                          if (frame.masked && stencil_[static_cast<size_t>(y) * width + x] != level)
+                          if (masked && stencil_[static_cast<size_t>(y) * width + x] != level)
                               return;
                           const glm::vec4 colour = sample(source, local, size);
                           if (colour.a <= 0.0f && source.blend != BlendMode::None) return;

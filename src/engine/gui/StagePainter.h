@@ -33,6 +33,7 @@ private:
     struct Frame;
 
     static bool anyMask(const Group& group);
+    static void prepareGraphs(const Group& group);
     void paintGroup(Frame& frame, const Group& group, const glm::mat3& toStage, float alpha,
                     uint8_t level, int& count);
     void paintElement(Frame& frame, const Element& element, const glm::mat3& toStage, float alpha,

@@ -7,6 +7,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/gui/Button.h"
+#include "engine/gui/Graph.h"
 #include "engine/gui/GuiBindings.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/List.h"
@@ -193,6 +194,35 @@ void bindPictures(ClassRegistry& classes) {
         .staticFunction("SetErrorSign",
                         [](const std::string& url) { Loader::setErrorSignUrl(url); })
         .doc("The \"ui://\" item every loader in error shows; empty for none.", {"url"});
+}
+
+void bindGraph(ClassRegistry& classes) {
+    classes.define<Graph>("UiGraph")
+        .doc("Shows a scene object's renderers inside the UI, across its rect.")
+        .base<Element>()
+        .staticFunction("New", [] { return made<Graph>(); })
+        .doc("A new empty graph, kept until it is added somewhere.")
+        .method("Hold", [](Graph& g, SceneObject& object) { g.hold(Ref<SceneObject>(object)); })
+        .doc("Shows the scene object and its children's renderers.", {"object"})
+        .method("Release", &Graph::release)
+        .doc("Shows nothing again.")
+        .method("Collect",
+                [](Graph& g) {
+                    if (g.holder()) g.holder()->collect();
+                })
+        .doc("Collects the held object's renderers again after its children changed.")
+        .property("rendererCount",
+                  [](const Graph& g) {
+                      return g.holder() ? static_cast<int>(g.holder()->renderers().size()) : 0;
+                  })
+        .doc("How many renderers it shows.")
+        .property(
+            "clippedByMasks",
+            [](const Graph& g) { return !g.holder() || g.holder()->clippedByMasks(); },
+            [](Graph& g, bool on) {
+                if (g.holder()) g.holder()->setClippedByMasks(on);
+            })
+        .doc("False to draw the object through the UI masks above it.");
 }
 
 void bindControls(ClassRegistry& classes) {
@@ -405,6 +435,7 @@ void GuiBindings::bind(lua::State& state) {
     bindElement(classes);
     bindGroup(classes);
     bindPictures(classes);
+    bindGraph(classes);
     bindControls(classes);
     bindStage(classes);
     bindPackages(classes);

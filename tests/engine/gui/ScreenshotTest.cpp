@@ -2,11 +2,13 @@
 
 #include <array>
 
+#include "engine/gui/Graph.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Loader.h"
 #include "engine/gui/StagePainter.h"
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 
@@ -157,6 +159,72 @@ TEST_F(StageScreenshot, BandsOnThreadsDrawTheSamePicture) {
         for (int x = 0; x < 64; ++x)
             drawn += one->pixel(x, y)[3] > 0;
     EXPECT_GT(drawn, 300);
+}
+
+}  // namespace
+}  // namespace engine::gui
+
+namespace engine::gui {
+namespace {
+
+// A scene object far from the main camera, shown in the UI by graphs: a red
+// 10 x 10 pixel sprite centred on the object, and a child sprite.
+TEST_F(StageScreenshot, GraphsShowSceneObjectsClippedByMasksWhenSwitchedSo) {
+    auto& held = SceneObject::create("held");
+    held.placement().setPosition({1000, 1000, 0});
+    held.addComponent<SpriteDrawable>().sprite =
+        Sprite::create(flat(kRed, 10, 10), {0, 0, 10, 10}, {0.5f, 0.5f});
+    auto& child = SceneObject::create("child", &held.placement());
+    child.addComponent<SpriteDrawable>().sprite =
+        Sprite::create(flat(kGreen, 2, 2), {0, 0, 2, 2}, {0.5f, 0.5f});
+    child.setActive(false);
+
+    auto& plain = make<Graph>("plain", {0, 0}, {20, 20});
+    EXPECT_EQ(plain.hold(Ref<SceneObject>(held)).renderers().size(), 2u);
+    stage().addChild(plain);
+    auto half = Texture::create(2, 1);
+    half->setPixel(0, 0, {255, 255, 255, 255});
+    half->setPixel(1, 0, {0, 0, 0, 0});
+    Graph* graphs[2];
+    for (int clipped = 0; clipped < 2; ++clipped) {
+        auto& group = make<Group>("masked", {clipped ? 44.f : 22.f, 0}, {20, 20});
+        stage().addChild(group);
+        auto& graph = make<Graph>("graph", {0, 0}, {20, 20});
+        graph.hold(Ref<SceneObject>(held)).setClippedByMasks(clipped == 1);
+        group.addChild(graph);
+        auto& mask = make<Image>("mask", {0, 0}, {20, 20});
+        mask.setTexture(half);
+        group.addChild(mask);
+        mask.makeMask();
+        graphs[clipped] = &graph;
+    }
+    render_->renderFrame();
+    struct Pixel {
+        const char* what;
+        int x, y;
+        Rgba expected;
+    };
+    const std::vector<Pixel> pixels = {
+        {"sprite in the middle", 10, 10, kRed},
+        {"around the sprite", 2, 2, kGrey},
+        {"inactive child not drawn", 10, 10, kRed},
+        {"unclipped graph, masked half", 22 + 12, 10, kRed},
+        {"clipped graph, open half", 44 + 7, 10, kRed},
+        {"clipped graph, masked half", 44 + 12, 10, kGrey},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(at(p.x, p.y), p.expected) << p.what;
+    // The main camera, far from the object, drew none of it.
+    EXPECT_EQ(at(32, 28), kGrey);
+
+    child.setActive(true);
+    render_->renderFrame();
+    EXPECT_EQ(at(10, 10), kGreen);
+    held.setActive(false);
+    graphs[0]->release();
+    render_->renderFrame();
+    EXPECT_EQ(at(10, 10), kGrey);
+    EXPECT_EQ(at(22 + 7, 10), kGrey);
 }
 
 }  // namespace
