@@ -326,6 +326,7 @@ void bindBases(ClassRegistry& classes) {
 
 void bindPools(ClassRegistry& classes) {
     classes.define<GameObjectPool>("GameObjectPool")
+        .aliveWhile<&GameObjectPool::alive>()
         .property("poolName", &GameObjectPool::poolName)
         .property("maxSize", &GameObjectPool::maxSize)
         .property("poolSize", &GameObjectPool::poolSize)

@@ -97,7 +97,16 @@ engine::Routine LuaManager::InitPatcher() {
     loop_->start(*lua_);
 }
 
+void LuaManager::requireStarted(const char* step) const {
+    if (!lua_ || !loader_) {
+        throw std::logic_error(std::string("LuaManager:") + step +
+                               " needs a started script host (its interpreter and script "
+                               "loader come from InitPatcher)");
+    }
+}
+
 engine::Routine LuaManager::InitStart() {
+    requireStarted("InitStart");
     if (loader_->beZip) loader_->AddBundle();
     DoFile("Main.lua");
     engine::lua::LuaFunction main = lua_->getFunction("Main");

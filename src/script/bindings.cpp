@@ -65,7 +65,11 @@ void bindLuaManager(ClassRegistry& classes) {
                     host.ReLoadBundle(name, fromPkg.value_or(false));
                 })
         .method("UnloadAllAssetBundles", &LuaManager::UnloadAllAssetBundles)
-        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); });
+        .method("InitStart", [](LuaManager& host) {
+            // Refused here, where the caller sees it, not inside the routine.
+            host.requireStarted("InitStart");
+            host.startRoutine(host.InitStart());
+        });
 }
 
 void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {

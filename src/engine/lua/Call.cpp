@@ -1,7 +1,10 @@
 #include "engine/lua/Call.h"
 
 #include "engine/lua/Error.h"
+#include "engine/lua/NativeNesting.h"
 #include "engine/lua/Value.h"
+
+#include <optional>
 
 namespace engine::lua::detail {
 namespace {
@@ -60,6 +63,13 @@ CallFrame beginCall(lua_State* L) {
 }
 
 void protectedCall(const CallFrame& frame, int nargs, int nresults) {
+    std::optional<NativeNesting> level;
+    try {
+        level.emplace();
+    } catch (const Error&) {
+        lua_settop(frame.L, frame.base);
+        throw;
+    }
     if (lua_pcall(frame.L, nargs, nresults, frame.handler) != 0) {
         std::string message = errorMessage(frame.L, -1);
         std::string traceback = lastTraceback(frame.L);

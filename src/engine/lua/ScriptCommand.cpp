@@ -99,14 +99,21 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         std::filesystem::path dir = std::filesystem::path(options->file).parent_path();
         state.addSearchPath(dir.empty() ? "." : dir.string());
         GameObject& host = GameObject::create("ScriptHost");
-        auto& driver = host.addComponent<FrameDriver>();
-        driver.setErrorHandler(record);
+        Ref<FrameDriver> driver(host.addComponent<FrameDriver>());
+        driver->setErrorHandler(record);
         ScriptRoutines::registerWith(state, host.transform()).setErrorHandler(record);
         setArguments(state, *options);
+        // The host carries the beats and the routines: a script that destroys
+        // it ends the run instead of leaving it running without them.
+        auto hostAlive = [&] {
+            if (!driver) record(Error("the script host object 'ScriptHost' was destroyed"));
+            return !failure;
+        };
         state.doString(*source, "@" + options->file);
-        driver.start(state);
-        for (int frame = 0; frame < options->frames && !failure; ++frame)
+        if (hostAlive()) driver->start(state);
+        for (int frame = 0; frame < options->frames && hostAlive(); ++frame)
             runtime.step(1.0 / 60.0);
+        hostAlive();
     } catch (const Error& e) {
         record(e);
     }

@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "engine/physics/PhysicsLimits.h"
+
 namespace engine {
 
 void BoxCollider2D::setSize(glm::vec2 size) {
-    size_ = size;
+    size_ = physics::PhysicsLimits::checked(size, "BoxCollider2D.size");
     shapeChanged();
 }
 

@@ -5,6 +5,7 @@
 #include <glm/matrix.hpp>
 
 #include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -34,7 +35,7 @@ void Collider2D::setTrigger(bool trigger) {
 }
 
 void Collider2D::setOffset(glm::vec2 offset) {
-    offset_ = offset;
+    offset_ = physics::PhysicsLimits::checked(offset, "Collider2D.offset");
     shapeChanged();
 }
 

@@ -2,6 +2,10 @@
 
 #include <box2d/b2_settings.h>
 
+#include <stdexcept>
+
+#include "engine/physics/PhysicsLimits.h"
+
 namespace engine {
 
 PolygonCollider2D::PolygonCollider2D() {
@@ -10,18 +14,25 @@ PolygonCollider2D::PolygonCollider2D() {
 }
 
 void PolygonCollider2D::setPathCount(int count) {
+    if (count > static_cast<int>(physics::PhysicsLimits::kMaxPolygonPoints))
+        throw std::invalid_argument("PolygonCollider2D: too many paths");
     paths_.resize(count < 0 ? 0 : static_cast<size_t>(count));
     shapeChanged();
 }
 
 void PolygonCollider2D::setPath(int index, physics::Path2D points) {
     if (index < 0) return;
+    std::vector<physics::Path2D> after = paths_;
+    if (static_cast<size_t>(index) >= after.size()) after.resize(index + 1);
+    after[index] = points;
+    physics::PhysicsLimits::checkPaths(after, "PolygonCollider2D.paths");
     if (static_cast<size_t>(index) >= paths_.size()) paths_.resize(index + 1);
     paths_[index] = std::move(points);
     shapeChanged();
 }
 
 void PolygonCollider2D::setPaths(std::vector<physics::Path2D> paths) {
+    physics::PhysicsLimits::checkPaths(paths, "PolygonCollider2D.paths");
     paths_ = std::move(paths);
     shapeChanged();
 }

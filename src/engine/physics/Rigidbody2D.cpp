@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/Physics2D.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -13,6 +14,7 @@ namespace engine {
 namespace {
 
 constexpr float kDegrees = 57.29577951308232f;
+using Limits = physics::PhysicsLimits;
 
 }  // namespace
 
@@ -30,12 +32,15 @@ void Rigidbody2D::setIsKinematic(bool kinematic) {
 }
 
 void Rigidbody2D::setMass(float mass) {
+    // Zero and below stay the smallest mass, as before; Box2D needs more than 0.
+    mass = Limits::checked(mass, "Rigidbody2D.mass", -Limits::kMaxMass, Limits::kMaxMass);
     mass_ = mass > 0.0f ? mass : 0.0001f;
     if (physics_) physics_->updateBody(*this);
 }
 
 void Rigidbody2D::setGravityScale(float scale) {
-    gravityScale_ = scale;
+    gravityScale_ =
+        Limits::checked(scale, "Rigidbody2D.gravityScale", -Limits::kMaxFactor, Limits::kMaxFactor);
     if (physics_) physics_->updateBody(*this);
 }
 
@@ -45,7 +50,7 @@ void Rigidbody2D::setFreezeRotation(bool freeze) {
 }
 
 void Rigidbody2D::setLinearDrag(float drag) {
-    linearDrag_ = drag;
+    linearDrag_ = Limits::checked(drag, "Rigidbody2D.drag", 0.0f, Limits::kMaxFactor);
     if (physics_) physics_->updateBody(*this);
 }
 
@@ -56,7 +61,7 @@ glm::vec2 Rigidbody2D::velocity() const {
 }
 
 void Rigidbody2D::setVelocity(glm::vec2 velocity) {
-    velocity_ = velocity;
+    velocity_ = Limits::checked(velocity, "Rigidbody2D.velocity");
     if (!body_) return;
     body_->SetLinearVelocity({velocity.x, velocity.y});
     body_->SetAwake(true);
@@ -67,7 +72,8 @@ float Rigidbody2D::angularVelocity() const {
 }
 
 void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
-    angularVelocity_ = degreesPerSecond;
+    angularVelocity_ = Limits::checked(degreesPerSecond, "Rigidbody2D.angularVelocity",
+                                       -Limits::kMaxFactor, Limits::kMaxFactor);
     if (!body_) return;
     body_->SetAngularVelocity(degreesPerSecond / kDegrees);
     body_->SetAwake(true);
@@ -86,6 +92,7 @@ float Rigidbody2D::rotation() const {
 }
 
 void Rigidbody2D::movePosition(glm::vec2 target) {
+    Limits::checked(target, "Rigidbody2D:MovePosition target");
     if (!body_) {
         // Outside the world there is no step to wait for.
         glm::vec3 p = transform().position();
@@ -96,6 +103,8 @@ void Rigidbody2D::movePosition(glm::vec2 target) {
 }
 
 void Rigidbody2D::moveRotation(float degrees) {
+    Limits::checked(degrees, "Rigidbody2D:MoveRotation angle", -Limits::kMaxFactor,
+                    Limits::kMaxFactor);
     if (!body_) {
         glm::vec3 euler = transform().eulerAngles();
         transform().setEulerAngles({euler.x, euler.y, degrees});

@@ -1,5 +1,6 @@
 #include "engine/scene/ObjectTemplate.h"
 
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/scene/GameObject.h"
@@ -104,6 +105,12 @@ private:
 }  // namespace
 
 GameObject& instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+    // The copy would join the tree being copied and be copied in turn, forever.
+    if (parent && parent->isChildOf(original.transform())) {
+        throw std::invalid_argument("cannot instantiate '" + original.name() +
+                                    "' under its own descendant '" + parent->gameObject().name() +
+                                    "'");
+    }
     Cloner cloner;
     GameObject& clone = cloner.cloneTree(original, parent, true);
     if (worldPositionStays && parent) {
