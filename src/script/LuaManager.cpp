@@ -52,6 +52,9 @@ engine::Routine LuaManager::Init() {
     loader_->beZip = AppConst::LuaBundleMode;
     lua_ = std::make_unique<engine::lua::State>();
     lua_->setReader(loader_);
+    // Closing the interpreter from inside one of its own calls would pull it
+    // from under that call.
+    lua_->protectFromScripts(*this);
     co_await engine::nextFrame();
     engine::lua::NativeModules::open(lua_->raw());
     co_await bindClasses();

@@ -41,20 +41,31 @@ const Fault kFaults[] = {
         check('init', host.InitStart, host))",
      0,
      {"init\tfalse\t", "InitStart needs a started script host"}},
-    {"DestroyingTheHostAtOnceEndsTheRun",
-     R"(Object.DestroyImmediate(GameObject.Find('ScriptHost'))
+    {"TheHostIsNotDestroyableByScripts",
+     R"(local host = GameObject.Find('ScriptHost')
+        local above = GameObject.New('above')
+        check('now', Object.DestroyImmediate, host)
+        check('later', Object.Destroy, host)
+        host.transform:SetParent(above.transform)
+        check('parent', Object.DestroyImmediate, above)
+        host.transform:SetParent(nil)
+        local n = 0
+        UpdateBeat:Add(function()
+            n = n + 1
+            if n == 2 then check('beat', Object.Destroy, host) end
+        end))",
+     0,
+     {"now\tfalse\t", "'ScriptHost' carries the script host, which scripts cannot destroy",
+      "later\tfalse\t", "parent\tfalse\t", "'above' carries the script host", "beat\tfalse\t"}},
+    // Lost another way (its parent's children cleared), the host ends the run.
+    {"LosingTheHostEndsTheRun",
+     R"(local host = GameObject.Find('ScriptHost')
+        local above = GameObject.New('above')
+        host.transform:SetParent(above.transform)
+        Util.ClearChild(above)
         UpdateBeat:Add(function() print('beat after the host') end))",
      1,
      {"the script host object 'ScriptHost' was destroyed"}},
-    {"DestroyingTheHostFromABeatEndsTheRun",
-     R"(local n = 0
-        UpdateBeat:Add(function()
-            n = n + 1
-            print('beat', n)
-            if n == 2 then Object.Destroy(GameObject.Find('ScriptHost')) end
-        end))",
-     1,
-     {"beat\t2", "the script host object 'ScriptHost' was destroyed"}},
     {"InstantiatingUnderOwnDescendant",
      R"(local a, b = GameObject.New('a'), GameObject.New('b')
         b.transform:SetParent(a.transform)

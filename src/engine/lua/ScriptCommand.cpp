@@ -100,6 +100,8 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         state.addSearchPath(dir.empty() ? "." : dir.string());
         GameObject& host = GameObject::create("ScriptHost");
         Ref<FrameDriver> driver(host.addComponent<FrameDriver>());
+        state.protectFromScripts(host);
+        state.protectFromScripts(*driver);
         driver->setErrorHandler(record);
         ScriptRoutines::registerWith(state, host.transform()).setErrorHandler(record);
         setArguments(state, *options);

@@ -17,18 +17,24 @@ Runtime& runtime() {
     return Runtime::current();
 }
 
-void bindObjects(ClassRegistry& classes) {
-    classes.define<Object>("Object")
+void bindObjects(State& state) {
+    state.classes()
+        .define<Object>("Object")
         .property("name", &Object::name,
                   [](Object& o, std::string name) { o.setName(std::move(name)); })
         .method("GetInstanceID", &Object::instanceId)
         .staticFunction("Destroy",
-                        [](Object* o, std::optional<float> delay) {
-                            if (o) destroy(*o, delay.value_or(0.0f));
+                        [&state](Object* o, std::optional<float> delay) {
+                            if (!o) return;
+                            state.checkDestroyable(*o);
+                            destroy(*o, delay.value_or(0.0f));
                         })
-        .staticFunction("DestroyImmediate", [](Object* o) {
-            if (o) destroyImmediate(*o);
+        .staticFunction("DestroyImmediate", [&state](Object* o) {
+            if (!o) return;
+            state.checkDestroyable(*o);
+            destroyImmediate(*o);
         });
+    ClassRegistry& classes = state.classes();
 
     classes.define<GameObject>("GameObject")
         .base<Object>()
@@ -208,7 +214,7 @@ void bindPrefs(ClassRegistry& classes, Prefs& prefs) {
 
 void EngineBindings::bind(State& state, Prefs* prefs) {
     ClassRegistry& classes = state.classes();
-    bindObjects(classes);
+    bindObjects(state);
     bindTransform(classes);
     bindAssets(classes);
     bindFacts(classes);
