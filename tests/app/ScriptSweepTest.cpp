@@ -42,6 +42,12 @@ protected:
         // Bundles where the data folder of a script run (its working folder) has them.
         fs::copy(fs::path(CITY_BUILD_DIR) / "content/demo/StreamingAssets",
                  dir_ / "StreamingAssets", fs::copy_options::recursive);
+        // An object template the resource manager loads from the package folder.
+        fs::create_directories(dir_ / "Resources");
+        std::ofstream(dir_ / "Resources" / "sweep.json") << R"({"objects": [{
+            "name": "Template", "components": [{"type": "Rigidbody2D"}, {"type": "BoxCollider2D"}],
+            "children": [{"name": "Child", "position": [1, 2, 0],
+                          "components": [{"type": "SpriteRenderer"}]}]}]})";
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -162,8 +162,11 @@ local builders = {
     Material = function() return Material.New("Sprites/Default") end,
     TimerInfo = function() return TimerInfo.New("sweep", {TimerUpdate = function() end}) end,
     MinaClient = function() return MinaClient.app end,
-    -- The test copies bundles into the data folder.
+    -- The test puts bundles in the data folder and a template in the package folder.
     AssetBundle = function() return Util.LoadABFromFile("demo/city") end,
+    ObjectTemplate = function()
+        return scratchObject("resources"):AddComponent("ResourceManager"):Load("sweep")
+    end,
 }
 
 local function build(cls)
