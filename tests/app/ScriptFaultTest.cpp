@@ -88,9 +88,11 @@ const Fault kFaults[] = {
       "Rigidbody2D.velocity must have finite parts", "size\tfalse\t", "stepped\t1"}},
     {"JsonCallbackCallingItself",
      R"(local function again() LuaHelper.OnJsonCallFunc('x', again) end
-        check('json', again))",
+        check('json', again)
+        local function bytes() LuaHelper.OnCallLuaFunc('x', bytes) end
+        check('bytes', bytes))",
      0,
-     {"json\tfalse\t", "native calls nested too deeply"}},
+     {"json\tfalse\t", "native calls nested too deeply", "bytes\tfalse\t"}},
     {"TimerRestartedFromItsOwnTick",
      R"(local timers = GameObject.New('t'):AddComponent('TimerManager')
         local target = {}
