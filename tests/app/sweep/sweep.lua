@@ -308,10 +308,22 @@ local function sweepCallable(label, f, params, self)
     callWith(label .. " none", f, {}, 0)
 end
 
+-- An instance of the class itself, destroyed (engine objects only).
+local function destroyedOf(cls)
+    local spare = {}
+    local saved = instances[cls.name]
+    instances[cls.name] = spare
+    build(cls)
+    instances[cls.name] = saved
+    local made = spare[1]
+    if made and pcall(Object.DestroyImmediate, made) and IsNull(made) then return made end
+    return destroyed
+end
+
 local function wrongSelves(cls)
     local other = instanceOf(cls.name == "Material" and "StringList" or "Material") or stranger
-    return {{"noself", nil}, {"destroyed", destroyed}, {"stranger", other}, {"number", 1},
-            {"table", {}}, {"trap", trap}}
+    return {{"noself", nil}, {"destroyed", destroyed}, {"own destroyed", destroyedOf(cls)},
+            {"stranger", other}, {"number", 1}, {"table", {}}, {"trap", trap}}
 end
 
 local function sweepMember(cls, member)
