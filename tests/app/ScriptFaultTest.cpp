@@ -37,18 +37,18 @@ end
 
 const Fault kFaults[] = {
     {"InitStartOnAHostAddedByAScript",
-     R"(local host = GameObject.New('h'):AddComponent('LuaManager')
+     R"(local host = SceneObject.New('h'):AddComponent('LuaManager')
         check('init', host.InitStart, host))",
      0,
      {"init\tfalse\t", "InitStart needs a started script host"}},
     {"TheHostIsNotDestroyableByScripts",
-     R"(local host = GameObject.Find('ScriptHost')
-        local above = GameObject.New('above')
-        check('now', Object.DestroyImmediate, host)
+     R"(local host = SceneObject.Find('ScriptHost')
+        local above = SceneObject.New('above')
+        check('now', Object.DestroyNow, host)
         check('later', Object.Destroy, host)
-        host.transform:SetParent(above.transform)
-        check('parent', Object.DestroyImmediate, above)
-        host.transform:SetParent(nil)
+        host.placement:SetParent(above.placement)
+        check('parent', Object.DestroyNow, above)
+        host.placement:SetParent(nil)
         local n = 0
         UpdateBeat:Add(function()
             n = n + 1
@@ -59,33 +59,33 @@ const Fault kFaults[] = {
       "later\tfalse\t", "parent\tfalse\t", "'above' carries the script host", "beat\tfalse\t"}},
     // Lost another way (its parent's children cleared), the host ends the run.
     {"LosingTheHostEndsTheRun",
-     R"(local host = GameObject.Find('ScriptHost')
-        local above = GameObject.New('above')
-        host.transform:SetParent(above.transform)
+     R"(local host = SceneObject.Find('ScriptHost')
+        local above = SceneObject.New('above')
+        host.placement:SetParent(above.placement)
         Util.ClearChild(above)
         UpdateBeat:Add(function() print('beat after the host') end))",
      1,
      {"the script host object 'ScriptHost' was destroyed"}},
     {"InstantiatingUnderOwnDescendant",
-     R"(local a, b = GameObject.New('a'), GameObject.New('b')
-        b.transform:SetParent(a.transform)
-        check('child', GameObject.Instantiate, a, b.transform)
-        check('self', GameObject.Instantiate, a, a.transform))",
+     R"(local a, b = SceneObject.New('a'), SceneObject.New('b')
+        b.placement:SetParent(a.placement)
+        check('child', SceneObject.Instantiate, a, b.placement)
+        check('self', SceneObject.Instantiate, a, a.placement))",
      0,
      {"child\tfalse\t", "cannot instantiate 'a' under its own descendant 'b'",
       "cannot instantiate 'a' under its own descendant 'a'"}},
     {"BodyValuesBox2DCannotTake",
-     R"(local g = GameObject.New('body')
-        g:AddComponent('BoxCollider2D')
-        local rb = g:AddComponent('Rigidbody2D')
+     R"(local g = SceneObject.New('body')
+        g:AddComponent('BoxCollider')
+        local rb = g:AddComponent('RigidBody')
         check('huge', function() rb.mass = 1e308 end)
         check('inf', function() rb.mass = 1 / 0 end)
         check('nan', function() rb.velocity = Vector2.New(0 / 0, 0) end)
-        check('size', function() g:GetComponent('BoxCollider2D').size = Vector2.New(1e30, 1) end)
+        check('size', function() g:GetComponent('BoxCollider').size = Vector2.New(1e30, 1) end)
         UpdateBeat:Add(function() print('stepped', rb.mass) end))",
      0,
-     {"huge\tfalse\t", "Rigidbody2D.mass must be a finite number", "inf\tfalse\t", "nan\tfalse\t",
-      "Rigidbody2D.velocity must have finite parts", "size\tfalse\t", "stepped\t1"}},
+     {"huge\tfalse\t", "RigidBody.mass must be a finite number", "inf\tfalse\t", "nan\tfalse\t",
+      "RigidBody.velocity must have finite parts", "size\tfalse\t", "stepped\t1"}},
     {"JsonCallbackCallingItself",
      R"(local function again() LuaHelper.OnJsonCallFunc('x', again) end
         check('json', again)
@@ -94,7 +94,7 @@ const Fault kFaults[] = {
      0,
      {"json\tfalse\t", "native calls nested too deeply", "bytes\tfalse\t"}},
     {"TimerRestartedFromItsOwnTick",
-     R"(local timers = GameObject.New('t'):AddComponent('TimerManager')
+     R"(local timers = SceneObject.New('t'):AddComponent('TimerManager')
         local target = {}
         function target:TimerUpdate() timers:StartTimer(1) end
         timers:AddTimerEvent(TimerInfo.New('x', target))
@@ -102,9 +102,9 @@ const Fault kFaults[] = {
      0,
      {"timer\tfalse\t", "native calls nested too deeply"}},
     {"TweenCompletedFromItsCompletion",
-     R"(local go = GameObject.New('tw')
+     R"(local go = SceneObject.New('tw')
         local function again()
-            local t = Util.DOMove(go.transform, Vector3.New(1, 0, 0), 1)
+            local t = Util.DOMove(go.placement, Vector3.New(1, 0, 0), 1)
             t:OnComplete(again)
             t:Complete()
         end
@@ -113,14 +113,14 @@ const Fault kFaults[] = {
      {"tween\tfalse\t", "native calls nested too deeply"}},
     // A routine's error ends the run, as every routine error does here.
     {"RoutineStartingItselfAtOnce",
-     R"(local function again() StartCoroutine(again) end
+     R"(local function again() StartRoutine(again) end
         check('routine', again))",
      1,
      {"native calls nested too deeply"}},
     {"CompletionErrorsReachTheCaller",
-     R"(local go = GameObject.New('t')
+     R"(local go = SceneObject.New('t')
         local function failing()
-            local t = Util.DOMove(go.transform, Vector3.New(1, 0, 0), 1)
+            local t = Util.DOMove(go.placement, Vector3.New(1, 0, 0), 1)
             t:OnComplete(function() error('boom in completion') end)
             return t
         end
@@ -130,23 +130,23 @@ const Fault kFaults[] = {
         local b = failing()
         check('kill', b.Kill, b, true)
         failing()
-        check('target', Util.DOKill, go.transform, true))",
+        check('target', Util.DOKill, go.placement, true))",
      0,
      {"complete\tfalse\t", "boom in completion", "ended\ttrue", "kill\tfalse\t",
       "target\tfalse\t"}},
     {"ShakeWithTooManyLegs",
-     R"(local go = GameObject.New('s')
-        check('shake', Util.DOShakePosition, go.transform, 1e9, Vector3.New(1, 1, 1), 10, 90,
+     R"(local go = SceneObject.New('s')
+        check('shake', Util.DOShakePosition, go.placement, 1e9, Vector3.New(1, 1, 1), 10, 90,
               false, true))",
      0,
      {"shake\tfalse\t", "needs more than 100000 legs"}},
     {"PoolTooLarge",
-     R"(local pools = GameObject.New('m'):AddComponent('ObjectPoolManager')
-        check('pool', pools.CreatePool, pools, 'p', 1e9, 1e9, GameObject.New('proto')))",
+     R"(local pools = SceneObject.New('m'):AddComponent('ObjectPoolManager')
+        check('pool', pools.CreatePool, pools, 'p', 1e9, 1e9, SceneObject.New('proto')))",
      0,
      {"pool\tfalse\t", "pool p: initial size 1000000000 exceeds 10000"}},
     {"RenderTargetTooLarge",
-     R"(check('target', RenderTexture.GetTemporary, 1e9, 1))",
+     R"(check('target', RenderTarget.Borrow, 1e9, 1))",
      0,
      {"target\tfalse\t", "texture size 1000000000x1 exceeds 16384 pixels a side"}},
     {"PolygonWithTooManyPoints",
@@ -155,23 +155,23 @@ const Fault kFaults[] = {
             local a, r = 2 * math.pi * i / 2000, i % 2 == 0 and 1 or 2
             points[i] = Vector2.New(r * math.cos(a), r * math.sin(a))
         end
-        local g = GameObject.New('poly')
-        g:AddComponent('Rigidbody2D')
-        local c = g:AddComponent('PolygonCollider2D')
+        local g = SceneObject.New('poly')
+        g:AddComponent('RigidBody')
+        local c = g:AddComponent('PolygonCollider')
         check('polygon', function() c.points = points end))",
      0,
      {"polygon\tfalse\t", "2000 points, at most 256 are taken"}},
     {"PoolsOfDestroyedOwnersReadAsNone",
-     R"(local owner = GameObject.New('m')
+     R"(local owner = SceneObject.New('m')
         local pools = owner:AddComponent('ObjectPoolManager')
-        local pool = pools:CreatePool('p', 2, 4, GameObject.New('proto'))
-        Object.DestroyImmediate(owner)
+        local pool = pools:CreatePool('p', 2, 4, SceneObject.New('proto'))
+        Object.DestroyNow(owner)
         print('manager gone', IsNull(pool))
         check('use', pool.GetNextAvailableObject, pool)
-        local keeper = GameObject.New('k'):AddComponent('ObjectPoolManager')
-        local proto = GameObject.New('proto2')
+        local keeper = SceneObject.New('k'):AddComponent('ObjectPoolManager')
+        local proto = SceneObject.New('proto2')
         local other = keeper:CreatePool('q', 2, 4, proto)
-        Object.DestroyImmediate(proto)
+        Object.DestroyNow(proto)
         print('template gone', IsNull(other), keeper:Get('q'), keeper:GetPool('q')))",
      0,
      {"manager gone\ttrue", "use\tfalse\t", "attempt to use a destroyed GameObjectPool",

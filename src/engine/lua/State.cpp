@@ -3,9 +3,9 @@
 #include "engine/lua/ClassRegistry.h"
 #include "engine/lua/ReadFile.h"
 #include "engine/lua/StackCheck.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -191,12 +191,12 @@ namespace {
 // at or above the host's in the tree.
 bool takesWith(const engine::Object& target, const engine::Object& host) {
     if (&target == &host) return true;
-    const auto* top = dynamic_cast<const GameObject*>(&target);
+    const auto* top = dynamic_cast<const SceneObject*>(&target);
     if (!top) return false;
-    const auto* hostObject = dynamic_cast<const GameObject*>(&host);
+    const auto* hostObject = dynamic_cast<const SceneObject*>(&host);
     if (const auto* component = dynamic_cast<const Component*>(&host))
-        hostObject = &component->gameObject();
-    return hostObject && hostObject->transform().isChildOf(top->transform());
+        hostObject = &component->sceneObject();
+    return hostObject && hostObject->placement().isChildOf(top->placement());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    int instanceId() const { return instanceId_; }
+    int id() const { return id_; }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
@@ -45,7 +45,7 @@ protected:
     // hooks and free themselves here; other objects (assets) clear their anchor
     // and may release their payload in an override. Must leave the object
     // invalid (anchor cleared) or freed.
-    virtual void destroyNow();
+    virtual void teardown();
     // Clears the anchor: every handle reads null from now on.
     void invalidate() { anchor_->object = nullptr; }
     // Marks an object that is being destroyed along with another (a child, a
@@ -57,10 +57,10 @@ protected:
 
 private:
     friend void destroy(Object& object, float delaySeconds);
-    friend void destroyImmediate(Object& object);
+    friend void destroyNow(Object& object);
     friend class DestroyQueue;
 
-    int instanceId_;
+    int id_;
     bool markedForDestroy_ = false;
     bool destroying_ = false;  // guards re-entry while hooks run
     std::string name_;
@@ -73,7 +73,7 @@ private:
 // Runtime the object is destroyed at once.
 void destroy(Object& object, float delaySeconds = 0.0f);
 // Destroys at once: hooks run and handles read null when this returns.
-void destroyImmediate(Object& object);
+void destroyNow(Object& object);
 
 // Frees an object whose destruction has taken effect. When this happens inside
 // another object's destruction hooks (a component destroying its own game object

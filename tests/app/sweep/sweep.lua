@@ -103,10 +103,10 @@ end
 -- The run's own host is never handed to a call: destroying it ends the run.
 local function isHostObject(value)
     local ok, name = pcall(function()
-        local object = value.gameObject or value
-        local top = object.transform
+        local object = value.sceneObject or value
+        local top = object.placement
         while top and top.parent do top = top.parent end
-        return top and top.gameObject.name
+        return top and top.sceneObject.name
     end)
     return ok and name == hostName
 end
@@ -144,17 +144,17 @@ local function instanceOf(name)
 end
 
 local function scratchObject(label)
-    return GameObject.New("sweep " .. label)
+    return SceneObject.New("sweep " .. label)
 end
 
 -- Builders for classes whose instances come from managers or other objects.
 local builders = {
-    GameObject = function() return scratchObject("object") end,
-    Transform = function() return scratchObject("transform").transform end,
+    SceneObject = function() return scratchObject("object") end,
+    Placement = function() return scratchObject("placement").placement end,
     Tween = function()
-        return Util.DOMove(scratchObject("tween").transform, Vector3.New(1, 2, 3), 1)
+        return Util.DOMove(scratchObject("tween").placement, Vector3.New(1, 2, 3), 1)
     end,
-    RenderTexture = function() return RenderTexture.GetTemporary(4, 4) end,
+    RenderTarget = function() return RenderTarget.Borrow(4, 4) end,
     GameObjectPool = function()
         local pools = scratchObject("pools"):AddComponent("ObjectPoolManager")
         return pools:CreatePool("sweep", 1, 2, scratchObject("pooled"))
@@ -207,7 +207,7 @@ local trap = setmetatable({}, {
 })
 
 local destroyed = scratchObject("destroyed")
-Object.DestroyImmediate(destroyed)
+Object.DestroyNow(destroyed)
 local stranger = StringList and StringList.New() or {}
 
 -- Every value in this list is tried at each position; nil is index 1.
@@ -316,7 +316,7 @@ local function destroyedOf(cls)
     build(cls)
     instances[cls.name] = saved
     local made = spare[1]
-    if made and pcall(Object.DestroyImmediate, made) and IsNull(made) then return made end
+    if made and pcall(Object.DestroyNow, made) and IsNull(made) then return made end
     return destroyed
 end
 
