@@ -10,7 +10,7 @@
 
 namespace city {
 
-// Inactive copies of one template kept for reuse under a root transform. The
+// Inactive copies of one template kept for reuse under a root placement. The
 // pool creates at most maxSize copies and never destroys one; the copy
 // returned last is handed out first.
 class GameObjectPool {

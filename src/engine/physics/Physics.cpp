@@ -42,8 +42,8 @@ struct Pose {
     float angle;  // radians
 };
 
-Affine worldAffine(const Placement& transform) {
-    const glm::mat4 m = transform.localToWorldMatrix();
+Affine worldAffine(const Placement& placement) {
+    const glm::mat4 m = placement.localToWorldMatrix();
     return {glm::mat2(glm::vec2(m[0]), glm::vec2(m[1])), glm::vec2(m[3])};
 }
 
@@ -475,13 +475,13 @@ void Physics::writeBack() {
         const float angle = b.GetAngle();
         const Pose synced{body->syncedPosition_, body->syncedAngle_};
         if (samePose(synced, p, angle)) continue;
-        Placement& transform = body->placement();
+        Placement& moved = body->placement();
         if (std::abs(angle - synced.angle) > 0.0f) {
-            transform.setRotation(glm::angleAxis(angle - synced.angle, glm::vec3(0, 0, 1)) *
-                                  transform.rotation());
+            moved.setRotation(glm::angleAxis(angle - synced.angle, glm::vec3(0, 0, 1)) *
+                              moved.rotation());
         }
-        // z is the transform's own: the one read when this step began.
-        transform.setPosition({p.x, p.y, body->stepPosition_.z});
+        // z is the placement's own: the one read when this step began.
+        moved.setPosition({p.x, p.y, body->stepPosition_.z});
         body->syncedPosition_ = p;
         body->syncedAngle_ = angle;
     }

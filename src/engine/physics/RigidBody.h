@@ -15,8 +15,8 @@ class Physics;
 
 enum class BodyKind { Dynamic = 0, Kinematic = 1, Static = 2 };
 
-// A body of the 2D world. Its pose and the transform follow each other:
-// moving the transform moves the body before the next step, and every step
+// A body of the 2D world. Its pose and the placement follow each other:
+// moving the placement moves the body before the next step, and every step
 // writes the body's pose back. Gravity scale is 0 unless set.
 class RigidBody : public Component {
 public:
@@ -41,7 +41,7 @@ public:
     float spin() const;
     void setSpin(float degreesPerSecond);
 
-    // World pose of the body (the transform's when it is outside the world).
+    // World pose of the body (the placement's when it is outside the world).
     glm::vec2 position() const;
     float rotation() const;  // degrees about z
 
@@ -74,7 +74,7 @@ private:
     std::optional<float> rotationTarget_;
     glm::vec2 savedVelocity_{0.0f};
     float savedAngular_ = 0.0f;
-    glm::vec2 syncedPosition_{0.0f};  // pose last exchanged with the transform
+    glm::vec2 syncedPosition_{0.0f};  // pose last exchanged with the placement
     float syncedAngle_ = 0.0f;        // radians
     // World placement read at the start of the current step, shared with the
     // colliders on the same object.

@@ -17,7 +17,7 @@ struct TypeInfo;
 struct Contact;
 struct ColliderRef;
 
-// A piece of behaviour or data attached to a game object; the game object owns
+// A piece of behaviour or data attached to a scene object; the scene object owns
 // it. Hooks run in this order over a component's life:
 //   awake (when its object is first active, on add or instantiate)
 //   onEnable (each time it becomes active and enabled)

@@ -70,7 +70,7 @@ void destroyNow(Object& object) {
     // May free the object: nothing may touch it afterwards.
     object.teardown();
     if (--pending.depth > 0) return;
-    // Latest first: a component released after its game object may still look at it.
+    // Latest first: a component released after its scene object may still look at it.
     while (!pending.objects.empty()) {
         std::unique_ptr<Object> last = std::move(pending.objects.back());
         pending.objects.pop_back();

@@ -15,7 +15,7 @@ struct ObjectAnchor {
     Object* object = nullptr;
 };
 
-// Base of every engine object: game objects, components, assets.
+// Base of every engine object: scene objects, components, assets.
 // Not copyable: identity is the instance id and the anchor.
 class Object {
 public:
@@ -41,7 +41,7 @@ public:
     const std::shared_ptr<ObjectAnchor>& anchor() const { return anchor_; }
 
 protected:
-    // Makes the destruction take effect. Game objects and components run their
+    // Makes the destruction take effect. Scene objects and components run their
     // hooks and free themselves here; other objects (assets) clear their anchor
     // and may release their payload in an override. Must leave the object
     // invalid (anchor cleared) or freed.
@@ -76,7 +76,7 @@ void destroy(Object& object, float delaySeconds = 0.0f);
 void destroyNow(Object& object);
 
 // Frees an object whose destruction has taken effect. When this happens inside
-// another object's destruction hooks (a component destroying its own game object
+// another object's destruction hooks (a component destroying its own scene object
 // from onDisable, say), the memory is kept until the outermost destruction
 // returns, so the hooks still on the stack never touch freed memory.
 void releaseDestroyed(std::unique_ptr<Object> object);

@@ -104,12 +104,12 @@ glm::vec3 Placement::toLocal(const glm::vec3& point) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(point, 1.0f));
 }
 
-glm::vec3 Placement::transformDirection(const glm::vec3& direction) const {
+glm::vec3 Placement::directionToWorld(const glm::vec3& direction) const {
     return rotation() * direction;
 }
 
 void Placement::moveBy(const glm::vec3& offset, Space space) {
-    setPosition(position() + (space == Space::Self ? transformDirection(offset) : offset));
+    setPosition(position() + (space == Space::Self ? directionToWorld(offset) : offset));
 }
 
 void Placement::rotate(const glm::vec3& eulerDegrees, Space space) {

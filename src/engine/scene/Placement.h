@@ -9,9 +9,9 @@
 
 namespace engine {
 
-// Placement of a game object relative to its parent. Every game object has
+// Placement of a scene object relative to its parent. Every scene object has
 // exactly one, as its first component. The hierarchy itself lives in the game
-// objects; the transform reads it for world placement.
+// objects; the placement reads it for world position.
 class Placement : public Component {
 public:
     const glm::vec3& localPosition() const { return localPosition_; }
@@ -38,14 +38,14 @@ public:
     glm::mat4 worldToLocalMatrix() const;
     glm::vec3 toWorld(const glm::vec3& point) const;
     glm::vec3 toLocal(const glm::vec3& point) const;
-    glm::vec3 transformDirection(const glm::vec3& direction) const;
+    glm::vec3 directionToWorld(const glm::vec3& direction) const;
 
     // Moves in local axes (self) or world axes.
     enum class Space { Self, World };
     void moveBy(const glm::vec3& offset, Space space = Space::Self);
     void rotate(const glm::vec3& eulerDegrees, Space space = Space::Self);
 
-    // Hierarchy, through the owning game object.
+    // Hierarchy, through the owning scene object.
     Placement* parent() const;
     // Keeps the world placement (true) or the local values (false).
     void setParent(Placement* parent, bool worldPositionStays = true);

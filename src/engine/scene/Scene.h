@@ -11,7 +11,7 @@ namespace engine {
 class SceneObject;
 class SceneDocument;
 
-// The loaded scene: owns the root game objects in order.
+// The loaded scene: owns the root scene objects in order.
 class Scene {
 public:
     Scene();

@@ -150,14 +150,14 @@ public:
         object.setActive(top ? false : desc.active);
         object.setTag(desc.tag);
         object.setLayer(desc.layer);
-        Placement& transform = object.placement();
-        transform.setLocalPosition(desc.position);
-        transform.setLocalAngles(desc.rotation);
-        transform.setLocalScale(desc.scale);
+        Placement& placement = object.placement();
+        placement.setLocalPosition(desc.position);
+        placement.setLocalAngles(desc.rotation);
+        placement.setLocalScale(desc.scale);
         byPath_.emplace(path, &object);
         for (const ComponentDesc& componentDesc : desc.components) {
             Component* component = componentDesc.type == "Placement"
-                                       ? &transform
+                                       ? &placement
                                        : object.addComponent(componentDesc.type);
             if (!component) {
                 log::error("Unknown component type '{}' on '{}'", componentDesc.type, desc.name);
@@ -166,7 +166,7 @@ public:
             pending_.push_back({Ref<Component>(component), &componentDesc});
         }
         for (const ObjectDesc& child : desc.children)
-            build(child, &transform, path + "/" + child.name, false);
+            build(child, &placement, path + "/" + child.name, false);
         return object;
     }
 

@@ -11,10 +11,10 @@
 namespace engine {
 
 SceneObject::SceneObject(std::string name, Scene& scene) : Object(std::move(name)), scene_(&scene) {
-    auto transform = std::make_unique<Placement>();
-    placement_ = transform.get();
-    transform->attach(*this);
-    components_.push_back(std::move(transform));
+    auto placement = std::make_unique<Placement>();
+    placement_ = placement.get();
+    placement->attach(*this);
+    components_.push_back(std::move(placement));
 }
 
 SceneObject::~SceneObject() {

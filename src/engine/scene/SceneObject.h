@@ -58,7 +58,7 @@ public:
     T& addComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>);
         static_assert(!std::is_same_v<T, Placement>,
-                      "every game object has its one Placement already");
+                      "every scene object has its one Placement already");
         auto component = std::make_unique<T>(std::forward<Args>(args)...);
         T& added = *component;
         addComponent(std::move(component));

@@ -5,12 +5,12 @@
 namespace engine::tween {
 namespace {
 
-// Accessors through a handle, so a tween outliving its transform touches nothing.
+// Accessors through a handle, so a tween outliving its placement touches nothing.
 using Handle = Ref<Placement>;
 
 template <class TweenType>
-std::shared_ptr<TweenType> playOn(Placement& transform, std::shared_ptr<TweenType> tween) {
-    tween->setTarget(Ref<Object>(transform));
+std::shared_ptr<TweenType> playOn(Placement& placement, std::shared_ptr<TweenType> tween) {
+    tween->setTarget(Ref<Object>(placement));
     return TweenRunner::current().play(std::move(tween));
 }
 
@@ -26,38 +26,38 @@ auto positionSetter(Handle handle) {
 
 }  // namespace
 
-std::shared_ptr<Vector3Tween> moveTo(Placement& transform, const glm::vec3& end, float duration,
+std::shared_ptr<Vector3Tween> moveTo(Placement& placement, const glm::vec3& end, float duration,
                                      bool snapping) {
-    Handle handle(transform);
+    Handle handle(placement);
     auto tween = std::make_shared<Vector3Tween>(positionGetter(handle), positionSetter(handle), end,
                                                 duration);
     tween->setSnapping(snapping);
-    return playOn(transform, tween);
+    return playOn(placement, tween);
 }
 
-std::shared_ptr<BlendTween<glm::vec3>> blendMoveBy(Placement& transform, const glm::vec3& offset,
+std::shared_ptr<BlendTween<glm::vec3>> blendMoveBy(Placement& placement, const glm::vec3& offset,
                                                    float duration, bool snapping) {
-    Handle handle(transform);
+    Handle handle(placement);
     auto tween = std::make_shared<BlendTween<glm::vec3>>(positionGetter(handle),
                                                          positionSetter(handle), offset, duration);
     tween->setSnapping(snapping);
-    return playOn(transform, tween);
+    return playOn(placement, tween);
 }
 
-std::shared_ptr<EulerTween> rotateTo(Placement& transform, const glm::vec3& end, float duration) {
-    Handle handle(transform);
+std::shared_ptr<EulerTween> rotateTo(Placement& placement, const glm::vec3& end, float duration) {
+    Handle handle(placement);
     auto tween =
         std::make_shared<EulerTween>([handle] { return handle ? handle->angles() : glm::vec3{}; },
                                      [handle](const glm::vec3& angles) {
                                          if (handle) handle->setAngles(angles);
                                      },
                                      end, duration);
-    return playOn(transform, tween);
+    return playOn(placement, tween);
 }
 
-std::shared_ptr<BlendTween<glm::vec3>> blendRotateBy(Placement& transform, const glm::vec3& offset,
+std::shared_ptr<BlendTween<glm::vec3>> blendRotateBy(Placement& placement, const glm::vec3& offset,
                                                      float duration) {
-    Handle handle(transform);
+    Handle handle(placement);
     // Euler angles read back from a rotation are not unique, so rather than
     // adding to them each step turns the rotation by the step's change: the
     // getter reports no change and the setter receives the step's turn.
@@ -67,27 +67,27 @@ std::shared_ptr<BlendTween<glm::vec3>> blendRotateBy(Placement& transform, const
             if (handle) handle->setRotation(quatFromEulerDegrees(turn) * handle->rotation());
         },
         offset, duration);
-    return playOn(transform, tween);
+    return playOn(placement, tween);
 }
 
-std::shared_ptr<Vector3Tween> scaleTo(Placement& transform, const glm::vec3& end, float duration) {
-    Handle handle(transform);
+std::shared_ptr<Vector3Tween> scaleTo(Placement& placement, const glm::vec3& end, float duration) {
+    Handle handle(placement);
     auto tween = std::make_shared<Vector3Tween>(
         [handle] { return handle ? handle->localScale() : glm::vec3{1.0f}; },
         [handle](const glm::vec3& scale) {
             if (handle) handle->setLocalScale(scale);
         },
         end, duration);
-    return playOn(transform, tween);
+    return playOn(placement, tween);
 }
 
-std::shared_ptr<ShakeTween> shakePosition(Placement& transform, float duration,
+std::shared_ptr<ShakeTween> shakePosition(Placement& placement, float duration,
                                           ShakeOptions options) {
-    Handle handle(transform);
+    Handle handle(placement);
     if (options.seed == 0) options.seed = TweenRunner::current().nextSeed();
     auto tween = std::make_shared<ShakeTween>(positionGetter(handle), positionSetter(handle),
                                               duration, options);
-    return playOn(transform, tween);
+    return playOn(placement, tween);
 }
 
 int completeTweens(Object& target, bool runCallbacks) {

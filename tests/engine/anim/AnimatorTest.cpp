@@ -130,7 +130,7 @@ struct TimeCase {
     const char* state;
     float animatorSpeed;
     float seconds;
-    float normalized;
+    float fraction;
 };
 
 class NormalizedTimeTest : public AnimatorTest, public ::testing::WithParamInterface<TimeCase> {};
@@ -144,7 +144,7 @@ TEST_P(NormalizedTimeTest, CountsPlayedTimeOverTheClipLength) {
     // Several frames, as the loop would run them.
     for (int i = 0; i < 10; ++i)
         animator.advance(c.seconds / 10.0f);
-    EXPECT_NEAR(animator.currentPlayback().normalizedTime, c.normalized, 1e-4f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, c.fraction, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NormalizedTimeTest,

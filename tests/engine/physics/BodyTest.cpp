@@ -35,7 +35,7 @@ TEST_F(PhysicsTest, MovedPlacementsMoveTheirBodies) {
     EXPECT_NEAR(rb.position().x, 5.0f, 1e-4f);
     EXPECT_NEAR(rb.position().y, 6.0f, 1e-4f);
     EXPECT_NEAR(rb.rotation(), 30.0f, 1e-3f);
-    EXPECT_NEAR(car.placement().position().z, 7.0f, 1e-6f);  // z is the transform's own
+    EXPECT_NEAR(car.placement().position().z, 7.0f, 1e-6f);  // z is the placement's own
 }
 
 TEST_F(PhysicsTest, BodiesWriteTheirPoseBackToTheTransform) {

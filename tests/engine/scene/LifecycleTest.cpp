@@ -249,7 +249,7 @@ TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
 
 namespace {
 
-// Destroys its own game object at once from one of its destruction hooks.
+// Destroys its own scene object at once from one of its destruction hooks.
 class DestroysOwnerFrom : public SwitchableComponent {
 public:
     explicit DestroysOwnerFrom(std::string hook) : hook_(std::move(hook)) {}

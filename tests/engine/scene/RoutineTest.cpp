@@ -53,7 +53,7 @@ struct WaitCase {
     const char* name;
     std::function<Wait()> wait;
     double dt;
-    double timeScale;
+    double scale;
     long long expectedFrame;  // frame in which the routine goes on
 };
 
@@ -76,7 +76,7 @@ class RoutineWaits : public ::testing::TestWithParam<WaitCase> {};
 TEST_P(RoutineWaits, ResumesInTheExpectedFrame) {
     Runtime runtime;
     Owner& host = SceneObject::create("host").addComponent<Owner>();
-    runtime.frameTime().setScale(GetParam().timeScale);
+    runtime.frameTime().setScale(GetParam().scale);
     long long resumedAt = -1;
     auto routine = [](std::function<Wait()> wait, long long& at) -> Routine {
         co_await wait();

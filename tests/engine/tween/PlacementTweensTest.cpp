@@ -39,7 +39,7 @@ protected:
     Runtime runtime;
     TweenRunner runner{runtime};
     SceneObject& box = SceneObject::create("box");
-    Placement& transform = box.placement();
+    Placement& placement = box.placement();
 };
 
 TEST_F(PlacementTweensTest, MoveToReachesTheWorldPositionUnderAMovedParent) {
@@ -58,26 +58,26 @@ TEST_F(PlacementTweensTest, MoveToReachesTheWorldPositionUnderAMovedParent) {
 
 TEST_F(PlacementTweensTest, FrameTimeIsScaled) {
     runtime.frameTime().setScale(0.5);
-    auto tween = moveTo(transform, {4.0f, 0.0f, 0.0f}, 1.0f);
+    auto tween = moveTo(placement, {4.0f, 0.0f, 0.0f}, 1.0f);
     frames(60);
-    expectNear(transform.position(), {2.0f, 0.0f, 0.0f});
+    expectNear(placement.position(), {2.0f, 0.0f, 0.0f});
     frames(61);
     EXPECT_TRUE(tween->isComplete());
 }
 
 TEST_F(PlacementTweensTest, BlendableMovesAddUp) {
-    transform.setPosition({1.0f, 1.0f, 1.0f});
-    blendMoveBy(transform, {2.0f, 0.0f, 0.0f}, 0.5f);
-    blendMoveBy(transform, {0.0f, -3.0f, 0.0f}, 1.0f);
-    moveTo(transform, {1.0f, 1.0f, 1.0f}, 0.0f)->kill();  // killed before it runs: no effect
+    placement.setPosition({1.0f, 1.0f, 1.0f});
+    blendMoveBy(placement, {2.0f, 0.0f, 0.0f}, 0.5f);
+    blendMoveBy(placement, {0.0f, -3.0f, 0.0f}, 1.0f);
+    moveTo(placement, {1.0f, 1.0f, 1.0f}, 0.0f)->kill();  // killed before it runs: no effect
     frames(61);
-    expectNear(transform.position(), {3.0f, -2.0f, 1.0f});
+    expectNear(placement.position(), {3.0f, -2.0f, 1.0f});
 }
 
 TEST_F(PlacementTweensTest, RotateToTurnsTheShortWayRound) {
-    transform.setAngles({0.0f, 0.0f, 350.0f});
+    placement.setAngles({0.0f, 0.0f, 350.0f});
     std::vector<float> angles;
-    auto tween = rotateTo(transform, {0.0f, 0.0f, 10.0f}, 1.0f);
+    auto tween = rotateTo(placement, {0.0f, 0.0f, 10.0f}, 1.0f);
     tween->onUpdate([&] { angles.push_back(tween->value().z); });
     frames(61);
     ASSERT_FALSE(angles.empty());
@@ -85,58 +85,58 @@ TEST_F(PlacementTweensTest, RotateToTurnsTheShortWayRound) {
         EXPECT_GE(z, 350.0f - 1e-3f);
         EXPECT_LE(z, 370.0f + 1e-3f);
     }
-    glm::vec3 end = transform.angles();
+    glm::vec3 end = placement.angles();
     EXPECT_NEAR(EulerTween::shortestTurn(end.z, 10.0f), 0.0f, 1e-3f) << end.z;
 }
 
 TEST_F(PlacementTweensTest, BlendableRotationsAddUp) {
-    blendRotateBy(transform, {0.0f, 0.0f, 30.0f}, 0.5f);
-    blendRotateBy(transform, {0.0f, 0.0f, 60.0f}, 1.0f);
+    blendRotateBy(placement, {0.0f, 0.0f, 30.0f}, 0.5f);
+    blendRotateBy(placement, {0.0f, 0.0f, 60.0f}, 1.0f);
     frames(61);
-    glm::vec3 expected = transform.transformDirection({1.0f, 0.0f, 0.0f});
+    glm::vec3 expected = placement.directionToWorld({1.0f, 0.0f, 0.0f});
     expectNear(expected, {0.0f, 1.0f, 0.0f});
 }
 
 TEST_F(PlacementTweensTest, ScaleToChangesTheLocalScale) {
-    transform.setLocalScale({2.0f, 2.0f, 2.0f});
-    scaleTo(transform, glm::vec3{1.6f}, 0.05f);
+    placement.setLocalScale({2.0f, 2.0f, 2.0f});
+    scaleTo(placement, glm::vec3{1.6f}, 0.05f);
     frames(4);
-    expectNear(transform.localScale(), glm::vec3{1.6f});
+    expectNear(placement.localScale(), glm::vec3{1.6f});
 }
 
 TEST_F(PlacementTweensTest, PressThenReleaseChainedOnCompletionBesideAnEmptyTimer) {
     // Frames of 1/32 s add up exactly, so each frame's outcome is certain.
     const double frame = 1.0 / 32.0;
-    transform.setLocalScale(glm::vec3{1.0f});
-    auto press = scaleTo(transform, glm::vec3{0.8f}, 0.05f);
-    press->onComplete([&] { scaleTo(transform, glm::vec3{1.0f}, 0.05f); });
+    placement.setLocalScale(glm::vec3{1.0f});
+    auto press = scaleTo(placement, glm::vec3{0.8f}, 0.05f);
+    press->onComplete([&] { scaleTo(placement, glm::vec3{1.0f}, 0.05f); });
     auto whole = TweenRunner::current().play(std::make_shared<Tween>(0.1f));
     runtime.step(frame);
     runtime.step(frame);
-    expectNear(transform.localScale(), glm::vec3{0.8f});
+    expectNear(placement.localScale(), glm::vec3{0.8f});
     runtime.step(frame);  // the release began on the frame after the press ended
-    expectNear(transform.localScale(), glm::vec3{0.8f + 0.2f * 0.625f});
+    expectNear(placement.localScale(), glm::vec3{0.8f + 0.2f * 0.625f});
     EXPECT_TRUE(whole->isActive());
     runtime.step(frame);
-    expectNear(transform.localScale(), glm::vec3{1.0f});
+    expectNear(placement.localScale(), glm::vec3{1.0f});
     EXPECT_TRUE(whole->isComplete());
     EXPECT_EQ(runner.playingCount(), 0);
 }
 
 TEST_F(PlacementTweensTest, ShakeReturnsToItsStart) {
-    transform.setPosition({3.0f, 4.0f, 0.0f});
+    placement.setPosition({3.0f, 4.0f, 0.0f});
     ShakeOptions options;
     options.strength = {0.5f, 0.5f, 0.0f};
     options.vibrato = 10;
     options.randomness = 90.0f;
-    auto shake = shakePosition(transform, 0.5f, options);
+    auto shake = shakePosition(placement, 0.5f, options);
     float widest = 0.0f;
     for (int i = 0; i < 31; ++i) {
         frames(1);
-        widest = std::max(widest, glm::length(transform.position() - glm::vec3{3, 4, 0}));
+        widest = std::max(widest, glm::length(placement.position() - glm::vec3{3, 4, 0}));
     }
     EXPECT_TRUE(shake->isComplete());
-    EXPECT_EQ(transform.position(), glm::vec3(3.0f, 4.0f, 0.0f));
+    EXPECT_EQ(placement.position(), glm::vec3(3.0f, 4.0f, 0.0f));
     EXPECT_GT(widest, 0.1f);
     EXPECT_LE(widest, glm::length(options.strength) + 1e-4f);
 }
@@ -159,27 +159,27 @@ TEST_F(PlacementTweensTest, CompleteAndKillByTargetCountTheTargetsTweens) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SceneObject& other = SceneObject::create("other");
-        transform.setPosition({});
-        transform.setLocalScale(glm::vec3{1.0f});
-        transform.setAngles({});
+        placement.setPosition({});
+        placement.setLocalScale(glm::vec3{1.0f});
+        placement.setAngles({});
         int completions = 0;
         auto count = [&] { ++completions; };
-        moveTo(transform, {5.0f, 0.0f, 0.0f}, 1.0f)->onComplete(count);
-        scaleTo(transform, glm::vec3{3.0f}, 1.0f)->onComplete(count);
-        blendRotateBy(transform, {0.0f, 0.0f, 90.0f}, 1.0f)->onComplete(count);
+        moveTo(placement, {5.0f, 0.0f, 0.0f}, 1.0f)->onComplete(count);
+        scaleTo(placement, glm::vec3{3.0f}, 1.0f)->onComplete(count);
+        blendRotateBy(placement, {0.0f, 0.0f, 90.0f}, 1.0f)->onComplete(count);
         auto untouched = moveTo(other.placement(), {1.0f, 1.0f, 1.0f}, 1.0f);
         frames(6);
 
-        int counted = c.kill ? killTweens(transform, c.flag) : completeTweens(transform, c.flag);
+        int counted = c.kill ? killTweens(placement, c.flag) : completeTweens(placement, c.flag);
         EXPECT_EQ(counted, 3);
-        EXPECT_EQ(c.kill ? killTweens(transform) : completeTweens(transform), 0);
+        EXPECT_EQ(c.kill ? killTweens(placement) : completeTweens(placement), 0);
         EXPECT_EQ(completions, c.completions);
         if (c.atEnd) {
-            expectNear(transform.position(), {5.0f, 0.0f, 0.0f});
-            expectNear(transform.localScale(), glm::vec3{3.0f});
-            expectNear(transform.transformDirection({1.0f, 0.0f, 0.0f}), {0.0f, 1.0f, 0.0f});
+            expectNear(placement.position(), {5.0f, 0.0f, 0.0f});
+            expectNear(placement.localScale(), glm::vec3{3.0f});
+            expectNear(placement.directionToWorld({1.0f, 0.0f, 0.0f}), {0.0f, 1.0f, 0.0f});
         } else {
-            EXPECT_LT(transform.position().x, 1.0f);
+            EXPECT_LT(placement.position().x, 1.0f);
         }
         EXPECT_TRUE(untouched->isActive());
         EXPECT_EQ(runner.playingCount(Ref<Object>(other.placement())), 1);
