@@ -21,35 +21,42 @@
 namespace city::app {
 namespace {
 
-struct RunServices {
-    explicit RunServices(engine::Runtime& runtime)
-        : runtime(runtime),
-          assets(runtime),
-          web(runtime),
-          tweens(runtime),
-          physics(runtime),
-          prefs(runtime.host().dataDirectory()),
-          settings(prefs) {
-        // On the stepped clock frames outrun the loading thread; waiting for it
-        // at the end of each frame makes a fixed-frame run play the same way
-        // on any machine.
+// Bundles opening and loading on the asset thread. On the stepped clock
+// frames outrun that thread; waiting for it at the end of each frame makes a
+// fixed-frame run play the same way on any machine.
+struct SettledAssets {
+    explicit SettledAssets(engine::Runtime& runtime) : runtime(runtime), assets(runtime) {
         if (runtime.steppedClock()) {
             settle = runtime.loop().addSystem(engine::Stage::EndOfFrame,
                                               [this] { assets.waitForLoads(); });
         }
     }
-    ~RunServices() {
+    ~SettledAssets() {
         if (settle) runtime.loop().removeSystem(settle);
     }
+    SettledAssets(const SettledAssets&) = delete;
+    SettledAssets& operator=(const SettledAssets&) = delete;
 
     engine::Runtime& runtime;
     engine::AssetSystem assets;
+    engine::PlayerLoop::SystemId settle = 0;
+};
+
+struct RunServices {
+    explicit RunServices(engine::Runtime& runtime)
+        : assets(runtime),
+          web(runtime),
+          tweens(runtime),
+          physics(runtime),
+          prefs(runtime.host().dataDirectory()),
+          settings(prefs) {}
+
+    SettledAssets assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
     engine::Physics physics;
     engine::SettingsStore prefs;
     Settings::Use settings;
-    engine::PlayerLoop::SystemId settle = 0;
 };
 
 void emulate(engine::Runtime& runtime, const CityOptions& options) {
@@ -87,6 +94,8 @@ void extendScripts(const CityOptions& options) {
         state.keep(std::make_shared<engine::RenderSystem>(runtime));
         state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
         state.keep(std::make_shared<engine::Physics>(runtime));
+        // Bundles open and load as in a run, so scripts reach their assets.
+        state.keep(std::make_shared<SettledAssets>(runtime));
         GameBindings::bindSystem(state);
         LuaLog::OpenLibs(state);
     });

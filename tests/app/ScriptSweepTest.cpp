@@ -68,7 +68,7 @@ TEST_F(ScriptSweep, EveryBoundMemberSurvivesHostileArguments) {
     const int members = memberCount(dir_ / "api.txt");
     ASSERT_GT(members, 0);
 
-    const test::BinaryRun run = cityclient("script --frames 5 '" + std::string(CITY_FIXTURES) +
+    const test::BinaryRun run = cityclient("script --frames 40 '" + std::string(CITY_FIXTURES) +
                                            "/sweep/sweep.lua' api.txt progress.txt");
     EXPECT_EQ(run.exitCode, 0) << "last call: " << lastLine(dir_ / "progress.txt") << "\n"
                                << run.output.substr(

@@ -143,6 +143,18 @@ local function instanceOf(name)
     return nil
 end
 
+-- Keeps every object among the arguments, in lists too.
+local function harvest(...)
+    for i = 1, select("#", ...) do
+        local value = select(i, ...)
+        if type(value) == "table" then
+            for _, element in pairs(value) do keep(element) end
+        else
+            keep(value)
+        end
+    end
+end
+
 local function scratchObject(label)
     return SceneObject.New("sweep " .. label)
 end
@@ -234,11 +246,7 @@ local plausibleByType = {
     Quaternion = function() return Quaternion.New(0, 0, 0, 1) end,
     -- Callbacks keep what they are given: objects that only reach scripts
     -- that way (loaded assets, notifications) are swept on a later frame.
-    ["engine::lua::LuaFunction"] = function()
-        return function(...)
-            for i = 1, select("#", ...) do keep((select(i, ...))) end
-        end
-    end,
+    ["engine::lua::LuaFunction"] = function() return harvest end,
     ["engine::lua::LuaTable"] = function() return {} end,
     ["engine::lua::Value"] = function() return 1 end,
 }
@@ -400,13 +408,31 @@ local function report(missed)
     end
 end
 
+-- Assets come through a resource manager of the sweep's own, outside the
+-- instance lists so no call destroys it: the manifest, then what the loads
+-- from the bundles the test provides hand back.
+local resources = SceneObject.New("sweep assets"):AddComponent("ResourceManager")
+local assetsLoaded = 0
+local function collect(...)
+    harvest(...)
+    assetsLoaded = assetsLoaded + 1
+end
+resources:Initialize("StreamingAssets", function() end)
+
 sweepAll(nil)
-local frame = 0
+local frame, requested, done = 0, false, false
 UpdateBeat:Add(function()
     frame = frame + 1
-    -- Again from inside a frame, once loads and other callbacks have had
-    -- frames to deliver their objects.
-    if frame == 3 then
+    if not requested and resources.assetBundleManifest then
+        requested = true
+        keep(resources.assetBundleManifest)
+        resources:LoadPrefab("demo/city", {"grass_tex", "cityblock"}, collect)
+        resources:LoadPrefab("lan", {"en"}, collect)
+    end
+    -- Again from inside a frame, once the loads and other callbacks have
+    -- delivered their objects (or have had frames enough to).
+    if not done and (assetsLoaded == 2 or frame == 30) then
+        done = true
         report(sweepAll(nil))
         progress:write("frames\n")
         progress:flush()
