@@ -4,8 +4,6 @@
 #include "engine/lua/NativeNesting.h"
 #include "engine/lua/Value.h"
 
-#include <optional>
-
 namespace engine::lua::detail {
 namespace {
 
@@ -63,13 +61,9 @@ CallFrame beginCall(lua_State* L) {
 }
 
 void protectedCall(const CallFrame& frame, int nargs, int nresults) {
-    std::optional<NativeNesting> level;
-    try {
-        level.emplace();
-    } catch (const Error&) {
-        lua_settop(frame.L, frame.base);
-        throw;
-    }
+    // Past the bound the call is refused with the stack as it was before it.
+    if (NativeNesting::depth() >= NativeNesting::kLimit) lua_settop(frame.L, frame.base);
+    NativeNesting level;
     if (lua_pcall(frame.L, nargs, nresults, frame.handler) != 0) {
         std::string message = errorMessage(frame.L, -1);
         std::string traceback = lastTraceback(frame.L);
