@@ -97,8 +97,12 @@ const Fault kFaults[] = {
      R"(local timers = SceneObject.New('t'):AddComponent('TimerManager')
         local target = {}
         function target:TimerUpdate() timers:StartTimer(1) end
-        timers:AddTimerEvent(TimerInfo.New('x', target))
-        check('timer', timers.StartTimer, timers, 1))",
+        local info = TimerInfo.New('x', target)
+        timers:AddTimerEvent(info)
+        check('timer', timers.StartTimer, timers, 1)
+        -- The frames would tick it again, each tick an error that fails the run.
+        timers:RemoveTimerEvent(info)
+        timers:StopTimer())",
      0,
      {"timer\tfalse\t", "native calls nested too deeply"}},
     {"TweenCompletedFromItsCompletion",

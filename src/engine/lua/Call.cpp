@@ -2,6 +2,7 @@
 
 #include "engine/lua/Error.h"
 #include "engine/lua/NativeNesting.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/lua/Value.h"
 
 namespace engine::lua::detail {
@@ -64,7 +65,13 @@ void protectedCall(const CallFrame& frame, int nargs, int nresults) {
     // Past the bound the call is refused with the stack as it was before it.
     if (NativeNesting::depth() >= NativeNesting::kLimit) lua_settop(frame.L, frame.base);
     NativeNesting level;
-    if (lua_pcall(frame.L, nargs, nresults, frame.handler) != 0) {
+    struct Counted {
+        int status = LUA_ERRRUN;  // until the call returns
+        Counted() { ScriptFailures::instance().enter(); }
+        ~Counted() { ScriptFailures::instance().leave(status != 0); }
+    } counted;
+    counted.status = lua_pcall(frame.L, nargs, nresults, frame.handler);
+    if (counted.status != 0) {
         std::string message = errorMessage(frame.L, -1);
         std::string traceback = lastTraceback(frame.L);
         lua_settop(frame.L, frame.base);
