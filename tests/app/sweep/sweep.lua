@@ -397,9 +397,15 @@ local function sweepAll(only)
     return missed
 end
 
+-- Classes the binder holds; the listing adds the base scripts' own classes.
+local native = {}
+for _, name in ipairs(BindingRegistry.Classes()) do native[name] = true end
+
 local function report(missed)
     local names = {}
-    for key in pairs(missed) do names[#names + 1] = key end
+    for key in pairs(missed) do
+        if native[key:match("^(.*)%.[^%.]+$")] then names[#names + 1] = key end
+    end
     table.sort(names)
     print(string.format("sweep: %d calls over %d classes, %d returned normally", calls, #order,
                         survived))
