@@ -115,11 +115,13 @@ void Stage::stopSound() {
 }
 
 Stage::TimerId Stage::everyFrame(Callback callback) {
+    if (!callback) throw std::invalid_argument("a UI timer needs a callback");
     timers_.push_back({nextTimer_, -1.0, std::make_shared<Callback>(std::move(callback))});
     return nextTimer_++;
 }
 
 Stage::TimerId Stage::after(float seconds, Callback callback) {
+    if (!callback) throw std::invalid_argument("a UI timer needs a callback");
     const double due = runtime_.frameTime().elapsed() + std::max(0.0f, seconds);
     timers_.push_back({nextTimer_, due, std::make_shared<Callback>(std::move(callback))});
     return nextTimer_++;
@@ -131,6 +133,12 @@ bool Stage::cancelTimer(TimerId id) {
     if (it == timers_.end()) return false;
     it->run.reset();
     return true;
+}
+
+void Stage::cancelTimers() {
+    // Dropped in place: runTimers may be walking the list.
+    for (Timer& timer : timers_)
+        timer.run.reset();
 }
 
 size_t Stage::timerCount() const {

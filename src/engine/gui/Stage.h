@@ -71,6 +71,8 @@ public:
     // False when no such timer is waiting.
     bool cancelTimer(TimerId id);
     size_t timerCount() const;
+    // Cancels every waiting timer (a screen being closed).
+    void cancelTimers();
 
     // Draws the UI into the target (the render layer calls this after the cameras).
     void draw(RenderTarget& target);

@@ -325,7 +325,9 @@ void bindStage(ClassRegistry& classes) {
         .doc("Calls the function once after the seconds; returns the timer's id.",
              {"seconds", "callback"})
         .method("CancelTimer", &Stage::cancelTimer)
-        .doc("Cancels a waiting timer; false when there is none of that id.", {"id"});
+        .doc("Cancels a waiting timer; false when there is none of that id.", {"id"})
+        .method("CancelTimers", &Stage::cancelTimers)
+        .doc("Cancels every waiting timer.");
 }
 
 void bindPackages(ClassRegistry& classes) {

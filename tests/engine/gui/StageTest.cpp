@@ -187,6 +187,16 @@ TEST_F(StageParts, RunsFrameTimersAndOneShotTimers) {
     stage().cancelTimer(every);
     runtime_.step();
     EXPECT_EQ(frames, 5);
+
+    EXPECT_THROW(stage().everyFrame(nullptr), std::invalid_argument);
+    EXPECT_THROW(stage().after(1.0f, nullptr), std::invalid_argument);
+    stage().everyFrame([&] { ++frames; });
+    stage().after(0.0f, [&] { ++once; });
+    stage().cancelTimers();
+    runtime_.step();
+    EXPECT_EQ(frames, 5);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(stage().timerCount(), 0u);
 }
 
 }  // namespace
