@@ -17,6 +17,18 @@ GameObjectPool::GameObjectPool(std::string poolName, engine::Object& prefab, int
     }
 }
 
+engine::Object* GameObjectPool::poolObjectPrefab() const {
+    if (template_) return template_.get();
+    return original_.get();
+}
+
+std::vector<engine::GameObject*> GameObjectPool::availableObjStack() const {
+    std::vector<engine::GameObject*> idle;
+    for (auto it = available_.rbegin(); it != available_.rend(); ++it)
+        if (*it) idle.push_back(it->get());
+    return idle;
+}
+
 engine::GameObject* GameObjectPool::createCopy() {
     if (template_) return template_->instantiate();
     if (original_) return &engine::instantiate(*original_);

@@ -1,9 +1,11 @@
 // The script surface of the application core.
+#include <any>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "core/AppConst.h"
+#include "core/AppFacade.h"
 #include "core/Base.h"
 #include "core/CoreBindings.h"
 #include "core/GameManager.h"
@@ -11,6 +13,7 @@
 #include "core/GlobalData.h"
 #include "core/GlobalFunc.h"
 #include "core/Manager.h"
+#include "core/Message.h"
 #include "core/ObjectPoolManager.h"
 #include "core/ThreadManager.h"
 #include "core/TimerManager.h"
@@ -44,9 +47,39 @@ public:
     explicit ScriptTimerTarget(LuaTable table) : table_(std::move(table)) {}
     void TimerUpdate() override { table_.callMethod("TimerUpdate"); }
 
+    const LuaTable& table() const { return table_; }
+
 private:
     LuaTable table_;
 };
+
+// A message body or notification parameter as scripts see it: text, numbers,
+// flags and script values come back as they went in; anything else is nil.
+engine::lua::Value scriptValueOf(const std::any& value) {
+    using engine::lua::Value;
+    if (const auto* text = std::any_cast<std::string>(&value)) return Value(*text);
+    if (const auto* number = std::any_cast<double>(&value)) return Value(*number);
+    if (const auto* number = std::any_cast<int>(&value)) return Value(*number);
+    if (const auto* flag = std::any_cast<bool>(&value)) return Value(*flag);
+    if (const auto* script = std::any_cast<std::shared_ptr<Value>>(&value))
+        return (*script)->copy();
+    return Value();
+}
+
+std::any nativeValueOf(const std::optional<engine::lua::Value>& value) {
+    using Kind = engine::lua::Value::Kind;
+    if (!value || value->isNil()) return {};
+    switch (value->kind()) {
+        case Kind::String:
+            return value->asString();
+        case Kind::Number:
+            return value->asNumber();
+        case Kind::Boolean:
+            return value->asBool();
+        default:
+            return std::make_shared<engine::lua::Value>(value->copy());
+    }
+}
 
 void bindAppConst(ClassRegistry& classes) {
     classes.define<AppConst>("AppConst")
@@ -308,9 +341,50 @@ void bindUtil(ClassRegistry& classes) {
         .staticFunction("SecondToTime", &GlobalFunc::SecondToTime);
 }
 
+void bindFacade(ClassRegistry& classes) {
+    classes.define<Message>("Message")
+        .constructor([](std::string name, std::optional<engine::lua::Value> body,
+                        std::optional<std::string> type) {
+            return std::make_shared<Message>(std::move(name), nativeValueOf(body), std::move(type));
+        })
+        .property("Name", &Message::name)
+        .property(
+            "Body", [](const Message& m) { return scriptValueOf(m.body()); },
+            [](Message& m, std::optional<engine::lua::Value> body) {
+                m.setBody(nativeValueOf(body));
+            })
+        .property("Type", &Message::type, &Message::setType)
+        .method("ToString", &Message::toString);
+    classes.define<AppFacade>("AppFacade")
+        .staticProperty("Instance", [] { return &AppFacade::instance(); })
+        .method("HasCommand",
+                [](AppFacade& f, const std::string& name) { return f.hasCommand(name); })
+        .method("RemoveCommand",
+                [](AppFacade& f, const std::string& name) { f.removeCommand(name); })
+        .method("SendMessageCommand",
+                [](AppFacade& f, const std::string& name, std::optional<engine::lua::Value> body) {
+                    f.sendMessageCommand(name, nativeValueOf(body));
+                })
+        .method(
+            "GetManager",
+            [](AppFacade& f, const std::string& name) { return Ref<Object>(f.getManager(name)); })
+        .method("RemoveManager",
+                [](AppFacade& f, const std::string& name) { f.removeManager(name); });
+}
+
 void bindBases(ClassRegistry& classes) {
+    bindFacade(classes);
     classes.define<Base>("Base")
         .base<engine::Behaviour>()
+        .property("facade", [](Base& b) { return &b.facade(); })
+        .method("RegisterMessage",
+                [](Base& b, View* view, std::vector<std::string> names) {
+                    b.registerMessage(view, names);
+                })
+        .method("RemoveMessage",
+                [](Base& b, View* view, std::vector<std::string> names) {
+                    b.removeMessage(view, names);
+                })
         .property("LuaManager", [](Base& b) { return Ref<Manager>(b.luaManager()); })
         .property("ResManager", [](Base& b) { return Ref<Manager>(b.resManager()); })
         .property("NetManager", [](Base& b) { return Ref<Manager>(b.netManager()); })
@@ -320,7 +394,8 @@ void bindBases(ClassRegistry& classes) {
         .property("ObjectPoolManager",
                   [](Base& b) { return Ref<ObjectPoolManager>(b.objectPoolManager()); });
     classes.define<Manager>("Manager").base<Base>();
-    classes.define<View>("View").base<Base>();
+    classes.define<View>("View").base<Base>().method(
+        "OnMessage", [](View& v, const Message& message) { v.onMessage(message); });
     classes.define<GameManager>("GameManager").base<Manager>();
 }
 
@@ -329,6 +404,10 @@ void bindPools(ClassRegistry& classes) {
         .property("poolName", &GameObjectPool::poolName)
         .property("maxSize", &GameObjectPool::maxSize)
         .property("poolSize", &GameObjectPool::poolSize)
+        .property("poolObjectPrefab",
+                  [](const GameObjectPool& p) { return Ref<Object>(p.poolObjectPrefab()); })
+        .property("poolRoot", [](const GameObjectPool& p) { return Ref<Transform>(p.poolRoot()); })
+        .property("availableObjStack", &GameObjectPool::availableObjStack)
         .method("GetNextAvailableObject",
                 [](GameObjectPool& p) { return Ref<GameObject>(p.GetNextAvailableObject()); })
         .method("NextAvailableObject",
@@ -344,13 +423,26 @@ void bindPools(ClassRegistry& classes) {
         .method("Release", &ObjectPoolManager::Release);
 }
 
-void bindTimers(ClassRegistry& classes) {
+void bindTimers(ClassRegistry& classes, engine::lua::State& state) {
     classes.define<TimerInfo>("TimerInfo")
         .constructor([](std::string className, LuaTable target) {
             return std::make_shared<TimerInfo>(
                 std::move(className), std::make_shared<ScriptTimerTarget>(std::move(target)));
         })
         .property("className", &TimerInfo::className)
+        .property("target",
+                  [&state](const TimerInfo& info) -> engine::lua::Value {
+                      ITimerBehaviour* target = info.target();
+                      if (auto* script = dynamic_cast<ScriptTimerTarget*>(target))
+                          return engine::lua::Value(script->table().copy());
+                      auto* object = dynamic_cast<Object*>(target);
+                      if (!object) return {};
+                      lua_State* L = state.raw();
+                      engine::lua::detail::pushPointer(L, object);
+                      engine::lua::Value value = engine::lua::Value::fromStack(L, -1);
+                      lua_pop(L, 1);
+                      return value;
+                  })
         .field("tick", &TimerInfo::tick)
         .field("stop", &TimerInfo::stop)
         .field("delete", &TimerInfo::deleted);
@@ -376,11 +468,11 @@ void bindThreads(ClassRegistry& classes) {
         .field("Key", &ThreadEvent::Key)
         .field("evParams", &ThreadEvent::evParams);
     classes.define<NotiData>("NotiData")
+        .constructor([](std::string evName, std::optional<engine::lua::Value> evParam) {
+            return std::make_shared<NotiData>(std::move(evName), nativeValueOf(evParam));
+        })
         .property("evName", [](const NotiData& d) { return d.evName; })
-        .property("evParam", [](const NotiData& d) -> std::optional<std::string> {
-            if (const auto* text = std::any_cast<std::string>(&d.evParam)) return *text;
-            return std::nullopt;
-        });
+        .property("evParam", [](const NotiData& d) { return scriptValueOf(d.evParam); });
     classes.define<ThreadManager>("ThreadManager")
         .base<Manager>()
         .method("AddEvent",
@@ -406,7 +498,7 @@ void CoreBindings::bind(engine::lua::State& state) {
     bindTween(classes);
     bindBases(classes);
     bindPools(classes);
-    bindTimers(classes);
+    bindTimers(classes, state);
     bindThreads(classes);
     // ClearMemory collects this state's garbage for as long as the state lives.
     Util::setScriptCollector([&state] { state.collectGarbage(); });

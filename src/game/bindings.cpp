@@ -1,4 +1,5 @@
 // The game manager's script surface and the whole system's.
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -71,6 +72,7 @@ void GameBindings::bind(engine::lua::State& state) {
     state.classes()
         .define<GameManager>("GameManager")
         .staticProperty("initialize", [] { return GameManager::initialize; })
+        .staticProperty("objectPoolManager", [] { return GameManager::objectPoolManager; })
         .staticProperty(
             "MaskConfigs", [lua] { return tableOf(*lua, GameManager::MaskConfigs); },
             [](LuaTable table) { GameManager::MaskConfigs = recordsOf<uint16_t, MaskInfo>(table); })
@@ -82,7 +84,11 @@ void GameBindings::bind(engine::lua::State& state) {
         .method("OnResourceInited", &GameManager::OnResourceInited)
         .method("CheckExtractResource", &GameManager::CheckExtractResource)
         .method("AddMask",
-                [](GameManager&, int id, std::string cn, std::string name, std::string path) {
+                [](GameManager&, int64_t id, std::string cn, std::string name, std::string path) {
+                    // Ids are 16-bit: a wider one would wrap onto another id.
+                    if (id < 0 || id > std::numeric_limits<uint16_t>::max())
+                        throw std::out_of_range("mask id " + std::to_string(id) +
+                                                " is outside 0..65535");
                     GameManager::AddMask(static_cast<uint16_t>(id), std::move(cn), std::move(name),
                                          std::move(path));
                 })
