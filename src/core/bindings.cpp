@@ -206,6 +206,24 @@ void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
         .staticFunction("PrintLogToFile", &Util::PrintLogToFile)
         .staticProperty("DataPath", &Util::DataPath)
         .staticFunction("GetRelativePath", &Util::GetRelativePath)
+        .staticFunction("LoadAsset",
+                        [](const std::string& uri, std::optional<bool> withExt,
+                           std::optional<std::string> resRoot) {
+                            return Ref<Object>(Util::LoadAsset(uri, withExt.value_or(false),
+                                                               resRoot.value_or("")));
+                        })
+        .staticFunction("LoadAllAsset",
+                        [](const std::string& uri, std::optional<bool> withExt,
+                           std::optional<std::string> resRoot) {
+                            return Util::LoadAllAsset(uri, withExt.value_or(false),
+                                                      resRoot.value_or(""));
+                        })
+        .staticFunction("LoadSubAsset",
+                        [](const std::string& uri, const std::string& subAssets,
+                           std::optional<bool> withExt, std::optional<std::string> resRoot) {
+                            return Ref<Object>(Util::LoadSubAsset(
+                                uri, subAssets, withExt.value_or(false), resRoot.value_or("")));
+                        })
         .staticFunction("LoadExAssetsConfig", &Util::LoadExAssetsConfig)
         .staticFunction("isExAssetResource", &Util::isExAssetResource)
         .staticProperty("NetAvailable", &Util::NetAvailable)

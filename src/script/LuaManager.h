@@ -57,6 +57,10 @@ public:
     void UnloadAllAssetBundles();
     // Ends the driver and the interpreter and releases the script bundles.
     void Close();
+    // The same two for scripts, which call them from inside the interpreter
+    // they end: carried out at the next frame, once the calling script returned.
+    void InitPatcherAtNextFrame();
+    void CloseAtNextFrame();
 
     engine::lua::State* lua() const { return lua_.get(); }
     LuaLoader* loader() const { return loader_.get(); }
@@ -70,6 +74,8 @@ public:
 
 private:
     engine::Routine bindClasses();
+    engine::Routine restartAtNextFrame();
+    engine::Routine closeAtNextFrame();
     engine::lua::LuaFunction findFunction(const std::string& funcName);
     engine::lua::State& state();
 

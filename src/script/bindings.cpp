@@ -1,5 +1,7 @@
 // The script surface of the script bridge.
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 #include "core/View.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/Collision2D.h"
+#include "engine/scene/Transform.h"
+#include "engine/scene/TypeRegistry.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
@@ -30,13 +34,18 @@ LuaFunction orNone(std::optional<LuaFunction> func) {
     return func ? std::move(*func) : LuaFunction();
 }
 
-// Script arguments up to the last one given (trailing nils are not arguments).
-LuaManager::Values present(std::initializer_list<const OptionalValue*> args) {
+// The script arguments after the first `skipped`, as many as were given: a
+// trailing nil is an argument the called function counts.
+LuaManager::Values given(engine::lua::GivenArguments passed, int skipped,
+                         std::initializer_list<const OptionalValue*> args) {
     LuaManager::Values values;
-    for (const OptionalValue* arg : args)
+    const int count = passed.count - skipped;
+    for (const OptionalValue* arg : args) {
+        if (static_cast<int>(values.size()) >= count) break;
         values.push_back(arg->has_value() ? (*arg)->copy() : Value());
-    while (!values.empty() && values.back().isNil())
-        values.pop_back();
+    }
+    if (count > static_cast<int>(values.size()))
+        throw std::invalid_argument("at most five arguments are passed on");
     return values;
 }
 
@@ -65,15 +74,24 @@ void bindLuaManager(ClassRegistry& classes) {
                     host.ReLoadBundle(name, fromPkg.value_or(false));
                 })
         .method("UnloadAllAssetBundles", &LuaManager::UnloadAllAssetBundles)
-        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); });
+        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); })
+        .method("InitPatcher", &LuaManager::InitPatcherAtNextFrame)
+        .method("Close", &LuaManager::CloseAtNextFrame);
 }
 
 void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
     classes.define<LuaHelper>("LuaHelper")
         .staticFunction("GetType",
                         [&state](const std::string& name) -> Value {
-                            if (!state.classes().find(name)) return Value();
-                            return state.get(name);
+                            if (state.classes().find(name)) return state.get(name);
+                            // Native classes without a script surface come as their type.
+                            const engine::TypeInfo* type = LuaHelper::GetType(name);
+                            if (!type) return Value();
+                            lua_State* L = state.raw();
+                            engine::lua::detail::pushPointer(L, type);
+                            Value value = Value::fromStack(L, -1);
+                            lua_pop(L, 1);
+                            return value;
                         })
         .staticFunction("GetPanelManager", &LuaHelper::GetPanelManager)
         .staticFunction("GetResManager", &LuaHelper::GetResManager)
@@ -111,9 +129,21 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
         });
 }
 
+void bindType(ClassRegistry& classes) {
+    if (classes.find(typeid(engine::TypeInfo))) return;
+    classes.define<engine::TypeInfo>("Type")
+        .property("Name", [](const engine::TypeInfo& t) { return t.name; })
+        .property("BaseName", [](const engine::TypeInfo& t) { return t.baseName; })
+        .method("IsA",
+                [](const engine::TypeInfo& t, const std::string& name) { return t.isA(name); });
+}
+
 void bindPanels(ClassRegistry& classes) {
     classes.define<PanelManager>("PanelManager")
         .base<Manager>()
+        .property(
+            "parent",
+            [](PanelManager& panels) { return engine::Ref<engine::Transform>(panels.parent()); })
         .method("CreatePanel",
                 [](PanelManager& panels, const std::string& name, std::optional<LuaFunction> func) {
                     panels.CreatePanel(name, orNone(std::move(func)));
@@ -123,12 +153,27 @@ void bindPanels(ClassRegistry& classes) {
         .base<View>()
         .method("AddClick", &LuaBehaviour::AddClick)
         .method("RemoveClick", &LuaBehaviour::RemoveClick)
-        .method("ClearClick", &LuaBehaviour::ClearClick);
+        .method("ClearClick", &LuaBehaviour::ClearClick)
+        .property("buttons", [](const LuaBehaviour& b) {
+            std::map<std::string, LuaFunction> buttons;
+            for (const auto& [name, func] : b.buttons())
+                buttons.emplace(name, func.copy());
+            return buttons;
+        });
     classes.define<MyLuaBehaviour>("MyLuaBehaviour")
         .base<Base>()
         .field("ScriptName", &MyLuaBehaviour::ScriptName)
         .property("script", [](const MyLuaBehaviour& b) { return b.script().copy(); })
-        .method("loadScript", &MyLuaBehaviour::loadScript);
+        .method("loadScript", &MyLuaBehaviour::loadScript)
+        .method("CallLuaMethod",
+                [](MyLuaBehaviour& b, const std::string& func, OptionalValue a1, OptionalValue a2,
+                   OptionalValue a3, OptionalValue a4, OptionalValue a5,
+                   engine::lua::GivenArguments passed) {
+                    // Self and the function name come first.
+                    return b.CallLuaMethodWith(func, given(passed, 2, {&a1, &a2, &a3, &a4, &a5}));
+                })
+        .method("bindScript", &MyLuaBehaviour::bindScript)
+        .method("require", &MyLuaBehaviour::require);
 }
 
 // The contact record script-backed components pass on, unless the physics
@@ -147,10 +192,12 @@ void bindCallMethod(ClassRegistry& classes) {
     classes.define<Util>("Util").staticFunction(
         "CallMethod",
         [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
-           OptionalValue c, OptionalValue d, OptionalValue e) -> std::optional<LuaManager::Values> {
+           OptionalValue c, OptionalValue d, OptionalValue e,
+           engine::lua::GivenArguments passed) -> std::optional<LuaManager::Values> {
             LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
             if (!host) return std::nullopt;
-            return host->CallFunctionWith(module + "." + func, present({&a, &b, &c, &d, &e}));
+            return host->CallFunctionWith(module + "." + func,
+                                          given(passed, 2, {&a, &b, &c, &d, &e}));
         });
 }
 
@@ -159,6 +206,7 @@ void bindCallMethod(ClassRegistry& classes) {
 void ScriptBindings::bind(engine::lua::State& state) {
     ClassRegistry& classes = state.classes();
     bindLuaManager(classes);
+    bindType(classes);
     bindLuaHelper(classes, state);
     bindPanels(classes);
     bindContact(classes);

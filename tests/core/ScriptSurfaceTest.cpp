@@ -240,6 +240,17 @@ TEST_F(ScriptSurfaceTest, BasesPoolsTimersAndNotificationsShowTheirNamedMembers)
     EXPECT_EQ(view.heard, (std::vector<std::string>{"Hello:there", "Direct:3"}));
 }
 
+TEST_F(ScriptSurfaceTest, LooseResourceLoadersFindNothingInBundleMode) {
+    engine::GameObject::create("Car");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Util.LoadAsset('Model/Car', false, 'BundleResources')", "nil"},
+        {"#Util.LoadAllAsset('Model/Car', true, 'BundleResources')", "0"},
+        {"Util.LoadSubAsset('Model/Car', 'Car', false, 'BundleResources')", "nil"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(text(expression), expected) << expression;
+}
+
 TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
     engine::GameObject& mover = engine::GameObject::create("mover");
     auto run = state_

@@ -140,6 +140,28 @@ TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
     }
 }
 
+TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
+    settleUntil("patcher ready");
+    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    ASSERT_NE(host, nullptr);
+    engine::lua::State* first = host->lua();
+    host->DoString("LuaHelper.GetLuaManager():InitPatcher(); leftover = 'ran on'");
+    EXPECT_EQ(host->lua(), first) << "the calling interpreter stays for its call";
+    EXPECT_EQ(host->DoString("return leftover").at(0).asString(), "ran on");
+    for (int i = 0; i < 30 && story().size() < 4; ++i)
+        settle();
+    EXPECT_EQ(story().size(), 4u) << "the update script ran once more";
+    ASSERT_NE(host->lua(), nullptr);
+    EXPECT_TRUE(host->DoString("return leftover").at(0).isNil()) << "in a new interpreter";
+    EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
+
+    host->DoString("LuaHelper.GetLuaManager():Close(); after = true");
+    EXPECT_TRUE(host->DoString("return after").at(0).asBool());
+    settle();
+    EXPECT_EQ(host->lua(), nullptr);
+    EXPECT_EQ(host_->getComponent<engine::lua::FrameDriver>(), nullptr);
+}
+
 TEST_F(StartUpOrderTest, TheRegistriesRefuseADuplicateId) {
     GameManager::resDic.clear();
     GameManager::AddRes(7, "house", "Model/House@House");
