@@ -455,11 +455,7 @@ void bindTimers(ClassRegistry& classes, engine::lua::State& state) {
                           return engine::lua::Value(script->table().copy());
                       auto* object = dynamic_cast<Object*>(target);
                       if (!object) return {};
-                      lua_State* L = state.raw();
-                      engine::lua::detail::pushPointer(L, object);
-                      engine::lua::Value value = engine::lua::Value::fromStack(L, -1);
-                      lua_pop(L, 1);
-                      return value;
+                      return engine::lua::Value::of(state.raw(), object);
                   })
         .field("tick", &TimerInfo::tick)
         .field("stop", &TimerInfo::stop)

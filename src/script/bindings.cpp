@@ -87,11 +87,7 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
                             // Native classes without a script surface come as their type.
                             const engine::TypeInfo* type = LuaHelper::GetType(name);
                             if (!type) return Value();
-                            lua_State* L = state.raw();
-                            engine::lua::detail::pushPointer(L, type);
-                            Value value = Value::fromStack(L, -1);
-                            lua_pop(L, 1);
-                            return value;
+                            return Value::of(state.raw(), type);
                         })
         .staticFunction("GetPanelManager", &LuaHelper::GetPanelManager)
         .staticFunction("GetResManager", &LuaHelper::GetResManager)
