@@ -107,11 +107,11 @@ engine::Routine LuaManager::InitStart() {
 }
 
 void LuaManager::InitPatcherAtNextFrame() {
-    startRoutine(restartAtNextFrame());
+    if (!pendingChange_.running()) pendingChange_ = startRoutine(restartAtNextFrame());
 }
 
 void LuaManager::CloseAtNextFrame() {
-    startRoutine(closeAtNextFrame());
+    if (!pendingChange_.running()) pendingChange_ = startRoutine(closeAtNextFrame());
 }
 
 // A new interpreter replaces the one the request came from, so that one is

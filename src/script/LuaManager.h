@@ -59,6 +59,7 @@ public:
     void Close();
     // The same two for scripts, which call them from inside the interpreter
     // they end: carried out at the next frame, once the calling script returned.
+    // A request while one is pending is ignored.
     void InitPatcherAtNextFrame();
     void CloseAtNextFrame();
 
@@ -83,6 +84,7 @@ private:
     std::shared_ptr<LuaLoader> loader_;
     engine::Ref<engine::lua::FrameDriver> loop_;
     engine::Ref<engine::GameObject> splash_;
+    engine::RoutineHandle pendingChange_;
 };
 
 }  // namespace city

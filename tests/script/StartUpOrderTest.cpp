@@ -145,12 +145,15 @@ TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
     auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
     ASSERT_NE(host, nullptr);
     engine::lua::State* first = host->lua();
-    host->DoString("LuaHelper.GetLuaManager():InitPatcher(); leftover = 'ran on'");
+    host->DoString(
+        "local host = LuaHelper.GetLuaManager(); host:InitPatcher(); host:Close(); "
+        "host:InitPatcher(); leftover = 'ran on'");
     EXPECT_EQ(host->lua(), first) << "the calling interpreter stays for its call";
     EXPECT_EQ(host->DoString("return leftover").at(0).asString(), "ran on");
     for (int i = 0; i < 30 && story().size() < 4; ++i)
         settle();
-    EXPECT_EQ(story().size(), 4u) << "the update script ran once more";
+    settle(5);
+    EXPECT_EQ(story().size(), 4u) << "the update script ran once more, for the first request";
     ASSERT_NE(host->lua(), nullptr);
     EXPECT_TRUE(host->DoString("return leftover").at(0).isNil()) << "in a new interpreter";
     EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
