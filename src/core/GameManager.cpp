@@ -34,13 +34,13 @@ GameServices* GameManager::services() {
 
 void GameManager::awake() {
     engine::Runtime& runtime = engine::Runtime::current();
-    runtime.scene().dontDestroyOnLoad(gameObject());
+    runtime.scene().dontDestroyOnLoad(sceneObject());
     // One game manager per run: a new one starts from the beginning.
     initialize = false;
     objectPoolManager.reset();
     if (services()) startRoutine(prepare());
-    runtime.application().setSleepTimeout(engine::Application::kNeverSleep);
-    runtime.application().setTargetFrameRate(AppConst::GameFrameRate);
+    runtime.host().setSleepTimeout(engine::Host::kNeverSleep);
+    runtime.host().setFrameRateCap(AppConst::GameFrameRate);
 }
 
 engine::Routine GameManager::prepare() {
@@ -141,7 +141,7 @@ void GameManager::CreateObjPool(const std::string& poolName, const std::string& 
     });
 }
 
-engine::GameObject* GameManager::GetPoolObject(const std::string& poolName) {
+engine::SceneObject* GameManager::GetPoolObject(const std::string& poolName) {
     ObjectPoolManager* manager = pools();
     std::shared_ptr<GameObjectPool> pool = manager ? manager->GetPool(poolName) : nullptr;
     return pool ? pool->GetNextAvailableObject() : nullptr;
@@ -152,7 +152,7 @@ bool GameManager::HasPool(const std::string& poolName) {
     return manager && manager->GetPool(poolName) != nullptr;
 }
 
-void GameManager::ReturnObjectToPool(const std::string& poolName, engine::GameObject* obj) {
+void GameManager::ReturnObjectToPool(const std::string& poolName, engine::SceneObject* obj) {
     ObjectPoolManager* manager = pools();
     if (!obj || !manager || !manager->GetPool(poolName)) return;
     manager->Release(poolName, *obj);

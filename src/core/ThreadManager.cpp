@@ -39,7 +39,7 @@ public:
         for (auto it = transfers_.begin(); it != transfers_.end();) {
             const uint64_t received = it->request->downloadedBytes();
             if (received != it->reported) report(*it, received);
-            if (!it->request->isDone()) {
+            if (!it->request->done()) {
                 ++it;
                 continue;
             }

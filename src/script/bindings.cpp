@@ -10,8 +10,8 @@
 #include "core/Util.h"
 #include "core/View.h"
 #include "engine/lua/Lua.h"
-#include "engine/physics/Collision2D.h"
-#include "engine/scene/Transform.h"
+#include "engine/physics/Contact.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/TypeRegistry.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
@@ -139,7 +139,7 @@ void bindPanels(ClassRegistry& classes) {
         .base<Manager>()
         .property(
             "parent",
-            [](PanelManager& panels) { return engine::Ref<engine::Transform>(panels.parent()); })
+            [](PanelManager& panels) { return engine::Ref<engine::Placement>(panels.parent()); })
         .method("CreatePanel",
                 [](PanelManager& panels, const std::string& name, std::optional<LuaFunction> func) {
                     panels.CreatePanel(name, orNone(std::move(func)));
@@ -175,13 +175,13 @@ void bindPanels(ClassRegistry& classes) {
 // The contact record script-backed components pass on, unless the physics
 // layer binds it itself.
 void bindContact(ClassRegistry& classes) {
-    if (classes.find(typeid(engine::Collision2D))) return;
-    classes.define<engine::Collision2D>("Collision2D")
-        .property("gameObject",
-                  [](const engine::Collision2D& c) {
-                      return engine::Ref<engine::GameObject>(c.gameObject());
+    if (classes.find(typeid(engine::Contact))) return;
+    classes.define<engine::Contact>("Contact")
+        .property("sceneObject",
+                  [](const engine::Contact& c) {
+                      return engine::Ref<engine::SceneObject>(c.sceneObject());
                   })
-        .property("contactCount", &engine::Collision2D::contactCount);
+        .property("pointCount", &engine::Contact::pointCount);
 }
 
 void bindCallMethod(ClassRegistry& classes) {

@@ -19,7 +19,7 @@
 #include "engine/lua/NativeModules.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderBindings.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -119,9 +119,9 @@ TEST_F(ScriptSurfaceTest, ListsAndDictionariesChangeInPlace) {
 }
 
 TEST_F(ScriptSurfaceTest, ScriptsUsePoolsThroughTheManager) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& pools = host.addComponent<ObjectPoolManager>();
-    engine::GameObject& prefab = engine::GameObject::create("Coin");
+    engine::SceneObject& prefab = engine::SceneObject::create("Coin");
     auto use = state_
                    .doString(R"(
         return function(pools, prefab)
@@ -142,7 +142,7 @@ TEST_F(ScriptSurfaceTest, ScriptsUsePoolsThroughTheManager) {
 }
 
 TEST_F(ScriptSurfaceTest, ScriptTimerTargetsTick) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& timers = host.addComponent<TimerManager>();
     step();
     auto add = state_
@@ -165,7 +165,7 @@ TEST_F(ScriptSurfaceTest, ScriptTimerTargetsTick) {
 }
 
 TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& threads = host.addComponent<ThreadManager>();
     step();
     auto add = state_
@@ -202,10 +202,10 @@ struct ListeningView : View {
 };
 
 TEST_F(ScriptSurfaceTest, BasesPoolsTimersAndNotificationsShowTheirNamedMembers) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& view = host.addComponent<ListeningView>();
     auto& pools = host.addComponent<ObjectPoolManager>();
-    engine::GameObject& prefab = engine::GameObject::create("Coin");
+    engine::SceneObject& prefab = engine::SceneObject::create("Coin");
     auto use = state_
                    .doString(R"(
         return function(view, pools, prefab)
@@ -221,7 +221,7 @@ TEST_F(ScriptSurfaceTest, BasesPoolsTimersAndNotificationsShowTheirNamedMembers)
             local target = {TimerUpdate = function() end}
             local info = TimerInfo.New("coin", target)
             local data = NotiData.New("UpdateProgress", "1.00 kb/s")
-            return pool.poolObjectPrefab == prefab, pool.poolRoot.gameObject.name, #idle,
+            return pool.poolObjectPrefab == prefab, pool.poolRoot.sceneObject.name, #idle,
                    idle[1] ~= handed, info.target == target, data.evName, data.evParam,
                    facade:HasCommand("Hello")
         end)")
@@ -241,7 +241,7 @@ TEST_F(ScriptSurfaceTest, BasesPoolsTimersAndNotificationsShowTheirNamedMembers)
 }
 
 TEST_F(ScriptSurfaceTest, LooseResourceLoadersFindNothingInBundleMode) {
-    engine::GameObject::create("Car");
+    engine::SceneObject::create("Car");
     const std::pair<const char*, const char*> cases[] = {
         {"Util.LoadAsset('Model/Car', false, 'BundleResources')", "nil"},
         {"#Util.LoadAllAsset('Model/Car', true, 'BundleResources')", "0"},
@@ -252,7 +252,7 @@ TEST_F(ScriptSurfaceTest, LooseResourceLoadersFindNothingInBundleMode) {
 }
 
 TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
-    engine::GameObject& mover = engine::GameObject::create("mover");
+    engine::SceneObject& mover = engine::SceneObject::create("mover");
     auto run = state_
                    .doString(R"(
         return function(t)
@@ -263,16 +263,16 @@ TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
         end)")
                    .at(0)
                    .asFunction();
-    auto results = run.call(&mover.transform());
+    auto results = run.call(&mover.placement());
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[1].asInteger(), 2);
     EXPECT_FALSE(results[2].asBool());
-    EXPECT_EQ(mover.transform().position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(mover.placement().position(), glm::vec3(4, 0, 0));
     EXPECT_EQ(text("moved"), "1");
 }
 
 TEST_F(ScriptSurfaceTest, CameraSizeTweenTakesABoundCamera) {
-    engine::GameObject& eye = engine::GameObject::create("eye");
+    engine::SceneObject& eye = engine::SceneObject::create("eye");
     auto& camera = eye.addComponent<engine::Camera>();
     camera.setOrthographicSize(5.0f);
     auto zoom = state_
