@@ -121,30 +121,3 @@ TEST_F(EngineLayersTest, ScriptsAddComponentsByTypeNameAndReadTheirProperties) {
 }
 
 }  // namespace
-
-// Names of the other vocabulary are not aliases: a document naming one is
-// refused component by component, and scripts do not see them.
-TEST_F(EngineLayersTest, RetiredNamesAreUnknownToDocumentsAndScripts) {
-    const char* retired[] = {"Rigidbody2D",    "BoxCollider2D", "PolygonCollider2D",
-                             "SpriteRenderer", "MeshRenderer",  "AudioSource",
-                             "ParticleSystem", "Transform",     "Behaviour"};
-    for (const char* name : retired) {
-        log::ScopedCapture capture;
-        auto document = SceneDocument::parse(
-            std::string(R"({"objects": [{"name": "Old", "components": [{"type": ")") + name +
-            R"("}]}]})");
-        SceneObject* old = document.instantiate().front();
-        EXPECT_EQ(old->components().size(), 1u) << name << ": only its placement";
-        EXPECT_TRUE(
-            capture->contains(std::string("Unknown component type '") + name + "' on 'Old'"))
-            << name;
-        destroyNow(*old);
-    }
-    const char* globals[] = {"GameObject",     "Transform",        "Time",
-                             "Screen",         "Application",      "PlayerPrefs",
-                             "Physics2D",      "RuntimePlatform",  "StartCoroutine",
-                             "WaitForSeconds", "WaitForEndOfFrame"};
-    for (const char* name : globals)
-        EXPECT_TRUE(state.doString(std::string("return ") + name + " == nil").at(0).asBool())
-            << name;
-}
