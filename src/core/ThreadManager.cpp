@@ -8,6 +8,7 @@
 #include "core/AppFacade.h"
 #include "core/FileDownloadHandler.h"
 #include "core/NotiConst.h"
+#include "core/Util.h"
 #include "engine/scene/Log.h"
 #include "engine/web/WebClient.h"
 
@@ -57,12 +58,17 @@ private:
     };
 
     void download(const std::string& url, const std::string& file) {
+        std::filesystem::path destination(file);
         {
             std::lock_guard lock(owner_.lock_);
             owner_.currDownFile_ = file;
+            // Relative like every other path of the runtime: under the
+            // persistent data folder, not the process's working directory.
+            if (destination.is_relative()) destination = owner_.dataDirectory_ / destination;
         }
         auto request = engine::WebRequest::get(url);
-        request->setDownloadHandler(std::make_unique<FileDownloadHandler>(file));
+        request->setKind(engine::WebKind::Download);
+        request->setDownloadHandler(std::make_unique<FileDownloadHandler>(destination));
         transfers_.push_back(
             Transfer{client_.send(request), file, std::chrono::steady_clock::now()});
     }
@@ -82,10 +88,9 @@ private:
             owner_.notify(NotiData(NotiConst::UPDATE_DOWNLOAD, transfer.file));
             return;
         }
+        // The handler has dropped its temporary file; the destination is untouched.
         engine::log::error("Download of {} failed: {}", transfer.request->url(),
                            transfer.request->error());
-        if (auto* handler = transfer.request->downloadHandlerAs<FileDownloadHandler>())
-            handler->discard();
     }
 
     ThreadManager& owner_;
@@ -98,7 +103,9 @@ ThreadManager::~ThreadManager() {
 }
 
 void ThreadManager::AddEvent(ThreadEvent ev, Callback func) {
+    const std::filesystem::path dataDirectory = Util::DataPath();
     std::lock_guard lock(lock_);
+    dataDirectory_ = dataDirectory;
     func_ = std::move(func);
     events_.push_back(std::move(ev));
 }
