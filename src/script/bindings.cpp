@@ -59,28 +59,49 @@ LuaManager::Values fromTable(const std::optional<LuaTable>& args) {
 
 void bindLuaManager(ClassRegistry& classes) {
     classes.define<LuaManager>("LuaManager")
+        .doc("The script host: runs the game's scripts and calls their functions by name.")
         .base<Manager>()
         .method("DoFile", &LuaManager::DoFile)
+        .doc(
+            "Runs a script file found through the script bundles or the loose-file folders; its "
+            "results.",
+            {"fileName"})
         .method("DoString", &LuaManager::DoString)
+        .doc("Runs a chunk of script text; its results.", {"chunk"})
         .method("DoExists", &LuaManager::DoExists)
+        .doc("True when the script file can be found.", {"fileName"})
         .method("CallFunction",
                 [](LuaManager& host, const std::string& name, std::optional<LuaTable> args) {
                     return host.CallFunctionWith(name, fromTable(args));
                 })
+        .doc(
+            "Calls a global function, or module.function, with the arguments of the table; its "
+            "results, or nil when there is no such function.",
+            {"funcName", "args"})
         .method("GetLuaTable", &LuaManager::GetLuaTable)
+        .doc("The global table at a name or dotted path.", {"path"})
         .method("LuaGC", &LuaManager::LuaGC)
+        .doc("Runs a full garbage collection.")
         .method("ReLoadBundle",
                 [](LuaManager& host, const std::string& name, std::optional<bool> fromPkg) {
                     host.ReLoadBundle(name, fromPkg.value_or(false));
                 })
+        .doc(
+            "Loads a script bundle again (from the package when asked), so newer scripts are read.",
+            {"bundle", "fromPackage"})
         .method("UnloadAllAssetBundles", &LuaManager::UnloadAllAssetBundles)
+        .doc("Unloads every script bundle.")
         .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); })
+        .doc("Starts the script host and runs the update script.")
         .method("InitPatcher", &LuaManager::InitPatcherAtNextFrame)
-        .method("Close", &LuaManager::CloseAtNextFrame);
+        .doc("At the next frame: a new interpreter, then the update script's Main again.")
+        .method("Close", &LuaManager::CloseAtNextFrame)
+        .doc("At the next frame: ends the interpreter and the per-frame script events.");
 }
 
 void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
     classes.define<LuaHelper>("LuaHelper")
+        .doc("Helpers for scripts: the managers, components by type name, byte conversions.")
         .staticFunction("GetType",
                         [&state](const std::string& name) -> Value {
                             if (state.classes().find(name)) return state.get(name);
@@ -89,21 +110,40 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
                             if (!type) return Value();
                             return Value::of(state.raw(), type);
                         })
+        .doc("The class table of a bound class name, the Type of any other native class, or nil.",
+             {"className"})
         .staticFunction("GetPanelManager", &LuaHelper::GetPanelManager)
+        .doc("The panel manager.")
         .staticFunction("GetResManager", &LuaHelper::GetResManager)
+        .doc("The resource manager.")
         .staticFunction("GetNetManager", &LuaHelper::GetNetManager)
+        .doc("The network manager.")
         .staticFunction("GetSoundManager", &LuaHelper::GetSoundManager)
+        .doc("The sound manager.")
         .staticFunction("GetGameManager", &LuaHelper::GetGameManager)
+        .doc("The game manager.")
         .staticFunction("GetSDKManager", &LuaHelper::GetSDKManager)
+        .doc("The platform SDK manager.")
         .staticFunction("GetGoogleTranslationManager", &LuaHelper::GetGoogleTranslationManager)
+        .doc("The chat translation manager.")
         .staticFunction("GetLuaManager", &LuaHelper::GetLuaManager)
+        .doc("The script host manager.")
         .staticFunction("GetObjectPoolManager", &LuaHelper::GetObjectPoolManager)
+        .doc("The object pool manager.")
         .staticFunction("GetTimerManager", &LuaHelper::GetTimerManager)
+        .doc("The timer manager.")
         .staticFunction("GetComponent", &LuaHelper::GetComponent)
+        .doc("The object's component of a type name, or nil.", {"sceneObject", "typeName"})
         .staticFunction("GetComponentInChildren", &LuaHelper::GetComponentInChildren)
+        .doc("The first component of a type name on the object or below it, or nil.",
+             {"sceneObject", "typeName"})
         .staticFunction("AddComponent", &LuaHelper::AddComponent)
+        .doc("Adds a component of a type name to the object and returns it.",
+             {"sceneObject", "typeName"})
         .staticFunction("Utf8ToByte", &LuaHelper::Utf8ToByte)
+        .doc("The text's UTF-8 bytes.", {"text"})
         .staticFunction("ByteToUtf8", &LuaHelper::ByteToUtf8)
+        .doc("Bytes read as a UTF-8 text.", {"bytes"})
         // Script byte strings cannot change in place: the copy comes back.
         .staticFunction("ArrayCopy",
                         [](const LuaHelper::Bytes& src, int64_t srcIndex, LuaHelper::Bytes dst,
@@ -111,56 +151,85 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
                             LuaHelper::ArrayCopy(src, srcIndex, dst, dstIndex, len);
                             return dst;
                         })
+        .doc(
+            "Copies count bytes from source at an offset into a copy of the target at an offset; "
+            "returns the new target.",
+            {"source", "sourceOffset", "target", "targetOffset", "count"})
         .staticFunction("OnCallLuaFunc",
                         [](const LuaHelper::Bytes& bytes, std::optional<LuaFunction> func) {
                             LuaHelper::OnCallLuaFunc(bytes, orNone(std::move(func)));
                         })
+        .doc("Calls the function with the bytes.", {"bytes", "callback"})
         .staticFunction("OnJsonCallFunc",
                         [](const std::string& text, std::optional<LuaFunction> func) {
                             LuaHelper::OnJsonCallFunc(text, orNone(std::move(func)));
                         })
-        .staticFunction("LoadSpriteModel", [](const std::string& uri, float x, float y,
-                                              std::optional<LuaFunction> func) {
-            LuaHelper::LoadSpriteModel(uri, x, y, orNone(std::move(func)));
-        });
+        .doc("Calls the function with the JSON text decoded.", {"json", "callback"})
+        .staticFunction(
+            "LoadSpriteModel",
+            [](const std::string& uri, float x, float y, std::optional<LuaFunction> func) {
+                LuaHelper::LoadSpriteModel(uri, x, y, orNone(std::move(func)));
+            })
+        .doc("Loads a sprite model by name at a position; calls back with it.",
+             {"name", "x", "y", "callback"});
 }
 
 void bindType(ClassRegistry& classes) {
     if (classes.find(typeid(engine::TypeInfo))) return;
     classes.define<engine::TypeInfo>("Type")
+        .doc("A native class of the type registry, as LuaHelper.GetType gives it.")
         .property("Name", [](const engine::TypeInfo& t) { return t.name; })
+        .doc("The class's name.")
         .property("BaseName", [](const engine::TypeInfo& t) { return t.baseName; })
+        .doc("Its base class's name, empty for none.")
         .method("IsA",
-                [](const engine::TypeInfo& t, const std::string& name) { return t.isA(name); });
+                [](const engine::TypeInfo& t, const std::string& name) { return t.isA(name); })
+        .doc("True when it is that class or derives from it.", {"className"});
 }
 
 void bindPanels(ClassRegistry& classes) {
     classes.define<PanelManager>("PanelManager")
+        .doc("Opens and closes the UI's panels.")
         .base<Manager>()
         .property(
             "parent",
             [](PanelManager& panels) { return engine::Ref<engine::Placement>(panels.parent()); })
+        .doc("The placement panels open under: the object tagged GuiCamera, or nil.")
         .method("CreatePanel",
                 [](PanelManager& panels, const std::string& name, std::optional<LuaFunction> func) {
                     panels.CreatePanel(name, orNone(std::move(func)));
                 })
-        .method("ClosePanel", &PanelManager::ClosePanel);
+        .doc("Opens the named panel; calls back with it.", {"name", "onCreated"})
+        .method("ClosePanel", &PanelManager::ClosePanel)
+        .doc("Closes the named panel.", {"name"});
     classes.define<LuaBehaviour>("LuaBehaviour")
+        .doc("A component whose hooks call the script table named after its object.")
         .base<View>()
         .method("AddClick", &LuaBehaviour::AddClick)
+        .doc("Calls the function when the object is clicked.", {"sceneObject", "onClick"})
         .method("RemoveClick", &LuaBehaviour::RemoveClick)
+        .doc("Stops calling back for the object's clicks.")
         .method("ClearClick", &LuaBehaviour::ClearClick)
-        .property("buttons", [](const LuaBehaviour& b) {
-            std::map<std::string, LuaFunction> buttons;
-            for (const auto& [name, func] : b.buttons())
-                buttons.emplace(name, func.copy());
-            return buttons;
-        });
+        .doc("Stops calling back for every click.")
+        .property("buttons",
+                  [](const LuaBehaviour& b) {
+                      std::map<std::string, LuaFunction> buttons;
+                      for (const auto& [name, func] : b.buttons())
+                          buttons.emplace(name, func.copy());
+                      return buttons;
+                  })
+        .doc("The click functions by button object name.");
     classes.define<MyLuaBehaviour>("MyLuaBehaviour")
+        .doc(
+            "A component that runs a script file and calls its table's hooks (Awake, Start, "
+            "OnEnable, OnDestroy, contacts).")
         .base<Base>()
         .field("ScriptName", &MyLuaBehaviour::ScriptName)
+        .doc("The script file it runs.")
         .property("script", [](const MyLuaBehaviour& b) { return b.script().copy(); })
+        .doc("The script's table.")
         .method("loadScript", &MyLuaBehaviour::loadScript)
+        .doc("Runs the script file and keeps its table; true when it loaded.", {"fileName"})
         .method("CallLuaMethod",
                 [](MyLuaBehaviour& b, const std::string& func, OptionalValue a1, OptionalValue a2,
                    OptionalValue a3, OptionalValue a4, OptionalValue a5,
@@ -168,8 +237,13 @@ void bindPanels(ClassRegistry& classes) {
                     // Self and the function name come first.
                     return b.CallLuaMethodWith(func, given(passed, 2, {&a1, &a2, &a3, &a4, &a5}));
                 })
+        .doc("Calls the table's method with up to five arguments; its results, or nil without it.",
+             {"func", "a1", "a2", "a3", "a4", "a5"})
         .method("bindScript", &MyLuaBehaviour::bindScript)
-        .method("require", &MyLuaBehaviour::require);
+        .doc("Makes the table the script's, with its transform, gameObject and behaviour.",
+             {"table"})
+        .method("require", &MyLuaBehaviour::require)
+        .doc("The module's value; raises the module's error.", {"fileName"});
 }
 
 // The contact record script-backed components pass on, unless the physics
@@ -177,24 +251,32 @@ void bindPanels(ClassRegistry& classes) {
 void bindContact(ClassRegistry& classes) {
     if (classes.find(typeid(engine::Contact))) return;
     classes.define<engine::Contact>("Contact")
+        .doc("One contact of two colliders, passed to the contact hooks.")
         .property("sceneObject",
                   [](const engine::Contact& c) {
                       return engine::Ref<engine::SceneObject>(c.sceneObject());
                   })
-        .property("pointCount", &engine::Contact::pointCount);
+        .doc("The other scene object.")
+        .property("pointCount", &engine::Contact::pointCount)
+        .doc("How many contact points there are.");
 }
 
 void bindCallMethod(ClassRegistry& classes) {
-    classes.define<Util>("Util").staticFunction(
-        "CallMethod",
-        [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
-           OptionalValue c, OptionalValue d, OptionalValue e,
-           engine::lua::GivenArguments passed) -> std::optional<LuaManager::Values> {
-            LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
-            if (!host) return std::nullopt;
-            return host->CallFunctionWith(module + "." + func,
-                                          given(passed, 2, {&a, &b, &c, &d, &e}));
-        });
+    classes.define<Util>("Util")
+        .staticFunction(
+            "CallMethod",
+            [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
+               OptionalValue c, OptionalValue d, OptionalValue e,
+               engine::lua::GivenArguments passed) -> std::optional<LuaManager::Values> {
+                LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+                if (!host) return std::nullopt;
+                return host->CallFunctionWith(module + "." + func,
+                                              given(passed, 2, {&a, &b, &c, &d, &e}));
+            })
+        .doc(
+            "Calls function `func` of global table `module` with the arguments given, up to five; "
+            "its results as an array, or nil when there is no script host.",
+            {"module", "func", "a1", "a2", "a3", "a4", "a5"});
 }
 
 }  // namespace
