@@ -34,11 +34,10 @@ using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
 
-// A script function as a native callback; the reference goes with the callback.
+// Tween callbacks may run many times (every update), so the function stays
+// held until the tween goes.
 Util::Callback callback(std::optional<LuaFunction> function) {
-    if (!function || !function->valid()) return {};
-    auto shared = std::make_shared<LuaFunction>(std::move(*function));
-    return [shared] { shared->call(); };
+    return engine::lua::callback<>(std::move(function), engine::lua::Calls::Every);
 }
 
 // A script table whose TimerUpdate method a timer entry calls.
@@ -767,12 +766,13 @@ void bindThreads(ClassRegistry& classes) {
         .base<Manager>()
         .method("AddEvent",
                 [](ThreadManager& m, const ThreadEvent& ev, std::optional<LuaFunction> func) {
+                    auto script = engine::lua::callback<std::shared_ptr<NotiData>>(
+                        std::move(func), engine::lua::Calls::Every);
                     ThreadManager::Callback call;
-                    if (func && func->valid()) {
-                        auto shared = std::make_shared<LuaFunction>(std::move(*func));
+                    if (script) {
                         // Scripts may keep the notification; they get their own copy.
-                        call = [shared](const NotiData& data) {
-                            shared->call(std::make_shared<NotiData>(data));
+                        call = [script](const NotiData& data) {
+                            script(std::make_shared<NotiData>(data));
                         };
                     }
                     m.AddEvent(ev, std::move(call));

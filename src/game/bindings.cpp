@@ -122,13 +122,8 @@ void GameBindings::bind(engine::lua::State& state) {
         .method("CreateObjPool",
                 [](GameManager& game, const std::string& poolName, const std::string& resPath,
                    int initSize, int maxSize, std::optional<LuaFunction> func) {
-                    auto script =
-                        std::make_shared<LuaFunction>(func ? std::move(*func) : LuaFunction());
                     game.CreateObjPool(poolName, resPath, initSize, maxSize,
-                                       [script](const std::string& name) {
-                                           if (script->valid()) script->call(name);
-                                           script->release();
-                                       });
+                                       engine::lua::callback<const std::string&>(std::move(func)));
                 })
         .doc(
             "Creates a pool of copies of a bundle's object template with its first and largest "

@@ -13,6 +13,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
+#include "resources/ObjectArray.h"
 #include "resources/ResourceBindings.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextTables.h"
@@ -21,11 +22,19 @@ namespace city {
 namespace {
 
 using engine::Ref;
+using engine::lua::callback;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 
-LuaFunction orNone(std::optional<LuaFunction> func) {
-    return func ? std::move(*func) : LuaFunction();
+// A script's load callback gets (bundle, objects); a failed load drops it
+// uncalled (native callbacks hear of the failure, scripts do not).
+LoadCallback scriptLoad(std::optional<LuaFunction> func) {
+    auto script = callback<Ref<engine::AssetBundle>, ObjectArray>(std::move(func));
+    if (!script) return {};
+    return [script](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
+                    const std::string&) {
+        if (objects) script(bundle, ObjectArray{objects});
+    };
 }
 
 char markOf(const std::string& text) {
@@ -90,14 +99,14 @@ void bindResourceManager(ClassRegistry& classes) {
         .base<Manager>()
         .method("Initialize",
                 [](ResourceManager& r, const std::string& name, std::optional<LuaFunction> done) {
-                    r.Initialize(name, orNone(std::move(done)));
+                    r.Initialize(name, callback<>(std::move(done)));
                 })
         .doc("Loads the manifest bundle; calls back when it is ready.", {"manifestName", "onReady"})
         .property("assetBundleManifest", &ResourceManager::assetBundleManifest)
         .doc("The loaded manifest, or nil.")
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& uri, std::optional<LuaFunction> func) {
-                    r.LoadPrefab(uri, orNone(std::move(func)));
+                    r.LoadPrefab(uri, callback<Ref<engine::Object>>(std::move(func)));
                 })
         .doc(
             "Loads assets of a bundle (one, several, or all of it); calls back with the bundle and "
@@ -106,21 +115,18 @@ void bindResourceManager(ClassRegistry& classes) {
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& abName, std::vector<std::string> names,
                    std::optional<LuaFunction> func) {
-                    r.LoadPrefab(abName, std::move(names), orNone(std::move(func)));
+                    r.LoadPrefab(abName, std::move(names), scriptLoad(std::move(func)));
                 })
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& abName, const std::string& name,
                    std::optional<LuaFunction> func) {
-                    r.LoadPrefab(abName, std::vector<std::string>{name}, orNone(std::move(func)));
+                    r.LoadPrefab(abName, std::vector<std::string>{name},
+                                 scriptLoad(std::move(func)));
                 })
         .method("LoadMaterial",
                 [](ResourceManager& r, const std::string& uri, engine::Material& mat,
                    std::optional<LuaFunction> func) {
-                    auto script = std::make_shared<LuaFunction>(orNone(std::move(func)));
-                    r.LoadMaterial(uri, mat, [script](Ref<engine::Material> material) {
-                        if (script->valid()) script->call(material);
-                        script->release();
-                    });
+                    r.LoadMaterial(uri, mat, callback<Ref<engine::Material>>(std::move(func)));
                 })
         .doc(
             "Makes a material from a template with the texture at a bundle address; calls back "
@@ -178,12 +184,13 @@ void bindUtil(ClassRegistry& classes) {
              {"bundle", "fromPackage"})
         .staticFunction("GetLanguage",
                         [](const std::string& uri, std::optional<LuaFunction> func) {
-                            TextTables::GetLanguage(uri, orNone(std::move(func)));
+                            TextTables::GetLanguage(uri, callback<>(std::move(func)));
                         })
         .doc("Reads a language's text table; calls back when done.", {"language", "onLoaded"})
         .staticFunction("GetjsonFile",
                         [](const std::string& uri, std::optional<LuaFunction> func) {
-                            TextTables::GetjsonFile(uri, orNone(std::move(func)));
+                            TextTables::GetjsonFile(uri,
+                                                    callback<const std::string&>(std::move(func)));
                         })
         .doc("Reads a JSON file of the package; calls back with its text.", {"name", "onLoaded"})
         .staticProperty("loadFinish", [] { return TextTables::loadFinish; })

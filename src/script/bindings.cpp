@@ -24,6 +24,7 @@
 namespace city {
 namespace {
 
+using engine::lua::callback;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
@@ -168,7 +169,8 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
         .staticFunction(
             "LoadSpriteModel",
             [](const std::string& uri, float x, float y, std::optional<LuaFunction> func) {
-                LuaHelper::LoadSpriteModel(uri, x, y, orNone(std::move(func)));
+                LuaHelper::LoadSpriteModel(
+                    uri, x, y, callback<engine::SceneObject*, const std::string&>(std::move(func)));
             })
         .doc("Loads a sprite model by name at a position; calls back with it.",
              {"name", "x", "y", "callback"});
@@ -197,7 +199,7 @@ void bindPanels(ClassRegistry& classes) {
         .doc("The placement panels open under: the object tagged GuiCamera, or nil.")
         .method("CreatePanel",
                 [](PanelManager& panels, const std::string& name, std::optional<LuaFunction> func) {
-                    panels.CreatePanel(name, orNone(std::move(func)));
+                    panels.CreatePanel(name, callback<engine::SceneObject*>(std::move(func)));
                 })
         .doc("Opens the named panel; calls back with it.", {"name", "onCreated"})
         .method("ClosePanel", &PanelManager::ClosePanel)
