@@ -92,10 +92,23 @@ void bindLuaManager(ClassRegistry& classes) {
             {"bundle", "fromPackage"})
         .method("UnloadAllAssetBundles", &LuaManager::UnloadAllAssetBundles)
         .doc("Unloads every script bundle.")
-        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); })
+        .method("InitStart",
+                [](LuaManager& host) {
+                    // Refused here, where the caller sees it, not inside the routine.
+                    host.requireStarted("InitStart");
+                    host.startRoutine(host.InitStart());
+                })
         .doc("Starts the script host and runs the update script.")
-        .method("InitPatcher", &LuaManager::InitPatcherAtNextFrame)
-        .doc("At the next frame: a new interpreter, then the update script's Main again.")
+        .method("InitPatcher",
+                [](LuaManager& host) {
+                    // A script restarts the host it runs in; starting another
+                    // host would make a second interpreter.
+                    host.requireStarted("InitPatcher");
+                    host.InitPatcherAtNextFrame();
+                })
+        .doc(
+            "At the next frame: a new interpreter, then the update script's Main again; only "
+            "for a started host.")
         .method("Close", &LuaManager::CloseAtNextFrame)
         .doc("At the next frame: ends the interpreter and the per-frame script events.");
 }
