@@ -158,6 +158,11 @@ TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
     EXPECT_TRUE(host->DoString("return leftover").at(0).isNil()) << "in a new interpreter";
     EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
 
+    auto& unstarted = engine::SceneObject::create("Other").addComponent<LuaManager>();
+    auto restart = host->DoString("return function(m) m:InitPatcher() end").at(0).asFunction();
+    EXPECT_THROW(restart.call(&unstarted), engine::lua::Error)
+        << "a script does not start a second host";
+
     host->DoString("LuaHelper.GetLuaManager():Close(); after = true");
     EXPECT_TRUE(host->DoString("return after").at(0).asBool());
     settle();
