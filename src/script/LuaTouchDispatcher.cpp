@@ -1,6 +1,7 @@
 #include "script/LuaTouchDispatcher.h"
 
 #include "engine/gesture/GestureRecogniser.h"
+#include "engine/lua/ValueTypes.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
 
