@@ -98,8 +98,9 @@ engine::Routine GoogleTranslationHelper::translate(std::int64_t index, std::stri
     const auto* body = request->downloadHandlerAs<engine::DownloadHandlerBuffer>();
     std::string text = firstSegment(body ? body->text() : std::string());
     if (text.empty()) engine::log::warning("translation {}: the reply holds no translation", index);
-    answer.give(text);
+    // Cached first: a callback that raises must not lose the result.
     DoCache(source, target, text);
+    answer.give(std::move(text));
 }
 
 std::string GoogleTranslationHelper::requestUrl(const std::string& sourceLanguage,

@@ -30,6 +30,7 @@ protected:
         std::ofstream(package_ / "deployment.json")
             << R"({"account": {"A1": ")" << server_.base() << R"("}})";
         runtime().host().setPackageFolder(package_);
+        GoogleTranslationHelper::SetURL(server_.base());
 
         engine::lua::NativeModules::open(state_.raw());
         engine::lua::BaseScripts::install(state_);
@@ -85,6 +86,25 @@ TEST_F(TranslationScriptTest, AScriptHearsSuccessTheIndexAsTextAndTheTranslation
     settle();
     EXPECT_EQ(answerCount(), 2);
     EXPECT_EQ(answer(2), "false|5|");
+}
+
+// A callback that raises is logged; its request is over and the result cached.
+TEST_F(TranslationScriptTest, ACallbackThatRaisesIsCalledOnceAndItsResultKept) {
+    state_.doString(R"(
+        calls = 0
+        translation:TranslateTextByURL(3, "boom", "", "en", "", function()
+            calls = calls + 1
+            error("the script's own fault")
+        end)
+    )");
+    for (int i = 0; i < 5000 && server_.asked().empty(); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    settle();
+    EXPECT_EQ(state_.doString("return calls").at(0).asInteger(), 1);
+    EXPECT_FALSE(manager_->isPending(3));
+    EXPECT_EQ(GoogleTranslationHelper::GetCache("boom", "en"), "T:boom");
 }
 
 TEST_F(TranslationScriptTest, AScriptReadsAndFillsTheCache) {
