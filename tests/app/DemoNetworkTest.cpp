@@ -8,11 +8,11 @@
 #include <asio.hpp>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <cstring>
 #include <string>
 #include <vector>
 
