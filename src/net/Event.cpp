@@ -72,9 +72,8 @@ bool deregisterAll(Direction& d, const EventTarget& obj) {
 }
 
 bool registerListener(Direction& d, std::string_view eventname, EventTarget& obj,
-                      std::string_view funcname) {
+                      std::string_view funcname, EventTarget::Method method) {
     deregisterOne(d, eventname, obj, funcname);
-    EventTarget::Method method = obj.findEventMethod(funcname);
     if (!method) {
         engine::log::error("Event::register: " + obj.eventTargetText() + " not found method[" +
                            std::string(funcname) + "]");
@@ -216,11 +215,22 @@ MonitorTable& monitors() {
 }  // namespace
 
 bool Event::registerOut(std::string_view eventname, EventTarget& obj, std::string_view funcname) {
-    return registerListener(outDirection(), eventname, obj, funcname);
+    return registerListener(outDirection(), eventname, obj, funcname,
+                            obj.findEventMethod(funcname));
 }
 
 bool Event::registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname) {
-    return registerListener(inDirection(), eventname, obj, funcname);
+    return registerListener(inDirection(), eventname, obj, funcname, obj.findEventMethod(funcname));
+}
+
+bool Event::registerOut(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                        EventTarget::Method method) {
+    return registerListener(outDirection(), eventname, obj, funcname, std::move(method));
+}
+
+bool Event::registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                       EventTarget::Method method) {
+    return registerListener(inDirection(), eventname, obj, funcname, std::move(method));
 }
 
 bool Event::deregisterOut(std::string_view eventname, const EventTarget& obj,

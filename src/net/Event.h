@@ -36,6 +36,12 @@ public:
     static bool registerOut(std::string_view eventname, EventTarget& obj,
                             std::string_view funcname);
     static bool registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname);
+    // The same with the operation given, nothing looked up by name; `funcname`
+    // names it in log texts and for deregistering.
+    static bool registerOut(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                            EventTarget::Method method);
+    static bool registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                           EventTarget::Method method);
     static bool deregisterOut(std::string_view eventname, const EventTarget& obj,
                               std::string_view funcname);
     static bool deregisterIn(std::string_view eventname, const EventTarget& obj,

@@ -3,15 +3,87 @@
 #include <optional>
 #include <string>
 
+#include "engine/lua/GlobalPath.h"
 #include "engine/lua/Lua.h"
+#include "engine/lua/Reference.h"
 #include "net/ByteBuffer.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
+#include "net/NetInbox.h"
 #include "net/NetworkManager.h"
 #include "net/Protocal.h"
+#include "script/ScriptCall.h"
 
 namespace city {
 namespace {
+
+// A string already held by the interpreter, pushed without interning it again.
+struct KeptString {
+    const engine::lua::Reference& ref;
+};
+
+}  // namespace
+}  // namespace city
+
+template <>
+struct engine::lua::Stack<city::KeptString> {
+    static void push(lua_State* L, const city::KeptString& s) { s.ref.push(L); }
+};
+
+namespace city {
+namespace {
+
+engine::lua::Reference kept(lua_State* L, const char* text) {
+    lua_pushstring(L, text);
+    engine::lua::Reference ref(L, -1);
+    lua_pop(L, 1);
+    return ref;
+}
+
+// The network inbox as the scripts of one state hear it: connection changes
+// and server messages as "Event"."Brocast" calls, the second transport's pairs
+// as "Network"."OnSocket" calls.
+class ScriptInbox final : public Mina::InboxSink {
+public:
+    explicit ScriptInbox(lua_State* L)
+        : brocast_(L, "Event.Brocast"),
+          statusName_(kept(L, "onConnectStatus")),
+          packetName_(kept(L, "OnNetPacket")) {}
+
+    bool open() const { return brocast_.valid(); }
+
+    void onConnectStatus(bool success) override {
+        brocast_.invoke(KeptString{statusName_}, success);
+    }
+    void onServerMessage(std::int32_t eventType, std::int32_t netCall,
+                         Mina::ByteView payload) override {
+        brocast_.invoke(
+            KeptString{packetName_}, eventType, netCall,
+            std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
+    }
+    void onSocket(int code, const std::shared_ptr<ByteBuffer>& buffer) override {
+        ScriptCall::CallMethod("Network", "OnSocket", code, buffer);
+    }
+
+private:
+    engine::lua::GlobalPath brocast_;
+    engine::lua::Reference statusName_;
+    engine::lua::Reference packetName_;
+};
+
+// The adapter of the state bound last.
+std::unique_ptr<ScriptInbox>& scriptInbox() {
+    static std::unique_ptr<ScriptInbox> inbox;
+    return inbox;
+}
+
+// Takes what arrives while no state is open, so nothing piles up.
+class DroppingInbox final : public Mina::InboxSink {
+public:
+    void onConnectStatus(bool) override {}
+    void onServerMessage(std::int32_t, std::int32_t, Mina::ByteView) override {}
+    void onSocket(int, const std::shared_ptr<ByteBuffer>&) override {}
+};
 
 using engine::lua::Bytes;
 using engine::lua::ClassRegistry;
@@ -101,11 +173,19 @@ void bindConstants(ClassRegistry& classes) {
 }  // namespace
 
 void NetBindings::bind(engine::lua::State& state) {
+    scriptInbox() = std::make_unique<ScriptInbox>(state.raw());
     ClassRegistry& classes = state.classes();
     bindMinaClient(classes);
     bindByteBuffer(classes);
     bindNetworkManager(classes);
     bindConstants(classes);
+}
+
+void NetBindings::drainInbox() {
+    ScriptInbox* scripts = scriptInbox().get();
+    if (scripts && scripts->open()) return Mina::NetInbox::instance().drain(*scripts);
+    DroppingInbox dropping;
+    Mina::NetInbox::instance().drain(dropping);
 }
 
 }  // namespace city

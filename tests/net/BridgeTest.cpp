@@ -18,6 +18,7 @@
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
+#include "net/NetInbox.h"
 #include "net/NetTypes.h"
 #include "net/NetworkManager.h"
 #include "net/clientMinaApp.h"
@@ -58,7 +59,7 @@ protected:
         city::registerNetTypes();
         Mina::Event::clear();
         Mina::Event::clearFiredEvents();
-        city::NetworkManager::clearEvents();
+        Mina::NetInbox::instance().clear();
         LuaManager::setClassBinder([](engine::lua::State& s) {
             city::CoreBindings::bind(s);
             city::NetBindings::bind(s);
@@ -99,7 +100,7 @@ protected:
 
     // Steps frames (each with its fixed steps) until the scripts saw `count` calls.
     bool stepUntilCalls(size_t count) {
-        return nettest::pumpUntil(
+        return nettest::waitUntil(
             [&] {
                 runtime.step(0.02);
                 return calls().size() >= count;
@@ -119,7 +120,7 @@ protected:
     std::unique_ptr<DemoServer> server;
 };
 
-TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheFixedStep) {
+TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheNextFrame) {
     engine::log::ScopedCapture capture;
     ConnectionScript script;
     ReplyFrame a;
@@ -168,9 +169,9 @@ TEST_F(BridgeTest, DestroyingTheBridgeEndsTheClientAndANewOneCanBeMade) {
     ASSERT_NE(at("MinaClient::destroy()"), texts.end());
     EXPECT_LT(at("clientapp::OnDestroy(): begin"), at("MinaClient::destroy()"));
     EXPECT_LT(at("MinaClient::destroy()"), at("clientapp::OnDestroy(): end"));
-    // Events for the gone bridge are not delivered to it.
-    Mina::Event::fireOut("onConnectStatus", {true});
-    Mina::Event::processOutEvents();
+    // Nothing is delivered once the bridge is gone.
+    Mina::NetInbox::instance().pushStatus(true);
+    runtime.step(0.02);
     EXPECT_TRUE(calls().empty());
 
     auto again = lua->DoString("local c = MinaClient.New(); return c:NetIsConnect()");

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "net/EventArgs.h"
+
+namespace city {
+class ByteBuffer;
+}
+
+namespace Mina {
+
+// Where the inbox hands what arrived, on the main thread.
+class InboxSink {
+public:
+    virtual void onConnectStatus(bool success) = 0;
+    // The payload is valid for the call only.
+    virtual void onServerMessage(std::int32_t eventType, std::int32_t netCall,
+                                 ByteView payload) = 0;
+    virtual void onSocket(int code, const std::shared_ptr<city::ByteBuffer>& buffer) = 0;
+
+protected:
+    ~InboxSink() = default;
+};
+
+// The one main-thread inbox of both transports. I/O threads put connection
+// changes, whole reads' worth of server messages and the second transport's
+// (code, buffer) pairs in; the main thread drains them in arrival order.
+class NetInbox {
+public:
+    static NetInbox& instance();
+
+    void pushStatus(bool success);
+    // One read's messages; `block` holds the bytes their payloads point into.
+    void pushMessages(std::vector<MessageArgs>&& messages, std::shared_ptr<const void> block);
+    void pushSocket(int code, std::shared_ptr<city::ByteBuffer> buffer);
+
+    // Drops what the game-server client queued and has not delivered; a drain
+    // under way stops handing on its messages. The second transport's stay.
+    void dropServerEvents();
+    void dropSocketEvents();
+    void clear();
+
+    // Main thread: delivers everything queued when it starts, in order; what
+    // arrives meanwhile waits for the next drain. A failing delivery is logged
+    // and the next one goes on.
+    void drain(InboxSink& sink);
+
+    // The first queued pair of the second transport, taken out of turn.
+    bool takeSocket(int& code, std::shared_ptr<city::ByteBuffer>& buffer);
+    std::size_t pendingSocket() const;
+    // Queued entries; a read's messages count once.
+    std::size_t pending() const;
+
+private:
+    struct Entry {
+        enum class Kind : std::uint8_t { Status, Messages, Socket } kind = Kind::Status;
+        bool success = false;
+        int code = 0;
+        std::uint64_t generation = 0;
+        std::shared_ptr<city::ByteBuffer> buffer;
+        std::vector<MessageArgs> messages;
+        std::shared_ptr<const void> block;
+    };
+
+    void push(Entry&& entry);
+    bool current(const Entry& entry) const;
+    void deliver(InboxSink& sink, const Entry& entry);
+
+    mutable std::mutex lock_;
+    std::deque<Entry> entries_;
+    // Bumped by each drop: entries of an older generation are no longer delivered.
+    std::atomic<std::uint64_t> generation_{0};
+};
+
+}  // namespace Mina
