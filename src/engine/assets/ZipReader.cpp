@@ -145,6 +145,27 @@ std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry,
     return data;
 }
 
+bool ZipReader::verify(const std::string& entry, std::string* error) const {
+    std::lock_guard lock(mutex_);
+    auto fail = [&](std::string text) {
+        if (error) *error = entry + ": " + text;
+        return false;
+    };
+    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
+    if (index < 0) return fail("no such entry");
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (!file) return fail(zip_strerror(archive_));
+    // libzip compares the CRC when a read reaches the end of the entry.
+    char piece[64 * 1024];
+    zip_int64_t n = 0;
+    while ((n = zip_fread(file, piece, sizeof piece)) > 0) {
+    }
+    std::string text = zip_file_strerror(file);
+    zip_fclose(file);
+    if (n < 0) return fail(text);
+    return true;
+}
+
 bool ZipReader::storedView(const std::string& entry, std::span<const uint8_t>& view,
                            std::string* error) const {
     std::lock_guard lock(mutex_);

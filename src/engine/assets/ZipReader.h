@@ -28,6 +28,9 @@ public:
     std::vector<std::string> entryNames() const;
     // The entry's bytes, checked against its CRC; none with `error` set otherwise.
     std::optional<Bytes> read(const std::string& entry, std::string* error) const;
+    // Reads the whole entry in pieces and checks it against its CRC, without
+    // holding it in memory; false with `error` set when it is damaged.
+    bool verify(const std::string& entry, std::string* error) const;
     // A stored (uncompressed) entry's bytes where they lie in the archive,
     // checked against its CRC: no copy for already-compressed data such as
     // PNG. False with `error` empty when the entry is compressed (use read);
