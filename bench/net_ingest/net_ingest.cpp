@@ -1,8 +1,8 @@
 // Server frames from the loopback demo server to a consumer on the main thread:
 //  - FrameCut / Reassembly / Memcpy: cutting frames, the client's whole reassembly
 //    step (cut, trim, payload copy), and a plain copy of the same reads;
-//  - NativeIngest: socket, reassembly, out-queue and drain into a native listener;
-//  - ScriptIngest: the whole path, the bridge's fixed step calling "Event"."Brocast";
+//  - NativeIngest: socket, reassembly, network inbox and drain into a native sink;
+//  - ScriptIngest: the whole path, the bridge's frame calling "Event"."Brocast";
 //  - LuaSocketPeer: a pure-Lua client (socket.core + bit) doing the same framing.
 // Each reports messages/s (items); all but the frame cut, which never reads a
 // payload, also bytes/s of payload. The ingest cases report the main thread's
@@ -40,6 +40,7 @@
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
+#include "net/NetInbox.h"
 #include "net/NetTypes.h"
 #include "net/ReceivedMessages.h"
 #include "net/ServerFrame.h"
@@ -240,19 +241,17 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 // Counts what the drain delivers, as the bridge would hand it on.
-class Counter : public Mina::EventTarget {
+class Counter final : public Mina::InboxSink {
 public:
-    explicit Counter(std::size_t size) : size_(size) {
-        Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer");
+    explicit Counter(std::size_t size) : size_(size) {}
+    void onConnectStatus(bool) override {}
+    void onServerMessage(std::int32_t, std::int32_t, Mina::ByteView payload) override {
+        ++messages;
+        bytes += payload.size();
+        wrong += !samePayload(payload.data(), payload.size(), size_);
     }
-    Method findEventMethod(std::string_view) const override {
-        return method<Counter>([](Counter& self, const Mina::EventArgs& args) {
-            ++self.messages;
-            const Mina::ByteView payload = args.byteView(2);
-            self.bytes += payload.size();
-            self.wrong += !samePayload(payload.data(), payload.size(), self.size_);
-        });
-    }
+    void onSocket(int, const std::shared_ptr<city::ByteBuffer>&) override {}
+
     std::uint64_t messages = 0;
     std::uint64_t bytes = 0;
     std::uint64_t wrong = 0;
@@ -307,8 +306,8 @@ void BM_NativeIngest(benchmark::State& state) {
     for (auto _ : state) {
         std::uint64_t goal = counter.messages + perRun;
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
-        const Cpu run =
-            drainUntil([] { Mina::Event::processOutEvents(); }, Target{&counter.messages, goal});
+        const Cpu run = drainUntil([&] { Mina::NetInbox::instance().drain(counter); },
+                                   Target{&counter.messages, goal});
         cpu.main += run.main;
         cpu.total += run.total;
     }
@@ -317,8 +316,7 @@ void BM_NativeIngest(benchmark::State& state) {
     reportCpu(state, cpu, double(counter.messages));
     if (counter.wrong) state.SkipWithError("delivered payloads differ from those sent");
     client->destroy();
-    Mina::Event::clear();
-    Mina::Event::clearFiredEvents();
+    Mina::NetInbox::instance().clear();
 }
 
 constexpr const char* kCountingScripts = R"(
@@ -332,7 +330,7 @@ Event = { Brocast = function(name, ev, call, payload)
 end }
 )";
 
-// The game's own path: runtime, script host, bridge component on the fixed step.
+// The game's own path: runtime, script host, bridge component draining every frame.
 struct ScriptWorld {
     engine::Runtime runtime;
     city::LuaManager* lua = nullptr;
@@ -361,6 +359,7 @@ struct ScriptWorld {
         city::AppFacade::reset();
         Mina::Event::clear();
         Mina::Event::clearFiredEvents();
+        Mina::NetInbox::instance().clear();
     }
 };
 
@@ -387,7 +386,7 @@ void BM_ScriptIngest(benchmark::State& state) {
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
         const Cpu run = drainUntil(
             [&] {
-                world.runtime.step(0.02);  // one fixed step: the bridge drains
+                world.runtime.step(0.02);  // one frame: the bridge drains
                 readCount();
             },
             Target{&seen, goal});

@@ -200,10 +200,9 @@ void MinaClient::OnReceive(ServerFrameStream& frames, const std::uint8_t* bytes,
                               ServerFrame::eventType(header), ServerFrame::callId(header));
         });
     if (receivedMessages_.empty()) return;
-    std::shared_ptr<const void> block;
-    receivedMessages_.take(received_, block);
-    NetInbox::instance().pushMessages(std::move(received_), std::move(block));
-    received_ = {};
+    std::span<const MessageArgs> messages;
+    std::shared_ptr<const void> block = receivedMessages_.take(messages);
+    NetInbox::instance().pushMessages(messages, std::move(block));
 }
 
 void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length, bool bCompress,

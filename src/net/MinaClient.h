@@ -89,7 +89,6 @@ private:
     // Messages of the read being parsed, queued together when it is done.
     // Touched only while the link hands a read on.
     ReceivedMessages receivedMessages_;
-    std::vector<MessageArgs> received_;
 
     std::atomic<int> callID_{1};
     std::atomic<bool> hasDisConect_{false};

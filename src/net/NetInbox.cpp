@@ -24,12 +24,10 @@ void NetInbox::pushStatus(bool success) {
     push({.kind = Entry::Kind::Status, .success = success});
 }
 
-void NetInbox::pushMessages(std::vector<MessageArgs>&& messages,
+void NetInbox::pushMessages(std::span<const MessageArgs> messages,
                             std::shared_ptr<const void> block) {
     if (messages.empty()) return;
-    push({.kind = Entry::Kind::Messages,
-          .messages = std::move(messages),
-          .block = std::move(block)});
+    push({.kind = Entry::Kind::Messages, .messages = messages, .block = std::move(block)});
 }
 
 void NetInbox::pushSocket(int code, std::shared_ptr<city::ByteBuffer> buffer) {
@@ -78,21 +76,32 @@ void NetInbox::drain(InboxSink& sink) {
         if (current(entry)) deliver(sink, entry);
 }
 
+void NetInbox::logFailure(const char* event, const char* what) {
+    engine::log::error(std::string("Event::processOutEvents: event=") + event + "\n" + what);
+}
+
 namespace {
 
 template <class F>
-void guarded(const char* what, F&& f) {
+void guarded(const char* event, F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        engine::log::error(std::string("Event::processOutEvents: event=") + what + "\n" + e.what());
+        NetInbox::logFailure(event, e.what());
     } catch (...) {
-        engine::log::error(std::string("Event::processOutEvents: event=") + what +
-                           "\nunknown error");
+        NetInbox::logFailure(event, "unknown error");
     }
 }
 
 }  // namespace
+
+void InboxSink::onServerMessages(std::span<const MessageArgs> messages, const Liveness& live) {
+    for (const MessageArgs& m : messages) {
+        if (!live()) return;
+        guarded("onEventBackFromServer",
+                [&] { onServerMessage(m.eventType, m.netCall, ByteView(m.data, m.size)); });
+    }
+}
 
 void NetInbox::deliver(InboxSink& sink, const Entry& entry) {
     switch (entry.kind) {
@@ -101,14 +110,10 @@ void NetInbox::deliver(InboxSink& sink, const Entry& entry) {
         case Entry::Kind::Socket:
             return guarded("OnSocket", [&] { sink.onSocket(entry.code, entry.buffer); });
         case Entry::Kind::Messages:
-            for (const MessageArgs& m : entry.messages) {
-                // A reset on the I/O thread ends the delivery of what it dropped.
-                if (!current(entry)) return;
-                guarded("onEventBackFromServer", [&] {
-                    sink.onServerMessage(m.eventType, m.netCall, ByteView(m.data, m.size));
-                });
-            }
-            return;
+            // A reset on the I/O thread ends the delivery of what it dropped.
+            return guarded("onEventBackFromServer", [&] {
+                sink.onServerMessages(entry.messages, Liveness(generation_, entry.generation));
+            });
     }
 }
 

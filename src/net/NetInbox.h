@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "net/EventArgs.h"
@@ -16,6 +17,19 @@ class ByteBuffer;
 
 namespace Mina {
 
+// Whether the messages being delivered still count: false once the client
+// dropped them (a reset on an I/O thread).
+class Liveness {
+public:
+    Liveness(const std::atomic<std::uint64_t>& generation, std::uint64_t mine)
+        : generation_(generation), mine_(mine) {}
+    bool operator()() const { return generation_.load(std::memory_order_relaxed) == mine_; }
+
+private:
+    const std::atomic<std::uint64_t>& generation_;
+    std::uint64_t mine_;
+};
+
 // Where the inbox hands what arrived, on the main thread.
 class InboxSink {
 public:
@@ -23,6 +37,10 @@ public:
     // The payload is valid for the call only.
     virtual void onServerMessage(std::int32_t eventType, std::int32_t netCall,
                                  ByteView payload) = 0;
+    // One read's messages in order, stopping once `live` turns false; each
+    // failure is logged (NetInbox::logFailure) and the next message goes on.
+    // By default one onServerMessage call each.
+    virtual void onServerMessages(std::span<const MessageArgs> messages, const Liveness& live);
     virtual void onSocket(int code, const std::shared_ptr<city::ByteBuffer>& buffer) = 0;
 
 protected:
@@ -38,7 +56,7 @@ public:
 
     void pushStatus(bool success);
     // One read's messages; `block` holds the bytes their payloads point into.
-    void pushMessages(std::vector<MessageArgs>&& messages, std::shared_ptr<const void> block);
+    void pushMessages(std::span<const MessageArgs> messages, std::shared_ptr<const void> block);
     void pushSocket(int code, std::shared_ptr<city::ByteBuffer> buffer);
 
     // Drops what the game-server client queued and has not delivered; a drain
@@ -51,6 +69,9 @@ public:
     // arrives meanwhile waits for the next drain. A failing delivery is logged
     // and the next one goes on.
     void drain(InboxSink& sink);
+
+    // Logs a failed delivery of `event` as the queue's drain does.
+    static void logFailure(const char* event, const char* what);
 
     // The first queued pair of the second transport, taken out of turn.
     bool takeSocket(int& code, std::shared_ptr<city::ByteBuffer>& buffer);
@@ -65,7 +86,7 @@ private:
         int code = 0;
         std::uint64_t generation = 0;
         std::shared_ptr<city::ByteBuffer> buffer;
-        std::vector<MessageArgs> messages;
+        std::span<const MessageArgs> messages;
         std::shared_ptr<const void> block;
     };
 

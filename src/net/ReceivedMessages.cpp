@@ -1,18 +1,64 @@
 #include "net/ReceivedMessages.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "net/ServerFrame.h"
 
 namespace Mina {
 
+struct ReceivedMessages::Block {
+    // Left uninitialised: every byte handed on is written first.
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
+    std::vector<MessageArgs> messages;
+};
+
+// Blocks given back by the last holder of a read, for the next reads.
+class ReceivedMessages::Pool {
+public:
+    // A block of at least `bytes`.
+    std::unique_ptr<Block> take(std::size_t bytes) {
+        std::unique_ptr<Block> block;
+        {
+            std::lock_guard guard(lock_);
+            if (!free_.empty()) {
+                block = std::move(free_.back());
+                free_.pop_back();
+            }
+        }
+        if (!block) block = std::make_unique<Block>();
+        if (block->capacity < bytes) {
+            block->bytes.reset(new std::uint8_t[bytes]);
+            block->capacity = bytes;
+        }
+        return block;
+    }
+    // A few blocks of ordinary size are kept; the rest and outsized ones go.
+    void giveBack(std::unique_ptr<Block> block) {
+        if (block->capacity > kLargestKept) return;
+        block->messages.clear();
+        std::lock_guard guard(lock_);
+        if (free_.size() < kKept) free_.push_back(std::move(block));
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kLargestKept = 4u << 20;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Block>> free_;
+};
+
+ReceivedMessages::ReceivedMessages() : pool_(std::make_shared<Pool>()) {}
+
+ReceivedMessages::~ReceivedMessages() = default;
+
 void ReceivedMessages::begin(std::size_t expectedBytes) {
     count_ = 0;
-    // Left uninitialised: every byte handed on is written first.
-    block_ = std::make_shared<Block>(new std::uint8_t[expectedBytes]);
-    data_ = block_->get();
+    if (!block_ || block_->capacity < expectedBytes) block_ = pool_->take(expectedBytes);
+    data_ = block_->bytes.get();
     size_ = 0;
-    capacity_ = expectedBytes;
+    capacity_ = block_->capacity;
     // Every frame has at least a 12-byte header.
     reserveEntries(expectedBytes / ServerFrame::kHeaderSize + 1);
 }
@@ -56,10 +102,12 @@ std::size_t ReceivedMessages::cutAll(const std::uint8_t* data, std::size_t n) {
 
 void ReceivedMessages::grow(std::size_t more) {
     std::size_t capacity = std::max(capacity_ * 2, size_ + more);
-    Block bigger(new std::uint8_t[capacity]);
+    std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[capacity]);
     if (size_) std::memcpy(bigger.get(), data_, size_);
-    *block_ = std::move(bigger);
-    data_ = block_->get();
+    if (!block_) block_ = std::make_unique<Block>();
+    block_->bytes = std::move(bigger);
+    block_->capacity = capacity;
+    data_ = block_->bytes.get();
     capacity_ = capacity;
 }
 
@@ -69,20 +117,30 @@ std::size_t ReceivedMessages::trimZeros(const std::uint8_t* bytes, std::size_t n
     return n;
 }
 
-void ReceivedMessages::take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep) {
-    out.clear();
-    out.reserve(count_);
+std::shared_ptr<const void> ReceivedMessages::take(std::span<const MessageArgs>& messages) {
+    std::unique_ptr<Block> block = block_ ? std::move(block_) : std::make_unique<Block>();
+    block->messages.clear();
+    block->messages.reserve(count_);
     std::size_t offset = 0;
     for (std::size_t i = 0; i < count_; ++i) {
         const Entry& e = entries_[i];
-        out.push_back({e.eventType, e.netCall, data_ + offset, e.size});
+        block->messages.push_back({e.eventType, e.netCall, data_ + offset, e.size});
         offset += e.size;
     }
     count_ = 0;
-    keep = std::move(block_);
-    block_ = std::make_shared<Block>();
     data_ = nullptr;
     size_ = capacity_ = 0;
+    messages = block->messages;
+    std::shared_ptr<Pool> pool = pool_;
+    return std::shared_ptr<const Block>(block.release(), [pool](const Block* held) {
+        pool->giveBack(std::unique_ptr<Block>(const_cast<Block*>(held)));
+    });
+}
+
+void ReceivedMessages::take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep) {
+    std::span<const MessageArgs> messages;
+    keep = take(messages);
+    out.assign(messages.begin(), messages.end());
 }
 
 }  // namespace Mina

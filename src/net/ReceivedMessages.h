@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "net/EventArgs.h"
@@ -11,9 +12,14 @@
 namespace Mina {
 
 // The messages cut from one read: payloads side by side in one block (trailing
-// zero bytes trimmed), handed to the out-queue together as views into it.
+// zero bytes trimmed), handed to the inbox together as views into it. Blocks
+// come back for reuse once the last view of them goes, so a steady stream
+// neither allocates nor touches fresh pages per read.
 class ReceivedMessages {
 public:
+    ReceivedMessages();
+    ~ReceivedMessages();
+
     // Starts a new block with room for `expectedBytes`.
     void begin(std::size_t expectedBytes);
 
@@ -36,12 +42,14 @@ public:
 
     bool empty() const { return count_ == 0; }
     std::size_t count() const { return count_; }
-    // The messages with views of their payloads; `keep` receives the block
-    // the views point into.
+    // The messages with views of their payloads, both held by the owner returned.
+    std::shared_ptr<const void> take(std::span<const MessageArgs>& messages);
+    // The same with the messages copied out; `keep` receives the owner.
     void take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep);
 
 private:
-    using Block = std::unique_ptr<std::uint8_t[]>;
+    struct Block;
+    class Pool;
     // Payloads lie in the block in entry order, so offsets are not stored.
     // A payload never exceeds the 64 MiB frame bound, so its size fits 32 bits.
     struct Entry {
@@ -91,7 +99,8 @@ private:
     // Room for `more` entries past count_.
     void reserveEntries(std::size_t more);
 
-    std::shared_ptr<Block> block_ = std::make_shared<Block>();
+    std::shared_ptr<Pool> pool_;
+    std::unique_ptr<Block> block_;
     // The block's bytes, kept apart from it for the per-message path.
     std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
