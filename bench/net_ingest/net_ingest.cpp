@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,50 +178,48 @@ void BM_FrameCut(benchmark::State& state) {
     if (good != c.frames) state.SkipWithError("cut payloads differ from those sent");
 }
 
-// The reassembly step as the client runs it on its I/O thread: frames cut,
-// trailing zeros trimmed, each payload copied into the read's block (handing
-// the block to the queue is left out).
+// One read through the client's reassembly step, as its I/O thread runs it:
+// frames cut where the read lies, trailing zeros trimmed, the read's messages
+// taken with their block; `onTaken` sees them before the block goes back.
+template <class OnTaken>
+void reassemble(Mina::ServerFrameStream& frames, Mina::ReceivedMessages& messages,
+                const std::uint8_t* read, std::size_t n, OnTaken&& onTaken) {
+    messages.cutRead(
+        frames, read, n, [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
+            messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p, len);
+        });
+    if (messages.empty()) return;
+    std::span<const Mina::MessageArgs> taken;
+    std::shared_ptr<const void> block = messages.take(taken);
+    onTaken(taken);
+}
+
+// The client's reassembly of the same reads (they are taken where they lie,
+// as the client takes them where the socket put them).
 void BM_Reassembly(benchmark::State& state) {
     Capture c = capture(std::size_t(state.range(0)));
     Mina::ServerFrameStream frames;
     Mina::ReceivedMessages messages;
-    std::vector<Mina::EventArgs> args;
-    std::shared_ptr<const void> block;
     for (auto _ : state) {
         for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
             std::size_t n = std::min(kReadSize, c.stream.size() - at);
-            messages.begin(n + frames.pendingBytes());
-            frames.append(
-                c.stream.data() + at, n,
-                [&](const std::uint8_t* data, std::size_t size) {
-                    return messages.cutAll(data, size);
-                },
-                [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
-                    messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p,
-                                 len);
-                });
-            benchmark::DoNotOptimize(messages.count());
+            reassemble(frames, messages, c.stream.data() + at, n,
+                       [](std::span<const Mina::MessageArgs> taken) {
+                           benchmark::DoNotOptimize(taken.data());
+                       });
         }
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
     state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
     // Untimed: one pass handed on read by read carries the payloads sent.
-    std::vector<Mina::MessageArgs> taken;
     std::uint64_t good = 0;
     for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
         std::size_t n = std::min(kReadSize, c.stream.size() - at);
-        messages.begin(n + frames.pendingBytes());
-        frames.append(
-            c.stream.data() + at, n,
-            [&](const std::uint8_t* data, std::size_t size) { return messages.cutAll(data, size); },
-            [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
-                messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p, len);
-            });
-        if (messages.empty()) continue;
-        messages.take(taken, block);
-        for (const Mina::MessageArgs& m : taken)
-            good += samePayload(m.data, m.size, std::size_t(state.range(0)));
-        taken.clear();
+        reassemble(frames, messages, c.stream.data() + at, n,
+                   [&](std::span<const Mina::MessageArgs> taken) {
+                       for (const Mina::MessageArgs& m : taken)
+                           good += samePayload(m.data, m.size, std::size_t(state.range(0)));
+                   });
     }
     if (good != c.frames) state.SkipWithError("reassembled payloads differ from those sent");
 }

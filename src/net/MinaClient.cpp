@@ -47,10 +47,11 @@ std::shared_ptr<MinaClient> MinaClient::app() {
 }
 
 MinaClient::MinaClient()
-    : link_(kReceiveBufferSize, *this,
-            [this](ServerFrameStream& frames, const std::uint8_t* bytes, std::size_t n) {
-                OnReceive(frames, bytes, n);
-            }) {}
+    : link_(
+          *this, [this] { return receivedMessages_.readBuffer(kReceiveBufferSize); },
+          [this](ServerFrameStream& frames, const std::uint8_t* bytes, std::size_t n) {
+              OnReceive(frames, bytes, n);
+          }) {}
 
 MinaClient::~MinaClient() = default;
 
@@ -188,13 +189,8 @@ void MinaClient::linkReadFailed(bool, const std::string& reason) {
 
 void MinaClient::OnReceive(ServerFrameStream& frames, const std::uint8_t* bytes,
                            std::size_t length) {
-    receivedMessages_.begin(length + frames.pendingBytes());
-    frames.append(
-        bytes, length,
-        [this](const std::uint8_t* data, std::size_t n) {
-            // Answer timing needs each message seen on its own.
-            return logDic_ ? std::size_t(0) : receivedMessages_.cutAll(data, n);
-        },
+    receivedMessages_.cutRead(
+        frames, bytes, length,
         [this](const std::uint8_t* header, const std::uint8_t* payload, std::size_t size) {
             OnReceivedMessage(payload, size, ServerFrame::compressed(header),
                               ServerFrame::eventType(header), ServerFrame::callId(header));
@@ -202,12 +198,14 @@ void MinaClient::OnReceive(ServerFrameStream& frames, const std::uint8_t* bytes,
     if (receivedMessages_.empty()) return;
     std::span<const MessageArgs> messages;
     std::shared_ptr<const void> block = receivedMessages_.take(messages);
+    if (logDic_)
+        for (const MessageArgs& m : messages)
+            checkAnswerTime(static_cast<std::int16_t>(m.eventType), m.netCall);
     NetInbox::instance().pushMessages(messages, std::move(block));
 }
 
 void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length, bool bCompress,
                                    std::int16_t eventType, std::int32_t netCall) {
-    if (logDic_) checkAnswerTime(eventType, netCall);
     if (!bCompress) return receivedMessages_.add(eventType, netCall, payload, length);
     Bytes inflated = Gzip::decompress(payload, length, ServerFrame::kMaxPayload);
     receivedMessages_.add(eventType, netCall, inflated.data(), inflated.size());

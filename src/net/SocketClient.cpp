@@ -20,9 +20,11 @@ std::shared_ptr<ByteBuffer> codeBuffer(int code) {
 }  // namespace
 
 SocketClient::SocketClient()
-    : link_(MAX_READ, *this,
-            [this](Mina::FrameStream<ShortFrame>& frames, const std::uint8_t* bytes,
-                   std::size_t n) { OnReceive(frames, bytes, n); }) {}
+    : link_(
+          *this, [this] { return std::span<std::uint8_t>(byteBuffer_, MAX_READ); },
+          [this](Mina::FrameStream<ShortFrame>& frames, const std::uint8_t* bytes, std::size_t n) {
+              OnReceive(frames, bytes, n);
+          }) {}
 
 SocketClient::~SocketClient() = default;
 

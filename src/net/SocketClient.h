@@ -51,6 +51,8 @@ private:
     void linkReadFailed(bool orderly, const std::string& reason) override;
     void linkWriteFailed(const std::error_code& ec) override;
 
+    // Each read lands here; frames are copied out into their buffers.
+    std::uint8_t byteBuffer_[MAX_READ];
     Mina::FramedLink<ShortFrame> link_;
 };
 

@@ -42,12 +42,11 @@ void openSocket(tcp::socket& socket, int port) {
 
 }  // namespace
 
-TcpLink::TcpLink(std::size_t bufferSize, LinkEvents& events, Receive receive)
+TcpLink::TcpLink(LinkEvents& events, ReadBuffer readBuffer, Receive receive)
     : events_(events),
+      readBuffer_(std::move(readBuffer)),
       receive_(std::move(receive)),
-      work_(asio::make_work_guard(io_)),
-      bufferSize_(bufferSize),
-      buffer_(new std::uint8_t[bufferSize]()) {
+      work_(asio::make_work_guard(io_)) {
     ioThread_ = std::thread([this] { io_.run(); });
 }
 
@@ -103,7 +102,6 @@ void TcpLink::onConnect(const std::shared_ptr<Connection>& conn, const std::erro
         std::lock_guard stream(conn->stream);
         if (conn->closed) return;  // closed or replaced while connecting
     }
-    zeroBuffer();
     if (ec) return ifCurrent(conn, [&] { events_.linkConnected(ec); });
     {
         std::lock_guard stream(conn->stream);
@@ -115,13 +113,16 @@ void TcpLink::onConnect(const std::shared_ptr<Connection>& conn, const std::erro
 }
 
 void TcpLink::startRead(const std::shared_ptr<Connection>& conn) {
+    std::span<std::uint8_t> buffer = readBuffer_();
     conn->socket.async_read_some(
-        asio::buffer(buffer_.get(), bufferSize_),
-        [this, conn](const std::error_code& ec, std::size_t n) { onRead(conn, ec, n); });
+        asio::buffer(buffer.data(), buffer.size()),
+        [this, conn, bytes = buffer.data()](const std::error_code& ec, std::size_t n) {
+            onRead(conn, bytes, ec, n);
+        });
 }
 
-void TcpLink::onRead(const std::shared_ptr<Connection>& conn, const std::error_code& ec,
-                     std::size_t n) {
+void TcpLink::onRead(const std::shared_ptr<Connection>& conn, const std::uint8_t* bytes,
+                     const std::error_code& ec, std::size_t n) {
     bool orderly = false;
     std::string failure;
     {
@@ -137,12 +138,10 @@ void TcpLink::onRead(const std::shared_ptr<Connection>& conn, const std::error_c
             } else if (ec) {
                 failure = ec.message();
             } else {
-                receive_(buffer_.get(), n);
+                receive_(bytes, n);
                 bytesReceived_ += n;
                 std::lock_guard stream(conn->stream);
                 if (conn->closed) return;
-                // Only the bytes just read can be non-zero.
-                std::memset(buffer_.get(), 0, n);
                 startRead(conn);
                 return;
             }
@@ -199,12 +198,8 @@ void TcpLink::close() {
         conn->socket.shutdown(tcp::socket::shutdown_both, ignored);
         conn->socket.close(ignored);
     }
-    zeroBuffer();
-}
-
-void TcpLink::zeroBuffer() {
-    std::lock_guard guard(receiveMutex_);
-    std::memset(buffer_.get(), 0, bufferSize_);
+    // A read being handed on finishes first.
+    std::lock_guard receive(receiveMutex_);
 }
 
 }  // namespace Mina

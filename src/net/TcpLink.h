@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -37,16 +38,18 @@ protected:
 
 // One TCP connection at a time, on its own I/O thread: IPv4 with one-second
 // send and receive time-outs and no Nagle delay, a read loop with exactly one
-// read outstanding into one reused buffer, whole frames written one after
-// another, and close. Completions of a connection that was closed or replaced
+// read outstanding into the buffer the owner gives for it, whole frames
+// written one after another, and close. Completions of a connection that was closed or replaced
 // do nothing.
 class TcpLink {
 public:
     using Bytes = std::vector<std::uint8_t>;
+    // Where the next read goes (I/O thread, before each read).
+    using ReadBuffer = std::function<std::span<std::uint8_t>()>;
     // Bytes just read, one read at a time; throwing fails the read.
     using Receive = std::function<void(const std::uint8_t* bytes, std::size_t n)>;
 
-    TcpLink(std::size_t bufferSize, LinkEvents& events, Receive receive);
+    TcpLink(LinkEvents& events, ReadBuffer readBuffer, Receive receive);
     ~TcpLink();
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
@@ -57,7 +60,7 @@ public:
     // Queues one whole frame; false when there is no connected connection.
     bool write(Bytes frame);
     bool connected() const;
-    // Ends the connection and zero-fills the receive buffer.
+    // Ends the connection.
     void close();
 
     // Serialises connect, close and the owner's reaction to a failure.
@@ -72,14 +75,15 @@ private:
     std::shared_ptr<Connection> current() const;
     void onConnect(const std::shared_ptr<Connection>& conn, const std::error_code& ec);
     void startRead(const std::shared_ptr<Connection>& conn);
-    void onRead(const std::shared_ptr<Connection>& conn, const std::error_code& ec, std::size_t n);
+    void onRead(const std::shared_ptr<Connection>& conn, const std::uint8_t* bytes,
+                const std::error_code& ec, std::size_t n);
     void startWrite(const std::shared_ptr<Connection>& conn);
     void onWrite(const std::shared_ptr<Connection>& conn, const std::error_code& ec);
     template <class F>
     void ifCurrent(const std::shared_ptr<Connection>& conn, F&& report);
-    void zeroBuffer();
 
     LinkEvents& events_;
+    ReadBuffer readBuffer_;
     Receive receive_;
     asio::io_context io_;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
@@ -87,8 +91,6 @@ private:
     mutable std::mutex holderMutex_;
     std::shared_ptr<Connection> conn_;
     mutable std::mutex receiveMutex_;
-    const std::size_t bufferSize_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
     std::atomic<std::uint64_t> bytesReceived_{0};
     std::thread ioThread_;
 };
@@ -102,10 +104,11 @@ public:
     using Frames = FrameStream<Format>;
 
     template <class OnBytes>
-    FramedLink(std::size_t bufferSize, LinkEvents& events, OnBytes onBytes)
-        : TcpLink(bufferSize, events, [this, onBytes](const std::uint8_t* bytes, std::size_t n) {
-              onBytes(frames_, bytes, n);
-          }) {}
+    FramedLink(LinkEvents& events, ReadBuffer readBuffer, OnBytes onBytes)
+        : TcpLink(events, std::move(readBuffer),
+                  [this, onBytes](const std::uint8_t* bytes, std::size_t n) {
+                      onBytes(frames_, bytes, n);
+                  }) {}
     // A read being handed on finishes before the frames go.
     ~FramedLink() { close(); }
 
