@@ -11,7 +11,9 @@ struct ReceivedMessages::Block {
     std::unique_ptr<std::uint8_t[]> read;
     std::size_t readCapacity = 0;
     std::vector<std::uint8_t> copies;
-    std::vector<MessageArgs> messages;
+    std::unique_ptr<MessageArgs[]> messages;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
 };
 
 // Blocks given back by the last holder of a read, for the next reads.
@@ -32,7 +34,7 @@ public:
     void giveBack(std::unique_ptr<Block> block) {
         if (block->readCapacity > kLargestKept || block->copies.capacity() > kLargestKept) return;
         block->copies.clear();
-        block->messages.clear();
+        block->count = 0;
         std::lock_guard guard(lock_);
         if (free_.size() < kKept) free_.push_back(std::move(block));
     }
@@ -53,10 +55,50 @@ ReceivedMessages::~ReceivedMessages() = default;
 ReceivedMessages::Block& ReceivedMessages::block() {
     if (!block_) {
         block_ = pool_->take();
-        messages_ = &block_->messages;
+        messages_ = block_->messages.get();
+        capacity_ = block_->capacity;
+        count_ = 0;
         copied_.clear();
     }
     return *block_;
+}
+
+void ReceivedMessages::reserve(std::size_t more) {
+    Block& b = block();
+    if (capacity_ - count_ >= more) return;
+    std::size_t capacity = std::max({capacity_ * 2, count_ + more, std::size_t(64)});
+    auto bigger = std::make_unique_for_overwrite<MessageArgs[]>(capacity);
+    std::copy(messages_, messages_ + count_, bigger.get());
+    b.messages = std::move(bigger);
+    b.capacity = capacity;
+    messages_ = b.messages.get();
+    capacity_ = capacity;
+}
+
+// All state lives in locals: through the members every store of a message
+// would force the cursors to be reloaded.
+std::size_t ReceivedMessages::cutViews(const std::uint8_t* data, std::size_t n) {
+    constexpr std::size_t kHeader = ServerFrame::kHeaderSize;
+    // Every frame has at least a header.
+    reserve(n / kHeader + 1);
+    const std::uint8_t* at = data;
+    const std::uint8_t* const end = data + n;
+    MessageArgs* __restrict out = messages_ + count_;
+    while (std::size_t(end - at) >= kHeader) {
+        // Each header's address comes from the one before: fetch ahead of the chain.
+        __builtin_prefetch(at + 4096);
+        std::uint32_t length = readBE32(at);
+        if (length > std::uint32_t(ServerFrame::kMaxPayload) || ServerFrame::compressed(at))
+            [[unlikely]]
+            break;
+        const std::uint8_t* payload = at + kHeader;
+        if (std::size_t(end - payload) < length) break;
+        *out++ = {ServerFrame::eventType(at), ServerFrame::callId(at), payload,
+                  trimmed(payload, length)};
+        at = payload + length;
+    }
+    count_ = std::size_t(out - messages_);
+    return std::size_t(at - data);
 }
 
 std::span<std::uint8_t> ReceivedMessages::readBuffer(std::size_t size) {
@@ -77,10 +119,11 @@ void ReceivedMessages::add(std::int16_t eventType, std::int32_t netCall,
     std::vector<std::uint8_t>& copies = block().copies;
     std::size_t offset = copies.size();
     copies.insert(copies.end(), payload, payload + trimmed(payload, length));
-    copied_.push_back(messages_->size());
+    copied_.push_back(count_);
+    if (count_ == capacity_) reserve(1);
     // The offset stands in for the address until the copies stop growing.
-    messages_->push_back({eventType, netCall, reinterpret_cast<const std::uint8_t*>(offset),
-                          copies.size() - offset});
+    messages_[count_++] = {eventType, netCall, reinterpret_cast<const std::uint8_t*>(offset),
+                           copies.size() - offset};
 }
 
 std::size_t ReceivedMessages::trimZeros(const std::uint8_t* bytes, std::size_t n) {
@@ -91,11 +134,12 @@ std::size_t ReceivedMessages::trimZeros(const std::uint8_t* bytes, std::size_t n
 
 std::shared_ptr<const void> ReceivedMessages::take(std::span<const MessageArgs>& messages) {
     std::unique_ptr<Block> taken = std::move(block_);
+    taken->count = count_;
     for (std::size_t index : copied_) {
-        MessageArgs& m = taken->messages[index];
+        MessageArgs& m = messages_[index];
         m.data = taken->copies.data() + reinterpret_cast<std::size_t>(m.data);
     }
-    messages = taken->messages;
+    messages = {messages_, count_};
     block();
     std::shared_ptr<Pool> pool = pool_;
     return std::shared_ptr<const Block>(taken.release(), [pool](const Block* held) {

@@ -36,7 +36,9 @@ public:
     // left out of the view.
     void addView(std::int16_t eventType, std::int32_t netCall, const std::uint8_t* payload,
                  std::size_t length) {
-        messages_->push_back({eventType, netCall, payload, trimmed(payload, length)});
+        if (count_ == capacity_) [[unlikely]]
+            reserve(1);
+        messages_[count_++] = {eventType, netCall, payload, trimmed(payload, length)};
     }
     // A payload from elsewhere, copied (trailing zero bytes trimmed).
     void add(std::int16_t eventType, std::int32_t netCall, const std::uint8_t* payload,
@@ -47,9 +49,11 @@ public:
     // a view; other(header, payload, length) gets the rest (a frame gathered
     // across reads, a compressed one) to add.
     //
-    // One per-frame path: a second loop that cut runs of frames without the
-    // stream's per-frame call measured no faster once payloads stopped being
-    // copied, so it went.
+    // Two paths: runs of whole uncompressed frames go through cutViews, a loop
+    // with nothing else in it, and the stream's per-frame call takes the frames
+    // it stops at. The pair stays because it pays: for 64-byte frames the
+    // per-frame call alone measured 2.2-2.5x memcpy, the pair 1.7x
+    // (bench_net_ingest, BM_Reassembly against BM_Memcpy).
     template <class Other>
     void cutRead(ServerFrameStream& frames, const std::uint8_t* bytes, std::size_t n,
                  Other&& other) {
@@ -57,6 +61,7 @@ public:
         const auto to = from + n;
         frames.append(
             bytes, n,
+            [this](const std::uint8_t* data, std::size_t size) { return cutViews(data, size); },
             [&](const std::uint8_t* header, const std::uint8_t* payload, std::size_t length) {
                 const auto at = reinterpret_cast<std::uintptr_t>(payload);
                 if (at >= from && at < to && !ServerFrame::compressed(header)) [[likely]]
@@ -66,8 +71,12 @@ public:
             });
     }
 
-    bool empty() const { return messages_->empty(); }
-    std::size_t count() const { return messages_->size(); }
+    // Adds the whole uncompressed frames at the front of data[0, n) as views
+    // and returns the bytes they took; stops at a split, compressed or refused one.
+    std::size_t cutViews(const std::uint8_t* data, std::size_t n);
+
+    bool empty() const { return count_ == 0; }
+    std::size_t count() const { return count_; }
     // The messages with views of their payloads, both held by the owner returned.
     std::shared_ptr<const void> take(std::span<const MessageArgs>& messages);
     // The same with the messages copied out; `keep` receives the owner.
@@ -87,11 +96,15 @@ private:
                                                               std::size_t n);
     // Makes sure a block is being filled.
     Block& block();
+    // Room for `more` messages past count_.
+    void reserve(std::size_t more);
 
     std::shared_ptr<Pool> pool_;
     std::unique_ptr<Block> block_;
-    // The messages of block_ (kept at hand for the per-message path).
-    std::vector<MessageArgs>* messages_;
+    // The messages of block_, kept at hand: written only as they are added.
+    MessageArgs* messages_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
     // Copied payloads: offset into the block's copies, fixed up when taken.
     std::vector<std::size_t> copied_;
 };
