@@ -150,6 +150,61 @@ TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheNextFrame) {
                                                  std::string("OnNetPacket|-1|1|[pay\0load]", 27)}));
 }
 
+// A script error on one message of a read is logged as the drain's failure,
+// and the messages after it in the same read still arrive.
+TEST_F(BridgeTest, AFailingBrocastLosesOnlyItsOwnMessage) {
+    engine::log::ScopedCapture capture;
+    ConnectionScript script;
+    for (const char* text : {"a", "bad", "c"}) {
+        ReplyFrame f;
+        f.eventType = 4;
+        f.payload = city::demo::bytesOf(std::string_view(text));
+        auto one = city::demo::encodeReply(f);
+        script.stream.insert(script.stream.end(), one.begin(), one.end());
+    }
+    script.end = ConnectionScript::End::Keep;
+    DemoServer::Options options;
+    options.script = city::demo::ServerScript{{script}};
+    server = std::make_unique<DemoServer>(options);
+    server->start();
+    addBridge();
+    lua->DoString(R"(
+        local record = Event.Brocast
+        Event.Brocast = function(name, ...)
+            if select(3, ...) == "bad" then error("bad packet") end
+            record(name, ...)
+        end)");
+    MinaClient::app()->ConnectServer("127.0.0.1", server->port());
+    ASSERT_TRUE(stepUntilCalls(1));
+    MinaClient::app()->SendClienCallByString(9, "go");
+    ASSERT_TRUE(stepUntilCalls(3));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|true", "OnNetPacket|4|0|[a]",
+                                                 "OnNetPacket|4|0|[c]"}));
+    bool logged = false;
+    for (const std::string& text : capture->texts())
+        logged |= text.rfind("Event::processOutEvents: event=onEventBackFromServer\n", 0) == 0 &&
+                  text.find("bad packet") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// Both transports share one inbox: what they queue reaches the scripts in
+// the order it arrived, in the next frame, once each.
+TEST_F(BridgeTest, BothTransportsReachTheScriptsInArrivalOrder) {
+    addBridge();
+    AppFacade::instance().addManager<city::NetworkManager>(city::ManagerName::Network);
+    auto code = [](int value) {
+        city::ByteBuffer b;
+        b.WriteShort(value);
+        return std::make_shared<city::ByteBuffer>(b.ToBytes());
+    };
+    city::NetworkManager::AddEvent(5, code(7));
+    Mina::NetInbox::instance().pushStatus(false);
+    city::NetworkManager::AddEvent(6, code(8));
+    runtime.step();
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"OnSocket|5|7", "onConnectStatus|false", "OnSocket|6|8"}));
+}
+
 TEST_F(BridgeTest, ResourceInitFinishCallsMinaClientLuaInit) {
     addBridge();
     Mina::Event::fireIn("onResourceInitFinish");
