@@ -125,10 +125,12 @@ int main(int argc, char** argv) {
     const Figure direct{"BM_DirectPngReadAndDecode/real_time", Figure::Kind::RealTime};
     return benchsupport::runWithRatios(
         argc, argv,
-        {{"bundle sync / direct (goal <= 1.2)",
+        {{"bundle sync / direct",
           {"BM_BundleOpenAndLoadSync/real_time", Figure::Kind::RealTime},
-          direct},
-         {"bundle async / direct (goal <= 1.2)",
+          direct,
+          1.2},
+         {"bundle async / direct",
           {"BM_BundleOpenAndLoadAsync/real_time", Figure::Kind::RealTime},
-          direct}});
+          direct,
+          1.2}});
 }

@@ -112,7 +112,15 @@ void RatioReporter::Finalize() {
         char figure[32];
         std::snprintf(figure, sizeof figure, "%.3f", a / b);
         out << figure << "  (" << show(ratio.numerator, a) << ", " << show(ratio.denominator, b)
-            << ")\n";
+            << ")";
+        // A figure past its goal says so; figures are noisy, so it does not fail the run.
+        if (ratio.atMost > 0) {
+            char goal[64];
+            std::snprintf(goal, sizeof goal, "  goal at most %.3g: %s", ratio.atMost,
+                          a / b <= ratio.atMost ? "met" : "MISSED, past the goal");
+            out << goal;
+        }
+        out << "\n";
     }
     out.flush();
 }

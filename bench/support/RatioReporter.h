@@ -17,11 +17,12 @@ struct Figure {
     std::string counter;  // for Kind::Counter
 };
 
-// "label: numerator / denominator".
+// "label: numerator / denominator", with the goal it should meet when it has one.
 struct Ratio {
     std::string label;
     Figure numerator;
     Figure denominator;
+    double atMost = 0;  // the goal: at most this; 0 for none
 };
 
 // The console report, then each ratio worked out from what was reported: the

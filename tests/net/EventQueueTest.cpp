@@ -71,6 +71,11 @@ struct QueueCase {
     std::vector<std::string> logged;  // texts that must appear in the log
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const QueueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EventQueueTest : public ::testing::TestWithParam<QueueCase> {
 protected:
     void SetUp() override { reset(); }
@@ -372,6 +377,11 @@ struct DbgCase {
     std::vector<std::string> shown;
 };
 
+void PrintTo(const DbgCase& c, std::ostream* out) {
+    static const char* const kNames[] = {"Debug", "Info", "Warning", "Error", "NoLog"};
+    *out << kNames[static_cast<int>(c.level)];
+}
+
 class DbgTest : public ::testing::TestWithParam<DbgCase> {
 protected:
     void TearDown() override { Mina::Dbg::debugLevel = Mina::DEBUGLEVEL::DEBUG; }
@@ -406,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, DbgTest,
                                            DbgCase{Mina::DEBUGLEVEL::INFO, {"i", "w", "e"}},
                                            DbgCase{Mina::DEBUGLEVEL::WARNING, {"w", "e"}},
                                            DbgCase{Mina::DEBUGLEVEL::ERROR, {"e"}},
-                                           DbgCase{Mina::DEBUGLEVEL::NOLOG, {}}));
+                                           DbgCase{Mina::DEBUGLEVEL::NOLOG, {}}),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

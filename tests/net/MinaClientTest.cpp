@@ -106,6 +106,11 @@ struct ReassemblyCase {
     std::vector<Message> expected;
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const ReassemblyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReassemblyTest : public MinaClientTest,
                        public ::testing::WithParamInterface<ReassemblyCase> {};
 
@@ -247,6 +252,11 @@ struct ConnectFailureCase {
     const char* warning;
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const ConnectFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConnectFailureTest : public MinaClientTest,
                            public ::testing::WithParamInterface<ConnectFailureCase> {};
 
@@ -338,6 +348,11 @@ struct RefusedFrameCase {
     const char* reason;  // part of the disconnect text
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const RefusedFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusedFrameTest : public MinaClientTest,
                          public ::testing::WithParamInterface<RefusedFrameCase> {};
 
@@ -386,6 +401,11 @@ struct BoundCase {
     std::uint8_t compressed;
     const char* reason;  // null when the frame is delivered
 };
+
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FrameBoundTest : public MinaClientTest, public ::testing::WithParamInterface<BoundCase> {};
 
@@ -463,6 +483,11 @@ struct LocalEndCase {
     void (MinaClient::*end)();
     size_t deliveredAfter;  // of the two messages read but not yet drained
 };
+
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const LocalEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LocalEndTest : public MinaClientTest, public ::testing::WithParamInterface<LocalEndCase> {};
 

@@ -25,14 +25,15 @@ std::string png(int size) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// model/car and ui/ui_main (depending on ui/common) as templates, two
-// bundles of textures.
+// model/car, ui/ui_main and ui/ui_shop (both depending on ui/common) as
+// templates, two bundles of textures.
 class ResourceManagerTest : public BundleFixture {
 protected:
     ResourceManagerTest() {
         writeTemplate("car.json", "Car");
         writeTemplate("common.json", "Common");
         writeTemplate("main.json", "MainPanel");
+        writeTemplate("shop.json", "ShopPanel");
         writeTemplate("fold.json", "Folded");
         writeSource("red.png", png(2));
         writeSource("blue.png", png(4));
@@ -40,6 +41,8 @@ protected:
             "model/car": [{"file": "car.json", "name": "Car", "type": "template"}],
             "ui/common": [{"file": "common.json", "name": "Common", "type": "template"}],
             "ui/ui_main": {"files": [{"file": "main.json", "name": "MainPanel", "type": "template"}],
+                           "dependencies": ["ui/common"]},
+            "ui/ui_shop": {"files": [{"file": "shop.json", "name": "ShopPanel", "type": "template"}],
                            "dependencies": ["ui/common"]},
             "tex/icons": [{"file": "red.png", "name": "Red", "type": "texture"},
                           {"file": "blue.png", "name": "Blue", "type": "texture"}],
@@ -49,7 +52,7 @@ protected:
     }
 
     // Records each callback's tag and first object's name, in call order.
-    NativeLoadCallback record(std::string tag) {
+    LoadCallback record(std::string tag) {
         return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
                            const std::string&) {
             std::string first = "none";
@@ -154,7 +157,7 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
     };
     struct Case {
         const char* what;
-        std::vector<NativeLoadCallback> requests;
+        std::vector<LoadCallback> requests;
         int keptCount;
     };
     const Case cases[] = {
@@ -162,7 +165,7 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
         {"released while served", {releaseInCallback}, 0},
     };
     for (const Case& c : cases) {
-        for (const NativeLoadCallback& request : c.requests)
+        for (const LoadCallback& request : c.requests)
             resources_->LoadPrefab("ui_main", "MainPanel", request);
         settle(8);
         if (c.keptCount == 1) resources_->UnloadAssetBundle("ui_main", false);
@@ -181,15 +184,64 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
     }
 }
 
-TEST_F(ResourceManagerTest, ADependencyLoadingElsewhereIsAwaitedInStepsThenCounted) {
+TEST_F(ResourceManagerTest, ADependencyLoadingElsewhereIsAwaitedThenCounted) {
     resources_->LoadPrefab("ui/common", "Common", record("common"));
     resources_->LoadPrefab("ui_main", "MainPanel", record("main"));
     settle(10);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common"}));
-    EXPECT_FALSE(isLoaded("ui/ui_main")) << "still waiting out the first 1.5 s";
-    settle(8, 0.5);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common", "main:mainpanel"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common", "main:mainpanel"}))
+        << "resumed once the dependency is loaded";
     EXPECT_EQ(countOf("ui/common"), 2) << "one served request and one dependant";
+}
+
+// A script loads two bundles at once, the second needing a bundle that the
+// first one's load is fetching. The waiting load goes on as soon as that
+// bundle is there: both callbacks come within a few frames of 1/60 s, long
+// before a wait of seconds would end.
+TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBothInAFewFrames) {
+    struct Case {
+        const char* what;
+        const char* first;   // bundle, asset
+        const char* second;  // waits for something the first one loads
+        const char* heard;   // bundle names, sorted
+    };
+    const Case cases[] = {
+        {"both need ui/common", "'ui_main', 'MainPanel'", "'ui_shop', 'ShopPanel'",
+         "ui/ui_main,ui/ui_shop"},
+        {"the second needs the first", "'ui/common', 'Common'", "'ui_main', 'MainPanel'",
+         "ui/common,ui/ui_main"},
+    };
+    constexpr int kFewFrames = 8;
+    engine::lua::State lua;
+    engine::lua::EngineBindings::bind(lua);
+    CoreBindings::bind(lua);
+    ResourceBindings::bind(lua);
+    lua.doString(R"(
+        function heard()
+            local names = {}
+            for i, name in ipairs(seen) do names[i] = name end
+            table.sort(names)
+            return table.concat(names, ',')
+        end
+    )");
+    for (const Case& c : cases) {
+        engine::AssetBundle::unloadAllAssetBundles(false);
+        lua.doString(std::string(R"(
+            seen = {}
+            local function note(bundle, objects) seen[#seen + 1] = bundle.name end
+            function load(resources)
+                resources:LoadPrefab()") + c.first + R"(, note)
+                resources:LoadPrefab()" + c.second + R"(, note)
+            end
+        )");
+        lua.call("load", resources_);
+        int frames = 0;
+        while (frames < 200 && lua.doString("return #seen").at(0).asInteger() < 2) {
+            settle();
+            ++frames;
+        }
+        EXPECT_EQ(lua.doString("return heard()").at(0).asString(), c.heard) << c.what;
+        EXPECT_LE(frames, kFewFrames) << c.what;
+    }
 }
 
 TEST_F(ResourceManagerTest, ADirectRequestForABundleLoadingAsADependencyIsServed) {

@@ -83,6 +83,11 @@ struct TriggerCase {
     bool reported;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const TriggerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class KinematicTriggerTest : public PhysicsTest,
                              public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -126,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KinematicTriggerTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 enum class Removal { DisableCollider, DeactivateObject, DestroyObject };
+
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(Removal removal, std::ostream* out) {
+    static const char* const kNames[] = {"DisableCollider", "DeactivateObject", "DestroyObject"};
+    *out << kNames[static_cast<int>(removal)];
+}
 
 class RemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};
 
@@ -249,6 +260,11 @@ struct RestCase {
     float degrees;  // the crate's turn
     int points;
 };
+
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const RestCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RestingContactTest : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
 
