@@ -112,7 +112,7 @@ public:
     bool open() const { return brocast_.valid(); }
 
     void onConnectStatus(bool success) override {
-        brocast_.invoke(KeptString{statusName_}, success);
+        if (open()) brocast_.invoke(KeptString{statusName_}, success);
     }
     void onServerMessage(std::int32_t eventType, std::int32_t netCall,
                          Mina::ByteView payload) override {
@@ -124,10 +124,12 @@ public:
     void onServerMessages(std::span<const Mina::MessageArgs> messages,
                           const Mina::Liveness& live) override {
         lua_State* L = packetName_.state();
+        if (!L) return;  // closed since the drain began
         engine::lua::detail::CallFrame frame = engine::lua::detail::beginCall(L);
         const int top = lua_gettop(L);
         Batch batch{messages, &live};
         while (batch.next < messages.size() && live()) {
+            if (!packetName_.valid()) return;  // a script closed its interpreter
             lua_pushcfunction(L, deliverBatch);
             lua_pushlightuserdata(L, &batch);
             eventKey_.push(L);
