@@ -10,6 +10,7 @@
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/gesture/GestureHub.h"
+#include "engine/gui/Stage.h"
 #include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
 #include "engine/physics/Physics.h"
@@ -114,6 +115,10 @@ void extendScripts(const CityOptions& options) {
         // can build and query whole scenes.
         state.keep(std::make_shared<engine::RenderSystem>(runtime));
         state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
+        // The UI stage over the render layer, as a run has it.
+        auto stage = std::make_shared<engine::gui::Stage>(runtime);
+        state.keep(stage);
+        run.addPending("UI timers", [s = stage.get()] { return s->timerCount(); });
         state.keep(std::make_shared<engine::Physics>(runtime));
         GameBindings::bindSystem(state);
         LuaLog::OpenLibs(state);

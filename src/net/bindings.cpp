@@ -8,6 +8,7 @@
 #include "engine/lua/GlobalPath.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/Reference.h"
+#include "engine/scene/Log.h"
 #include "net/ByteBuffer.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
@@ -112,7 +113,7 @@ public:
     bool open() const { return brocast_.valid(); }
 
     void onConnectStatus(bool success) override {
-        if (open()) brocast_.invoke(KeptString{statusName_}, success);
+        if (open()) brocast_.invokeIfPresent(KeptString{statusName_}, success);
     }
     void onServerMessage(std::int32_t eventType, std::int32_t netCall,
                          Mina::ByteView payload) override {
@@ -141,9 +142,9 @@ public:
                 Mina::NetInbox::logFailure("onEventBackFromServer", message.c_str());
             }
             if (batch.missing) {
+                // A miss, as for any missing script function: logged, nothing called.
                 batch.missing = false;
-                Mina::NetInbox::logFailure("onEventBackFromServer",
-                                           "attempt to call 'Event.Brocast' (not a function)");
+                engine::log::warning("lua: no function 'Event.Brocast'");
             }
         }
         lua_settop(L, frame.base);
@@ -257,7 +258,7 @@ void bindByteBuffer(ClassRegistry& classes) {
         .method("ReadByte", &ByteBuffer::ReadByte)
         .doc("Reads one byte.")
         .method("ReadShort", &ByteBuffer::ReadShort)
-        .doc("Reads a 16-bit integer.")
+        .doc("Reads a signed 16-bit integer, as WriteShort wrote it.")
         .method("ReadInt", &ByteBuffer::ReadInt)
         .doc("Reads a 32-bit integer.")
         .method("ReadLong", &ByteBuffer::ReadLong)

@@ -205,6 +205,24 @@ TEST_F(BridgeTest, BothTransportsReachTheScriptsInArrivalOrder) {
               (std::vector<std::string>{"OnSocket|5|7", "onConnectStatus|false", "OnSocket|6|8"}));
 }
 
+TEST_F(BridgeTest, AMissingBrocastIsAMissNotAnErrorOfTheDrain) {
+    addBridge();
+    lua->DoString("Event = nil");
+    engine::log::ScopedCapture capture;
+    static const std::uint8_t payload[] = {1, 2};
+    auto message = std::make_shared<Mina::MessageArgs>(Mina::MessageArgs{3, 4, payload, 2});
+    Mina::NetInbox::instance().pushStatus(true);
+    Mina::NetInbox::instance().pushMessages({message.get(), 1}, message);
+    runtime.step();
+    EXPECT_EQ(capture->count("lua: no function 'Event.Brocast'"), 2u);
+    for (const std::string& line : capture->texts())
+        EXPECT_EQ(line.find("Event::processOutEvents"), std::string::npos) << line;
+    lua->DoString(kScripts);
+    Mina::NetInbox::instance().pushStatus(false);
+    runtime.step();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|false"}));
+}
+
 TEST_F(BridgeTest, ResourceInitFinishCallsMinaClientLuaInit) {
     addBridge();
     Mina::Event::fireIn("onResourceInitFinish");
