@@ -2,7 +2,7 @@
 //  - FrameCut / Reassembly / Memcpy: cutting frames, the client's whole reassembly
 //    step (cut, trim, payload copy), and a plain copy of the same reads;
 //  - NativeIngest: socket, reassembly, network inbox and drain into a native sink;
-//  - ScriptIngest: the whole path, the bridge's frame calling "Event"."Brocast";
+//  - ScriptIngest: the whole path, the bridge's fixed step calling "Event"."Brocast";
 //  - LuaSocketPeer: a pure-Lua client (socket.core + bit) doing the same framing.
 // Each reports messages/s (items); all but the frame cut, which never reads a
 // payload, also bytes/s of payload. The ingest cases report the main thread's
@@ -305,7 +305,7 @@ void BM_NativeIngest(benchmark::State& state) {
     for (auto _ : state) {
         std::uint64_t goal = counter.messages + perRun;
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
-        const Cpu run = drainUntil([&] { Mina::NetInbox::instance().drain(counter); },
+        const Cpu run = drainUntil([&] { Mina::NetInbox::instance().drainServer(counter); },
                                    Target{&counter.messages, goal});
         cpu.main += run.main;
         cpu.total += run.total;
@@ -329,7 +329,7 @@ Event = { Brocast = function(name, ev, call, payload)
 end }
 )";
 
-// The game's own path: runtime, script host, bridge component draining every frame.
+// The game's own path: runtime, script host, bridge component draining every fixed step.
 struct ScriptWorld {
     engine::Runtime runtime;
     city::LuaManager* lua = nullptr;
@@ -385,7 +385,7 @@ void BM_ScriptIngest(benchmark::State& state) {
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
         const Cpu run = drainUntil(
             [&] {
-                world.runtime.step(0.02);  // one frame: the bridge drains
+                world.runtime.step(0.02);  // one frame of one fixed step: the bridge drains
                 readCount();
             },
             Target{&seen, goal});

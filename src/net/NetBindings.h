@@ -12,10 +12,12 @@ namespace city {
 class NetBindings {
 public:
     static void bind(engine::lua::State& state);
-    // Main thread: delivers the inbox ("Event"."Brocast" for connection changes
-    // and server messages, "Network"."OnSocket" for the second transport).
-    // Without an open bound state what arrived is dropped.
-    static void drainInbox();
+    // Main thread, every fixed step: connection changes and server messages
+    // as "Event"."Brocast" calls. Without an open bound state they are dropped.
+    static void drainServerEvents();
+    // Main thread, every frame: the second transport's pairs as
+    // "Network"."OnSocket" calls; likewise dropped without an open state.
+    static void drainSocketEvents();
 };
 
 }  // namespace city

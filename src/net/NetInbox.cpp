@@ -1,6 +1,5 @@
 #include "net/NetInbox.h"
 
-#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -14,66 +13,64 @@ NetInbox& NetInbox::instance() {
     return inbox;
 }
 
-void NetInbox::push(Entry&& entry) {
-    std::lock_guard guard(lock_);
+void NetInbox::push(Lane& lane, Entry&& entry) {
+    std::lock_guard guard(lane.lock);
     entry.generation = generation_.load(std::memory_order_relaxed);
-    entries_.push_back(std::move(entry));
+    lane.entries.push_back(std::move(entry));
 }
 
 void NetInbox::pushStatus(bool success) {
-    push({.kind = Entry::Kind::Status, .success = success});
+    push(server_, {.kind = Entry::Kind::Status, .success = success});
 }
 
 void NetInbox::pushMessages(std::span<const MessageArgs> messages,
                             std::shared_ptr<const void> block) {
     if (messages.empty()) return;
-    push({.kind = Entry::Kind::Messages, .messages = messages, .block = std::move(block)});
+    push(server_, {.kind = Entry::Kind::Messages, .messages = messages, .block = std::move(block)});
 }
 
 void NetInbox::pushSocket(int code, std::shared_ptr<city::ByteBuffer> buffer) {
-    push({.kind = Entry::Kind::Socket, .code = code, .buffer = std::move(buffer)});
+    push(socket_, {.kind = Entry::Kind::Socket, .code = code, .buffer = std::move(buffer)});
+}
+
+std::deque<NetInbox::Entry> NetInbox::take(Lane& lane) {
+    std::deque<Entry> taken;
+    std::lock_guard guard(lane.lock);
+    taken.swap(lane.entries);
+    return taken;
 }
 
 void NetInbox::dropServerEvents() {
     std::deque<Entry> dropped;
     {
-        std::lock_guard guard(lock_);
+        std::lock_guard guard(server_.lock);
         generation_.fetch_add(1, std::memory_order_relaxed);
-        for (Entry& entry : entries_)
-            if (entry.kind != Entry::Kind::Socket) dropped.push_back(std::move(entry));
-        std::erase_if(entries_, [](const Entry& e) { return e.kind != Entry::Kind::Socket; });
+        dropped.swap(server_.entries);
     }
     // Released outside the lock.
 }
 
 void NetInbox::dropSocketEvents() {
-    std::deque<Entry> dropped;
-    std::lock_guard guard(lock_);
-    for (Entry& entry : entries_)
-        if (entry.kind == Entry::Kind::Socket) dropped.push_back(std::move(entry));
-    std::erase_if(entries_, [](const Entry& e) { return e.kind == Entry::Kind::Socket; });
+    take(socket_);  // released outside the lock
 }
 
 void NetInbox::clear() {
-    std::deque<Entry> dropped;
-    std::lock_guard guard(lock_);
-    generation_.fetch_add(1, std::memory_order_relaxed);
-    dropped.swap(entries_);
+    dropServerEvents();
+    dropSocketEvents();
 }
 
 bool NetInbox::current(const Entry& entry) const {
-    return entry.kind == Entry::Kind::Socket ||
-           entry.generation == generation_.load(std::memory_order_relaxed);
+    return entry.generation == generation_.load(std::memory_order_relaxed);
 }
 
-void NetInbox::drain(InboxSink& sink) {
-    std::deque<Entry> taken;
-    {
-        std::lock_guard guard(lock_);
-        taken.swap(entries_);
-    }
-    for (const Entry& entry : taken)
+void NetInbox::drainServer(InboxSink& sink) {
+    for (const Entry& entry : take(server_))
         if (current(entry)) deliver(sink, entry);
+}
+
+void NetInbox::drainSocket(InboxSink& sink) {
+    for (const Entry& entry : take(socket_))
+        deliver(sink, entry);
 }
 
 void NetInbox::logFailure(const char* event, const char* what) {
@@ -120,12 +117,10 @@ void NetInbox::deliver(InboxSink& sink, const Entry& entry) {
 bool NetInbox::takeSocket(int& code, std::shared_ptr<city::ByteBuffer>& buffer) {
     Entry entry;
     {
-        std::lock_guard guard(lock_);
-        auto it = std::find_if(entries_.begin(), entries_.end(),
-                               [](const Entry& e) { return e.kind == Entry::Kind::Socket; });
-        if (it == entries_.end()) return false;
-        entry = std::move(*it);
-        entries_.erase(it);
+        std::lock_guard guard(socket_.lock);
+        if (socket_.entries.empty()) return false;
+        entry = std::move(socket_.entries.front());
+        socket_.entries.pop_front();
     }
     code = entry.code;
     buffer = std::move(entry.buffer);
@@ -133,14 +128,14 @@ bool NetInbox::takeSocket(int& code, std::shared_ptr<city::ByteBuffer>& buffer) 
 }
 
 std::size_t NetInbox::pendingSocket() const {
-    std::lock_guard guard(lock_);
-    return std::size_t(std::count_if(entries_.begin(), entries_.end(),
-                                     [](const Entry& e) { return e.kind == Entry::Kind::Socket; }));
+    std::lock_guard guard(socket_.lock);
+    return socket_.entries.size();
 }
 
 std::size_t NetInbox::pending() const {
-    std::lock_guard guard(lock_);
-    return entries_.size();
+    std::size_t socket = pendingSocket();
+    std::lock_guard guard(server_.lock);
+    return server_.entries.size() + socket;
 }
 
 }  // namespace Mina

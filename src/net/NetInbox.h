@@ -49,7 +49,9 @@ protected:
 
 // The one main-thread inbox of both transports. I/O threads put connection
 // changes, whole reads' worth of server messages and the second transport's
-// (code, buffer) pairs in; the main thread drains them in arrival order.
+// (code, buffer) pairs in. The game server's entries and the second
+// transport's wait in separate lanes, because the main thread takes them at
+// different moments: the first every fixed step, the second every frame.
 class NetInbox {
 public:
     static NetInbox& instance();
@@ -65,10 +67,12 @@ public:
     void dropSocketEvents();
     void clear();
 
-    // Main thread: delivers everything queued when it starts, in order; what
-    // arrives meanwhile waits for the next drain. A failing delivery is logged
-    // and the next one goes on.
-    void drain(InboxSink& sink);
+    // Main thread: each delivers its lane's entries queued when it starts, in
+    // arrival order; what arrives meanwhile waits for the next drain, and the
+    // other lane is left alone. A failing delivery is logged and the next one
+    // goes on.
+    void drainServer(InboxSink& sink);
+    void drainSocket(InboxSink& sink);
 
     // Logs a failed delivery of `event` as the queue's drain does.
     static void logFailure(const char* event, const char* what);
@@ -76,7 +80,7 @@ public:
     // The first queued pair of the second transport, taken out of turn.
     bool takeSocket(int& code, std::shared_ptr<city::ByteBuffer>& buffer);
     std::size_t pendingSocket() const;
-    // Queued entries; a read's messages count once.
+    // Queued entries of both lanes; a read's messages count once.
     std::size_t pending() const;
 
 private:
@@ -89,14 +93,21 @@ private:
         std::span<const MessageArgs> messages;
         std::shared_ptr<const void> block;
     };
+    struct Lane {
+        mutable std::mutex lock;
+        std::deque<Entry> entries;
+    };
 
-    void push(Entry&& entry);
+    void push(Lane& lane, Entry&& entry);
+    std::deque<Entry> take(Lane& lane);
+    // A server entry not dropped since it was queued.
     bool current(const Entry& entry) const;
     void deliver(InboxSink& sink, const Entry& entry);
 
-    mutable std::mutex lock_;
-    std::deque<Entry> entries_;
-    // Bumped by each drop: entries of an older generation are no longer delivered.
+    Lane server_;
+    Lane socket_;
+    // Bumped by each drop of the server lane: its entries of an older
+    // generation are no longer delivered.
     std::atomic<std::uint64_t> generation_{0};
 };
 

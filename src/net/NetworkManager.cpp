@@ -56,7 +56,7 @@ void NetworkManager::SendMessage(ByteBuffer& buffer) {
 }
 
 void NetworkManager::update() {
-    NetBindings::drainInbox();
+    NetBindings::drainSocketEvents();
 }
 
 void NetworkManager::onDestroy() {

@@ -15,8 +15,8 @@
 namespace city {
 
 // The second transport's manager: owns the socket client; its I/O thread
-// queues (code, buffer) pairs in the network inbox, and every frame the inbox
-// is drained to the scripts ("Network"."OnSocket" for these pairs).
+// queues (code, buffer) pairs in the network inbox, and every frame it hands
+// them to the scripts ("Network"."OnSocket").
 class NetworkManager : public Manager {
 public:
     using SocketEvent = std::pair<int, std::shared_ptr<ByteBuffer>>;

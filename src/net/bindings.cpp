@@ -176,6 +176,15 @@ public:
     void onSocket(int, const std::shared_ptr<ByteBuffer>&) override {}
 };
 
+// Drains one lane into the adapter when its state is open, else drops it.
+void drainInto(void (Mina::NetInbox::*drain)(Mina::InboxSink&)) {
+    Mina::NetInbox& inbox = Mina::NetInbox::instance();
+    ScriptInbox* scripts = scriptInbox().get();
+    if (scripts && scripts->open()) return (inbox.*drain)(*scripts);
+    DroppingInbox dropping;
+    (inbox.*drain)(dropping);
+}
+
 using engine::lua::Bytes;
 using engine::lua::ClassRegistry;
 using Mina::MinaClient;
@@ -336,11 +345,12 @@ void NetBindings::bind(engine::lua::State& state) {
     bindConstants(classes);
 }
 
-void NetBindings::drainInbox() {
-    ScriptInbox* scripts = scriptInbox().get();
-    if (scripts && scripts->open()) return Mina::NetInbox::instance().drain(*scripts);
-    DroppingInbox dropping;
-    Mina::NetInbox::instance().drain(dropping);
+void NetBindings::drainServerEvents() {
+    drainInto(&Mina::NetInbox::drainServer);
+}
+
+void NetBindings::drainSocketEvents() {
+    drainInto(&Mina::NetInbox::drainSocket);
 }
 
 }  // namespace city

@@ -24,8 +24,8 @@ void clientMinaApp::start() {
     Mina::MinaClient::create();
 }
 
-void clientMinaApp::update() {
-    NetBindings::drainInbox();
+void clientMinaApp::fixedUpdate() {
+    NetBindings::drainServerEvents();
 }
 
 void clientMinaApp::onDestroy() {

@@ -8,15 +8,16 @@
 namespace city {
 
 // The bridge between the game-server client and the scripts. Placed once in
-// the first scene, it owns the client and drains the network inbox every
-// frame; the bindings turn what arrives into "Event"."Brocast" calls.
+// the first scene, it owns the client and drains the game server's entries of
+// the network inbox every fixed step; the bindings turn them into
+// "Event"."Brocast" calls.
 class clientMinaApp : public Base, public Mina::EventTarget {
 public:
     void awake() override;
     void start() override;
-    void update() override;
+    void fixedUpdate() override;
     void onDestroy() override;
-    unsigned frameHooks() const override { return kUpdate; }
+    unsigned frameHooks() const override { return kFixedUpdate; }
 
     void onResourceInitFinish();
 

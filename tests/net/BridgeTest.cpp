@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DemoServer.h"
 #include "OutRecorder.h"
@@ -108,6 +110,13 @@ protected:
             std::chrono::seconds(10));
     }
 
+    // A frame that runs no fixed step: no time passes, and the last frame left
+    // less than a step in the accumulator.
+    void stepWithoutFixedStep() {
+        runtime.step(0.0);
+        ASSERT_EQ(runtime.loop().lastFixedSteps(), 0);
+    }
+
     engine::SceneObject& addBridge() {
         auto& object = engine::SceneObject::create("NetBridge");
         object.addComponent<city::clientMinaApp>();
@@ -120,7 +129,7 @@ protected:
     std::unique_ptr<DemoServer> server;
 };
 
-TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheNextFrame) {
+TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheFixedStep) {
     engine::log::ScopedCapture capture;
     ConnectionScript script;
     ReplyFrame a;
@@ -145,7 +154,10 @@ TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheNextFrame) {
     ASSERT_TRUE(stepUntilCalls(1));
     auto sent = lua->DoString("return MinaClient.app:SendClientCall(9, 'go')");
     EXPECT_EQ(sent.at(0).asInteger(), 1);
-    ASSERT_TRUE(stepUntilCalls(2));
+    ASSERT_TRUE(nettest::waitUntil([] { return Mina::NetInbox::instance().pending() > 0; }));
+    stepWithoutFixedStep();
+    EXPECT_EQ(calls().size(), 1u) << "a frame without a fixed step delivered the reply";
+    runtime.step(0.02);
     EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|true",
                                                  std::string("OnNetPacket|-1|1|[pay\0load]", 27)}));
 }
@@ -187,8 +199,9 @@ TEST_F(BridgeTest, AFailingBrocastLosesOnlyItsOwnMessage) {
     EXPECT_TRUE(logged);
 }
 
-// Both transports share one inbox: what they queue reaches the scripts in
-// the order it arrived, in the next frame, once each.
+// Both transports share one inbox, each reaching the scripts at its own
+// moment: the second transport's pairs every frame, the game server's entries
+// every fixed step, each in the order it arrived and once.
 TEST_F(BridgeTest, BothTransportsReachTheScriptsInArrivalOrder) {
     addBridge();
     AppFacade::instance().addManager<city::NetworkManager>(city::ManagerName::Network);
@@ -197,12 +210,27 @@ TEST_F(BridgeTest, BothTransportsReachTheScriptsInArrivalOrder) {
         b.WriteShort(value);
         return std::make_shared<city::ByteBuffer>(b.ToBytes());
     };
+    static const std::uint8_t payload[] = {'p'};
+    auto messages = std::make_shared<std::vector<Mina::MessageArgs>>(
+        std::vector<Mina::MessageArgs>{{3, 1, payload, 1}, {4, 2, payload, 1}});
     city::NetworkManager::AddEvent(5, code(7));
-    Mina::NetInbox::instance().pushStatus(false);
+    Mina::NetInbox::instance().pushStatus(true);
     city::NetworkManager::AddEvent(6, code(8));
-    runtime.step();
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"OnSocket|5|7", "onConnectStatus|false", "OnSocket|6|8"}));
+    Mina::NetInbox::instance().pushMessages(*messages, messages);
+    Mina::NetInbox::instance().pushStatus(false);
+
+    stepWithoutFixedStep();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"OnSocket|5|7", "OnSocket|6|8"}));
+    EXPECT_EQ(Mina::NetInbox::instance().pending(), 3u) << "the server's entries stay queued";
+
+    lua->DoString("calls = {}");
+    city::NetworkManager::AddEvent(9, code(10));
+    runtime.step(0.02);
+    EXPECT_EQ(runtime.loop().lastFixedSteps(), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|true", "OnNetPacket|3|1|[p]",
+                                                 "OnNetPacket|4|2|[p]", "onConnectStatus|false",
+                                                 "OnSocket|9|10"}));
+    EXPECT_EQ(Mina::NetInbox::instance().pending(), 0u);
 }
 
 TEST_F(BridgeTest, AMissingBrocastIsAMissNotAnErrorOfTheDrain) {
@@ -213,13 +241,13 @@ TEST_F(BridgeTest, AMissingBrocastIsAMissNotAnErrorOfTheDrain) {
     auto message = std::make_shared<Mina::MessageArgs>(Mina::MessageArgs{3, 4, payload, 2});
     Mina::NetInbox::instance().pushStatus(true);
     Mina::NetInbox::instance().pushMessages({message.get(), 1}, message);
-    runtime.step();
+    runtime.step(0.02);
     EXPECT_EQ(capture->count("lua: no function 'Event.Brocast'"), 2u);
     for (const std::string& line : capture->texts())
         EXPECT_EQ(line.find("Event::processOutEvents"), std::string::npos) << line;
     lua->DoString(kScripts);
     Mina::NetInbox::instance().pushStatus(false);
-    runtime.step();
+    runtime.step(0.02);
     EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|false"}));
 }
 
@@ -264,7 +292,7 @@ TEST_F(BridgeTest, SecondTransportEventsReachNetworkOnSocketEveryFrame) {
     lua->DoString(
         "local b = ByteBuffer.New(); b:WriteShort(7); NetworkManager.AddEvent(5, "
         "ByteBuffer.New(b:ToBytes()))");
-    runtime.step();
+    stepWithoutFixedStep();
     EXPECT_EQ(calls(), (std::vector<std::string>{"OnSocket|103|103", "OnSocket|5|7"}));
 }
 

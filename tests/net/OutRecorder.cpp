@@ -52,9 +52,10 @@ int OutRecorder::falseCount() const {
 }
 
 void drainInbox() {
-    if (OutRecorder* recorder = latest()) return Mina::NetInbox::instance().drain(*recorder);
     Discard discard;
-    Mina::NetInbox::instance().drain(discard);
+    Mina::InboxSink& sink = latest() ? static_cast<Mina::InboxSink&>(*latest()) : discard;
+    Mina::NetInbox::instance().drainServer(sink);
+    Mina::NetInbox::instance().drainSocket(sink);
 }
 
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds guard) {

@@ -41,7 +41,8 @@ public:
     int falseCount() const;
 };
 
-// Drains the inbox on this thread into the latest recorder (or nowhere).
+// Drains both lanes of the inbox on this thread, the game server's first,
+// into the latest recorder (or nowhere).
 void drainInbox();
 // Drains the inbox on this thread until `done` holds; false if it never
 // did within the hang guard.
