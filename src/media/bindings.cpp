@@ -1,0 +1,86 @@
+// The script surface of sound and video.
+#include <optional>
+#include <string>
+
+#include "engine/lua/Lua.h"
+#include "engine/scene/SceneObject.h"
+#include "media/MediaBindings.h"
+#include "media/SoundManager.h"
+
+namespace city {
+namespace {
+
+using engine::Ref;
+using engine::SoundClip;
+using engine::lua::callback;
+using engine::lua::ClassRegistry;
+using engine::lua::LuaFunction;
+
+void bindSoundManager(ClassRegistry& classes) {
+    classes.define<SoundManager>("SoundManager")
+        .doc(
+            "Plays looping music, one-shot effects and UI sounds through the mixer groups, "
+            "honouring the stored music and effect switches.")
+        .base<Manager>()
+        .property(
+            "MainAudioSource",
+            [](const SoundManager& s) { return Ref<engine::SoundSource>(s.MainAudioSource()); })
+        .doc("The source the music plays on.")
+        .method("LoadAudioClip",
+                [](SoundManager& s, const std::string& path, std::optional<LuaFunction> func) {
+                    s.LoadAudioClip(path, callback<Ref<SoundClip>>(std::move(func)));
+                })
+        .doc("Loads the clip at a bundle address once; calls back with it (not when it fails).",
+             {"path", "callback"})
+        .method("PlayBacksound",
+                [](SoundManager& s, const std::string& path, std::optional<float> delay) {
+                    s.PlayBacksound(path, delay.value_or(0.0f));
+                })
+        .doc("Loops the music at a bundle address unless it already plays.", {"path", "delayTime"})
+        .method("StopBacksound", &SoundManager::StopBacksound)
+        .doc("Stops the music and lets its clip go.")
+        .method("IsBackSound", &SoundManager::IsBackSound)
+        .doc("True when music plays and the address names its clip.", {"path"})
+        .method("CanPlayBackSound", [](SoundManager&) { return SoundManager::CanPlayBackSound(); })
+        .doc("True when the stored setting CityClient_BackSound is 1.")
+        .method("CanPlaySoundEffect",
+                [](SoundManager&) { return SoundManager::CanPlaySoundEffect(); })
+        .doc("True when the stored setting CityClient_SoundEffect is 1.")
+        .method("Play", [](SoundManager& s, SoundClip* clip,
+                           glm::vec3 position) { s.Play(Ref<SoundClip>(clip), position); })
+        .doc("Plays a clip once at a world position when effects are allowed.",
+             {"clip", "position"})
+        .method("PlaySoundByUI",
+                [](SoundManager& s, const std::string& url, std::optional<float> volumeScale,
+                   std::optional<bool> reLoad) {
+                    return s.PlaySoundByUI(url, volumeScale.value_or(1.0f), reLoad.value_or(false));
+                })
+        .doc("Plays a UI package sound once; its length in seconds, or 0 when none played.",
+             {"url", "volumeScale", "reLoad"})
+        .method("RemoveSoundByUI", &SoundManager::RemoveSoundByUI)
+        .doc("Forgets the cached UI sound of the URL.", {"url"})
+        .method("StopSoundByUI", &SoundManager::StopSoundByUI)
+        .doc("Stops the UI stage's sounds.")
+        .method("SetOutputAudioMixer", [](SoundManager& s, engine::SceneObject& unit,
+                                          int channel) { s.SetOutputAudioMixer(unit, channel); })
+        .doc("Routes the object's sound source (added when missing) to the numbered mixer group.",
+             {"unit", "channel"})
+        .method("SwtichBGM", &SoundManager::SwtichBGM)
+        .doc("Music volume 1 when true, 0 when false.", {"bState"})
+        .method("SwtichEff", &SoundManager::SwtichEff)
+        .doc("Switches the army, effect and other sound categories on or off.", {"bState"})
+        .method("GetBattleSoundEffectIsPlaying", &SoundManager::GetBattleSoundEffectIsPlaying)
+        .doc("The effect switch last set.")
+        .method("Add", &SoundManager::Add)
+        .doc("Caches a clip under an address.", {"key", "clip"})
+        .method("Get", &SoundManager::Get)
+        .doc("The cached clip of an address, or nil.", {"key"});
+}
+
+}  // namespace
+
+void MediaBindings::bind(engine::lua::State& state) {
+    bindSoundManager(state.classes());
+}
+
+}  // namespace city
