@@ -6,6 +6,7 @@
 #include "engine/scene/SceneObject.h"
 #include "media/MediaBindings.h"
 #include "media/SoundManager.h"
+#include "media/VideoManager.h"
 
 namespace city {
 namespace {
@@ -77,10 +78,42 @@ void bindSoundManager(ClassRegistry& classes) {
         .doc("The cached clip of an address, or nil.", {"key"});
 }
 
+void bindVideoManager(ClassRegistry& classes) {
+    classes.define<VideoManager>("VideoManager")
+        .doc("Plays a video file once through the video player on its object, into a texture.")
+        .base<engine::SwitchableComponent>()
+        .method("Play", &VideoManager::Play)
+        .doc("Loads the file and plays it once it is ready.", {"fileName"})
+        .method("Stop", &VideoManager::Stop)
+        .doc("Stops, lets the file go and destroys the video texture.")
+        .method("Pause", &VideoManager::Pause)
+        .doc("Pauses playback.")
+        .method("SetFullSceen", &VideoManager::SetFullSceen)
+        .doc("Sets the player's full-screen flag.", {"value"})
+        .method("SetUIScale", &VideoManager::SetUIScale)
+        .doc("Sets the player's UI scale factor.", {"value"})
+        .property("texture",
+                  [](const VideoManager& v) { return Ref<engine::Texture>(v.texture()); })
+        .doc("The texture showing the current picture, or nil.")
+        .property(
+            "onEndPrepare", [](const VideoManager& v) { return static_cast<bool>(v.onEndPrepare); },
+            [](VideoManager& v, std::optional<LuaFunction> func) {
+                v.onEndPrepare = callback<>(std::move(func), engine::lua::Calls::Every);
+            })
+        .doc("Called when a video has started after loading (reads true when set).")
+        .property(
+            "onEndReached", [](const VideoManager& v) { return static_cast<bool>(v.onEndReached); },
+            [](VideoManager& v, std::optional<LuaFunction> func) {
+                v.onEndReached = callback<>(std::move(func), engine::lua::Calls::Every);
+            })
+        .doc("Called when the video has played to its end (reads true when set).");
+}
+
 }  // namespace
 
 void MediaBindings::bind(engine::lua::State& state) {
     bindSoundManager(state.classes());
+    bindVideoManager(state.classes());
 }
 
 }  // namespace city
