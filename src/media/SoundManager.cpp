@@ -4,6 +4,8 @@
 
 #include "core/Settings.h"
 #include "core/Util.h"
+#include "engine/gui/Packages.h"
+#include "engine/gui/Stage.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
@@ -52,8 +54,9 @@ void SoundManager::awake() {
         for (engine::MixerGroup* group : music.group->mixer().findGroups(engine::Mixer::kMaster))
             m_audioMixerGroups.emplace_back(group);
     }
-    auto& ui = engine::SceneObject::create("UISound", &placement());
-    setStageSource(&sourceOf(ui));
+    SoundSource& ui = sourceOf(engine::SceneObject::create("UISound", &placement()));
+    if (auto* group = groupAt(kUiGroup)) ui.group = group;
+    ownUiSource_ = ui;
     watchSettings();
     applySettings();
 }
@@ -81,10 +84,13 @@ void SoundManager::applySettings() {
         effects->setVolumeDb(CanPlaySoundEffect() ? kOnDb : kOffDb);
 }
 
-void SoundManager::setStageSource(SoundSource* source) {
-    stage_ = source;
-    if (source)
-        if (auto* ui = groupAt(kUiGroup)) source->group = ui;
+SoundSource* SoundManager::stageSource() const {
+    auto* stage = engine::gui::Stage::currentOrNull();
+    if (!stage) return ownUiSource_.get();
+    // Asked each time: the stage makes its camera object again after a scene change.
+    SoundSource& source = stage->soundSource();
+    if (auto* ui = groupAt(kUiGroup)) source.group = ui;
+    return &source;
 }
 
 void SoundManager::LoadAudioClip(const std::string& path, ClipCallback func) {
@@ -161,13 +167,15 @@ float SoundManager::PlaySoundByUI(const std::string& url, float volumeScale, boo
     if (reLoad) m_audioClipMap.erase(url);
     auto entry = m_audioClipMap.find(url);
     if (entry == m_audioClipMap.end()) {
-        Ref<SoundClip> found = uiLookup_ ? uiLookup_(url) : nullptr;
+        Ref<SoundClip> found = engine::gui::Packages::instance().itemAsset(url).as<SoundClip>();
         if (!found) return 0.0f;
         entry = m_audioClipMap.emplace(url, found).first;
     }
+    // Gone with its package.
     Ref<SoundClip> clip = entry->second;
-    if (!clip || !stage_) return 0.0f;
-    stage_->playOnce(clip, volumeScale);
+    SoundSource* stage = stageSource();
+    if (!clip || !stage) return 0.0f;
+    stage->playOnce(clip, volumeScale);
     return static_cast<float>(clip->seconds());
 }
 
@@ -176,7 +184,7 @@ void SoundManager::RemoveSoundByUI(const std::string& url) {
 }
 
 void SoundManager::StopSoundByUI() {
-    if (stage_) stage_->stop();
+    if (SoundSource* stage = stageSource()) stage->stop();
 }
 
 void SoundManager::SetOutputAudioMixer(engine::SceneObject& unit, int channel) {

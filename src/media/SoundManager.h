@@ -21,7 +21,7 @@ namespace city {
 // Music, effects and UI sounds through the groups of one mixer. Music loops on
 // the manager's own source (group 1, "Master/Music"); effects play once under
 // "Master/Effects", whose categories the three exposed volumes switch; UI
-// sounds play on the stage source in "Master/Effects/UI". The stored switches
+// sounds (UI package items) play on the stage's source in "Master/Effects/UI". The stored switches
 // mute music and effects from the start and whenever a script changes them.
 class SoundManager : public Manager {
 public:
@@ -36,8 +36,6 @@ public:
     static constexpr float kOffDb = engine::MixerGroup::kSilentDb;
 
     using ClipCallback = std::function<void(engine::Ref<engine::SoundClip>)>;
-    // The UI toolkit's sound of a package item URL, or null when it names none.
-    using UiSoundLookup = std::function<engine::Ref<engine::SoundClip>(const std::string& url)>;
 
     // The mixer every source of the manager plays through, made once.
     static engine::Ref<engine::Mixer> makeMixer();
@@ -76,12 +74,9 @@ public:
     void Add(const std::string& key, engine::Ref<engine::SoundClip> value);
     engine::Ref<engine::SoundClip> Get(const std::string& key) const;
 
-    // Where the UI toolkit plugs in: its item lookup, and its stage's source
-    // (which is then routed to the UI group). Until then the manager's own
-    // UI source stands in as the stage's.
-    void setUiSoundLookup(UiSoundLookup lookup) { uiLookup_ = std::move(lookup); }
-    void setStageSource(engine::SoundSource* source);
-    engine::SoundSource* stageSource() const { return stage_.get(); }
+    // The UI stage's source, routed to the UI group; the manager's own UI
+    // source while there is no stage.
+    engine::SoundSource* stageSource() const;
 
 private:
     engine::MixerGroup* groupAt(const char* path) const;
@@ -95,9 +90,7 @@ private:
     std::map<std::string, engine::Ref<engine::SoundClip>> m_audioClipMap;
     bool SoundEffectIsPlaying = true;
 
-    engine::Ref<engine::SoundSource> stage_;
-    UiSoundLookup uiLookup_;
-    engine::SettingsStore* watched_ = nullptr;
+    engine::Ref<engine::SoundSource> ownUiSource_;
     engine::SettingsStore::Watch watch_;
 };
 

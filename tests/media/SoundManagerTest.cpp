@@ -11,8 +11,11 @@
 #include "core/Settings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/gui/Packages.h"
+#include "engine/gui/Stage.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/settings/SettingsStore.h"
 #include "media/MediaBindings.h"
 #include "media/SoundManager.h"
@@ -64,14 +67,28 @@ protected:
         writeSource("other.wav", wav(2.0f, kMusicLevel));
         writeSource("boom.wav", wav(1.0f, kEffectLevel));
         writeSource("click.wav", wav(0.1f, kEffectLevel));
+        writeSource("sfx.json", R"({"name": "Sfx", "items": [{"id": "tap", "type": "sound"}]})");
+        writeSource("tap.wav", wav(0.5f, kEffectLevel));
         build(R"({
             "sound/music": [{"file": "theme.wav", "name": "theme", "type": "audio"},
                             {"file": "other.wav", "name": "other", "type": "audio"}],
             "sound/fx": [{"file": "boom.wav", "name": "boom", "type": "audio"},
-                         {"file": "click.wav", "name": "click", "type": "audio"}]})");
+                         {"file": "click.wav", "name": "click", "type": "audio"}],
+            "ui/sfx": [{"file": "sfx.json", "name": "package", "type": "text"},
+                       {"file": "tap.wav", "name": "tap", "type": "audio"}]})");
         initialize();
     }
-    ~SoundManagerTest() override { runtime_.scene().clear(); }
+    ~SoundManagerTest() override {
+        stage_.reset();
+        engine::gui::Packages::instance().clear();
+        runtime_.scene().clear();
+    }
+    // The UI package "Sfx" with its sound item "tap" (0.5 s at the effect level).
+    void addUiPackage() {
+        if (!uiBundle_)
+            uiBundle_ = engine::AssetBundle::loadFromFile((streamingAssets() / "ui/sfx").string());
+        engine::gui::Packages::instance().add(uiBundle_);
+    }
 
     // A manager on an object of its own, so a case can start again.
     SoundManager& start(int backSound = 1, int soundEffect = 1) {
@@ -122,6 +139,9 @@ protected:
     CaptureBackend* backend_ = made_.get();
     engine::AudioSystem audio_{runtime_, std::move(made_)};
     SoundManager* sound_ = nullptr;
+    engine::RenderSystem render_{runtime_};
+    std::unique_ptr<engine::gui::Stage> stage_;
+    Ref<engine::AssetBundle> uiBundle_;
 };
 
 // 16-bit samples: levels match to a few steps of 1/32768.
@@ -279,39 +299,40 @@ TEST_F(SoundManagerTest, ClipsLoadOnceFromTheirBundleAndAMissingOneIsNotAnswered
 
 TEST_F(SoundManagerTest, UiSoundsAreLookedUpOncePlayedOnTheStageAndDroppedOnRequest) {
     SoundManager& sound = start();
-    const Ref<SoundClip> click = SoundClip::create(constantSound(0.5f, kEffectLevel), "click");
-    std::map<std::string, int> lookups;
-    sound.setUiSoundLookup([&](const std::string& url) -> Ref<SoundClip> {
-        ++lookups[url];
-        return url == "ui://pkg/click" ? click : nullptr;
-    });
-    engine::SoundSource& stage = *sound.stageSource();
-    EXPECT_EQ(stage.group->path(), SoundManager::kUiGroup);
+    addUiPackage();
+    const std::string tap = "ui://Sfx/tap";
+    for (bool withStage : {false, true}) {
+        SCOPED_TRACE(withStage ? "on the stage" : "before there is a stage");
+        if (withStage) stage_ = std::make_unique<engine::gui::Stage>(runtime_);
+        engine::SoundSource& source = *sound.stageSource();
+        if (withStage) EXPECT_EQ(&source, &stage_->soundSource());
+        EXPECT_EQ(source.group->path(), SoundManager::kUiGroup);
 
-    EXPECT_EQ(sound.PlaySoundByUI("ui://pkg/none", 1.0f, false), 0.0f);
-    EXPECT_EQ(sound.PlaySoundByUI("ui://pkg/none", 1.0f, true), 0.0f);
-    EXPECT_EQ(lookups["ui://pkg/none"], 2);
-    EXPECT_FALSE(stage.playing());
+        EXPECT_EQ(sound.PlaySoundByUI("ui://Sfx/none", 1.0f, false), 0.0f);
+        EXPECT_EQ(sound.PlaySoundByUI("ui://Nope/tap", 1.0f, true), 0.0f);
+        EXPECT_FALSE(source.playing());
+        EXPECT_FLOAT_EQ(sound.PlaySoundByUI(tap, 0.5f, false), 0.5f);
+        EXPECT_NEAR(level(), 0.5f * kEffectLevel, kTolerance);
+        sound.StopSoundByUI();
+        EXPECT_EQ(level(), 0.0f);
 
-    EXPECT_FLOAT_EQ(sound.PlaySoundByUI("ui://pkg/click", 0.5f, false), 0.5f);
-    EXPECT_NEAR(level(), 0.5f * kEffectLevel, kTolerance);
-    sound.StopSoundByUI();
-    EXPECT_EQ(level(), 0.0f);
-    sound.PlaySoundByUI("ui://pkg/click", 1.0f, false);
-    EXPECT_EQ(lookups["ui://pkg/click"], 1);
-    sound.PlaySoundByUI("ui://pkg/click", 1.0f, true);
-    sound.RemoveSoundByUI("ui://pkg/click");
-    sound.PlaySoundByUI("ui://pkg/click", 1.0f, false);
-    EXPECT_EQ(lookups["ui://pkg/click"], 3);
+        prefs_.setInt(SoundManager::kSoundEffectKey, 0);
+        sound.PlaySoundByUI(tap, 1.0f, false);
+        EXPECT_EQ(level(), 0.0f) << "UI sounds are effects too";
+        prefs_.setInt(SoundManager::kSoundEffectKey, 1);
+        EXPECT_NEAR(level(), kEffectLevel, kTolerance);
+        sound.StopSoundByUI();
+    }
 
-    prefs_.setInt(SoundManager::kSoundEffectKey, 0);
-    EXPECT_EQ(level(), 0.0f) << "UI sounds are effects too";
-
-    auto& toolkit = engine::SceneObject::create("Stage");
-    auto& own = toolkit.addComponent<engine::SoundSource>();
-    sound.setStageSource(&own);
-    EXPECT_EQ(own.group->path(), SoundManager::kUiGroup);
-    EXPECT_EQ(sound.stageSource(), &own);
+    // Served from the cache once found, until reloaded or dropped.
+    engine::gui::Packages::instance().clear();
+    EXPECT_FLOAT_EQ(sound.PlaySoundByUI(tap, 1.0f, false), 0.5f);
+    EXPECT_EQ(sound.PlaySoundByUI(tap, 1.0f, true), 0.0f) << "looked up again: no package";
+    addUiPackage();
+    EXPECT_FLOAT_EQ(sound.PlaySoundByUI(tap, 1.0f, false), 0.5f);
+    engine::gui::Packages::instance().clear();
+    sound.RemoveSoundByUI(tap);
+    EXPECT_EQ(sound.PlaySoundByUI(tap, 1.0f, false), 0.0f);
 }
 
 TEST_F(SoundManagerTest, RoutingAddsASourceAndRefusesAGroupNumberItDoesNotHave) {
