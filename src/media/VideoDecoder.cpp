@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <span>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
@@ -35,13 +38,20 @@ struct PacketFree {
 struct FrameFree {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
+struct ResampleFree {
+    void operator()(SwrContext* s) const { swr_free(&s); }
+};
 struct ScaleFree {
     void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
 }  // namespace
 
-VideoDecoder::VideoDecoder(std::string file) : file_(std::move(file)) {
+VideoDecoder::VideoDecoder(std::string file, bool withSound, int soundRate)
+    : file_(std::move(file)),
+      withSound_(withSound),
+      soundRate_(soundRate),
+      sound_(std::make_shared<engine::SoundStream>(kBufferedSoundFrames)) {
     // Failures are reported once, in the player's own words.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
@@ -54,12 +64,18 @@ VideoDecoder::~VideoDecoder() {
         stopping_ = true;
     }
     room_.notify_all();
+    sound_->close();
     thread_.join();
 }
 
 VideoDecoder::State VideoDecoder::state() const {
     std::lock_guard lock(mutex_);
     return state_;
+}
+
+bool VideoDecoder::hasSound() const {
+    std::lock_guard lock(mutex_);
+    return hasSound_;
 }
 
 std::string VideoDecoder::error() const {
@@ -131,6 +147,8 @@ void VideoDecoder::run() {
     } catch (const std::exception& e) {
         fail(e.what());
     }
+    // No more sound comes; what was decoded still plays.
+    sound_->close();
 }
 
 void VideoDecoder::decode() {
@@ -149,6 +167,40 @@ void VideoDecoder::decode() {
         return fail("cannot set up the decoder");
     if (int code = avcodec_open2(context.get(), codec, nullptr); code < 0)
         return fail("cannot open the decoder: " + describe(code));
+    // The sound, when asked for and present; a sound that cannot be decoded
+    // leaves the pictures playing silently.
+    std::unique_ptr<AVCodecContext, CodecFree> soundContext;
+    std::unique_ptr<SwrContext, ResampleFree> resample;
+    const AVCodec* soundCodec = nullptr;
+    const int soundIndex = withSound_ ? av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1,
+                                                            index, &soundCodec, 0)
+                                      : -1;
+    if (soundIndex >= 0 && soundCodec) {
+        soundContext.reset(avcodec_alloc_context3(soundCodec));
+        SwrContext* raw = nullptr;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (soundContext &&
+            avcodec_parameters_to_context(soundContext.get(),
+                                          format->streams[soundIndex]->codecpar) >= 0 &&
+            avcodec_open2(soundContext.get(), soundCodec, nullptr) >= 0 &&
+            swr_alloc_set_opts2(&raw, &stereo, AV_SAMPLE_FMT_FLT, soundRate_,
+                                &soundContext->ch_layout, soundContext->sample_fmt,
+                                soundContext->sample_rate, 0, nullptr) >= 0) {
+            resample.reset(raw);
+            // Mono sound plays at its own level on both sides, as clips do.
+            static const double kMonoToBoth[2] = {1.0, 1.0};
+            if (soundContext->ch_layout.nb_channels == 1)
+                swr_set_matrix(resample.get(), kMonoToBoth, 1);
+            if (swr_init(resample.get()) < 0) resample.reset();
+        }
+        if (!resample) soundContext.reset();
+    }
+    if (resample) {
+        std::lock_guard lock(mutex_);
+        hasSound_ = true;
+    } else {
+        sound_->close();
+    }
     const double timeBase = av_q2d(stream->time_base);
     const double recorded = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0.0;
 
@@ -190,6 +242,22 @@ void VideoDecoder::decode() {
         }
     };
 
+    std::vector<float> mixed;
+    auto drainSound = [&]() -> bool {
+        while (avcodec_receive_frame(soundContext.get(), frame.get()) >= 0) {
+            const int most = swr_get_out_samples(resample.get(), frame->nb_samples);
+            mixed.resize(static_cast<size_t>(std::max(most, 0)) * 2);
+            uint8_t* out[1] = {reinterpret_cast<uint8_t*>(mixed.data())};
+            const int made =
+                swr_convert(resample.get(), out, most,
+                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+            av_frame_unref(frame.get());
+            if (made > 0 && !sound_->write(std::span<const float>(mixed.data(), made * 2)))
+                return false;
+        }
+        return true;
+    };
+
     for (;;) {
         const int read = av_read_frame(format.get(), packet.get());
         if (read == AVERROR_EOF) break;
@@ -200,9 +268,17 @@ void VideoDecoder::decode() {
             if (sent < 0 && sent != AVERROR(EAGAIN))
                 return fail("cannot decode: " + describe(sent));
             if (!drain()) return;
+        } else if (soundContext && packet->stream_index == soundIndex) {
+            const int sent = avcodec_send_packet(soundContext.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (sent >= 0 && !drainSound()) return;
         } else {
             av_packet_unref(packet.get());
         }
+    }
+    if (soundContext) {
+        avcodec_send_packet(soundContext.get(), nullptr);
+        if (!drainSound()) return;
     }
     avcodec_send_packet(context.get(), nullptr);
     if (!drain()) return;

@@ -3,11 +3,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "engine/audio/SoundStream.h"
 
 namespace city {
 
@@ -28,7 +31,12 @@ public:
     static constexpr size_t kBufferedFrames = 4;
     enum class State { Opening, Decoding, Ended, Failed };
 
-    explicit VideoDecoder(std::string file);
+    // Seconds of sound decoded ahead of the mixer at most.
+    static constexpr size_t kBufferedSoundFrames = 48000;
+
+    // With `withSound`, the file's sound (if any) is decoded into sound()
+    // at `soundRate` Hz, stereo.
+    VideoDecoder(std::string file, bool withSound = false, int soundRate = 48000);
     ~VideoDecoder();
     VideoDecoder(const VideoDecoder&) = delete;
     VideoDecoder& operator=(const VideoDecoder&) = delete;
@@ -44,6 +52,9 @@ public:
     // Blocks until `count` frames wait (at most kBufferedFrames) or decoding
     // has ended or failed.
     void waitForFrames(size_t count = 1) const;
+    // The decoded sound; empty when the file has none or it was not asked for.
+    const std::shared_ptr<engine::SoundStream>& sound() const { return sound_; }
+    bool hasSound() const;
     // The most frames that ever waited at once.
     size_t mostBuffered() const;
 
@@ -55,6 +66,10 @@ private:
     bool push(VideoFrame frame);
 
     const std::string file_;
+    const bool withSound_;
+    const int soundRate_;
+    std::shared_ptr<engine::SoundStream> sound_;
+    bool hasSound_ = false;
     mutable std::mutex mutex_;
     std::condition_variable room_;
     mutable std::condition_variable filled_;

@@ -3,28 +3,52 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 
 void VideoPlayer::load(const std::string& file) {
     unload();
     fileName = file;
-    decoder_ = std::make_unique<VideoDecoder>(file);
+    // Sound is decoded only for a mixer that will take it.
+    decoder_ = std::make_unique<VideoDecoder>(file, engine::AudioSystem::currentOrNull() != nullptr,
+                                              engine::AudioSystem::kOutputRate);
+}
+
+engine::SoundSource& VideoPlayer::soundSource() {
+    if (auto* found = sceneObject().getComponent<engine::SoundSource>()) return *found;
+    auto& added = sceneObject().addComponent<engine::SoundSource>();
+    added.autoPlay = false;
+    return added;
 }
 
 void VideoPlayer::play() {
-    if (decoder_) playing_ = true;
+    if (!decoder_ || playing_) return;
+    playing_ = true;
+    if (!decoder_->hasSound()) return;
+    engine::SoundSource& sound = soundSource();
+    if (sound.stream != decoder_->sound()) {
+        sound.stream = decoder_->sound();
+        sound.play();
+    }
+    sound.resume();
 }
 
 void VideoPlayer::pause() {
     playing_ = false;
+    if (auto* sound = sceneObject().getComponent<engine::SoundSource>()) sound->pause();
 }
 
 void VideoPlayer::stop() {
     playing_ = false;
     clock_ = 0.0;
+    if (auto* sound = sceneObject().getComponent<engine::SoundSource>(); sound && sound->stream) {
+        sound->stop();
+        sound->stream = nullptr;
+    }
 }
 
 void VideoPlayer::unload() {

@@ -6,6 +6,7 @@
 
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/scene/SwitchableComponent.h"
 #include "media/VideoDecoder.h"
 
@@ -14,6 +15,7 @@ namespace city {
 // Plays a video file into a texture. Decoding runs on the decoder's thread;
 // each frame the picture due on the player's clock (real time since play,
 // paused time excluded) is shown and the frames it has passed are dropped.
+// The file's sound plays through the object's sound source while it plays.
 // `prepared` fires once the first picture waits, `endReached` after the last
 // has been shown; a file that fails logs why and fires neither.
 class VideoPlayer : public engine::SwitchableComponent {
@@ -43,6 +45,10 @@ public:
     size_t shownFrames() const { return shown_; }
     size_t droppedFrames() const { return dropped_; }
     const VideoDecoder* decoder() const { return decoder_.get(); }
+
+    // The source on the player's object the video's sound plays through
+    // (added when missing); route it to a mixer group as any other.
+    engine::SoundSource& soundSource();
 
     void update() override;
     void onDestroy() override;

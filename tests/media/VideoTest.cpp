@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sound.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/Mixer.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Log.h"
@@ -85,7 +90,11 @@ protected:
     // One frame of `seconds` once the decoder has `ahead` frames to give (or
     // has ended): the decoding a real frame of that length leaves time for.
     void frame(VideoPlayer& p, double seconds, size_t ahead = 1) {
-        if (p.decoder()) p.decoder()->waitForFrames(ahead);
+        if (const VideoDecoder* decoder = p.decoder()) {
+            decoder->waitForFrames(ahead);
+            decoder->sound()->waitForFrames(
+                static_cast<size_t>(seconds * engine::AudioSystem::kOutputRate) + 1);
+        }
         runtime_.step(seconds);
     }
 
@@ -202,6 +211,59 @@ TEST_F(VideoTest, FilesThatCannotBePlayedAreLoggedAndNeverFinish) {
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
             return t.rfind(prefix, 0) == 0;
         })) << (texts.empty() ? "nothing logged" : texts.back());
+        engine::destroyNow(p.sceneObject());
+    }
+}
+
+// Keeps the last mixed block.
+class CaptureBackend : public engine::AudioBackend {
+public:
+    const char* name() const override { return "capture"; }
+    bool wantsSamples() const override { return true; }
+    void submit(std::span<const float> stereo) override {
+        last.assign(stereo.begin(), stereo.end());
+    }
+    std::vector<float> last;
+};
+
+float rms(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / samples.size()));
+}
+
+TEST_F(VideoTest, TheSoundPlaysThroughTheMixerGroupOfThePlayersSource) {
+    auto made = std::make_unique<CaptureBackend>();
+    CaptureBackend& backend = *made;
+    engine::AudioSystem audio(runtime_, std::move(made));
+    auto mixer = engine::Mixer::create("video");
+    engine::MixerGroup* group = mixer->addGroup("Master/Video");
+    // The test tone: amplitude 8000 of 32768.
+    const float toneRms = 8000.0f / 32768.0f / std::sqrt(2.0f);
+    struct Case {
+        float db, gain;
+    };
+    for (const Case c : {Case{0.0f, 1.0f}, Case{-6.0206f, 0.5f}, Case{-80.0f, 0.0f}}) {
+        SCOPED_TRACE(c.db);
+        VideoPlayer& p = player();
+        p.soundSource().group = group;
+        group->setVolumeDb(c.db);
+        bool finished = false;
+        p.endReached = [&] { finished = true; };
+        p.load(video_);
+        std::vector<float> levels;
+        for (int i = 0; i < 100 && !finished; ++i) {
+            frame(p, 1.0 / kFps);
+            if (p.clock() > 0.1 && p.clock() < 0.8) levels.push_back(rms(backend.last));
+        }
+        EXPECT_TRUE(finished);
+        ASSERT_FALSE(levels.empty());
+        for (float level : levels)
+            EXPECT_NEAR(level, c.gain * toneRms, 0.02f);
+        for (int i = 0; i < 30; ++i)
+            runtime_.step(1.0 / kFps);
+        EXPECT_EQ(rms(backend.last), 0.0f) << "the sound ends with the video";
         engine::destroyNow(p.sceneObject());
     }
 }
