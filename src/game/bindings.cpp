@@ -20,6 +20,7 @@
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
+#include "translation/TranslationBindings.h"
 
 namespace city {
 
@@ -147,6 +148,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     ResourceBindings::bind(state);
     ScriptBindings::bind(state);
     NetBindings::bind(state);
+    TranslationBindings::bind(state);
     // After the resource layer, which may have bound Material already.
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
