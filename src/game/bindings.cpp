@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
+#include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
@@ -151,6 +152,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     // After the resource layer, which may have bound Material already.
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
+    MediaBindings::bind(state);
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
