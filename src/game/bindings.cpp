@@ -18,6 +18,7 @@
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
+#include "sea/SeaBindings.h"
 
 namespace city {
 
@@ -151,6 +152,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
+    SeaBindings::bind(state);
     bind(state);
 }
 
