@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/scene/Placement.h"
+#include "script/LuaTouchDispatcher.h"
 
 namespace city {
 namespace {
@@ -25,10 +26,6 @@ void SeaMapObj::setMapWidth(int32_t halfWidth) {
 
 void SeaMapObj::setMapHeight(int32_t halfHeight) {
     mapHeight_ = checkedHalfSize(halfHeight, "mapHeight");
-}
-
-void SeaMapObj::setStopNpcListener(std::function<void(const std::string&)> listener) {
-    stopNpcListener_ = std::move(listener);
 }
 
 bool SeaMapObj::AddStopMovePos(int x, int y, const std::string& npcId) {
@@ -52,8 +49,8 @@ bool SeaMapObj::CheckPos(int dirx, int diry, bool clear) {
 }
 
 void SeaMapObj::dispaterStopNpc(const std::string& npcId) {
-    // Copied first: the listener may replace itself.
-    if (auto listener = stopNpcListener_) listener(npcId);
+    if (LuaTouchDispatcher* dispatcher = LuaTouchDispatcher::GetTouchDispacher())
+        dispatcher->dispaterStopNpc(npcId);
 }
 
 ShipDir* SeaMapObj::ship() {

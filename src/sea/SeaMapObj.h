@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,12 +33,10 @@ public:
     void setMapWidth(int32_t halfWidth);
     void setMapHeight(int32_t halfHeight);
 
-    // Receives "StopNpc" with the NPC id; without one the event is dropped.
-    void setStopNpcListener(std::function<void(const std::string&)> listener);
-
     bool AddStopMovePos(int x, int y, const std::string& npcId);
     bool RemoveStopMovePos(const std::string& npcId);
     bool CheckPos(int dirx, int diry, bool clear);
+    // Raises "StopNpc" through the map's touch dispatcher; dropped without one.
     void dispaterStopNpc(const std::string& npcId);
     const StopMoveList* stopMoveList() const { return stopsCreated_ ? &stops_ : nullptr; }
 
@@ -81,7 +78,6 @@ private:
     int32_t mapWidth_ = 0;
     int32_t mapHeight_ = 0;
     engine::Ref<ShipDir> ship_;
-    std::function<void(const std::string&)> stopNpcListener_;
     StopMoveList stops_;
     bool stopsCreated_ = false;
     std::vector<SeaCell> obstacle_;

@@ -54,14 +54,6 @@ void bindSeaMap(engine::lua::ClassRegistry& classes) {
             {"dirx", "diry", "clear"})
         .method("dispaterStopNpc", &SeaMapObj::dispaterStopNpc)
         .doc("Raises \"StopNpc\" with the NPC id.", {"npcId"})
-        .method("SetOnStopNpc",
-                [](SeaMapObj& s, std::optional<engine::lua::LuaFunction> handler) {
-                    s.setStopNpcListener(
-                        handler ? engine::lua::callback<const std::string&>(std::move(handler))
-                                : std::function<void(const std::string&)>{});
-                })
-        .doc("Sets the function called with the NPC id on \"StopNpc\" (nil to drop it).",
-             {"handler"})
         .method("SetShipDir", &SeaMapObj::SetShipDir)
         .doc("Turns the ship's image for a step from one cell to another.",
              {"dx", "dy", "tx", "ty"})

@@ -20,8 +20,9 @@ using engine::SceneObject;
 
 class SeaMapObjTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        map.setStopNpcListener([this](const std::string& id) { stopped.push_back(id); });
+    // Whether `npcId` still has a stop position.
+    bool stops(const std::string& npcId) const {
+        return map.stopMoveList() && map.stopMoveList()->find(npcId).has_value();
     }
 
     // A ship with `images` direction images, all shown.
@@ -45,7 +46,6 @@ protected:
 
     engine::Runtime runtime;
     SeaMapObj& map = SceneObject::create("sea").addComponent<SeaMapObj>();
-    std::vector<std::string> stopped;
 };
 
 TEST_F(SeaMapObjTest, AStopPositionStopsTheShipOnceWhenConsumed) {
@@ -55,15 +55,15 @@ TEST_F(SeaMapObjTest, AStopPositionStopsTheShipOnceWhenConsumed) {
     EXPECT_EQ(map.stopMoveList()->find("harbour"), city::SeaCell(3, 4));
     EXPECT_FALSE(map.CheckPos(3, 5, true));
     EXPECT_TRUE(map.CheckPos(3, 4, true));
+    EXPECT_FALSE(stops("harbour"));
     EXPECT_FALSE(map.CheckPos(3, 4, true));
-    EXPECT_EQ(stopped, std::vector<std::string>{"harbour"});
 }
 
 TEST_F(SeaMapObjTest, AStopPositionKeptWithoutClearStopsEveryTime) {
     map.AddStopMovePos(1, 1, "isle");
     EXPECT_TRUE(map.CheckPos(1, 1, false));
     EXPECT_TRUE(map.CheckPos(1, 1, false));
-    EXPECT_EQ(stopped, (std::vector<std::string>{"isle", "isle"}));
+    EXPECT_TRUE(stops("isle"));
 }
 
 TEST_F(SeaMapObjTest, RemovingAStopPositionFailsOnlyBeforeAnyWasAdded) {
@@ -73,7 +73,6 @@ TEST_F(SeaMapObjTest, RemovingAStopPositionFailsOnlyBeforeAnyWasAdded) {
     EXPECT_TRUE(map.RemoveStopMovePos("nobody"));
     EXPECT_TRUE(map.RemoveStopMovePos("a"));
     EXPECT_FALSE(map.CheckPos(0, 0, true));
-    EXPECT_TRUE(stopped.empty());
 }
 
 // On a shared cell the first in storage order wins; a removed entry's slot
@@ -84,10 +83,13 @@ TEST_F(SeaMapObjTest, SharedCellsStopForTheFirstEntryInStorageOrder) {
     map.AddStopMovePos(2, 2, "third");
     map.RemoveStopMovePos("first");
     map.AddStopMovePos(2, 2, "late");
-    for (int i = 0; i < 3; ++i)
+    const std::vector<std::string> order{"late", "second", "third"};
+    for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_TRUE(map.CheckPos(2, 2, true));
+        for (size_t j = 0; j < order.size(); ++j)
+            EXPECT_EQ(stops(order[j]), j > i) << order[j];
+    }
     EXPECT_FALSE(map.CheckPos(2, 2, true));
-    EXPECT_EQ(stopped, (std::vector<std::string>{"late", "second", "third"}));
 }
 
 TEST_F(SeaMapObjTest, TheShipTurnsToTheImageOfEachDirection) {

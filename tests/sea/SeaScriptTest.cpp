@@ -52,20 +52,20 @@ TEST_F(SeaScriptTest, AScriptFindsAPathAroundAWallAndReadsItBack) {
               "2,0 2,1 2,2 2,3 1,4 0,3 0,2 0,1 0,0 / 10");
 }
 
-TEST_F(SeaScriptTest, AScriptReadsNeighboursAndStopsAtAStopPosition) {
+TEST_F(SeaScriptTest, AScriptReadsNeighboursAndConsumesAStopPositionWithoutADispatcher) {
     EXPECT_EQ(text(R"(
         local out = {}
         for _, c in ipairs(sea:GetNeighbors(Vector2(5, 5))) do
           out[#out + 1] = string.format('%d,%d', c.x, c.y)
         end
-        local heard = {}
-        sea:SetOnStopNpc(function(id) heard[#heard + 1] = id end)
+        -- No dispatcher here: the stop is found and its event dropped.
         assert(sea:AddStopMovePos(3, 4, 'harbour'))
         assert(not sea:AddStopMovePos(3, 4, 'harbour'))
         assert(sea:CheckPos(3, 4, true))
         assert(not sea:CheckPos(3, 4, true))
-        return table.concat(out, ' ') .. ' / ' .. table.concat(heard, ','))"),
-              "4,5 5,4 4,4 / harbour");
+        assert(sea:RemoveStopMovePos('harbour'))
+        return table.concat(out, ' '))"),
+              "4,5 5,4 4,4");
 }
 
 TEST_F(SeaScriptTest, BadScriptNumbersAreRefusedWithAClearError) {
