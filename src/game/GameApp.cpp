@@ -16,6 +16,7 @@
 #include "resources/ResourceTypes.h"
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
+#include "sea/SeaTypes.h"
 #include "translation/TranslationTypes.h"
 
 namespace city {
@@ -32,6 +33,7 @@ void GameApp::install() {
     registerMediaTypes();
     registerPlatformTypes();
     registerTranslationTypes();
+    registerSeaTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

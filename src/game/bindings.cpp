@@ -20,6 +20,7 @@
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
+#include "sea/SeaBindings.h"
 #include "translation/TranslationBindings.h"
 
 namespace city {
@@ -157,6 +158,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
+    SeaBindings::bind(state);
     bind(state);
 }
 

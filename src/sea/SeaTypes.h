@@ -1,0 +1,8 @@
+#pragma once
+
+namespace city {
+
+// Registers SeaMapObj and ShipDir with the type registry (idempotent).
+void registerSeaTypes();
+
+}  // namespace city
