@@ -213,8 +213,8 @@ bool Prefs::save() {
         return false;
     }
     json doc = json::object();
-    for (auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { doc[key] = toJson(v); }, value);
+    for (auto& entry : values_) {
+        std::visit([&](const auto& v) { doc[entry.first] = toJson(v); }, entry.second);
     }
     std::error_code ec;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
