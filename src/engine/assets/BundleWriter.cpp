@@ -17,6 +17,13 @@ bool BundleWriter::add(AssetEntry asset, Bytes data, std::string* error) {
     if (asset.type != AssetType::Sprite && asset.entry.empty()) asset.entry = "data/" + asset.name;
     const std::string name = asset.name;
     const std::string entry = asset.entry;
+    // A zip entry name stops at a NUL, so the index would name an entry the
+    // archive does not hold.
+    if (name.find('\0') != std::string::npos || entry.find('\0') != std::string::npos) {
+        if (error)
+            *error = "asset name or entry holds a NUL byte in bundle '" + index_.bundleName() + "'";
+        return false;
+    }
     const bool compress = worthCompressing(asset.type);
     if (!index_.add(std::move(asset))) {
         if (error)

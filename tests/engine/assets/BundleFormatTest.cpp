@@ -71,6 +71,29 @@ TEST(BundleFormat, TakenNameIsRefused) {
     EXPECT_NE(error.find("used twice"), std::string::npos) << error;
 }
 
+// A zip entry name ends at its first NUL: such an asset would be written
+// under a shorter name than the index gives, and the bundle would not open.
+TEST(BundleFormat, NameWithANulIsRefusedAndTheRestStillOpens) {
+    const std::string nul("a\0b", 3);
+    const struct {
+        const char* what;
+        std::string name;
+        std::string entry;
+    } cases[] = {{"name", nul, ""}, {"entry", "c", "data/" + nul}};
+    for (const auto& c : cases) {
+        BundleWriter writer("b");
+        std::string error;
+        AssetEntry bad = asset(c.name, AssetType::TextAsset);
+        bad.entry = c.entry;
+        EXPECT_FALSE(writer.add(bad, textBytes("1"), &error)) << c.what;
+        EXPECT_NE(error.find("NUL"), std::string::npos) << c.what << ": " << error;
+        ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("2"), &error));
+        auto archive = openBytes(writer.finish(&error), &error);
+        ASSERT_TRUE(archive) << c.what << ": " << error;
+        EXPECT_EQ(archive->index().assets().size(), 1u) << c.what;
+    }
+}
+
 TEST(BundleFormat, TruncatedOrEmptyFilesDoNotOpen) {
     const Bytes whole = sampleBundle();
     for (size_t keep :
