@@ -2,12 +2,28 @@
 
 #include "engine/assets/ZipWriter.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 namespace {
 
 // Image and Vorbis data is compressed already; deflating it again only costs load time.
 bool worthCompressing(AssetType type) {
     return type != AssetType::Texture && type != AssetType::AudioClip;
+}
+
+// Zip entry names end at a NUL and refuse other control characters, and the
+// index is JSON, which holds only valid UTF-8: anything else would give a
+// bundle that does not open, or no bundle at all.
+bool printableUtf8(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F) return false;
+    try {
+        nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -17,11 +33,10 @@ bool BundleWriter::add(AssetEntry asset, Bytes data, std::string* error) {
     if (asset.type != AssetType::Sprite && asset.entry.empty()) asset.entry = "data/" + asset.name;
     const std::string name = asset.name;
     const std::string entry = asset.entry;
-    // A zip entry name stops at a NUL, so the index would name an entry the
-    // archive does not hold.
-    if (name.find('\0') != std::string::npos || entry.find('\0') != std::string::npos) {
+    if (!printableUtf8(name) || !printableUtf8(entry)) {
         if (error)
-            *error = "asset name or entry holds a NUL byte in bundle '" + index_.bundleName() + "'";
+            *error = "asset name or entry is not printable UTF-8 in bundle '" +
+                     index_.bundleName() + "'";
         return false;
     }
     const bool compress = worthCompressing(asset.type);

@@ -17,7 +17,8 @@ public:
 
     explicit BundleWriter(std::string bundleName) : index_(toLower(std::move(bundleName))) {}
 
-    // False with `error` set when the name is taken or holds a NUL byte. Data-less assets
+    // False with `error` set when the name is taken, or the name or entry is
+    // not printable UTF-8. Data-less assets
     // (sprites) pass empty `data`; their entry stays empty.
     bool add(AssetEntry asset, Bytes data, std::string* error);
     const BundleIndex& index() const { return index_; }

@@ -71,22 +71,25 @@ TEST(BundleFormat, TakenNameIsRefused) {
     EXPECT_NE(error.find("used twice"), std::string::npos) << error;
 }
 
-// A zip entry name ends at its first NUL: such an asset would be written
-// under a shorter name than the index gives, and the bundle would not open.
-TEST(BundleFormat, NameWithANulIsRefusedAndTheRestStillOpens) {
-    const std::string nul("a\0b", 3);
+// The zip cuts an entry name at a NUL and refuses other control characters;
+// the index holds only UTF-8. Such a name is refused when added, and the rest
+// of the bundle is still written and opens.
+TEST(BundleFormat, NameThatAZipOrTheIndexCannotHoldIsRefused) {
     const struct {
         const char* what;
         std::string name;
         std::string entry;
-    } cases[] = {{"name", nul, ""}, {"entry", "c", "data/" + nul}};
+    } cases[] = {{"NUL in the name", std::string("a\0b", 3), ""},
+                 {"NUL in the entry", "c", std::string("data/a\0b", 8)},
+                 {"control character", "a\x01", ""},
+                 {"invalid UTF-8", "a\xff", ""}};
     for (const auto& c : cases) {
         BundleWriter writer("b");
         std::string error;
         AssetEntry bad = asset(c.name, AssetType::TextAsset);
         bad.entry = c.entry;
         EXPECT_FALSE(writer.add(bad, textBytes("1"), &error)) << c.what;
-        EXPECT_NE(error.find("NUL"), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find("printable UTF-8"), std::string::npos) << c.what << ": " << error;
         ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("2"), &error));
         auto archive = openBytes(writer.finish(&error), &error);
         ASSERT_TRUE(archive) << c.what << ": " << error;
