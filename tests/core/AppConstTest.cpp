@@ -236,7 +236,8 @@ TEST_F(AppConstTest, PackageWithoutDeploymentHasEmptyEndpointsAndSaysSo) {
     engine::log::ScopedCapture log;
     useChannel(1);
     EXPECT_EQ(AppConst::AccountBackServer(), "");
-    EXPECT_EQ(log->count("No deployment endpoints: cannot read " CITY_FIXTURES "/deployment.json"),
+    EXPECT_EQ(log->count("No deployment endpoints: cannot read " CITY_FIXTURES
+                         "/deployment.json: No such file or directory"),
               1u);
 }
 

@@ -4,7 +4,9 @@
 #include <stb_image_write.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace engine {
 
@@ -14,6 +16,19 @@ std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* 
         return std::nullopt;
     }
     int width = 0, height = 0, channels = 0;
+    // No format packs more pixels per byte than PNG can (deflate's 1032 to 1
+    // on one bit a pixel, spread to four bytes), so a header naming a larger
+    // picture than its data could hold is refused before a buffer is sized from it.
+    constexpr uint64_t kMaxOutputPerByte = 1032 * 32;
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels) &&
+        uint64_t(width) * uint64_t(height) * 4 > uint64_t(bytes.size()) * kMaxOutputPerByte) {
+        if (error) {
+            *error = "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                     " cannot come from " + std::to_string(bytes.size()) + " bytes";
+        }
+        return std::nullopt;
+    }
     stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                           &height, &channels, 4);
     if (!data) {

@@ -82,9 +82,10 @@ void setArguments(State& state, const Options& options) {
 int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) {
     std::optional<Options> options = parse(args, err);
     if (!options) return 1;
-    std::optional<std::string> source = readFile(options->file);
+    std::string why;
+    std::optional<std::string> source = readFile(options->file, &why);
     if (!source) {
-        err << "script: cannot read '" << options->file << "'\n";
+        err << "script: cannot read " << why << "\n";
         return 1;
     }
     Runtime runtime;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -66,6 +67,26 @@ TEST(ImageCodec, BadDataGivesNoneWithReason) {
         EXPECT_FALSE(Image::decode(cases[i], &error)) << "case " << i;
         EXPECT_FALSE(error.empty()) << "case " << i;
     }
+}
+
+// A header is read before any pixel exists: a 1x1 PNG whose header claims
+// 16384x16384 must not make the decoder reserve a gigabyte for it.
+TEST(ImageCodec, AHeaderClaimingMoreThanTheDataHoldsIsRefused) {
+    auto png = patternImage(1, 1).encodePng();
+    constexpr size_t kIhdrData = 16;  // signature, chunk length and type
+    for (size_t at : {kIhdrData, kIhdrData + 4}) {
+        png[at] = 0;
+        png[at + 1] = 0;
+        png[at + 2] = 0x40;
+        png[at + 3] = 0;
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    std::string error;
+    EXPECT_FALSE(Image::decode(png, &error));
+    EXPECT_EQ(error,
+              "a picture of 16384x16384 cannot come from " + std::to_string(png.size()) + " bytes");
 }
 
 TEST(ImageCodec, EmptyImageEncodesToNothing) {

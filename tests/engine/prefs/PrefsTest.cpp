@@ -147,9 +147,15 @@ TEST_F(PrefsTest, SaveCreatesAMissingDataDirectory) {
 
 struct CorruptCase {
     const char* name;
-    const char* contents;
+    std::string contents;
     const char* reason;
 };
+
+// Nested arrays a settings store never writes; a recursive walk of them
+// would run out of stack at start-up.
+std::string deeplyNested() {
+    return "{\"lan\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
 
 TEST_F(PrefsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
     const CorruptCase cases[] = {
@@ -158,6 +164,7 @@ TEST_F(PrefsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
         {"binary", "\x01\x02\xff", "not valid JSON"},
         {"array", "[1, 2]", "not a JSON object"},
         {"number", "42", "not a JSON object"},
+        {"deeplyNested", deeplyNested(), "nested deeper than 512 levels at byte 520"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +201,7 @@ TEST_F(PrefsTest, UnsupportedEntriesAreSkippedAndTheRestLoaded) {
     }
     EXPECT_TRUE(
         capture->contains("prefs: ignoring setting \"huge\" of unsupported value 3000000000"));
+    EXPECT_TRUE(capture->contains("prefs: ignoring setting \"list\" of unsupported value (array)"));
     EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt"));
 }
 
