@@ -51,6 +51,10 @@ bool BundleWriter::add(AssetEntry asset, Bytes data, std::string* error) {
 }
 
 BundleWriter::Bytes BundleWriter::finish(std::string* error) const {
+    if (!printableUtf8(index_.bundleName())) {
+        if (error) *error = "bundle name is not printable UTF-8";
+        return {};
+    }
     ZipWriter zip;
     const std::string index = index_.serialize();
     zip.add(BundleIndex::kEntryName, Bytes(index.begin(), index.end()), true);

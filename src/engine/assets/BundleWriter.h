@@ -22,7 +22,8 @@ public:
     // (sprites) pass empty `data`; their entry stays empty.
     bool add(AssetEntry asset, Bytes data, std::string* error);
     const BundleIndex& index() const { return index_; }
-    // The bundle bytes; empty with `error` set on failure.
+    // The bundle bytes; empty with `error` set on failure (a bundle name that
+    // is not printable UTF-8 among them).
     Bytes finish(std::string* error) const;
 
 private:

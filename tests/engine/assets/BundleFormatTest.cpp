@@ -97,6 +97,16 @@ TEST(BundleFormat, NameThatAZipOrTheIndexCannotHoldIsRefused) {
     }
 }
 
+// The bundle's name goes into the index, which is JSON: a name that is not
+// UTF-8 fails the write with an error instead of throwing out of it.
+TEST(BundleFormat, BundleNameThatIsNotUtf8FailsTheWrite) {
+    BundleWriter writer("ui/\x8bmain");
+    std::string error;
+    ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("1"), &error));
+    EXPECT_TRUE(writer.finish(&error).empty());
+    EXPECT_NE(error.find("printable UTF-8"), std::string::npos) << error;
+}
+
 TEST(BundleFormat, TruncatedOrEmptyFilesDoNotOpen) {
     const Bytes whole = sampleBundle();
     for (size_t keep :
