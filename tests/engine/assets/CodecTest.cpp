@@ -69,6 +69,20 @@ TEST(ImageCodec, BadDataGivesNoneWithReason) {
     }
 }
 
+// A chunk's length is read before its bytes: a tiny PNG with a chunk that
+// claims 1.6 GB is refused before the decoder grows its buffer to that.
+TEST(ImageCodec, AChunkClaimingMoreThanTheDataHoldsIsRefused) {
+    auto png = patternImage(2, 2).encodePng();
+    constexpr size_t kAfterHeader = 8 + 25;  // signature, then the IHDR chunk
+    const uint8_t chunk[] = {0x61, 0x00, 0x00, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3, 4};
+    png.insert(png.begin() + kAfterHeader, std::begin(chunk), std::end(chunk));
+    png.resize(kAfterHeader + sizeof chunk);
+    std::string error;
+    EXPECT_FALSE(Image::decode(png, &error));
+    EXPECT_EQ(error, "a PNG chunk of 1627389952 bytes where 4 remain");
+    EXPECT_TRUE(Image::decode(patternImage(2, 2).encodePng(), &error)) << error;
+}
+
 // A header is read before any pixel exists: a 1x1 PNG whose header claims
 // 16384x16384 must not make the decoder reserve a gigabyte for it.
 TEST(ImageCodec, AHeaderClaimingMoreThanTheDataHoldsIsRefused) {
