@@ -16,7 +16,7 @@
 #include "core/AppFacade.h"
 #include "core/NotiConst.h"
 #include "core/ThreadManager.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 
@@ -77,7 +77,7 @@ Outcome downloadTo(const fs::path& file, const std::string& body) {
         engine::Runtime runtime;
         engine::log::ScopedCapture log;
         BundleServer server(body);
-        auto& threads = engine::GameObject::create("GameManager").addComponent<ThreadManager>();
+        auto& threads = engine::SceneObject::create("GameManager").addComponent<ThreadManager>();
         runtime.step();
         threads.AddEvent({NotiConst::UPDATE_DOWNLOAD, {server.url(), file.string()}},
                          [&](const NotiData& data) {

@@ -19,9 +19,9 @@ namespace {
 using engine::AssetType;
 using Bytes = engine::BundleWriter::Bytes;
 
-constexpr AssetType kTypes[] = {AssetType::TextAsset, AssetType::ObjectTemplate,
+constexpr AssetType kTypes[] = {AssetType::TextFile, AssetType::ObjectTemplate,
                                 AssetType::Material,  AssetType::Texture,
-                                AssetType::AudioClip, AssetType::Manifest};
+                                AssetType::SoundClip, AssetType::Manifest};
 
 void decodeAll(const Bytes& bundle) {
     std::string error;

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SwitchableComponent.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
@@ -18,28 +18,28 @@ namespace {
 [[maybe_unused]] const bool quiet = (engine::log::setConsole(false), true);
 
 // One field of each kind a document can set.
-class Probe : public engine::Behaviour {
+class Probe : public engine::SwitchableComponent {
 public:
     float speed = 0.0f;
     int count = 0;
     std::string label;
     glm::vec3 offset{0.0f};
     glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
-    engine::Ref<engine::GameObject> target;
-    std::vector<engine::Ref<engine::GameObject>> group;
+    engine::Ref<engine::SceneObject> target;
+    std::vector<engine::Ref<engine::SceneObject>> group;
     std::vector<int> numbers;
 };
 
 bool registerProbe() {
     engine::TypeRegistry::instance()
-        .add<Probe>("Probe", "Behaviour")
+        .add<Probe>("Probe", "SwitchableComponent")
         .field("speed", &Probe::speed)
         .field("count", &Probe::count)
         .field("label", &Probe::label)
         .field("offset", &Probe::offset)
         .field("turn", &Probe::turn)
-        .field("target", &Probe::target, "GameObject")
-        .field("group", &Probe::group, "GameObject")
+        .field("target", &Probe::target, "SceneObject")
+        .field("group", &Probe::group, "SceneObject")
         .field("numbers", &Probe::numbers);
     return true;
 }

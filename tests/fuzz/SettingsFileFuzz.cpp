@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "FuzzInput.h"
-#include "engine/prefs/Prefs.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Log.h"
 
 namespace {
@@ -44,7 +44,7 @@ std::string readAll(const fs::path& file) {
 
 // Opens the file, marks the store changed and saves it; the file's new bytes.
 std::string openAndSave(const fs::path& file) {
-    engine::Prefs prefs;
+    engine::SettingsStore prefs;
     prefs.open(file);
     prefs.setInt("fuzz-marker", 1);
     fuzz::check(prefs.save(), "a loaded store does not save");
@@ -56,7 +56,7 @@ std::string openAndSave(const fs::path& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path file = folder() / engine::Prefs::kFileName;
+    const fs::path file = folder() / engine::SettingsStore::kFileName;
     std::error_code ec;
     fs::remove(fs::path(file).concat(".corrupt"), ec);
     {

@@ -32,7 +32,7 @@ Bytes sampleBundle() {
     EXPECT_TRUE(writer.add(asset("icon", AssetType::Sprite,
                                  {{"texture", "atlas"}, {"rect", {0, 0, 2, 2}}, {"pivot", {0, 1}}}),
                            {}, &error));
-    EXPECT_TRUE(writer.add(asset("Notes", AssetType::TextAsset), textBytes("hello"), &error));
+    EXPECT_TRUE(writer.add(asset("Notes", AssetType::TextFile), textBytes("hello"), &error));
     return writer.finish(&error);
 }
 
@@ -66,8 +66,8 @@ TEST(BundleFormat, SameInputGivesSameBytes) {
 TEST(BundleFormat, TakenNameIsRefused) {
     BundleWriter writer("b");
     std::string error;
-    ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("1"), &error));
-    EXPECT_FALSE(writer.add(asset("A", AssetType::TextAsset), textBytes("2"), &error));
+    ASSERT_TRUE(writer.add(asset("a", AssetType::TextFile), textBytes("1"), &error));
+    EXPECT_FALSE(writer.add(asset("A", AssetType::TextFile), textBytes("2"), &error));
     EXPECT_NE(error.find("used twice"), std::string::npos) << error;
 }
 
@@ -86,11 +86,11 @@ TEST(BundleFormat, NameThatAZipOrTheIndexCannotHoldIsRefused) {
     for (const auto& c : cases) {
         BundleWriter writer("b");
         std::string error;
-        AssetEntry bad = asset(c.name, AssetType::TextAsset);
+        AssetEntry bad = asset(c.name, AssetType::TextFile);
         bad.entry = c.entry;
         EXPECT_FALSE(writer.add(bad, textBytes("1"), &error)) << c.what;
         EXPECT_NE(error.find("printable UTF-8"), std::string::npos) << c.what << ": " << error;
-        ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("2"), &error));
+        ASSERT_TRUE(writer.add(asset("a", AssetType::TextFile), textBytes("2"), &error));
         auto archive = openBytes(writer.finish(&error), &error);
         ASSERT_TRUE(archive) << c.what << ": " << error;
         EXPECT_EQ(archive->index().assets().size(), 1u) << c.what;
@@ -102,7 +102,7 @@ TEST(BundleFormat, NameThatAZipOrTheIndexCannotHoldIsRefused) {
 TEST(BundleFormat, BundleNameThatIsNotUtf8FailsTheWrite) {
     BundleWriter writer("ui/\x8bmain");
     std::string error;
-    ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("1"), &error));
+    ASSERT_TRUE(writer.add(asset("a", AssetType::TextFile), textBytes("1"), &error));
     EXPECT_TRUE(writer.finish(&error).empty());
     EXPECT_NE(error.find("printable UTF-8"), std::string::npos) << error;
 }
