@@ -8,10 +8,10 @@
 #include "engine/device/Device.h"
 #include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/prefs/Prefs.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/scene/Runtime.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
 #include "game/GameApp.h"
@@ -28,7 +28,7 @@ struct RunServices {
           web(runtime),
           tweens(runtime),
           physics(runtime),
-          prefs(runtime.application().dataDirectory()),
+          prefs(runtime.host().dataDirectory()),
           settings(prefs) {
         // On the stepped clock frames outrun the loading thread; waiting for it
         // at the end of each frame makes a fixed-frame run play the same way
@@ -46,8 +46,8 @@ struct RunServices {
     engine::AssetSystem assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
-    engine::Physics2D physics;
-    engine::Prefs prefs;
+    engine::Physics physics;
+    engine::SettingsStore prefs;
     Settings::Use settings;
     engine::PlayerLoop::SystemId settle = 0;
 };
@@ -71,24 +71,25 @@ std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& op
 
 void extendScripts(const CityOptions& options) {
     registerCityTypes();
-    engine::lua::ScriptCommand::addExtension(
-        [options](engine::Runtime& runtime, engine::lua::State& state, engine::Prefs& prefs) {
-            emulate(runtime, options);
-            if (options.emulateAndroid) {
-                // No start-up runs here, so nothing else reads the shell.
-                AppConst::setChannelCode(engine::device::AndroidShell::instance().staticIntField(
-                    engine::device::AndroidShell::kChannelField));
-            }
-            state.keep(std::make_shared<Settings::Use>(prefs));
-            state.keep(std::make_shared<engine::tween::TweenRunner>(runtime));
-            // Headless render and audio layers and a physics world, so scripts
-            // can build and query whole scenes.
-            state.keep(std::make_shared<engine::RenderSystem>(runtime));
-            state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
-            state.keep(std::make_shared<engine::Physics2D>(runtime));
-            GameBindings::bindSystem(state);
-            LuaLog::OpenLibs(state);
-        });
+    engine::lua::ScriptCommand::addExtension([options](engine::Runtime& runtime,
+                                                       engine::lua::State& state,
+                                                       engine::SettingsStore& prefs) {
+        emulate(runtime, options);
+        if (options.emulateAndroid) {
+            // No start-up runs here, so nothing else reads the shell.
+            AppConst::setChannelCode(engine::device::AndroidShell::instance().staticIntField(
+                engine::device::AndroidShell::kChannelField));
+        }
+        state.keep(std::make_shared<Settings::Use>(prefs));
+        state.keep(std::make_shared<engine::tween::TweenRunner>(runtime));
+        // Headless render and audio layers and a physics world, so scripts
+        // can build and query whole scenes.
+        state.keep(std::make_shared<engine::RenderSystem>(runtime));
+        state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
+        state.keep(std::make_shared<engine::Physics>(runtime));
+        GameBindings::bindSystem(state);
+        LuaLog::OpenLibs(state);
+    });
 }
 
 }  // namespace city::app

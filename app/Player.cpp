@@ -18,10 +18,10 @@ volatile std::sig_atomic_t stopRequested = 0;
 constexpr const char* kFirstScene = "scene.json";
 constexpr const char* kLogFile = "cityclient.log";
 
-engine::SystemLanguage systemLanguage() {
+engine::SystemLanguage language() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value && *value) return engine::Application::languageFromLocale(value);
+        if (value && *value) return engine::Host::languageFromLocale(value);
     }
     return engine::SystemLanguage::English;
 }
@@ -30,13 +30,12 @@ engine::SystemLanguage systemLanguage() {
 void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentation& presentation) {
     using clock = std::chrono::steady_clock;
     auto next = clock::now();
-    for (long i = 0;
-         (!frames || i < *frames) && !stopRequested && !runtime.application().quitRequested();
+    for (long i = 0; (!frames || i < *frames) && !stopRequested && !runtime.host().quitRequested();
          ++i) {
         if (frames && i == *frames - 1) presentation.beforeLastFrame();
         runtime.loop().runFrame();
         const auto period = std::chrono::duration_cast<clock::duration>(
-            std::chrono::duration<double>(1.0 / runtime.application().effectiveFrameRate()));
+            std::chrono::duration<double>(1.0 / runtime.host().effectiveFrameRate()));
         next += period;
         const auto now = clock::now();
         // After a long frame, start pacing afresh instead of racing to catch up.
@@ -46,9 +45,9 @@ void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentat
 }
 
 void runFrames(engine::Runtime& runtime, long frames, Presentation& presentation) {
-    for (long i = 0; i < frames && !stopRequested && !runtime.application().quitRequested(); ++i) {
+    for (long i = 0; i < frames && !stopRequested && !runtime.host().quitRequested(); ++i) {
         if (i == frames - 1) presentation.beforeLastFrame();
-        runtime.step(1.0 / runtime.application().effectiveFrameRate());
+        runtime.step(1.0 / runtime.host().effectiveFrameRate());
     }
 }
 
@@ -59,7 +58,7 @@ void Player::requestStop() {
 }
 
 void Player::checkPackage() const {
-    const auto& dir = settings_.packageDirectory;
+    const auto& dir = settings_.packageFolder;
     if (!std::filesystem::is_directory(dir))
         throw PackageError("package directory '" + dir.string() + "' does not exist");
     if (!std::filesystem::is_regular_file(dir / kFirstScene))
@@ -84,16 +83,16 @@ long Player::run() {
     std::unique_ptr<engine::Clock> clock;
     if (!settings_.frames || settings_.paced) clock = std::make_unique<engine::RealClock>();
     engine::Runtime runtime(std::move(clock));
-    engine::Application& application = runtime.application();
-    application.setPackageDirectory(settings_.packageDirectory);
+    engine::Host& application = runtime.host();
+    application.setPackageFolder(settings_.packageFolder);
     application.setDataDirectory(settings_.dataDirectory);
-    application.setSystemLanguage(systemLanguage());
-    runtime.screen().setSize(settings_.screenWidth, settings_.screenHeight);
+    application.setLanguage(language());
+    runtime.display().setSize(settings_.screenWidth, settings_.screenHeight);
     Presentation presentation(runtime, {settings_.window, settings_.screenshot});
     std::shared_ptr<void> services;
     if (settings_.prepare) services = settings_.prepare(runtime);
 
-    const auto scenePath = settings_.packageDirectory / kFirstScene;
+    const auto scenePath = settings_.packageFolder / kFirstScene;
     try {
         runtime.scene().load(engine::SceneDocument::load(scenePath), "scene");
     } catch (const engine::DocumentError& e) {
@@ -109,7 +108,7 @@ long Player::run() {
     }
     runtime.quit();
     presentation.finish();
-    const long frames = static_cast<long>(runtime.time().frameCount());
+    const long frames = static_cast<long>(runtime.frameTime().frame());
     engine::log::info("Stopped after {} frames", frames);
     return frames;
 }

@@ -13,7 +13,7 @@ class Runtime;
 namespace city::app {
 
 struct PlayerSettings {
-    std::filesystem::path packageDirectory;
+    std::filesystem::path packageFolder;
     std::filesystem::path dataDirectory;
     std::optional<long> frames;  // exactly this many frames on the stepped clock
     bool paced = false;          // run those frames in real time at the frame rate

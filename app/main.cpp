@@ -12,7 +12,7 @@
 #include "Player.h"
 #include "Presentation.h"
 #include "engine/lua/ScriptCommand.h"
-#include "engine/scene/Application.h"
+#include "engine/scene/Host.h"
 #include "engine/scene/Log.h"
 
 using city::app::Arguments;
@@ -62,9 +62,9 @@ const Option kEmulateAndroid{
 
 int runCommand(const Arguments& args) {
     city::app::PlayerSettings settings;
-    settings.packageDirectory = args.value("package").value_or(defaultPackage().string());
+    settings.packageFolder = args.value("package").value_or(defaultPackage().string());
     settings.dataDirectory =
-        args.value("data").value_or(engine::Application::defaultDataDirectory().string());
+        args.value("data").value_or(engine::Host::defaultDataDirectory().string());
     settings.frames = args.integer("frames", 0, 1'000'000'000);
     settings.paced = args.has("paced");
     if (auto screen = args.value("screen"))

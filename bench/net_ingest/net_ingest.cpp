@@ -25,9 +25,9 @@
 #include "core/ManagerName.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/State.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
@@ -238,14 +238,14 @@ struct ScriptWorld {
             city::CoreBindings::bind(s);
             city::NetBindings::bind(s);
         });
-        engine::GameObject::create("GameManager");
+        engine::SceneObject::create("GameManager");
         city::AppFacade::instance().addManager<city::LuaManager>(city::ManagerName::Lua);
         lua = city::AppFacade::instance().getManager<city::LuaManager>(city::ManagerName::Lua);
         auto init = lua->startRoutine(lua->Init());
         while (init.running())
             runtime.step();
         lua->DoString(kCountingScripts);
-        engine::GameObject::create("NetBridge").addComponent<city::clientMinaApp>();
+        engine::SceneObject::create("NetBridge").addComponent<city::clientMinaApp>();
         runtime.step();
     }
     ~ScriptWorld() {

@@ -1,4 +1,4 @@
-// One fixed step of 200 dynamic boxes driven by MovePosition among 50 static
+// One fixed step of 200 dynamic boxes driven by MoveTo among 50 static
 // walls, with contact hooks, next to the same Box2D world stepped directly
 // (velocities set by hand, a contact listener in place of the hooks).
 #include <benchmark/benchmark.h>
@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "engine/physics/BoxCollider2D.h"
-#include "engine/physics/Collision2D.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/physics/Rigidbody2D.h"
-#include "engine/scene/GameObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Contact.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 namespace {
 
@@ -43,44 +43,44 @@ void steer(glm::vec2 position, glm::vec2& heading) {
     if (std::abs(position.y) > kHalfArea && position.y * heading.y > 0) heading.y = -heading.y;
 }
 
-class Driver : public engine::Behaviour {
+class Driver : public engine::SwitchableComponent {
 public:
     glm::vec2 heading{0.0f};
-    engine::Rigidbody2D* body = nullptr;
+    engine::RigidBody* body = nullptr;
     long contacts = 0;
 
     unsigned frameHooks() const override { return kFixedUpdate; }
     void fixedUpdate() override {
         const glm::vec2 p = body->position();
         steer(p, heading);
-        body->movePosition(p + heading * kStep);
+        body->moveTo(p + heading * kStep);
     }
-    void onCollisionEnter2D(const engine::Collision2D& c) override {
+    void onCollisionEnter(const engine::Contact& c) override {
         ++contacts;
         heading = -heading;
     }
-    void onCollisionStay2D(const engine::Collision2D& c) override { ++contacts; }
+    void onCollisionStay(const engine::Contact& c) override { ++contacts; }
 };
 
 struct LayerWorld {
     engine::Runtime runtime;
-    engine::Physics2D physics{runtime};
+    engine::Physics physics{runtime};
     std::vector<Driver*> drivers;
 
     LayerWorld() {
         for (int i = 0; i < kWalls; ++i) {
-            auto& wall = engine::GameObject::create("Wall");
+            auto& wall = engine::SceneObject::create("Wall");
             glm::vec2 p = wallPosition(i);
-            wall.transform().setPosition({p.x, p.y, 0.0f});
-            wall.addComponent<engine::BoxCollider2D>().setSize({1.0f, 3.0f});
+            wall.placement().setPosition({p.x, p.y, 0.0f});
+            wall.addComponent<engine::BoxCollider>().setSize({1.0f, 3.0f});
         }
         for (int i = 0; i < kBoxes; ++i) {
-            auto& box = engine::GameObject::create("Box");
+            auto& box = engine::SceneObject::create("Box");
             glm::vec2 p = boxPosition(i);
-            box.transform().setPosition({p.x, p.y, 0.0f});
-            box.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
+            box.placement().setPosition({p.x, p.y, 0.0f});
+            box.addComponent<engine::BoxCollider>().setSize({0.5f, 0.5f});
             auto& driver = box.addComponent<Driver>();
-            driver.body = &box.addComponent<engine::Rigidbody2D>();
+            driver.body = &box.addComponent<engine::RigidBody>();
             driver.heading = boxHeading(i);
             drivers.push_back(&driver);
         }
@@ -145,7 +145,7 @@ struct RawWorld {
     }
 
     void step() {
-        // The same move as MovePosition: reach the next point during the step,
+        // The same move as MoveTo: reach the next point during the step,
         // then give the old velocity back.
         std::vector<b2Vec2> saved(boxes.size());
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -180,7 +180,7 @@ void BM_LayerFixedStep(benchmark::State& state) {
         world.runtime.step(kStep);
     state.counters["contacts/step"] =
         benchmark::Counter(static_cast<double>(world.contacts()) / state.iterations());
-    state.SetLabel("200 MovePosition boxes, 50 walls, hooks");
+    state.SetLabel("200 MoveTo boxes, 50 walls, hooks");
 }
 
 void BM_RawBox2DStep(benchmark::State& state) {

@@ -13,10 +13,10 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/scene/GameObject.h"
+#include "engine/render/SpriteDrawable.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 #if CITY_WITH_SDL
 #include <SDL.h>
@@ -61,17 +61,17 @@ std::vector<std::pair<int, int>> positions() {
 // Argument: drawing threads (0: the render system's default).
 void BM_EngineFrame(benchmark::State& state) {
     engine::Runtime runtime;
-    runtime.screen().setSize(kWidth, kHeight);
+    runtime.display().setSize(kWidth, kHeight);
     engine::RenderSystem render(runtime);
     if (state.range(0) > 0) render.setRenderThreads(static_cast<int>(state.range(0)));
     state.counters["threads"] = render.workers().threads();
     {
-        auto& object = engine::GameObject::create("Camera");
-        object.transform().setPosition({0, 0, -10});
+        auto& object = engine::SceneObject::create("Camera");
+        object.placement().setPosition({0, 0, -10});
         auto& camera = object.addComponent<engine::Camera>();
         camera.setOrthographic(true);
         // One world unit is 100 pixels, so sprites draw texel for pixel.
-        camera.setOrthographicSize(kHeight / 2.0f / engine::SpriteRenderer::kPixelsPerUnit);
+        camera.setOrthographicSize(kHeight / 2.0f / engine::SpriteDrawable::kPixelsPerUnit);
     }
     engine::Image image;
     image.width = image.height = kSize;
@@ -80,11 +80,11 @@ void BM_EngineFrame(benchmark::State& state) {
     std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
     auto texture = engine::Texture::create(std::move(image));
     auto sprite = engine::Sprite::create(texture, {0, 0, kSize, kSize}, {0, 0});
-    const float ppu = engine::SpriteRenderer::kPixelsPerUnit;
+    const float ppu = engine::SpriteDrawable::kPixelsPerUnit;
     for (auto [x, y] : positions()) {
-        auto& object = engine::GameObject::create("sprite");
-        object.transform().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
-        object.addComponent<engine::SpriteRenderer>().sprite = sprite;
+        auto& object = engine::SceneObject::create("sprite");
+        object.placement().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
+        object.addComponent<engine::SpriteDrawable>().sprite = sprite;
     }
     for (auto _ : state) {
         render.renderFrame();
@@ -98,9 +98,9 @@ BENCHMARK(BM_EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 // A reduced-resolution camera's image (0.7 of the frame) scaled up to the frame.
 void BM_BlitUpscale(benchmark::State& state) {
     engine::Runtime runtime;
-    runtime.screen().setSize(kWidth, kHeight);
+    runtime.display().setSize(kWidth, kHeight);
     engine::RenderSystem render(runtime);
-    auto small = engine::RenderTexture::create(kWidth * 7 / 10, kHeight * 7 / 10, 24);
+    auto small = engine::RenderTarget::create(kWidth * 7 / 10, kHeight * 7 / 10, 24);
     for (auto _ : state) {
         engine::Graphics::blit(*small, nullptr);
         benchmark::DoNotOptimize(render.screen().pixels().data());

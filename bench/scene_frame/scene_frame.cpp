@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace {
 
 constexpr int kComponents = 10'000;
 
-class Spinner : public engine::Behaviour {
+class Spinner : public engine::SwitchableComponent {
 public:
     unsigned frameHooks() const override { return kUpdate; }
     void update() override { angle_ += 0.5f; }
@@ -30,7 +30,7 @@ struct World {
     World() {
         spinners.reserve(kComponents);
         for (int i = 0; i < kComponents; ++i)
-            spinners.push_back(&engine::GameObject::create("spinner").addComponent<Spinner>());
+            spinners.push_back(&engine::SceneObject::create("spinner").addComponent<Spinner>());
     }
     engine::Runtime runtime;
     std::vector<engine::Component*> spinners;

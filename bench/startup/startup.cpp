@@ -17,10 +17,10 @@
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/State.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
+#include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
 #include "game/GameApp.h"
@@ -43,12 +43,12 @@ fs::path freshDataDirectory() {
 int coldStart(const fs::path& data) {
     city::AppFacade::reset();
     engine::Runtime runtime;
-    runtime.application().setPackageDirectory(CITY_DEMO_PACKAGE);
-    runtime.application().setDataDirectory(data);
+    runtime.host().setPackageFolder(CITY_DEMO_PACKAGE);
+    runtime.host().setDataDirectory(data);
     engine::AssetSystem assets(runtime);
     engine::WebSystem web(runtime);
     engine::tween::TweenRunner tweens(runtime);
-    engine::Prefs prefs(data);
+    engine::SettingsStore prefs(data);
     city::Settings::Use settings(prefs);
     runtime.scene().load(engine::SceneDocument::load(fs::path(CITY_DEMO_PACKAGE) / "scene.json"),
                          "scene");

@@ -50,7 +50,7 @@ void WebClientGet(benchmark::State& state) {
         auto request = engine::WebRequest::get(url);
         request->setDownloadHandler(std::make_unique<engine::DownloadHandlerBuffer>());
         client.send(request);
-        while (!request->isDone()) {
+        while (!request->done()) {
             std::this_thread::yield();
             client.pump();
         }

@@ -9,22 +9,22 @@
 #include "core/Settings.h"
 #include "engine/device/Device.h"
 #include "engine/gui/TextSettings.h"
-#include "engine/prefs/Prefs.h"
 #include "engine/scene/Runtime.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace city {
 namespace {
 
 std::atomic<int> reportedCode{0};
 
-engine::Application* application() {
+engine::Host* application() {
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
-    return runtime ? &runtime->application() : nullptr;
+    return runtime ? &runtime->host() : nullptr;
 }
 
 std::string packageDirectory() {
-    engine::Application* app = application();
-    return app ? app->packageDirectory().string() : ".";
+    engine::Host* app = application();
+    return app ? app->packageFolder().string() : ".";
 }
 
 std::vector<std::string> split(const std::string& list) {
@@ -37,8 +37,8 @@ std::vector<std::string> split(const std::string& list) {
 }
 
 std::string storedOrDeviceLanguage() {
-    engine::Prefs* prefs = Settings::store();
-    if (prefs && prefs->hasKey(AppConst::kLanguageSetting))
+    engine::SettingsStore* prefs = Settings::store();
+    if (prefs && prefs->has(AppConst::kLanguageSetting))
         return prefs->getString(AppConst::kLanguageSetting);
     return AppConst::GetDeviceDefaultLanguage();
 }
@@ -135,8 +135,8 @@ std::string AppConst::languageCode(engine::SystemLanguage language) {
 }
 
 std::string AppConst::GetDeviceDefaultLanguage() {
-    engine::Application* app = application();
-    return languageCode(app ? app->systemLanguage() : engine::SystemLanguage::English);
+    engine::Host* app = application();
+    return languageCode(app ? app->language() : engine::SystemLanguage::English);
 }
 
 std::string AppConst::GetUpdateUrl() {
@@ -152,10 +152,10 @@ std::string AppConst::AccountBackServer() {
 }
 
 std::string AppConst::PaymentAddr() {
-    using engine::RuntimePlatform;
-    const RuntimePlatform platform = engine::device::Device::platform();
-    if (platform != RuntimePlatform::Android && platform != RuntimePlatform::IPhone) return {};
-    return ChannelTable::paymentAddress(Channel(), platform == RuntimePlatform::IPhone,
+    using engine::PlatformKind;
+    const PlatformKind platform = engine::device::Device::platform();
+    if (platform != PlatformKind::Android && platform != PlatformKind::IOS) return {};
+    return ChannelTable::paymentAddress(Channel(), platform == PlatformKind::IOS,
                                         Deployment::current());
 }
 

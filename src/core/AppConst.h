@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/scene/Application.h"
+#include "engine/scene/Host.h"
 
 namespace city {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace city {
 
@@ -18,7 +18,7 @@ class TimerManager;
 // Base component of managers and views: the facade and the main managers,
 // each looked up by its registered name on first use and kept from then on.
 // Managers of higher layers come back as Manager; their users cast.
-class Base : public engine::Behaviour {
+class Base : public engine::SwitchableComponent {
 public:
     AppFacade& facade();
     Manager* luaManager() { return cached(lua_, "LuaManager"); }

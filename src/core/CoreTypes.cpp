@@ -15,11 +15,11 @@ namespace city {
 
 void registerCoreTypes() {
     auto& types = engine::TypeRegistry::instance();
-    types.add<Base>("Base", "Behaviour").noFactory();
+    types.add<Base>("Base", "SwitchableComponent").noFactory();
     types.add<Manager>("Manager", "Base").noFactory();
     types.add<View>("View", "Base");
-    types.add<Main>("Main", "Behaviour");
-    types.add<NotDes>("NotDes", "Behaviour");
+    types.add<Main>("Main", "SwitchableComponent");
+    types.add<NotDes>("NotDes", "SwitchableComponent");
     types.add<TimerManager>("TimerManager", "Manager");
     types.add<ThreadManager>("ThreadManager", "Manager");
     types.add<GameManager>("GameManager", "Manager");

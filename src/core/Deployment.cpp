@@ -102,8 +102,7 @@ const Deployment& Deployment::current() {
     static Deployment deployment;
     std::lock_guard lock(mutex);
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
-    std::filesystem::path file =
-        runtime ? runtime->application().packageDirectory() / kFileName : kFileName;
+    std::filesystem::path file = runtime ? runtime->host().packageFolder() / kFileName : kFileName;
     if (loaded && file == loadedFrom) return deployment;
     loaded = true;
     loadedFrom = file;

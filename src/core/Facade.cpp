@@ -13,7 +13,7 @@ namespace {
 
 struct Registry {
     std::map<std::string, engine::Ref<engine::Object>> managers;
-    engine::Ref<engine::GameObject> host;
+    engine::Ref<engine::SceneObject> host;
 };
 
 Registry& registry() {
@@ -57,12 +57,13 @@ void Facade::sendMessageCommand(const std::string& name, std::any body) {
     controller_->executeCommand(Message(name, std::move(body)));
 }
 
-engine::GameObject* Facade::managerHost() {
+engine::SceneObject* Facade::managerHost() {
     Registry& r = registry();
     if (!r.host) {
         engine::Runtime* runtime = engine::Runtime::currentOrNull();
         if (runtime)
-            r.host = engine::Ref<engine::GameObject>(runtime->scene().findByName(kManagerHostName));
+            r.host =
+                engine::Ref<engine::SceneObject>(runtime->scene().findByName(kManagerHostName));
     }
     return r.host.get();
 }
@@ -73,7 +74,7 @@ void Facade::record(const std::string& name, engine::Object& object) {
 
 engine::Object* Facade::addManager(const std::string& name, std::string_view typeName) {
     if (engine::Object* existing = getManager(name)) return existing;
-    engine::GameObject* host = managerHost();
+    engine::SceneObject* host = managerHost();
     if (!host) {
         engine::log::error("No manager host object named '{}': cannot add {}", kManagerHostName,
                            name);

@@ -8,7 +8,7 @@
 #include "core/ICommand.h"
 #include "core/IController.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 
@@ -38,7 +38,7 @@ public:
     template <class T>
     T* addManager(const std::string& name) {
         if (engine::Object* existing = getManager(name)) return dynamic_cast<T*>(existing);
-        engine::GameObject* host = managerHost();
+        engine::SceneObject* host = managerHost();
         if (!host) return nullptr;
         record(name, host->addComponent<T>());
         return nullptr;
@@ -61,7 +61,7 @@ public:
 
     // The scene object "GameManager", looked up once and then kept; null when
     // the scene has none.
-    engine::GameObject* managerHost();
+    engine::SceneObject* managerHost();
 
 protected:
     Facade() = default;

@@ -34,13 +34,13 @@ GameServices* GameManager::services() {
 
 void GameManager::awake() {
     engine::Runtime& runtime = engine::Runtime::current();
-    runtime.scene().dontDestroyOnLoad(gameObject());
+    runtime.scene().dontDestroyOnLoad(sceneObject());
     // One game manager per run: a new one starts from the beginning.
     initialize = false;
     objectPoolManager.reset();
     if (services()) startRoutine(prepare());
-    runtime.application().setSleepTimeout(engine::Application::kNeverSleep);
-    runtime.application().setTargetFrameRate(AppConst::GameFrameRate);
+    runtime.host().setSleepTimeout(engine::Host::kNeverSleep);
+    runtime.host().setFrameRateCap(AppConst::GameFrameRate);
 }
 
 engine::Routine GameManager::prepare() {
@@ -139,7 +139,7 @@ void GameManager::CreateObjPool(const std::string& poolName, const std::string& 
     });
 }
 
-engine::GameObject* GameManager::GetPoolObject(const std::string& poolName) {
+engine::SceneObject* GameManager::GetPoolObject(const std::string& poolName) {
     ObjectPoolManager* manager = pools();
     if (!manager || !manager->GetPool(poolName)) return nullptr;
     return manager->Get(poolName);
@@ -150,7 +150,7 @@ bool GameManager::HasPool(const std::string& poolName) {
     return manager && manager->GetPool(poolName) != nullptr;
 }
 
-void GameManager::ReturnObjectToPool(const std::string& poolName, engine::GameObject* obj) {
+void GameManager::ReturnObjectToPool(const std::string& poolName, engine::SceneObject* obj) {
     ObjectPoolManager* manager = pools();
     if (!obj || !manager || !manager->GetPool(poolName)) return;
     manager->Release(poolName, *obj);

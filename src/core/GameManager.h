@@ -8,7 +8,7 @@
 
 #include "core/GameServices.h"
 #include "core/Manager.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 
@@ -61,9 +61,9 @@ public:
     // func(poolName) and active(poolName) whether or not it arrived.
     void CreateObjPool(const std::string& poolName, const std::string& resPath, int initSize,
                        int maxSize, PoolCallback func = {}, PoolCallback active = {});
-    engine::GameObject* GetPoolObject(const std::string& poolName);
+    engine::SceneObject* GetPoolObject(const std::string& poolName);
     bool HasPool(const std::string& poolName);
-    void ReturnObjectToPool(const std::string& poolName, engine::GameObject* obj);
+    void ReturnObjectToPool(const std::string& poolName, engine::SceneObject* obj);
     void CaptureScreen();
 
 private:

@@ -5,35 +5,35 @@
 namespace city {
 
 GameObjectPool::GameObjectPool(std::string poolName, engine::Object& prefab, int initSize,
-                               int maxSize, engine::Transform* root)
+                               int maxSize, engine::Placement* root)
     : poolName_(std::move(poolName)),
       template_(dynamic_cast<engine::ObjectTemplate*>(&prefab)),
-      original_(dynamic_cast<engine::GameObject*>(&prefab)),
+      original_(dynamic_cast<engine::SceneObject*>(&prefab)),
       poolRoot_(root),
       maxSize_(maxSize),
       poolSize_(initSize) {
     for (int i = 0; i < initSize; ++i) {
-        if (engine::GameObject* copy = createCopy()) makeIdle(*copy);
+        if (engine::SceneObject* copy = createCopy()) makeIdle(*copy);
     }
 }
 
-engine::GameObject* GameObjectPool::createCopy() {
+engine::SceneObject* GameObjectPool::createCopy() {
     if (template_) return template_->instantiate();
     if (original_) return &engine::instantiate(*original_);
     engine::log::error("Pool {} has lost its template", poolName_);
     return nullptr;
 }
 
-void GameObjectPool::makeIdle(engine::GameObject& obj) {
+void GameObjectPool::makeIdle(engine::SceneObject& obj) {
     obj.setActive(false);
     available_.emplace_back(obj);
-    obj.transform().setParent(poolRoot_.get(), false);
+    obj.placement().setParent(poolRoot_.get(), false);
 }
 
-engine::GameObject* GameObjectPool::popIdle() {
+engine::SceneObject* GameObjectPool::popIdle() {
     // Copies destroyed by their users while idle are skipped.
     while (!available_.empty()) {
-        engine::Ref<engine::GameObject> top = available_.back();
+        engine::Ref<engine::SceneObject> top = available_.back();
         available_.pop_back();
         if (top) {
             top->setActive(true);
@@ -43,9 +43,9 @@ engine::GameObject* GameObjectPool::popIdle() {
     return nullptr;
 }
 
-engine::GameObject* GameObjectPool::GetNextAvailableObject() {
+engine::SceneObject* GameObjectPool::GetNextAvailableObject() {
     if (available_.empty() && poolSize_ < maxSize_) {
-        if (engine::GameObject* copy = createCopy()) {
+        if (engine::SceneObject* copy = createCopy()) {
             ++poolSize_;
             makeIdle(*copy);
         }
@@ -53,13 +53,13 @@ engine::GameObject* GameObjectPool::GetNextAvailableObject() {
     return popIdle();
 }
 
-engine::GameObject* GameObjectPool::NextAvailableObject() {
-    engine::GameObject* obj = popIdle();
+engine::SceneObject* GameObjectPool::NextAvailableObject() {
+    engine::SceneObject* obj = popIdle();
     if (!obj) engine::log::warning("No object available & cannot grow pool: " + poolName_);
     return obj;
 }
 
-void GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::GameObject& obj) {
+void GameObjectPool::ReturnObjectToPool(const std::string& pool, engine::SceneObject& obj) {
     if (pool != poolName_) {
         engine::log::error("Trying to add object to incorrect pool {} ", poolName_);
         return;

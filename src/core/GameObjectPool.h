@@ -3,21 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Ref.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 
-// Inactive copies of one template kept for reuse under a root transform. The
+// Inactive copies of one template kept for reuse under a root placement. The
 // pool creates at most maxSize copies and never destroys one; the copy
 // returned last is handed out first.
 class GameObjectPool {
 public:
     // `prefab` is an object template or a live object to copy.
     GameObjectPool(std::string poolName, engine::Object& prefab, int initSize, int maxSize,
-                   engine::Transform* root);
+                   engine::Placement* root);
 
     const std::string& poolName() const { return poolName_; }
     int maxSize() const { return maxSize_; }
@@ -26,24 +26,24 @@ public:
 
     // An idle copy, or a new one while fewer than maxSize exist; null when
     // neither. The copy comes back active.
-    engine::GameObject* GetNextAvailableObject();
+    engine::SceneObject* GetNextAvailableObject();
     // An idle copy, never a new one; null with a warning when none is idle.
-    engine::GameObject* NextAvailableObject();
+    engine::SceneObject* NextAvailableObject();
     // Makes `obj` idle again when `pool` names this pool.
-    void ReturnObjectToPool(const std::string& pool, engine::GameObject& obj);
+    void ReturnObjectToPool(const std::string& pool, engine::SceneObject& obj);
 
 private:
-    engine::GameObject* createCopy();
-    void makeIdle(engine::GameObject& obj);
-    engine::GameObject* popIdle();
+    engine::SceneObject* createCopy();
+    void makeIdle(engine::SceneObject& obj);
+    engine::SceneObject* popIdle();
 
     std::string poolName_;
     engine::Ref<engine::ObjectTemplate> template_;
-    engine::Ref<engine::GameObject> original_;
-    engine::Ref<engine::Transform> poolRoot_;
+    engine::Ref<engine::SceneObject> original_;
+    engine::Ref<engine::Placement> poolRoot_;
     int maxSize_;
     int poolSize_;
-    std::vector<engine::Ref<engine::GameObject>> available_;
+    std::vector<engine::Ref<engine::SceneObject>> available_;
 };
 
 }  // namespace city

@@ -1,12 +1,12 @@
 #include "core/NotDes.h"
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 
 void NotDes::start() {
-    gameObject().scene().dontDestroyOnLoad(gameObject());
+    sceneObject().scene().dontDestroyOnLoad(sceneObject());
 }
 
 }  // namespace city

@@ -4,12 +4,12 @@
 
 namespace city {
 
-engine::Transform& ObjectPoolManager::poolRoot() {
+engine::Placement& ObjectPoolManager::poolRoot() {
     if (!poolRoot_) {
-        engine::GameObject& root = engine::GameObject::create("ObjectPool", &transform());
-        root.transform().setLocalScale(glm::vec3(1.0f));
-        root.transform().setLocalPosition(glm::vec3(0.0f));
-        poolRoot_ = engine::Ref<engine::Transform>(root.transform());
+        engine::SceneObject& root = engine::SceneObject::create("ObjectPool", &placement());
+        root.placement().setLocalScale(glm::vec3(1.0f));
+        root.placement().setLocalPosition(glm::vec3(0.0f));
+        poolRoot_ = engine::Ref<engine::Placement>(root.placement());
     }
     return *poolRoot_;
 }
@@ -27,13 +27,13 @@ std::shared_ptr<GameObjectPool> ObjectPoolManager::GetPool(const std::string& po
     return it == pools_.end() ? nullptr : it->second;
 }
 
-engine::GameObject* ObjectPoolManager::Get(const std::string& poolName) {
+engine::SceneObject* ObjectPoolManager::Get(const std::string& poolName) {
     auto it = pools_.find(poolName);
     if (it == pools_.end()) {
         engine::log::error("Invalid pool name specified: " + poolName);
         return nullptr;
     }
-    engine::GameObject* obj = it->second->NextAvailableObject();
+    engine::SceneObject* obj = it->second->NextAvailableObject();
     if (!obj) {
         engine::log::warning("No object available in pool. Consider setting fixedSize to false.: " +
                              poolName);
@@ -41,7 +41,7 @@ engine::GameObject* ObjectPoolManager::Get(const std::string& poolName) {
     return obj;
 }
 
-void ObjectPoolManager::Release(const std::string& poolName, engine::GameObject& go) {
+void ObjectPoolManager::Release(const std::string& poolName, engine::SceneObject& go) {
     auto it = pools_.find(poolName);
     if (it == pools_.end()) {
         engine::log::warning("No pool available with name: " + poolName);

@@ -17,16 +17,16 @@ public:
                                                int maxSize, engine::Object& prefab);
     std::shared_ptr<GameObjectPool> GetPool(const std::string& poolName) const;
     // An idle object of the pool, activated; never grows the pool.
-    engine::GameObject* Get(const std::string& poolName);
-    void Release(const std::string& poolName, engine::GameObject& go);
+    engine::SceneObject* Get(const std::string& poolName);
+    void Release(const std::string& poolName, engine::SceneObject& go);
 
     unsigned frameHooks() const override { return 0; }
 
 private:
-    engine::Transform& poolRoot();
+    engine::Placement& poolRoot();
 
     std::map<std::string, std::shared_ptr<GameObjectPool>> pools_;
-    engine::Ref<engine::Transform> poolRoot_;
+    engine::Ref<engine::Placement> poolRoot_;
 };
 
 }  // namespace city

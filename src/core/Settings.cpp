@@ -3,15 +3,15 @@
 namespace city {
 namespace {
 
-engine::Prefs* installed = nullptr;
+engine::SettingsStore* installed = nullptr;
 
 }  // namespace
 
-engine::Prefs* Settings::store() {
+engine::SettingsStore* Settings::store() {
     return installed;
 }
 
-Settings::Use::Use(engine::Prefs& prefs) : previous_(installed) {
+Settings::Use::Use(engine::SettingsStore& prefs) : previous_(installed) {
     installed = &prefs;
 }
 

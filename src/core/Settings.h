@@ -1,7 +1,7 @@
 #pragma once
 
 namespace engine {
-class Prefs;
+class SettingsStore;
 }
 
 namespace city {
@@ -12,17 +12,17 @@ namespace city {
 class Settings {
 public:
     // The installed store, or null when none is.
-    static engine::Prefs* store();
+    static engine::SettingsStore* store();
 
     class Use {
     public:
-        explicit Use(engine::Prefs& prefs);
+        explicit Use(engine::SettingsStore& prefs);
         ~Use();
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
 
     private:
-        engine::Prefs* previous_;
+        engine::SettingsStore* previous_;
     };
 };
 

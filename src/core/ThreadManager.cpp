@@ -38,7 +38,7 @@ public:
         if (!request_) return;
         const uint64_t received = request_->downloadedBytes();
         if (received != reported_) report(received);
-        if (request_->isDone()) finish();
+        if (request_->done()) finish();
     }
 
 private:

@@ -9,7 +9,7 @@ namespace city {
 namespace {
 
 double now() {
-    return engine::Runtime::current().time().time();
+    return engine::Runtime::current().frameTime().elapsed();
 }
 
 }  // namespace

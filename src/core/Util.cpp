@@ -20,7 +20,7 @@
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
-#include "engine/tween/TransformTweens.h"
+#include "engine/tween/PlacementTweens.h"
 
 namespace fs = std::filesystem;
 
@@ -88,9 +88,9 @@ std::mt19937& generator() {
 std::mutex collectorMutex;
 Util::Callback scriptCollector;
 
-engine::Application* application() {
+engine::Host* application() {
     engine::Runtime* runtime = engine::Runtime::currentOrNull();
-    return runtime ? &runtime->application() : nullptr;
+    return runtime ? &runtime->host() : nullptr;
 }
 
 std::string hexDigest(const unsigned char* digest, unsigned length) {
@@ -135,10 +135,10 @@ std::string readAll(const std::string& path) {
                                std::make_error_code(code));
 }
 
-engine::GameObject* objectAt(const engine::Transform* from, const std::string& path) {
+engine::SceneObject* objectAt(const engine::Placement* from, const std::string& path) {
     if (!from) return nullptr;
-    engine::Transform* found = from->find(path);
-    return found ? &found->gameObject() : nullptr;
+    engine::Placement* found = from->find(path);
+    return found ? &found->sceneObject() : nullptr;
 }
 
 }  // namespace
@@ -199,23 +199,23 @@ bool Util::GetFieldChecker(const engine::Object* instance, const std::string& na
     return !value.holds<engine::Ref<engine::Object>>() || value.toObject();
 }
 
-engine::GameObject* Util::Child(const engine::GameObject* go, const std::string& subnode) {
-    return go ? objectAt(&go->transform(), subnode) : nullptr;
+engine::SceneObject* Util::Child(const engine::SceneObject* go, const std::string& subnode) {
+    return go ? objectAt(&go->placement(), subnode) : nullptr;
 }
 
-engine::GameObject* Util::Child(const engine::Transform* go, const std::string& subnode) {
+engine::SceneObject* Util::Child(const engine::Placement* go, const std::string& subnode) {
     return objectAt(go, subnode);
 }
 
-engine::GameObject* Util::Peer(const engine::GameObject* go, const std::string& subnode) {
-    return go ? objectAt(go->transform().parent(), subnode) : nullptr;
+engine::SceneObject* Util::Peer(const engine::SceneObject* go, const std::string& subnode) {
+    return go ? objectAt(go->placement().parent(), subnode) : nullptr;
 }
 
-engine::GameObject* Util::Peer(const engine::Transform* go, const std::string& subnode) {
+engine::SceneObject* Util::Peer(const engine::Placement* go, const std::string& subnode) {
     return go ? objectAt(go->parent(), subnode) : nullptr;
 }
 
-void Util::ClearChild(engine::GameObject* go) {
+void Util::ClearChild(engine::SceneObject* go) {
     if (!go) return;
     const auto& children = go->children();
     for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -329,8 +329,8 @@ std::string Util::GetFileContent(const std::string& filePath) {
 }
 
 void Util::PrintLogToFile(const std::string& content, const std::string& fileName) {
-    engine::Application* app = application();
-    const fs::path dir = app ? app->packageDirectory() : fs::path(".");
+    engine::Host* app = application();
+    const fs::path dir = app ? app->packageFolder() : fs::path(".");
     std::ofstream out(dir / fileName, std::ios::app | std::ios::binary);
     if (!out) {
         throw fs::filesystem_error("cannot open log file", dir / fileName,
@@ -340,15 +340,15 @@ void Util::PrintLogToFile(const std::string& content, const std::string& fileNam
 }
 
 std::string Util::DataPath() {
-    engine::Application* app = application();
+    engine::Host* app = application();
     return app ? app->dataDirectory().string() : std::string(".");
 }
 
 std::string Util::GetRelativePath() {
-    engine::Application* app = application();
+    engine::Host* app = application();
     if (!app) return "file:///./";
-    if (app->isMobilePlatform()) return "file:///" + app->dataDirectory().string();
-    return "file:///" + app->streamingAssetsPath().string() + "/";
+    if (app->isMobile()) return "file:///" + app->dataDirectory().string();
+    return "file:///" + app->packageBundleFolder().string() + "/";
 }
 
 bool Util::isExAssetResource(const std::string& key) {
@@ -357,19 +357,18 @@ bool Util::isExAssetResource(const std::string& key) {
 }
 
 bool Util::NetAvailable() {
-    engine::Application* app = application();
-    return !app || app->internetReachability() != engine::NetworkReachability::NotReachable;
+    engine::Host* app = application();
+    return !app || app->network() != engine::NetworkReachability::NotReachable;
 }
 
 bool Util::IsWifi() {
-    engine::Application* app = application();
-    return app &&
-           app->internetReachability() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    engine::Host* app = application();
+    return app && app->network() == engine::NetworkReachability::ReachableViaLocalAreaNetwork;
 }
 
 int Util::PlatformID() {
-    engine::Application* app = application();
-    return app && app->platform() == engine::RuntimePlatform::Android ? 1 : 2;
+    engine::Host* app = application();
+    return app && app->platform() == engine::PlatformKind::Android ? 1 : 2;
 }
 
 void Util::Log(const std::string& str) {
@@ -405,7 +404,7 @@ void Util::linear(engine::tween::Tween& tween, Callback callback) {
     if (callback) tween.onUpdate(std::move(callback));
 }
 
-std::shared_ptr<engine::tween::Vector3Tween> Util::DOMove(engine::Transform& transform,
+std::shared_ptr<engine::tween::Vector3Tween> Util::DOMove(engine::Placement& transform,
                                                           const glm::vec3& end, float duration,
                                                           Callback callback) {
     auto tween = engine::tween::moveTo(transform, end, duration);
@@ -413,7 +412,7 @@ std::shared_ptr<engine::tween::Vector3Tween> Util::DOMove(engine::Transform& tra
     return tween;
 }
 
-std::shared_ptr<engine::tween::ShakeTween> Util::DOShakePosition(engine::Transform& transform,
+std::shared_ptr<engine::tween::ShakeTween> Util::DOShakePosition(engine::Placement& transform,
                                                                  float duration,
                                                                  const glm::vec3& strength,
                                                                  int vibrato, float randomness,
@@ -429,7 +428,7 @@ std::shared_ptr<engine::tween::ShakeTween> Util::DOShakePosition(engine::Transfo
     return tween;
 }
 
-std::shared_ptr<engine::tween::EulerTween> Util::DORotate(engine::Transform& transform,
+std::shared_ptr<engine::tween::EulerTween> Util::DORotate(engine::Placement& transform,
                                                           const glm::vec3& end, float duration) {
     auto tween = engine::tween::rotateTo(transform, end, duration);
     linear(*tween, {});
@@ -437,20 +436,20 @@ std::shared_ptr<engine::tween::EulerTween> Util::DORotate(engine::Transform& tra
 }
 
 std::shared_ptr<engine::tween::BlendTween<glm::vec3>> Util::DOBlendableMoveBy(
-    engine::Transform& transform, const glm::vec3& by, float duration, bool snapping) {
+    engine::Placement& transform, const glm::vec3& by, float duration, bool snapping) {
     auto tween = engine::tween::blendMoveBy(transform, by, duration, snapping);
     linear(*tween, {});
     return tween;
 }
 
 std::shared_ptr<engine::tween::BlendTween<glm::vec3>> Util::DOBlendableRotateBy(
-    engine::Transform& transform, const glm::vec3& by, float duration) {
+    engine::Placement& transform, const glm::vec3& by, float duration) {
     auto tween = engine::tween::blendRotateBy(transform, by, duration);
     linear(*tween, {});
     return tween;
 }
 
-std::shared_ptr<engine::tween::Vector3Tween> Util::DOScale(engine::Transform& transform,
+std::shared_ptr<engine::tween::Vector3Tween> Util::DOScale(engine::Placement& transform,
                                                            const glm::vec3& end, float duration,
                                                            Callback callback) {
     auto tween = engine::tween::scaleTo(transform, end, duration);

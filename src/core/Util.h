@@ -11,8 +11,8 @@
 
 #include "core/ScriptDictionary.h"
 #include "core/ScriptList.h"
-#include "engine/scene/GameObject.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/tween/BlendTween.h"
 #include "engine/tween/CameraTweens.h"
 #include "engine/tween/EulerTween.h"
@@ -66,12 +66,12 @@ public:
     // The object's registered type has the field and its value is not empty.
     static bool GetFieldChecker(const engine::Object* instance, const std::string& name);
 
-    static engine::GameObject* Child(const engine::GameObject* go, const std::string& subnode);
-    static engine::GameObject* Child(const engine::Transform* go, const std::string& subnode);
-    static engine::GameObject* Peer(const engine::GameObject* go, const std::string& subnode);
-    static engine::GameObject* Peer(const engine::Transform* go, const std::string& subnode);
+    static engine::SceneObject* Child(const engine::SceneObject* go, const std::string& subnode);
+    static engine::SceneObject* Child(const engine::Placement* go, const std::string& subnode);
+    static engine::SceneObject* Peer(const engine::SceneObject* go, const std::string& subnode);
+    static engine::SceneObject* Peer(const engine::Placement* go, const std::string& subnode);
     // Destroys every child, last first.
-    static void ClearChild(engine::GameObject* go);
+    static void ClearChild(engine::SceneObject* go);
 
     static std::string md5(const std::string& source);
     // Throws std::runtime_error "md5file() fail, error:<reason>".
@@ -114,22 +114,22 @@ public:
     static void setScriptCollector(Callback collector);
 
     // Tween shortcuts: linear, playing at once; callbacks run on every update.
-    static std::shared_ptr<engine::tween::Vector3Tween> DOMove(engine::Transform& transform,
+    static std::shared_ptr<engine::tween::Vector3Tween> DOMove(engine::Placement& transform,
                                                                const glm::vec3& end, float duration,
                                                                Callback callback = {});
-    static std::shared_ptr<engine::tween::ShakeTween> DOShakePosition(engine::Transform& transform,
+    static std::shared_ptr<engine::tween::ShakeTween> DOShakePosition(engine::Placement& transform,
                                                                       float duration,
                                                                       const glm::vec3& strength,
                                                                       int vibrato, float randomness,
                                                                       bool snapping, bool fadeOut);
-    static std::shared_ptr<engine::tween::EulerTween> DORotate(engine::Transform& transform,
+    static std::shared_ptr<engine::tween::EulerTween> DORotate(engine::Placement& transform,
                                                                const glm::vec3& end,
                                                                float duration);
     static std::shared_ptr<engine::tween::BlendTween<glm::vec3>> DOBlendableMoveBy(
-        engine::Transform& transform, const glm::vec3& by, float duration, bool snapping);
+        engine::Placement& transform, const glm::vec3& by, float duration, bool snapping);
     static std::shared_ptr<engine::tween::BlendTween<glm::vec3>> DOBlendableRotateBy(
-        engine::Transform& transform, const glm::vec3& by, float duration);
-    static std::shared_ptr<engine::tween::Vector3Tween> DOScale(engine::Transform& transform,
+        engine::Placement& transform, const glm::vec3& by, float duration);
+    static std::shared_ptr<engine::tween::Vector3Tween> DOScale(engine::Placement& transform,
                                                                 const glm::vec3& end,
                                                                 float duration,
                                                                 Callback callback = {});

@@ -23,10 +23,10 @@
 namespace city {
 namespace {
 
-using engine::GameObject;
 using engine::Object;
+using engine::Placement;
 using engine::Ref;
-using engine::Transform;
+using engine::SceneObject;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
@@ -138,22 +138,22 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
 
 void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("Child",
-                        [](GameObject* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Child(go, path));
+                        [](SceneObject* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Child(go, path));
                         })
         .staticFunction("Child",
-                        [](Transform* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Child(go, path));
+                        [](Placement* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Child(go, path));
                         })
         .staticFunction("Peer",
-                        [](GameObject* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Peer(go, path));
+                        [](SceneObject* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Peer(go, path));
                         })
         .staticFunction("Peer",
-                        [](Transform* go, const std::string& path) {
-                            return Ref<GameObject>(Util::Peer(go, path));
+                        [](Placement* go, const std::string& path) {
+                            return Ref<SceneObject>(Util::Peer(go, path));
                         })
-        .staticFunction("ClearChild", [](GameObject* go) { Util::ClearChild(go); });
+        .staticFunction("ClearChild", [](SceneObject* go) { Util::ClearChild(go); });
 }
 
 void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
@@ -188,33 +188,33 @@ void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
 void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
     using engine::tween::Tween;
     util.staticFunction("DOMove",
-                        [](Transform& t, glm::vec3 end, float duration,
+                        [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOMove(t, end, duration, callback(std::move(f)));
                         })
         .staticFunction(
             "DOShakePosition",
-            [](Transform& t, float duration, glm::vec3 strength, int vibrato, float randomness,
+            [](Placement& t, float duration, glm::vec3 strength, int vibrato, float randomness,
                bool snapping, bool fadeOut) -> std::shared_ptr<Tween> {
                 return Util::DOShakePosition(t, duration, strength, vibrato, randomness, snapping,
                                              fadeOut);
             })
         .staticFunction("DORotate",
-                        [](Transform& t, glm::vec3 end, float duration) -> std::shared_ptr<Tween> {
+                        [](Placement& t, glm::vec3 end, float duration) -> std::shared_ptr<Tween> {
                             return Util::DORotate(t, end, duration);
                         })
         .staticFunction("DOBlendableMoveBy",
-                        [](Transform& t, glm::vec3 by, float duration,
+                        [](Placement& t, glm::vec3 by, float duration,
                            std::optional<bool> snapping) -> std::shared_ptr<Tween> {
                             return Util::DOBlendableMoveBy(t, by, duration,
                                                            snapping.value_or(false));
                         })
         .staticFunction("DOBlendableRotateBy",
-                        [](Transform& t, glm::vec3 by, float duration) -> std::shared_ptr<Tween> {
+                        [](Placement& t, glm::vec3 by, float duration) -> std::shared_ptr<Tween> {
                             return Util::DOBlendableRotateBy(t, by, duration);
                         })
         .staticFunction("DOScale",
-                        [](Transform& t, glm::vec3 end, float duration,
+                        [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOScale(t, end, duration, callback(std::move(f)));
                         })
@@ -310,7 +310,7 @@ void bindUtil(ClassRegistry& classes) {
 
 void bindBases(ClassRegistry& classes) {
     classes.define<Base>("Base")
-        .base<engine::Behaviour>()
+        .base<engine::SwitchableComponent>()
         .property("LuaManager", [](Base& b) { return Ref<Manager>(b.luaManager()); })
         .property("ResManager", [](Base& b) { return Ref<Manager>(b.resManager()); })
         .property("NetManager", [](Base& b) { return Ref<Manager>(b.netManager()); })
@@ -330,17 +330,17 @@ void bindPools(ClassRegistry& classes) {
         .property("maxSize", &GameObjectPool::maxSize)
         .property("poolSize", &GameObjectPool::poolSize)
         .method("GetNextAvailableObject",
-                [](GameObjectPool& p) { return Ref<GameObject>(p.GetNextAvailableObject()); })
+                [](GameObjectPool& p) { return Ref<SceneObject>(p.GetNextAvailableObject()); })
         .method("NextAvailableObject",
-                [](GameObjectPool& p) { return Ref<GameObject>(p.NextAvailableObject()); })
+                [](GameObjectPool& p) { return Ref<SceneObject>(p.NextAvailableObject()); })
         .method("ReturnObjectToPool", [](GameObjectPool& p, const std::string& pool,
-                                         GameObject& obj) { p.ReturnObjectToPool(pool, obj); });
+                                         SceneObject& obj) { p.ReturnObjectToPool(pool, obj); });
     classes.define<ObjectPoolManager>("ObjectPoolManager")
         .base<Manager>()
         .method("CreatePool", &ObjectPoolManager::CreatePool)
         .method("GetPool", &ObjectPoolManager::GetPool)
         .method("Get", [](ObjectPoolManager& m,
-                          const std::string& name) { return Ref<GameObject>(m.Get(name)); })
+                          const std::string& name) { return Ref<SceneObject>(m.Get(name)); })
         .method("Release", &ObjectPoolManager::Release);
 }
 

@@ -1,8 +1,8 @@
 #include "net/clientMinaApp.h"
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneObject.h"
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "script/ScriptCall.h"
@@ -26,7 +26,7 @@ struct engine::lua::Stack<city::KeptString> {
 namespace city {
 
 void clientMinaApp::awake() {
-    gameObject().scene().dontDestroyOnLoad(gameObject());
+    sceneObject().scene().dontDestroyOnLoad(sceneObject());
     engine::log::info("clientapp::start()");
     Mina::Event::registerIn("onResourceInitFinish", *this, "onResourceInitFinish");
     Mina::Event::registerOut("onConnectStatus", *this, "onConnectStatus");
@@ -95,7 +95,7 @@ Mina::EventTarget::Method clientMinaApp::findEventMethod(std::string_view name) 
 }
 
 std::string clientMinaApp::eventTargetText() const {
-    return gameObject().name() + " (clientMinaApp)";
+    return sceneObject().name() + " (clientMinaApp)";
 }
 
 }  // namespace city

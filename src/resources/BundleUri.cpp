@@ -23,12 +23,11 @@ std::string cutBefore(const std::string& text, std::size_t at) {
 }
 
 fs::path dataDirectory() {
-    return engine::Runtime::current().application().dataDirectory();
+    return engine::Runtime::current().host().dataDirectory();
 }
 
 std::string packagePath(const std::string& bundleName) {
-    return engine::Runtime::current().application().streamingAssetsPath().string() + "/" +
-           bundleName;
+    return engine::Runtime::current().host().packageBundleFolder().string() + "/" + bundleName;
 }
 
 // Bundle names come from a downloaded manifest and from scripts: one that is

@@ -49,14 +49,14 @@ void answer(LoadAssetRequest& request, Ref<engine::AssetBundle> bundle,
 engine::BundleCache& ResourceManager::bundleCache() {
     if (!cache_) {
         cache_ = std::make_shared<engine::BundleCache>(
-            engine::Runtime::current().application().dataDirectory() / "BundleCache");
+            engine::Runtime::current().host().dataDirectory() / "BundleCache");
     }
     return *cache_;
 }
 
 void ResourceManager::storeManifest(Ref<engine::BundleManifest> manifest) {
     m_AssetBundleManifest = manifest;
-    m_AllManifest = manifest ? manifest->getAllAssetBundles() : std::vector<std::string>{};
+    m_AllManifest = manifest ? manifest->getBundles() : std::vector<std::string>{};
 }
 
 void ResourceManager::Initialize(const std::string& manifestName, std::function<void()> initOK) {
@@ -82,8 +82,8 @@ void ResourceManager::Initialize(const std::string& manifestName, engine::lua::L
 Ref<engine::Object> ResourceManager::Load(const std::string& resPath) {
     if (auto found = builtIn_.find(resPath); found != builtIn_.end() && found->second)
         return found->second;
-    const std::filesystem::path file = engine::Runtime::current().application().packageDirectory() /
-                                       "Resources" / (resPath + ".json");
+    const std::filesystem::path file =
+        engine::Runtime::current().host().packageFolder() / "Resources" / (resPath + ".json");
     std::error_code error;
     // An absolute path would replace the folder instead of naming a file in it.
     const bool outside =
@@ -263,7 +263,7 @@ engine::Routine ResourceManager::OnLoadAssetBundle(std::string abName, AssetType
             engine::log::error("No bundle manifest to find the dependencies of {}", abName);
             co_return;
         }
-        std::vector<std::string> dependencies = m_AssetBundleManifest->getAllDependencies(abName);
+        std::vector<std::string> dependencies = m_AssetBundleManifest->getDependencies(abName);
         if (!dependencies.empty()) {
             m_Dependencies[abName] = dependencies;
             for (const std::string& dependency : dependencies)
@@ -321,13 +321,13 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, verCode));
     } else {
         const std::string hash =
-            m_AssetBundleManifest ? m_AssetBundleManifest->getAssetBundleHash(abName) : "";
+            m_AssetBundleManifest ? m_AssetBundleManifest->getHash(abName) : "";
         bundleCache();
         request->setDownloadHandler(
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, hash));
     }
     engine::WebSystem::send(request);
-    while (!request->isDone())
+    while (!request->done())
         co_await engine::seconds(kDownloadPoll);
     if (request->isNetworkError() || request->isHttpError()) {
         engine::log::info("{}", request->error());
@@ -409,7 +409,7 @@ void ResourceManager::LoadMaterial(const std::string& uri, const engine::Materia
                 Ref<engine::Material> material =
                     engine::Material::create(source ? source->shader() : std::string());
                 if (source) material->copyPropertiesFromMaterial(*source);
-                material->setMainTexture(texture);
+                material->setTexture(texture);
                 // A bundle that failed to arrive may arrive on a later call.
                 if (bundle) m_matDic[uri] = material;
                 if (func) func(material);

@@ -5,7 +5,7 @@
 
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/gui/StringSource.h"
 #include "engine/scene/Log.h"
 #include "resources/BundleUri.h"
@@ -16,9 +16,9 @@ namespace {
 
 using engine::Ref;
 
-Ref<engine::TextAsset> firstText(const LoadedObjects* objects) {
+Ref<engine::TextFile> firstText(const LoadedObjects* objects) {
     if (!objects || objects->empty()) return {};
-    return objects->front().as<engine::TextAsset>();
+    return objects->front().as<engine::TextFile>();
 }
 
 using Release = std::function<void()>;
@@ -26,12 +26,12 @@ using Release = std::function<void()>;
 // Loads one text asset of the address and hands it (or none) to `use`
 // together with the release of its bundle.
 void loadText(ResourceManager& resources, const std::string& uri,
-              std::function<void(Ref<engine::TextAsset>, const Release&)> use) {
+              std::function<void(Ref<engine::TextFile>, const Release&)> use) {
     std::string bundle, asset;
     BundleUri::ParseBundleAssetURI(uri, bundle, asset);
     Ref<ResourceManager> manager(resources);
     resources.LoadAsset(
-        engine::AssetType::TextAsset, bundle, {asset}, "",
+        engine::AssetType::TextFile, bundle, {asset}, "",
         [manager, bundle, use = std::move(use)](Ref<engine::AssetBundle>,
                                                 const LoadedObjects* objects, const std::string&) {
             use(firstText(objects), [&] {
@@ -57,7 +57,7 @@ ResourceManager& TextTables::resources() {
 
 void TextTables::GetLanguage(const std::string& uri, std::function<void()> func) {
     loadText(resources(), uri,
-             [uri, func = std::move(func)](Ref<engine::TextAsset> text, const Release& release) {
+             [uri, func = std::move(func)](Ref<engine::TextFile> text, const Release& release) {
                  if (text) {
                      if (engine::gui::StringSource::install(text->text())) {
                          loadFinish = true;
@@ -80,7 +80,7 @@ void TextTables::GetLanguage(const std::string& uri, engine::lua::LuaFunction fu
 
 void TextTables::GetjsonFile(const std::string& uri, std::function<void(const std::string&)> func) {
     loadText(resources(), uri,
-             [func = std::move(func)](Ref<engine::TextAsset> text, const Release& release) {
+             [func = std::move(func)](Ref<engine::TextFile> text, const Release& release) {
                  if (func) func(text ? text->text() : std::string("{}"));
                  release();
              });

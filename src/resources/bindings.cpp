@@ -9,7 +9,7 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
@@ -38,15 +38,15 @@ void bindAssets(ClassRegistry& classes) {
     if (classes.find(typeid(engine::AssetBundle))) return;
     classes.define<engine::AssetBundle>("AssetBundle")
         .base<engine::Object>()
-        .method("GetAllAssetNames", &engine::AssetBundle::getAllAssetNames)
+        .method("GetAssetNames", &engine::AssetBundle::getAssetNames)
         .method("Contains", &engine::AssetBundle::contains)
         .method("Unload", &engine::AssetBundle::unload);
-    classes.define<engine::BundleManifest>("AssetBundleManifest")
+    classes.define<engine::BundleManifest>("BundleManifest")
         .base<engine::Object>()
-        .method("GetAllAssetBundles", &engine::BundleManifest::getAllAssetBundles)
-        .method("GetAllDependencies", &engine::BundleManifest::getAllDependencies)
+        .method("GetBundles", &engine::BundleManifest::getBundles)
+        .method("GetDependencies", &engine::BundleManifest::getDependencies)
         .method("GetDirectDependencies", &engine::BundleManifest::getDirectDependencies)
-        .method("GetAssetBundleHash", &engine::BundleManifest::getAssetBundleHash);
+        .method("GetHash", &engine::BundleManifest::getHash);
     classes.define<engine::Texture>("Texture")
         .base<engine::Object>()
         .property("width", &engine::Texture::width)
@@ -55,11 +55,13 @@ void bindAssets(ClassRegistry& classes) {
         .base<engine::Object>()
         .constructor([](const std::string& shader) { return engine::Material::create(shader); })
         .property("shader", &engine::Material::shader)
-        .property("mainTexture", &engine::Material::mainTexture, &engine::Material::setMainTexture);
-    classes.define<engine::TextAsset>("TextAsset")
+        .property("texture", &engine::Material::texture,
+                  static_cast<void (engine::Material::*)(engine::Ref<engine::Texture>)>(
+                      &engine::Material::setTexture));
+    classes.define<engine::TextFile>("TextFile")
         .base<engine::Object>()
-        .property("text", &engine::TextAsset::text)
-        .property("bytes", &engine::TextAsset::bytes);
+        .property("text", &engine::TextFile::text)
+        .property("bytes", &engine::TextFile::bytes);
 }
 
 void bindResourceManager(ClassRegistry& classes) {

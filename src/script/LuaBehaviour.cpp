@@ -4,8 +4,8 @@
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "core/Util.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/SceneObject.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
 #include "script/ScriptCall.h"
@@ -20,27 +20,27 @@ std::string LuaBehaviour::bundleName(const std::string& objectName) {
 }
 
 void LuaBehaviour::awake() {
-    ScriptCall::CallMethod(gameObject().name(), "Awake", &gameObject());
+    ScriptCall::CallMethod(sceneObject().name(), "Awake", &sceneObject());
 }
 
 void LuaBehaviour::start() {
-    ScriptCall::CallMethod(gameObject().name(), "Start");
+    ScriptCall::CallMethod(sceneObject().name(), "Start");
 }
 
-void LuaBehaviour::OnClick(engine::GameObject* go) {
+void LuaBehaviour::OnClick(engine::SceneObject* go) {
     if (go) {
-        ScriptCall::CallMethod(gameObject().name(), "OnClick", go);
+        ScriptCall::CallMethod(sceneObject().name(), "OnClick", go);
     } else {
-        ScriptCall::CallMethod(gameObject().name(), "OnClick");
+        ScriptCall::CallMethod(sceneObject().name(), "OnClick");
     }
 }
 
-void LuaBehaviour::AddClick(engine::GameObject* go, engine::lua::LuaFunction func) {
+void LuaBehaviour::AddClick(engine::SceneObject* go, engine::lua::LuaFunction func) {
     if (!go || !func.valid()) return;
     buttons_[go->name()] = std::move(func);
 }
 
-void LuaBehaviour::RemoveClick(engine::GameObject* go) {
+void LuaBehaviour::RemoveClick(engine::SceneObject* go) {
     if (!go) return;
     auto found = buttons_.find(go->name());
     if (found == buttons_.end()) return;
@@ -54,7 +54,7 @@ void LuaBehaviour::ClearClick() {
     buttons_.clear();
 }
 
-bool LuaBehaviour::Click(engine::GameObject& go) {
+bool LuaBehaviour::Click(engine::SceneObject& go) {
     auto found = buttons_.find(go.name());
     if (found == buttons_.end() || !found->second.valid()) return false;
     found->second.call(&go);
@@ -63,7 +63,7 @@ bool LuaBehaviour::Click(engine::GameObject& go) {
 
 void LuaBehaviour::onDestroy() {
     ClearClick();
-    const std::string name = gameObject().name();
+    const std::string name = sceneObject().name();
     if (auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource))
         resources->UnloadAssetBundle(bundleName(name), false);
     Util::ClearMemory();

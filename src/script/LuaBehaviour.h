@@ -17,13 +17,13 @@ public:
     void onDestroy() override;
 
     // Ignored when either is null. A click on the object then calls func(go).
-    void AddClick(engine::GameObject* go, engine::lua::LuaFunction func);
-    void RemoveClick(engine::GameObject* go);
+    void AddClick(engine::SceneObject* go, engine::lua::LuaFunction func);
+    void RemoveClick(engine::SceneObject* go);
     void ClearClick();
     // A click on the button object of that name; false when none is recorded.
-    bool Click(engine::GameObject& go);
+    bool Click(engine::SceneObject& go);
     // The module's OnClick, with the clicked object when there is one.
-    void OnClick(engine::GameObject* go = nullptr);
+    void OnClick(engine::SceneObject* go = nullptr);
 
     const std::map<std::string, engine::lua::LuaFunction>& buttons() const { return buttons_; }
     // The panel's bundle: the name lower-cased without "panel".

@@ -8,7 +8,7 @@
 #include "core/ManagerName.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/TypeRegistry.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
@@ -54,17 +54,17 @@ Manager* LuaHelper::GetTimerManager() {
     return manager(ManagerName::Timer);
 }
 
-engine::Component* LuaHelper::GetComponent(engine::GameObject* obj, const std::string& classname) {
+engine::Component* LuaHelper::GetComponent(engine::SceneObject* obj, const std::string& classname) {
     return obj ? obj->getComponent(std::string_view(classname)) : nullptr;
 }
 
-engine::Component* LuaHelper::GetComponentInChildren(engine::GameObject* obj,
+engine::Component* LuaHelper::GetComponentInChildren(engine::SceneObject* obj,
                                                      const std::string& classname) {
     if (!obj || !GetType(classname)) return nullptr;
-    return obj->getComponentInChildren(std::string_view(classname));
+    return obj->findComponent(std::string_view(classname));
 }
 
-engine::Component* LuaHelper::AddComponent(engine::GameObject* obj, const std::string& classname) {
+engine::Component* LuaHelper::AddComponent(engine::SceneObject* obj, const std::string& classname) {
     if (!obj) return nullptr;
     if (!GetType(classname)) throw std::invalid_argument("no component class named " + classname);
     return obj->addComponent(std::string_view(classname));
@@ -90,8 +90,9 @@ void LuaHelper::OnJsonCallFunc(const std::string& text, const engine::lua::LuaFu
     if (func.valid()) func.call(text);
 }
 
-void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
-                                std::function<void(engine::GameObject*, const std::string&)> func) {
+void LuaHelper::LoadSpriteModel(
+    const std::string& uri, float x, float y,
+    std::function<void(engine::SceneObject*, const std::string&)> func) {
     auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
     if (!resources) throw std::runtime_error("no ResourceManager to load " + uri);
     std::string bundle, asset;
@@ -108,9 +109,9 @@ void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
                 if (func) func(nullptr, uri);
                 return;
             }
-            engine::GameObject* instance = prefab->instantiate();
-            instance->transform().setPosition(glm::vec3(x, y, 0.0f));
-            engine::Ref<engine::GameObject> alive(instance);
+            engine::SceneObject* instance = prefab->instantiate();
+            instance->placement().setPosition(glm::vec3(x, y, 0.0f));
+            engine::Ref<engine::SceneObject> alive(instance);
             if (owner) owner->UnloadAssetBundle(bundle, false);
             if (func) func(alive.get(), uri);
         });
@@ -119,16 +120,16 @@ void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
 void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
                                 engine::lua::LuaFunction func) {
     auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
-    LoadSpriteModel(uri, x, y, [script](engine::GameObject* instance, const std::string& address) {
+    LoadSpriteModel(uri, x, y, [script](engine::SceneObject* instance, const std::string& address) {
         if (script->valid()) script->call(instance, address);
         script->release();
     });
 }
 
 void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
-                                std::function<void(engine::GameObject*)> func) {
+                                std::function<void(engine::SceneObject*)> func) {
     LoadSpriteModel(uri, x, y,
-                    [func = std::move(func)](engine::GameObject* instance, const std::string&) {
+                    [func = std::move(func)](engine::SceneObject* instance, const std::string&) {
                         if (func) func(instance);
                     });
 }

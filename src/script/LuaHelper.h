@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/lua/LuaFunction.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 struct TypeInfo;
@@ -36,10 +36,10 @@ public:
     static Manager* GetObjectPoolManager();
     static Manager* GetTimerManager();
 
-    static engine::Component* GetComponent(engine::GameObject* obj, const std::string& classname);
-    static engine::Component* GetComponentInChildren(engine::GameObject* obj,
+    static engine::Component* GetComponent(engine::SceneObject* obj, const std::string& classname);
+    static engine::Component* GetComponentInChildren(engine::SceneObject* obj,
                                                      const std::string& classname);
-    static engine::Component* AddComponent(engine::GameObject* obj, const std::string& classname);
+    static engine::Component* AddComponent(engine::SceneObject* obj, const std::string& classname);
 
     static Bytes Utf8ToByte(const std::string& text) { return Bytes(text.begin(), text.end()); }
     static std::string ByteToUtf8(const Bytes& bytes) {
@@ -55,11 +55,11 @@ public:
 
     // func(instance placed at (x, y, 0), uri), or func(null, uri).
     static void LoadSpriteModel(const std::string& uri, float x, float y,
-                                std::function<void(engine::GameObject*, const std::string&)> func);
+                                std::function<void(engine::SceneObject*, const std::string&)> func);
     static void LoadSpriteModel(const std::string& uri, float x, float y,
                                 engine::lua::LuaFunction func);
     static void LoadSpriteModel(const std::string& uri, float x, float y,
-                                std::function<void(engine::GameObject*)> func);
+                                std::function<void(engine::SceneObject*)> func);
 
 private:
     static Manager* manager(const char* name);

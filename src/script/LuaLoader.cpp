@@ -4,7 +4,7 @@
 
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/ReadFile.h"
 #include "resources/BundleUri.h"
@@ -83,7 +83,7 @@ std::optional<std::string> LuaLoader::readFromBundle(const std::string& key,
                                                      const std::string& asset) {
     auto found = bundles_.find(key);
     if (found == bundles_.end() || !found->second) return std::nullopt;
-    auto text = found->second->loadAsset<engine::TextAsset>(asset, engine::AssetType::TextAsset);
+    auto text = found->second->loadAsset<engine::TextFile>(asset, engine::AssetType::TextFile);
     if (!text) return std::nullopt;
     return text->text();
 }

@@ -35,7 +35,7 @@ std::vector<std::string> LuaManager::startUpBundles() {
 }
 
 void LuaManager::awake() {
-    splash_ = engine::Ref<engine::GameObject>(engine::GameObject::findWithTag("Splash"));
+    splash_ = engine::Ref<engine::SceneObject>(engine::SceneObject::findByTag("Splash"));
 }
 
 void LuaManager::onDestroy() {
@@ -72,8 +72,7 @@ engine::Routine LuaManager::bindClasses() {
 
 engine::Routine LuaManager::InitPatcher() {
     co_await Init();
-    loader_->addSearchPath(
-        (engine::Runtime::current().application().dataDirectory() / "lua").string());
+    loader_->addSearchPath((engine::Runtime::current().host().dataDirectory() / "lua").string());
     if (loader_->beZip) {
         for (const std::string& name : startUpBundles())
             loader_->AddBundle(name, false);
@@ -87,13 +86,13 @@ engine::Routine LuaManager::InitPatcher() {
         main.call(AppConst::GetDefaultLanguage());
     }
 
-    if (engine::GameObject* splash = splash_.get()) {
+    if (engine::SceneObject* splash = splash_.get()) {
         splash->setActive(false);
         engine::destroy(*splash);
         co_await engine::nextFrame();
     }
     loop_ = engine::Ref<engine::lua::FrameDriver>(
-        gameObject().addComponent<engine::lua::FrameDriver>());
+        sceneObject().addComponent<engine::lua::FrameDriver>());
     loop_->start(*lua_);
 }
 
@@ -163,7 +162,7 @@ void LuaManager::UnloadAllAssetBundles() {
 }
 
 void LuaManager::Close() {
-    if (engine::lua::FrameDriver* driver = loop_.get()) engine::destroyImmediate(*driver);
+    if (engine::lua::FrameDriver* driver = loop_.get()) engine::destroyNow(*driver);
     loop_.reset();
     if (lua_) {
         Util::setScriptCollector({});

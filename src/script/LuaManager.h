@@ -9,8 +9,8 @@
 #include "core/Manager.h"
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/State.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
+#include "engine/scene/SceneObject.h"
 #include "script/LuaLoader.h"
 
 namespace city {
@@ -61,7 +61,7 @@ public:
     engine::lua::State* lua() const { return lua_.get(); }
     LuaLoader* loader() const { return loader_.get(); }
     engine::lua::FrameDriver* loop() const { return loop_.get(); }
-    engine::GameObject* splash() const { return splash_.get(); }
+    engine::SceneObject* splash() const { return splash_.get(); }
 
     // The start-up bundles in their order: update, info, then the layer's own.
     static std::vector<std::string> startUpBundles();
@@ -76,7 +76,7 @@ private:
     std::unique_ptr<engine::lua::State> lua_;
     std::shared_ptr<LuaLoader> loader_;
     engine::Ref<engine::lua::FrameDriver> loop_;
-    engine::Ref<engine::GameObject> splash_;
+    engine::Ref<engine::SceneObject> splash_;
 };
 
 }  // namespace city

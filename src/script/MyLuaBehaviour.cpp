@@ -3,10 +3,10 @@
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/lua/Callable.h"
-#include "engine/physics/Collision2D.h"
-#include "engine/scene/GameObject.h"
+#include "engine/physics/Contact.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 #include "script/LuaManager.h"
 
 namespace city {
@@ -62,8 +62,8 @@ bool MyLuaBehaviour::loadScript(const std::string& scriptName) {
 
 void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {
     self_ = std::move(table);
-    setObjectField(self_, "transform", &transform());
-    setObjectField(self_, "gameObject", &gameObject());
+    setObjectField(self_, "transform", &placement());
+    setObjectField(self_, "gameObject", &sceneObject());
     setObjectField(self_, "behaviour", this);
 }
 
@@ -90,12 +90,12 @@ void MyLuaBehaviour::onDisable() {
     CallLuaMethod("OnDisable");
 }
 
-void MyLuaBehaviour::onCollisionEnter2D(const engine::Collision2D& collision) {
-    if (gameObject().activeSelf()) CallLuaMethod("OnCollisionEnter", &collision);
+void MyLuaBehaviour::onCollisionEnter(const engine::Contact& collision) {
+    if (sceneObject().isActive()) CallLuaMethod("OnCollisionEnter", &collision);
 }
 
-void MyLuaBehaviour::onCollisionStay2D(const engine::Collision2D& collision) {
-    if (gameObject().activeSelf()) CallLuaMethod("OnCollisionStay", &collision);
+void MyLuaBehaviour::onCollisionStay(const engine::Contact& collision) {
+    if (sceneObject().isActive()) CallLuaMethod("OnCollisionStay", &collision);
 }
 
 void MyLuaBehaviour::onDestroy() {

@@ -38,8 +38,8 @@ public:
     void onEnable() override;
     void onDisable() override;
     void onDestroy() override;
-    void onCollisionEnter2D(const engine::Collision2D& collision) override;
-    void onCollisionStay2D(const engine::Collision2D& collision) override;
+    void onCollisionEnter(const engine::Contact& collision) override;
+    void onCollisionStay(const engine::Contact& collision) override;
     unsigned frameHooks() const override { return 0; }
 
 private:

@@ -8,30 +8,30 @@
 #include "core/ManagerName.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
 #include "script/LuaBehaviour.h"
 
 namespace city {
 
-engine::Transform* PanelManager::parent() {
+engine::Placement* PanelManager::parent() {
     if (!parent_) {
-        if (engine::GameObject* camera = engine::GameObject::findWithTag(kParentTag))
-            parent_ = engine::Ref<engine::Transform>(camera->transform());
+        if (engine::SceneObject* camera = engine::SceneObject::findByTag(kParentTag))
+            parent_ = engine::Ref<engine::Placement>(camera->placement());
     }
     return parent_.get();
 }
 
-engine::GameObject* PanelManager::existing(const std::string& assetName) {
-    engine::Transform* root = parent();
+engine::SceneObject* PanelManager::existing(const std::string& assetName) {
+    engine::Placement* root = parent();
     if (!root) return nullptr;
-    engine::Transform* child = root->find(assetName);
-    return child ? &child->gameObject() : nullptr;
+    engine::Placement* child = root->find(assetName);
+    return child ? &child->sceneObject() : nullptr;
 }
 
 void PanelManager::CreatePanel(const std::string& name,
-                               std::function<void(engine::GameObject*)> func) {
+                               std::function<void(engine::SceneObject*)> func) {
     const std::string assetName = name + "Panel";
     const std::string bundle = BundleUri::toLower(name) + AppConst::ExtName;
     if (existing(assetName)) return;
@@ -53,12 +53,12 @@ void PanelManager::CreatePanel(const std::string& name,
                 if (resources) resources->UnloadAssetBundle(bundle, false);
                 return;
             }
-            engine::Transform* root = self->parent();
-            engine::GameObject* panel = prefab->instantiate(root);
+            engine::Placement* root = self->parent();
+            engine::SceneObject* panel = prefab->instantiate(root);
             panel->setName(assetName);
             panel->setLayer(0);
-            panel->transform().setLocalScale(glm::vec3(1.0f));
-            panel->transform().setLocalPosition(glm::vec3(0.0f));
+            panel->placement().setLocalScale(glm::vec3(1.0f));
+            panel->placement().setLocalPosition(glm::vec3(0.0f));
             panel->addComponent<LuaBehaviour>();
             if (func) func(panel);
             engine::log::warning("CreatePanel::>> {} {}", name, prefab->name());
@@ -67,14 +67,14 @@ void PanelManager::CreatePanel(const std::string& name,
 
 void PanelManager::CreatePanel(const std::string& name, engine::lua::LuaFunction func) {
     auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
-    CreatePanel(name, [script](engine::GameObject* panel) {
+    CreatePanel(name, [script](engine::SceneObject* panel) {
         if (script->valid()) script->call(panel);
         script->release();
     });
 }
 
 void PanelManager::ClosePanel(const std::string& name) {
-    if (engine::GameObject* panel = existing(name + "Panel")) engine::destroy(*panel);
+    if (engine::SceneObject* panel = existing(name + "Panel")) engine::destroy(*panel);
 }
 
 }  // namespace city

@@ -5,7 +5,7 @@
 
 #include "core/Manager.h"
 #include "engine/lua/LuaFunction.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city {
 
@@ -17,18 +17,18 @@ public:
 
     // Loads name + "Panel" from the bundle of the lower-cased name and places
     // it under the parent with a LuaBehaviour; nothing when it exists already.
-    void CreatePanel(const std::string& name, std::function<void(engine::GameObject*)> func);
+    void CreatePanel(const std::string& name, std::function<void(engine::SceneObject*)> func);
     void CreatePanel(const std::string& name, engine::lua::LuaFunction func);
     void ClosePanel(const std::string& name);
 
     // Null when no object has the tag.
-    engine::Transform* parent();
+    engine::Placement* parent();
     unsigned frameHooks() const override { return 0; }
 
 private:
-    engine::GameObject* existing(const std::string& assetName);
+    engine::SceneObject* existing(const std::string& assetName);
 
-    engine::Ref<engine::Transform> parent_;
+    engine::Ref<engine::Placement> parent_;
 };
 
 }  // namespace city

@@ -8,7 +8,7 @@
 #include "core/Util.h"
 #include "core/View.h"
 #include "engine/lua/Lua.h"
-#include "engine/physics/Collision2D.h"
+#include "engine/physics/Contact.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
@@ -134,13 +134,13 @@ void bindPanels(ClassRegistry& classes) {
 // The contact record script-backed components pass on, unless the physics
 // layer binds it itself.
 void bindContact(ClassRegistry& classes) {
-    if (classes.find(typeid(engine::Collision2D))) return;
-    classes.define<engine::Collision2D>("Collision2D")
-        .property("gameObject",
-                  [](const engine::Collision2D& c) {
-                      return engine::Ref<engine::GameObject>(c.gameObject());
+    if (classes.find(typeid(engine::Contact))) return;
+    classes.define<engine::Contact>("Contact")
+        .property("sceneObject",
+                  [](const engine::Contact& c) {
+                      return engine::Ref<engine::SceneObject>(c.sceneObject());
                   })
-        .property("contactCount", &engine::Collision2D::contactCount);
+        .property("pointCount", &engine::Contact::pointCount);
 }
 
 void bindCallMethod(ClassRegistry& classes) {

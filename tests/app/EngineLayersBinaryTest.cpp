@@ -23,18 +23,18 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
     const fs::path file = fs::temp_directory_path() /
                           ("cityclient-layers-" + std::to_string(std::random_device()()) + ".lua");
     std::ofstream(file) << R"(
-        local block = GameObject('Block')
+        local block = SceneObject('Block')
         block.tag = 'MainCamera'
         local camera = block:AddComponent('Camera')
         camera.orthographicSize = 2.5
-        local sprite = block:AddComponent('SpriteRenderer')
-        sprite.sortingOrder = 7
-        local box = block:AddComponent('BoxCollider2D')
+        local sprite = block:AddComponent('SpriteDrawable')
+        sprite.drawOrder = 7
+        local box = block:AddComponent('BoxCollider')
         box.size = Vector2(4, 2)
-        local hit = Physics2D.OverlapPoint(Vector2(1.5, 0.5))
-        print('camera', Camera.main.orthographicSize, 'order', sprite.sortingOrder,
+        local hit = Physics.ColliderAt(Vector2(1.5, 0.5))
+        print('camera', Camera.main.orthographicSize, 'order', sprite.drawOrder,
               'box', box.size.x, box.size.y, 'hit', hit == box)
-        UpdateBeat:Add(function() print('frame', Time.frameCount, camera.pixelHeight > 0) end))";
+        UpdateBeat:Add(function() print('frame', FrameTime.frame, camera.heightPixels > 0) end))";
     const auto [status, output] = runCityclient("script --frames 2 '" + file.string() + "'");
     fs::remove(file);
     EXPECT_EQ(status, 0) << output;

@@ -74,7 +74,7 @@ TEST_F(ScriptBinary, RunsACleanChunkThenTheFramesWithItsArguments) {
     std::string file = write("clean.lua", R"(
         local beats = 0
         UpdateBeat:Add(function() beats = beats + 1 end)
-        LateUpdateBeat:Add(function() print('frame ' .. Time.frameCount .. ' beats ' .. beats) end)
+        LateUpdateBeat:Add(function() print('frame ' .. FrameTime.frame .. ' beats ' .. beats) end)
         print('arg ' .. #arg .. ': ' .. table.concat(arg, '|'))
         print('arg[0] ' .. arg[0]))");
     Outcome outcome = runScript({"--frames", "3", file, "one", "two words", "3"}, dir);
@@ -107,8 +107,8 @@ TEST_F(ScriptBinary, AFailureExitsWithOneAndTheMessageAndTracebackOnStandardErro
          "after the error"},
         {"beat.lua",
          "LateUpdateBeat:Add(function()\n"
-         "  print('frame ' .. Time.frameCount)\n"
-         "  if Time.frameCount == 2 then error('beat failed in frame 2') end\n"
+         "  print('frame ' .. FrameTime.frame)\n"
+         "  if FrameTime.frame == 2 then error('beat failed in frame 2') end\n"
          "end)",
          {"--frames", "3"},
          {"beat.lua:3: beat failed in frame 2\nstack traceback:"},

@@ -9,12 +9,12 @@
 #include "core/Deployment.h"
 #include "core/Settings.h"
 #include "engine/gui/TextSettings.h"
-#include "engine/prefs/Prefs.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace city::test {
 namespace {
 
-using engine::RuntimePlatform;
+using engine::PlatformKind;
 using engine::SystemLanguage;
 using engine::gui::TextSettings;
 
@@ -23,7 +23,7 @@ const char* kDemoPackage = CITY_FIXTURES "/../../content/demo";
 class AppConstTest : public CoreFixture {
 protected:
     AppConstTest() {
-        runtime().application().setPackageDirectory(kDemoPackage);
+        runtime().host().setPackageFolder(kDemoPackage);
         TextSettings::setCanTurkis(false);
         TextSettings::setCanRussian(false);
     }
@@ -38,9 +38,9 @@ protected:
         AppConst::setChannelCode(channel == 0 ? 0 : channel % 2 ? kind : 1000 + kind);
         ASSERT_EQ(AppConst::Channel(), channel);
     }
-    void onPlatform(RuntimePlatform platform) { runtime().application().setPlatform(platform); }
+    void onPlatform(PlatformKind platform) { runtime().host().setPlatform(platform); }
 
-    engine::Prefs prefs_;
+    engine::SettingsStore prefs_;
     Settings::Use settings_{prefs_};
 };
 
@@ -82,9 +82,9 @@ TEST_F(AppConstTest, LanguageChoiceFollowsTheChannelsOffer) {
     };
     for (const Case& c : cases) {
         useChannel(c.channel);
-        prefs_.deleteAll();
+        prefs_.clear();
         if (c.stored) prefs_.setString(AppConst::kLanguageSetting, *c.stored);
-        runtime().application().setSystemLanguage(c.device);
+        runtime().host().setLanguage(c.device);
         EXPECT_EQ(AppConst::GetDefaultLanguage(), c.expected)
             << "channel " << c.channel << " stored " << c.stored.value_or("(none)");
     }
@@ -129,7 +129,7 @@ TEST_F(AppConstTest, DeviceLanguagesMapToCodes) {
         {SystemLanguage::Unknown, "en"},
     };
     for (const auto& [language, code] : cases) {
-        runtime().application().setSystemLanguage(language);
+        runtime().host().setLanguage(language);
         EXPECT_EQ(AppConst::GetDeviceDefaultLanguage(), code);
     }
 }
@@ -194,16 +194,16 @@ TEST_F(AppConstTest, KindsThatShareSettingsAnswerAlike) {
 TEST_F(AppConstTest, PaymentAddressDependsOnTheRunningPlatform) {
     struct Case {
         int channel;
-        RuntimePlatform platform;
+        PlatformKind platform;
         std::string expected;
     };
     const Case cases[] = {
-        {6, RuntimePlatform::IPhone, "http://127.0.0.1:8611/pay/appstore/demo3_appstore.ashx"},
-        {6, RuntimePlatform::Android, "http://127.0.0.1:8611/pay/google/demo3_googleplay.ashx"},
-        {6, RuntimePlatform::Desktop, ""},
-        {9, RuntimePlatform::Android, "http://127.0.0.1:8612/pay/google/demo5_googleplay.ashx"},
-        {1, RuntimePlatform::Android, ""},
-        {0, RuntimePlatform::IPhone, ""},
+        {6, PlatformKind::IOS, "http://127.0.0.1:8611/pay/appstore/demo3_appstore.ashx"},
+        {6, PlatformKind::Android, "http://127.0.0.1:8611/pay/google/demo3_googleplay.ashx"},
+        {6, PlatformKind::Desktop, ""},
+        {9, PlatformKind::Android, "http://127.0.0.1:8612/pay/google/demo5_googleplay.ashx"},
+        {1, PlatformKind::Android, ""},
+        {0, PlatformKind::IOS, ""},
     };
     for (const Case& c : cases) {
         useChannel(c.channel);
@@ -232,7 +232,7 @@ TEST(DeploymentTest, MalformedFilesAreRefusedWithTheReason) {
 }
 
 TEST_F(AppConstTest, PackageWithoutDeploymentHasEmptyEndpointsAndSaysSo) {
-    runtime().application().setPackageDirectory(CITY_FIXTURES);
+    runtime().host().setPackageFolder(CITY_FIXTURES);
     engine::log::ScopedCapture log;
     useChannel(1);
     EXPECT_EQ(AppConst::AccountBackServer(), "");

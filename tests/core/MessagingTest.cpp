@@ -8,7 +8,7 @@
 #include "core/Controller.h"
 #include "core/Message.h"
 #include "core/View.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -133,11 +133,11 @@ struct Listener : View {
 
 TEST_F(ControllerTest, DestroyedViewComponentStopsListening) {
     Listener::count = 0;
-    engine::GameObject& object = engine::GameObject::create("listener");
+    engine::SceneObject& object = engine::SceneObject::create("listener");
     auto& listener = object.addComponent<Listener>();
     listener.registerMessage(&listener, {"Ping"});
     facade().sendMessageCommand("Ping");
-    engine::destroyImmediate(object);
+    engine::destroyNow(object);
     facade().sendMessageCommand("Ping");
     EXPECT_EQ(Listener::count, 1);
 }

@@ -4,9 +4,9 @@
 
 #include "CoreFixture.h"
 #include "core/ObjectPoolManager.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/SceneDocument.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -15,9 +15,9 @@ class PoolTest : public CoreFixture {
 protected:
     PoolTest()
         : template_(engine::SceneDocument::parse(R"({"objects": [{"name": "Coin"}]})"), "Coin"),
-          pools_(engine::GameObject::create("GameManager").addComponent<ObjectPoolManager>()) {}
+          pools_(engine::SceneObject::create("GameManager").addComponent<ObjectPoolManager>()) {}
 
-    engine::Transform* poolRoot() const { return pools_.transform().find("ObjectPool"); }
+    engine::Placement* poolRoot() const { return pools_.placement().find("ObjectPool"); }
 
     engine::ObjectTemplate template_;
     ObjectPoolManager& pools_;
@@ -26,11 +26,11 @@ protected:
 TEST_F(PoolTest, GrowingPathCreatesUpToMaxSize) {
     auto pool = pools_.CreatePool("coins", 2, 3, template_);
     EXPECT_EQ(pool->poolSize(), 2);
-    std::set<engine::GameObject*> handedOut;
+    std::set<engine::SceneObject*> handedOut;
     for (int i = 0; i < 3; ++i) {
-        engine::GameObject* coin = pool->GetNextAvailableObject();
+        engine::SceneObject* coin = pool->GetNextAvailableObject();
         ASSERT_NE(coin, nullptr) << i;
-        EXPECT_TRUE(coin->activeSelf());
+        EXPECT_TRUE(coin->isActive());
         handedOut.insert(coin);
     }
     EXPECT_EQ(handedOut.size(), 3u);
@@ -56,26 +56,26 @@ TEST_F(PoolTest, ManagerGetHandsOutOnlyIdleObjects) {
 TEST_F(PoolTest, IdleObjectsWaitInactiveUnderThePoolRootKeepingLocalPlacement) {
     auto pool = pools_.CreatePool("coins", 1, 1, template_);
     ASSERT_NE(poolRoot(), nullptr);
-    EXPECT_EQ(&poolRoot()->parent()->gameObject(), &pools_.gameObject());
-    pools_.transform().setPosition({100, 0, 0});
+    EXPECT_EQ(&poolRoot()->parent()->sceneObject(), &pools_.sceneObject());
+    pools_.placement().setPosition({100, 0, 0});
 
-    engine::GameObject* coin = pools_.Get("coins");
+    engine::SceneObject* coin = pools_.Get("coins");
     ASSERT_NE(coin, nullptr);
-    engine::GameObject& elsewhere = engine::GameObject::create("elsewhere");
-    coin->transform().setParent(&elsewhere.transform());
-    coin->transform().setLocalPosition({1, 2, 3});
+    engine::SceneObject& elsewhere = engine::SceneObject::create("elsewhere");
+    coin->placement().setParent(&elsewhere.placement());
+    coin->placement().setLocalPosition({1, 2, 3});
 
     pools_.Release("coins", *coin);
-    EXPECT_FALSE(coin->activeSelf());
-    EXPECT_EQ(coin->transform().parent(), poolRoot());
-    EXPECT_EQ(coin->transform().localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_FALSE(coin->isActive());
+    EXPECT_EQ(coin->placement().parent(), poolRoot());
+    EXPECT_EQ(coin->placement().localPosition(), glm::vec3(1, 2, 3));
     EXPECT_EQ(pools_.Get("coins"), coin);
 }
 
 TEST_F(PoolTest, LastReturnedIsHandedOutFirst) {
     auto pool = pools_.CreatePool("coins", 3, 3, template_);
-    engine::GameObject* a = pool->GetNextAvailableObject();
-    engine::GameObject* b = pool->GetNextAvailableObject();
+    engine::SceneObject* a = pool->GetNextAvailableObject();
+    engine::SceneObject* b = pool->GetNextAvailableObject();
     pool->ReturnObjectToPool("coins", *a);
     pool->ReturnObjectToPool("coins", *b);
     EXPECT_EQ(pool->GetNextAvailableObject(), b);
@@ -84,14 +84,14 @@ TEST_F(PoolTest, LastReturnedIsHandedOutFirst) {
 
 TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
     auto coins = pools_.CreatePool("coins", 1, 1, template_);
-    engine::GameObject* coin = coins->GetNextAvailableObject();
-    engine::GameObject& holder = engine::GameObject::create("holder");
-    coin->transform().setParent(&holder.transform());
+    engine::SceneObject* coin = coins->GetNextAvailableObject();
+    engine::SceneObject& holder = engine::SceneObject::create("holder");
+    coin->placement().setParent(&holder.placement());
     engine::log::ScopedCapture log;
     coins->ReturnObjectToPool("gems", *coin);
     EXPECT_TRUE(log->contains("Trying to add object to incorrect pool coins "));
-    EXPECT_TRUE(coin->activeSelf());
-    EXPECT_EQ(coin->transform().parent(), &holder.transform());
+    EXPECT_TRUE(coin->isActive());
+    EXPECT_EQ(coin->placement().parent(), &holder.placement());
     EXPECT_EQ(coins->availableCount(), 0);
 
     pools_.Release("gems", *coin);
@@ -99,16 +99,16 @@ TEST_F(PoolTest, ReturningUnderAnotherPoolsNameIsRefused) {
 }
 
 TEST_F(PoolTest, PoolsCopyLiveObjectsAndReplaceByName) {
-    engine::GameObject& original = engine::GameObject::create("Gem");
-    engine::GameObject::create("Shine", &original.transform());
+    engine::SceneObject& original = engine::SceneObject::create("Gem");
+    engine::SceneObject::create("Shine", &original.placement());
     auto first = pools_.CreatePool("gems", 1, 2, original);
     auto second = pools_.CreatePool("gems", 2, 2, original);
     EXPECT_EQ(pools_.GetPool("gems"), second);
     EXPECT_NE(first, second);
-    engine::GameObject* gem = pools_.Get("gems");
+    engine::SceneObject* gem = pools_.Get("gems");
     ASSERT_NE(gem, nullptr);
     EXPECT_NE(gem, &original);
-    EXPECT_NE(gem->transform().find("Shine"), nullptr);
+    EXPECT_NE(gem->placement().find("Shine"), nullptr);
     EXPECT_EQ(pools_.GetPool("none"), nullptr);
 }
 

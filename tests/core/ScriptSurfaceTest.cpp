@@ -18,7 +18,7 @@
 #include "engine/lua/NativeModules.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderBindings.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -118,9 +118,9 @@ TEST_F(ScriptSurfaceTest, ListsAndDictionariesChangeInPlace) {
 }
 
 TEST_F(ScriptSurfaceTest, ScriptsUsePoolsThroughTheManager) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& pools = host.addComponent<ObjectPoolManager>();
-    engine::GameObject& prefab = engine::GameObject::create("Coin");
+    engine::SceneObject& prefab = engine::SceneObject::create("Coin");
     auto use = state_
                    .doString(R"(
         return function(pools, prefab)
@@ -141,7 +141,7 @@ TEST_F(ScriptSurfaceTest, ScriptsUsePoolsThroughTheManager) {
 }
 
 TEST_F(ScriptSurfaceTest, ScriptTimerTargetsTick) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& timers = host.addComponent<TimerManager>();
     step();
     auto add = state_
@@ -164,7 +164,7 @@ TEST_F(ScriptSurfaceTest, ScriptTimerTargetsTick) {
 }
 
 TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
-    engine::GameObject& host = engine::GameObject::create("GameManager");
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
     auto& threads = host.addComponent<ThreadManager>();
     step();
     auto add = state_
@@ -193,7 +193,7 @@ TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
 }
 
 TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
-    engine::GameObject& mover = engine::GameObject::create("mover");
+    engine::SceneObject& mover = engine::SceneObject::create("mover");
     auto run = state_
                    .doString(R"(
         return function(t)
@@ -204,16 +204,16 @@ TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {
         end)")
                    .at(0)
                    .asFunction();
-    auto results = run.call(&mover.transform());
+    auto results = run.call(&mover.placement());
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[1].asInteger(), 2);
     EXPECT_FALSE(results[2].asBool());
-    EXPECT_EQ(mover.transform().position(), glm::vec3(4, 0, 0));
+    EXPECT_EQ(mover.placement().position(), glm::vec3(4, 0, 0));
     EXPECT_EQ(text("moved"), "1");
 }
 
 TEST_F(ScriptSurfaceTest, CameraSizeTweenTakesABoundCamera) {
-    engine::GameObject& eye = engine::GameObject::create("eye");
+    engine::SceneObject& eye = engine::SceneObject::create("eye");
     auto& camera = eye.addComponent<engine::Camera>();
     camera.setOrthographicSize(5.0f);
     auto zoom = state_

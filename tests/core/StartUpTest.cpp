@@ -15,9 +15,9 @@
 #include "core/TimerManager.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneDocument.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 #include "platform/SDKManager.h"
 
@@ -29,8 +29,8 @@ protected:
     StartUpTest() {
         registerAllTypes();
         AppConst::setChannelCode(0);
-        host_ = &engine::GameObject::create("GameManager");
-        engine::GameObject::create("Start").addComponent<Main>();
+        host_ = &engine::SceneObject::create("GameManager");
+        engine::SceneObject::create("Start").addComponent<Main>();
     }
     ~StartUpTest() override { AppConst::setChannelCode(0); }
 
@@ -42,13 +42,13 @@ protected:
     }
 
     AppFacade& facade() { return AppFacade::instance(); }
-    engine::GameObject* host_;
+    engine::SceneObject* host_;
 };
 
 TEST_F(StartUpTest, FirstFrameCreatesTheElevenManagersInOrderOnTheHost) {
     step();
     const std::vector<std::string> expected = {
-        "Transform",     "SDKManager",   "LuaManager",        "PanelManager",
+        "Placement",     "SDKManager",   "LuaManager",        "PanelManager",
         "SoundManager",  "TimerManager", "NetworkManager",    "ResourceManager",
         "ThreadManager", "GameManager",  "ObjectPoolManager", "GoogleTranslationManager"};
     EXPECT_EQ(hostComponentTypes(), expected);
@@ -70,7 +70,7 @@ TEST_F(StartUpTest, FirstFrameCreatesTheElevenManagersInOrderOnTheHost) {
         auto* manager = dynamic_cast<engine::Component*>(facade().getManager(name));
         ASSERT_NE(manager, nullptr) << name;
         EXPECT_EQ(manager->typeInfo()->name, type) << name;
-        EXPECT_EQ(&manager->gameObject(), host_);
+        EXPECT_EQ(&manager->sceneObject(), host_);
     }
     EXPECT_EQ(facade().managerNames().size(), 11u);
     for (const char* reserved : {ManagerName::Map, ManagerName::Config, ManagerName::SynPlayer})
@@ -124,18 +124,18 @@ TEST_F(StartUpTest, BaseAccessorsReachTheCoreManagers) {
 }
 
 TEST_F(StartUpTest, GameManagerKeepsTheHostAwakeAndAcrossSceneLoads) {
-    runtime().application().setTargetFrameRate(30);
+    runtime().host().setFrameRateCap(30);
     step();
-    EXPECT_EQ(runtime().application().sleepTimeout(), engine::Application::kNeverSleep);
-    EXPECT_EQ(runtime().application().targetFrameRate(), -1);
-    engine::Ref<engine::GameObject> host(host_);
+    EXPECT_EQ(runtime().host().sleepTimeout(), engine::Host::kNeverSleep);
+    EXPECT_EQ(runtime().host().frameRateCap(), -1);
+    engine::Ref<engine::SceneObject> host(host_);
     runtime().scene().load(engine::SceneDocument::parse(R"({"objects": []})"));
     EXPECT_TRUE(host);
     EXPECT_EQ(runtime().scene().findByName("Start"), nullptr);
 }
 
 TEST_F(StartUpTest, WithoutAHostNoManagerIsCreated) {
-    engine::destroyImmediate(*host_);
+    engine::destroyNow(*host_);
     engine::log::ScopedCapture log;
     step();
     EXPECT_TRUE(facade().managerNames().empty());

@@ -17,7 +17,7 @@
 #include "core/NotiConst.h"
 #include "core/ThreadManager.h"
 #include "core/View.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -78,7 +78,7 @@ struct NotificationView : View {
 
 class ThreadManagerTest : public CoreFixture {
 protected:
-    ThreadManagerTest() : host_(engine::GameObject::create("GameManager")) {
+    ThreadManagerTest() : host_(engine::SceneObject::create("GameManager")) {
         threads_ = &host_.addComponent<ThreadManager>();
         view_ = &host_.addComponent<NotificationView>();
         view_->heard = &log_;
@@ -118,7 +118,7 @@ protected:
         return names;
     }
 
-    engine::GameObject& host_;
+    engine::SceneObject& host_;
     ThreadManager* threads_;
     NotificationView* view_;
     fs::path dir_;

@@ -5,7 +5,7 @@
 
 #include "CoreFixture.h"
 #include "core/TimerManager.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -17,7 +17,8 @@ struct Counter : ITimerBehaviour {
 
 class TimerTest : public CoreFixture {
 protected:
-    TimerTest() : timers_(engine::GameObject::create("GameManager").addComponent<TimerManager>()) {}
+    TimerTest()
+        : timers_(engine::SceneObject::create("GameManager").addComponent<TimerManager>()) {}
 
     std::shared_ptr<TimerInfo> add(Counter& counter) {
         auto info = std::make_shared<TimerInfo>("Counter", counter);
@@ -87,7 +88,7 @@ TEST_F(TimerTest, StoppedTimerCallsNothingUntilStartedAgain) {
     EXPECT_EQ(counter.ticks, 4);
 }
 
-struct ComponentCounter : engine::Behaviour, ITimerBehaviour {
+struct ComponentCounter : engine::SwitchableComponent, ITimerBehaviour {
     void TimerUpdate() override { ++ticks; }
     unsigned frameHooks() const override { return 0; }
     int ticks = 0;
@@ -95,12 +96,12 @@ struct ComponentCounter : engine::Behaviour, ITimerBehaviour {
 
 TEST_F(TimerTest, DestroyedComponentTargetsAreSkipped) {
     step();
-    engine::GameObject& object = engine::GameObject::create("target");
+    engine::SceneObject& object = engine::SceneObject::create("target");
     auto& target = object.addComponent<ComponentCounter>();
     auto info = std::make_shared<TimerInfo>("ComponentCounter", target);
     timers_.AddTimerEvent(info);
     timers_.Run();
-    engine::destroyImmediate(object);
+    engine::destroyNow(object);
     timers_.Run();
     EXPECT_EQ(info->tick, 1);
 }

@@ -6,7 +6,7 @@
 #include "CoreFixture.h"
 #include "core/Util.h"
 #include "engine/render/Camera.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {
@@ -15,8 +15,8 @@ constexpr double kFrame = 0.1;
 
 class TweenShortcutTest : public CoreFixture {
 protected:
-    TweenShortcutTest() : object_(engine::GameObject::create("mover")) {}
-    engine::Transform& transform() { return object_.transform(); }
+    TweenShortcutTest() : object_(engine::SceneObject::create("mover")) {}
+    engine::Placement& placement() { return object_.placement(); }
     void frames(int n) { step(n, kFrame); }
 
     static void expectNear(const glm::vec3& actual, const glm::vec3& expected) {
@@ -24,83 +24,83 @@ protected:
             << actual.x << "," << actual.y << "," << actual.z;
     }
 
-    engine::GameObject& object_;
+    engine::SceneObject& object_;
 };
 
 TEST_F(TweenShortcutTest, MoveIsLinearAndCallsBackOnEveryUpdate) {
     int updates = 0;
-    Util::DOMove(transform(), {10, 0, 0}, 1.0f, [&] { ++updates; });
+    Util::DOMove(placement(), {10, 0, 0}, 1.0f, [&] { ++updates; });
     frames(5);
-    expectNear(transform().position(), {5, 0, 0});
+    expectNear(placement().position(), {5, 0, 0});
     frames(6);
-    expectNear(transform().position(), {10, 0, 0});
+    expectNear(placement().position(), {10, 0, 0});
     EXPECT_EQ(updates, 10);
 }
 
 TEST_F(TweenShortcutTest, ScaleReachesItsEnd) {
     int updates = 0;
-    Util::DOScale(transform(), {2, 3, 4}, 0.5f, [&] { ++updates; });
+    Util::DOScale(placement(), {2, 3, 4}, 0.5f, [&] { ++updates; });
     frames(2);
-    expectNear(transform().localScale(), {1.4f, 1.8f, 2.2f});
+    expectNear(placement().localScale(), {1.4f, 1.8f, 2.2f});
     frames(4);
-    expectNear(transform().localScale(), {2, 3, 4});
+    expectNear(placement().localScale(), {2, 3, 4});
     EXPECT_EQ(updates, 5);
 }
 
 TEST_F(TweenShortcutTest, KillCountsTheTargetsTweensAndMayCompleteThem) {
-    Util::DOMove(transform(), {4, 0, 0}, 1.0f);
-    Util::DOScale(transform(), {3, 3, 3}, 1.0f);
-    engine::GameObject& other = engine::GameObject::create("other");
-    Util::DOMove(other.transform(), {1, 1, 1}, 1.0f);
+    Util::DOMove(placement(), {4, 0, 0}, 1.0f);
+    Util::DOScale(placement(), {3, 3, 3}, 1.0f);
+    engine::SceneObject& other = engine::SceneObject::create("other");
+    Util::DOMove(other.placement(), {1, 1, 1}, 1.0f);
     frames(1);
-    EXPECT_EQ(Util::DOKill(transform(), true), 2);
-    expectNear(transform().position(), {4, 0, 0});
-    expectNear(transform().localScale(), {3, 3, 3});
-    EXPECT_EQ(Util::DOKill(transform(), false), 0);
+    EXPECT_EQ(Util::DOKill(placement(), true), 2);
+    expectNear(placement().position(), {4, 0, 0});
+    expectNear(placement().localScale(), {3, 3, 3});
+    EXPECT_EQ(Util::DOKill(placement(), false), 0);
 
     frames(2);
-    EXPECT_EQ(Util::DOKill(other.transform(), false), 1);
-    const glm::vec3 stopped = other.transform().position();
+    EXPECT_EQ(Util::DOKill(other.placement(), false), 1);
+    const glm::vec3 stopped = other.placement().position();
     frames(10);
-    expectNear(other.transform().position(), stopped);
+    expectNear(other.placement().position(), stopped);
     EXPECT_LT(stopped.x, 1.0f);
 }
 
 TEST_F(TweenShortcutTest, CompleteJumpsToTheEndWithoutCallbacks) {
     int updates = 0;
-    Util::DOMove(transform(), {0, 8, 0}, 2.0f, [&] { ++updates; });
+    Util::DOMove(placement(), {0, 8, 0}, 2.0f, [&] { ++updates; });
     frames(1);
-    Util::DOComplete(transform());
-    expectNear(transform().position(), {0, 8, 0});
+    Util::DOComplete(placement());
+    expectNear(placement().position(), {0, 8, 0});
     EXPECT_EQ(updates, 1);
     frames(3);
     EXPECT_EQ(updates, 1);
 }
 
 TEST_F(TweenShortcutTest, ShakeMovesAwayAndReturnsToItsStart) {
-    transform().setPosition({3, 4, 5});
-    Util::DOShakePosition(transform(), 1.0f, {2, 2, 0}, 10, 90.0f, false, true);
+    placement().setPosition({3, 4, 5});
+    Util::DOShakePosition(placement(), 1.0f, {2, 2, 0}, 10, 90.0f, false, true);
     float farthest = 0.0f;
     for (int i = 0; i < 9; ++i) {
         frames(1);
-        farthest = std::max(farthest, glm::distance(transform().position(), glm::vec3(3, 4, 5)));
-        EXPECT_NEAR(transform().position().z, 5.0f, 1e-5f);
+        farthest = std::max(farthest, glm::distance(placement().position(), glm::vec3(3, 4, 5)));
+        EXPECT_NEAR(placement().position().z, 5.0f, 1e-5f);
     }
     EXPECT_GT(farthest, 0.1f);
     frames(2);
-    expectNear(transform().position(), {3, 4, 5});
+    expectNear(placement().position(), {3, 4, 5});
 }
 
 TEST_F(TweenShortcutTest, RotateTakesTheShortWayRound) {
-    transform().setEulerAngles({0, 0, 350});
-    Util::DORotate(transform(), {0, 0, 10}, 1.0f);
+    placement().setAngles({0, 0, 350});
+    Util::DORotate(placement(), {0, 0, 10}, 1.0f);
     frames(5);
-    const glm::quat halfway = transform().rotation();
+    const glm::quat halfway = placement().rotation();
     const glm::quat upright = engine::quatFromEulerDegrees({0, 0, 0});
     EXPECT_NEAR(glm::degrees(glm::angle(halfway * glm::inverse(upright))), 0.0f, 0.01f);
     frames(6);
     const glm::quat end = engine::quatFromEulerDegrees({0, 0, 10});
-    EXPECT_NEAR(glm::degrees(glm::angle(transform().rotation() * glm::inverse(end))), 0.0f, 0.01f);
+    EXPECT_NEAR(glm::degrees(glm::angle(placement().rotation() * glm::inverse(end))), 0.0f, 0.01f);
 }
 
 TEST_F(TweenShortcutTest, OrthographicSizeGoesToAWholeSize) {
@@ -116,14 +116,14 @@ TEST_F(TweenShortcutTest, OrthographicSizeGoesToAWholeSize) {
 }
 
 TEST_F(TweenShortcutTest, BlendableMovesAddUp) {
-    Util::DOBlendableMoveBy(transform(), {2, 0, 0}, 1.0f, false);
-    Util::DOBlendableMoveBy(transform(), {0, 3, 0}, 0.5f, false);
+    Util::DOBlendableMoveBy(placement(), {2, 0, 0}, 1.0f, false);
+    Util::DOBlendableMoveBy(placement(), {0, 3, 0}, 0.5f, false);
     frames(11);
-    expectNear(transform().position(), {2, 3, 0});
-    Util::DOBlendableRotateBy(transform(), {0, 0, 30}, 0.5f);
-    Util::DOBlendableRotateBy(transform(), {0, 0, 60}, 0.5f);
+    expectNear(placement().position(), {2, 3, 0});
+    Util::DOBlendableRotateBy(placement(), {0, 0, 30}, 0.5f);
+    Util::DOBlendableRotateBy(placement(), {0, 0, 60}, 0.5f);
     frames(6);
-    EXPECT_NEAR(transform().eulerAngles().z, 90.0f, 0.01f);
+    EXPECT_NEAR(placement().angles().z, 90.0f, 0.01f);
 }
 
 }  // namespace

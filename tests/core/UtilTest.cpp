@@ -11,8 +11,8 @@
 #include "core/GlobalData.h"
 #include "core/GlobalFunc.h"
 #include "core/Util.h"
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace city::test {
@@ -104,7 +104,7 @@ protected:
             fs::path(CITY_BUILD_DIR) / "tests/core" / ("util-files-" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
-        runtime().application().setPackageDirectory(dir_);
+        runtime().host().setPackageFolder(dir_);
     }
     ~UtilFileTest() override { fs::remove_all(dir_); }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -175,12 +175,12 @@ TEST_F(UtilFileTest, LogLinesAreAppendedBesideThePackage) {
 }
 
 TEST_F(UtilFileTest, RelativePathDependsOnThePlatform) {
-    runtime().application().setDataDirectory("/data/city");
+    runtime().host().setDataDirectory("/data/city");
     EXPECT_EQ(Util::GetRelativePath(), "file:///" + path("StreamingAssets") + "/");
-    runtime().application().setPlatform(engine::RuntimePlatform::Android);
+    runtime().host().setPlatform(engine::PlatformKind::Android);
     EXPECT_EQ(Util::GetRelativePath(), "file:////data/city");
     EXPECT_EQ(Util::PlatformID(), 1);
-    runtime().application().setPlatform(engine::RuntimePlatform::IPhone);
+    runtime().host().setPlatform(engine::PlatformKind::IOS);
     EXPECT_EQ(Util::PlatformID(), 2);
 }
 
@@ -191,7 +191,7 @@ TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
         {NetworkReachability::ReachableViaCarrierDataNetwork, true, false},
         {NetworkReachability::ReachableViaLocalAreaNetwork, true, true}};
     for (const auto& [reachability, available, wifi] : cases) {
-        runtime().application().setInternetReachability(reachability);
+        runtime().host().setNetwork(reachability);
         EXPECT_EQ(Util::NetAvailable(), available);
         EXPECT_EQ(Util::IsWifi(), wifi);
     }
@@ -200,44 +200,44 @@ TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
 class UtilSceneTest : public CoreFixture {};
 
 TEST_F(UtilSceneTest, ChildAndPeerLookUpRelativePaths) {
-    engine::GameObject& root = engine::GameObject::create("root");
-    engine::GameObject& a = engine::GameObject::create("a", &root.transform());
-    engine::GameObject& b = engine::GameObject::create("b", &a.transform());
-    engine::GameObject& sibling = engine::GameObject::create("sibling", &root.transform());
+    engine::SceneObject& root = engine::SceneObject::create("root");
+    engine::SceneObject& a = engine::SceneObject::create("a", &root.placement());
+    engine::SceneObject& b = engine::SceneObject::create("b", &a.placement());
+    engine::SceneObject& sibling = engine::SceneObject::create("sibling", &root.placement());
     EXPECT_EQ(Util::Child(&root, "a/b"), &b);
-    EXPECT_EQ(Util::Child(&root.transform(), "a"), &a);
+    EXPECT_EQ(Util::Child(&root.placement(), "a"), &a);
     EXPECT_EQ(Util::Child(&root, "a/missing"), nullptr);
     EXPECT_EQ(Util::Peer(&a, "sibling"), &sibling);
     EXPECT_EQ(Util::Peer(&root, "a"), nullptr);
-    EXPECT_EQ(Util::Child(static_cast<engine::GameObject*>(nullptr), "a"), nullptr);
+    EXPECT_EQ(Util::Child(static_cast<engine::SceneObject*>(nullptr), "a"), nullptr);
 }
 
 TEST_F(UtilSceneTest, ClearChildDestroysEveryChild) {
-    engine::GameObject& root = engine::GameObject::create("root");
+    engine::SceneObject& root = engine::SceneObject::create("root");
     for (const char* name : {"x", "y", "z"})
-        engine::GameObject::create(name, &root.transform());
+        engine::SceneObject::create(name, &root.placement());
     Util::ClearChild(&root);
     Util::ClearChild(nullptr);
     step();
     EXPECT_TRUE(root.children().empty());
 }
 
-struct Holder : engine::Behaviour {
-    engine::Ref<engine::GameObject> target;
+struct Holder : engine::SwitchableComponent {
+    engine::Ref<engine::SceneObject> target;
     int count = 0;
 };
 
 TEST_F(UtilSceneTest, FieldCheckerNeedsAFieldWithAValue) {
     engine::TypeRegistry::instance()
-        .add<Holder>("UtilTestHolder", "Behaviour")
-        .field("target", &Holder::target, "GameObject")
+        .add<Holder>("UtilTestHolder", "SwitchableComponent")
+        .field("target", &Holder::target, "SceneObject")
         .field("count", &Holder::count);
-    engine::GameObject& object = engine::GameObject::create("holder");
+    engine::SceneObject& object = engine::SceneObject::create("holder");
     auto& holder = object.addComponent<Holder>();
     EXPECT_FALSE(Util::GetFieldChecker(&holder, "target"));
     EXPECT_TRUE(Util::GetFieldChecker(&holder, "count"));
     EXPECT_FALSE(Util::GetFieldChecker(&holder, "missing"));
-    holder.target = engine::Ref<engine::GameObject>(object);
+    holder.target = engine::Ref<engine::SceneObject>(object);
     EXPECT_TRUE(Util::GetFieldChecker(&holder, "target"));
     EXPECT_FALSE(Util::GetFieldChecker(nullptr, "count"));
 }

@@ -12,9 +12,9 @@
 #include "core/ManagerName.h"
 #include "core/NotiConst.h"
 #include "engine/lua/LuaTable.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
@@ -63,7 +63,7 @@ protected:
             city::CoreBindings::bind(s);
             city::NetBindings::bind(s);
         });
-        engine::GameObject::create("GameManager");
+        engine::SceneObject::create("GameManager");
         AppFacade::instance().addManager<LuaManager>(city::ManagerName::Lua);
         lua = AppFacade::instance().getManager<LuaManager>(city::ManagerName::Lua);
         ASSERT_NE(lua, nullptr);
@@ -107,8 +107,8 @@ protected:
             std::chrono::seconds(10));
     }
 
-    engine::GameObject& addBridge() {
-        auto& object = engine::GameObject::create("NetBridge");
+    engine::SceneObject& addBridge() {
+        auto& object = engine::SceneObject::create("NetBridge");
         object.addComponent<city::clientMinaApp>();
         runtime.step();  // start: the client is made
         return object;

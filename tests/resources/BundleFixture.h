@@ -11,9 +11,9 @@
 #include "core/ManagerName.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/build/BundleBuilder.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "resources/ResourceManager.h"
 
 namespace city::test {
@@ -32,9 +32,9 @@ protected:
         root_ = fs::temp_directory_path() / ("city-bundles-" + std::to_string(random()));
         fs::create_directories(sources());
         fs::create_directories(data());
-        runtime_.application().setPackageDirectory(root_ / "package");
-        runtime_.application().setDataDirectory(data());
-        host_ = &engine::GameObject::create("GameManager");
+        runtime_.host().setPackageFolder(root_ / "package");
+        runtime_.host().setDataDirectory(data());
+        host_ = &engine::SceneObject::create("GameManager");
         resources_ = &host_->addComponent<ResourceManager>();
         AppFacade::instance().addManager(ManagerName::Resource, *resources_);
     }
@@ -95,7 +95,7 @@ protected:
     fs::path root_;
     engine::Runtime runtime_;
     engine::AssetSystem assets_{runtime_};
-    engine::GameObject* host_ = nullptr;
+    engine::SceneObject* host_ = nullptr;
     ResourceManager* resources_ = nullptr;
 };
 

@@ -248,8 +248,8 @@ TEST_F(ResourceManagerTest, MaterialsAreMadeOnceAndTheTextureBundleIsReleased) {
     settle(6);
     ASSERT_EQ(made.size(), 1u);
     ASSERT_TRUE(made[0]);
-    ASSERT_TRUE(made[0]->mainTexture());
-    EXPECT_EQ(made[0]->mainTexture()->width(), 4) << "chosen by name among the bundle's textures";
+    ASSERT_TRUE(made[0]->texture());
+    EXPECT_EQ(made[0]->texture()->width(), 4) << "chosen by name among the bundle's textures";
     EXPECT_EQ(made[0]->getFloat("_Glow"), 2.0f);
     EXPECT_EQ(countOf("tex/icons"), 0) << "released in the callback";
 
@@ -276,7 +276,7 @@ TEST_F(ResourceManagerTest, AMaterialOfAMissingBundleIsNotKeptForThatOrAnyOtherA
         ASSERT_EQ(made.size(), before + 1) << uri;
         ASSERT_TRUE(made.back()) << uri;
         EXPECT_EQ(made.back()->shader(), shader) << uri;
-        EXPECT_FALSE(made.back()->mainTexture()) << uri;
+        EXPECT_FALSE(made.back()->texture()) << uri;
     }
 }
 

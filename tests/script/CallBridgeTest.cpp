@@ -1,6 +1,6 @@
 #include "ScriptFixture.h"
-#include "engine/physics/Collision2D.h"
-#include "engine/scene/Transform.h"
+#include "engine/physics/Contact.h"
+#include "engine/scene/Placement.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/MyLuaBehaviour.h"
@@ -36,7 +36,7 @@ protected:
 
     // A component on a new object, its script name set before it wakes.
     MyLuaBehaviour& behaviour(const std::string& scriptName) {
-        engine::GameObject& object = engine::GameObject::create("Obj");
+        engine::SceneObject& object = engine::SceneObject::create("Obj");
         object.setActive(false);
         auto& component = object.addComponent<MyLuaBehaviour>();
         component.ScriptName = scriptName;
@@ -73,21 +73,21 @@ TEST_F(CallBridgeTest, EngineEventsReachTheBoundObjectAndContactsOnlyWhileActive
     ASSERT_TRUE(component.script().valid());
     EXPECT_EQ(lua_->DoString("return events[1]").at(0).asString(), "Awake:Obj");
     settle();
-    engine::Collision2D contact;
-    component.onCollisionEnter2D(contact);
-    component.onCollisionStay2D(contact);
-    component.gameObject().setActive(false);
-    component.onCollisionEnter2D(contact);
-    component.onCollisionStay2D(contact);
-    engine::destroyImmediate(component.gameObject());
+    engine::Contact contact;
+    component.onCollisionEnter(contact);
+    component.onCollisionStay(contact);
+    component.sceneObject().setActive(false);
+    component.onCollisionEnter(contact);
+    component.onCollisionStay(contact);
+    engine::destroyNow(component.sceneObject());
     EXPECT_EQ(events(), "Awake:Obj,OnEnable,Start,Enter,Stay,OnDisable,OnDestroy");
 }
 
 TEST_F(CallBridgeTest, TheBoundObjectKnowsItsComponent) {
     MyLuaBehaviour& component = behaviour("Recorder");
     const engine::lua::LuaTable& self = component.script();
-    EXPECT_EQ(self.get("gameObject").object<engine::GameObject>(), &component.gameObject());
-    EXPECT_EQ(self.get("transform").object<engine::Transform>(), &component.transform());
+    EXPECT_EQ(self.get("gameObject").object<engine::SceneObject>(), &component.sceneObject());
+    EXPECT_EQ(self.get("transform").object<engine::Placement>(), &component.placement());
     EXPECT_EQ(self.get("behaviour").object<MyLuaBehaviour>(), &component);
 }
 
@@ -123,7 +123,7 @@ protected:
         writeTemplate("shop.json", "ShopPanel");
         build(R"({"shop": [{"file": "shop.json", "name": "ShopPanel", "type": "template"}]})");
         initialize();
-        gui_ = &engine::GameObject::create("GuiCamera");
+        gui_ = &engine::SceneObject::create("GuiCamera");
         gui_->setTag("GuiCamera");
         panels_ = &host_->addComponent<PanelManager>();
         AppFacade::instance().addManager(ManagerName::Panel, *panels_);
@@ -138,18 +138,18 @@ protected:
         return lua_->DoString("return table.concat(calls, ',')").at(0).asString();
     }
 
-    engine::GameObject* gui_ = nullptr;
+    engine::SceneObject* gui_ = nullptr;
     PanelManager* panels_ = nullptr;
 };
 
 TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
     engine::log::ScopedCapture log;
     int made = 0;
-    panels_->CreatePanel("Shop", [&made](engine::GameObject*) { ++made; });
-    panels_->CreatePanel("Shop", [&made](engine::GameObject*) { ++made; });
+    panels_->CreatePanel("Shop", [&made](engine::SceneObject*) { ++made; });
+    panels_->CreatePanel("Shop", [&made](engine::SceneObject*) { ++made; });
     settle(6);
-    ASSERT_EQ(gui_->transform().childCount(), 1);
-    engine::GameObject& panel = gui_->transform().child(0).gameObject();
+    ASSERT_EQ(gui_->placement().childCount(), 1);
+    engine::SceneObject& panel = gui_->placement().child(0).sceneObject();
     EXPECT_EQ(panel.name(), "ShopPanel");
     EXPECT_NE(panel.getComponent<LuaBehaviour>(), nullptr);
     EXPECT_EQ(made, 1);
@@ -158,17 +158,17 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
 
     panels_->ClosePanel("Shop");
     settle();
-    EXPECT_EQ(gui_->transform().childCount(), 0);
+    EXPECT_EQ(gui_->placement().childCount(), 0);
     EXPECT_TRUE(log->contains("~ShopPanel was destroy!"));
     EXPECT_FALSE(isLoaded("shop")) << "its bundle is released";
 }
 
 TEST_F(PanelTest, ClickHandlersAreRecordedPerButtonObject) {
-    panels_->CreatePanel("Shop", std::function<void(engine::GameObject*)>{});
+    panels_->CreatePanel("Shop", std::function<void(engine::SceneObject*)>{});
     settle(6);
-    auto* panel = gui_->transform().child(0).gameObject().getComponent<LuaBehaviour>();
+    auto* panel = gui_->placement().child(0).sceneObject().getComponent<LuaBehaviour>();
     ASSERT_NE(panel, nullptr);
-    engine::GameObject& buy = engine::GameObject::create("Buy");
+    engine::SceneObject& buy = engine::SceneObject::create("Buy");
     lua_->DoString("clicked = {}");
     panel->AddClick(&buy, lua_->lua()->getFunction("print"));
     panel->AddClick(nullptr, lua_->lua()->getFunction("print"));

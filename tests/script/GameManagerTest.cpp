@@ -1,7 +1,7 @@
 #include "ScriptFixture.h"
 #include "core/GameManager.h"
 #include "core/ObjectPoolManager.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
 
 namespace city::test {
 namespace {
@@ -19,7 +19,7 @@ protected:
         // Without services while it wakes: these tests drive the interpreter
         // themselves instead of the update script.
         GameManager::setServices(nullptr);
-        game_ = &engine::GameObject::create("Game").addComponent<GameManager>();
+        game_ = &engine::SceneObject::create("Game").addComponent<GameManager>();
         GameApp::install();
     }
 
@@ -44,12 +44,12 @@ TEST_F(GameManagerTest, PoolsAreMadeFromTemplatesAndCallbacksRunEitherWay) {
     EXPECT_TRUE(game_->HasPool("cars"));
     EXPECT_FALSE(game_->HasPool("ghosts"));
     EXPECT_EQ(game_->GetPoolObject("ghosts"), nullptr);
-    engine::GameObject* car = game_->GetPoolObject("cars");
+    engine::SceneObject* car = game_->GetPoolObject("cars");
     ASSERT_NE(car, nullptr);
-    EXPECT_TRUE(car->activeSelf());
+    EXPECT_TRUE(car->isActive());
     game_->ReturnObjectToPool("cars", car);
     game_->ReturnObjectToPool("ghosts", car);
-    EXPECT_FALSE(car->activeSelf());
+    EXPECT_FALSE(car->isActive());
 }
 
 TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndObjects) {
@@ -57,7 +57,7 @@ TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndOb
     lua_->DoString(R"(
         placed = {}
         LuaHelper.LoadSpriteModel("Model@Model/Car", 3, 4, function(go, uri)
-            placed[#placed + 1] = go and (go.name .. "@" .. go.transform.position.x) or "none"
+            placed[#placed + 1] = go and (go.name .. "@" .. go.placement.position.x) or "none"
             placed[#placed + 1] = uri
         end)
         LuaHelper.LoadSpriteModel("Model@Model/Ghost", 0, 0, function(go, uri)

@@ -1,7 +1,7 @@
 #include <regex>
 
 #include "ScriptFixture.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/lua/Value.h"
 #include "script/LuaLoader.h"
 #include "script/LuaLog.h"
@@ -124,7 +124,7 @@ TEST_F(LuaManagerTest, UnloadingEveryBundleKeepsTheAssetsAlreadyLoaded) {
     lua_->loader()->AddBundle("lua/lua_update", false);
     engine::Ref<engine::AssetBundle> bundle = lua_->loader()->bundles().at("lua_update");
     auto script =
-        bundle->loadAsset<engine::TextAsset>("Version.lua.bytes", engine::AssetType::TextAsset);
+        bundle->loadAsset<engine::TextFile>("Version.lua.bytes", engine::AssetType::TextFile);
     lua_->UnloadAllAssetBundles();
     EXPECT_FALSE(bundle);
     ASSERT_TRUE(script);

@@ -46,9 +46,9 @@ protected:
         build(R"({
             "lua/lua_update": [{"file": "Update/Patcher.lua", "name": "Patcher.lua.bytes", "type": "text"}],
             "lua/lua": [{"file": "Main.lua", "name": "Main.lua.bytes", "type": "text"}]})");
-        splash_ = engine::Ref<engine::GameObject>(engine::GameObject::create("Splash"));
+        splash_ = engine::Ref<engine::SceneObject>(engine::SceneObject::create("Splash"));
         splash_->setTag("Splash");
-        engine::GameObject::create("Start").addComponent<Main>();
+        engine::SceneObject::create("Start").addComponent<Main>();
     }
 
     GameManager* game() { return AppFacade::instance().getManager<GameManager>(ManagerName::Game); }
@@ -70,7 +70,7 @@ protected:
 
     engine::log::ScopedCapture log_;
     ReadyListener listener_;
-    engine::Ref<engine::GameObject> splash_;
+    engine::Ref<engine::SceneObject> splash_;
 };
 
 TEST_F(StartUpOrderTest, UpdateScriptThenMainScriptThenTheReadyEvent) {

@@ -6,7 +6,7 @@ class State;
 
 namespace engine {
 
-// The script surface of the animation layer: Animator and ParticleSystem.
+// The script surface of the animation layer: Animator and ParticleEmitter.
 // Binds after the engine basics.
 class AnimBindings {
 public:

@@ -1,7 +1,7 @@
 #include "engine/anim/AnimTypes.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/anim/ParticleSystem.h"
+#include "engine/anim/ParticleEmitter.h"
 #include "engine/anim/TimelineHolder.h"
 #include "engine/scene/TypeRegistry.h"
 
@@ -9,14 +9,14 @@ namespace engine {
 namespace {
 
 void registerAnimator(TypeRegistry& registry) {
-    registry.add<Animator>("Animator", "Behaviour")
+    registry.add<Animator>("Animator", "SwitchableComponent")
         .property(
             "speed", ValueType::Float, [](const Animator& a) { return a.speed(); },
             [](Animator& a, const Value& v) { a.setSpeed(v.toFloat()); })
         .property(
             "controller", ValueType::ObjectRef,
             [](const Animator& a) { return a.controllerAsset(); },
-            [](Animator& a, const Value& v) { a.setControllerAsset(v.toObject()); }, "TextAsset")
+            [](Animator& a, const Value& v) { a.setControllerAsset(v.toObject()); }, "TextFile")
         .method("Play",
                 [](Animator& a, const Value& v) {
                     if (v.holds<std::string>()) {
@@ -29,27 +29,27 @@ void registerAnimator(TypeRegistry& registry) {
         .method("ResetTrigger", [](Animator& a, const Value& v) { a.resetTrigger(v.toString()); });
 }
 
-void registerParticleSystem(TypeRegistry& registry) {
-    TypeInfo& info = registry.add<ParticleSystem>("ParticleSystem", "Behaviour")
-                         .field("duration", &ParticleSystem::duration)
-                         .field("looping", &ParticleSystem::looping)
-                         .field("startDelay", &ParticleSystem::startDelay)
-                         .field("emissionRate", &ParticleSystem::emissionRate)
-                         .field("startLifetime", &ParticleSystem::startLifetime)
-                         .field("startSize", &ParticleSystem::startSize)
-                         .field("startColor", &ParticleSystem::startColor)
-                         .field("startSpeed", &ParticleSystem::startSpeed)
-                         .field("simulationSpeed", &ParticleSystem::simulationSpeed)
-                         .field("playOnAwake", &ParticleSystem::playOnAwake)
-                         .field("maxParticles", &ParticleSystem::maxParticles)
-                         .field("bursts", &ParticleSystem::bursts)
-                         .method("Play", [](ParticleSystem& p, const Value&) { p.play(); })
-                         .method("Stop", [](ParticleSystem& p, const Value&) { p.stop(); })
-                         .method("Clear", [](ParticleSystem& p, const Value&) { p.clear(); })
+void registerParticleEmitter(TypeRegistry& registry) {
+    TypeInfo& info = registry.add<ParticleEmitter>("ParticleEmitter", "SwitchableComponent")
+                         .field("duration", &ParticleEmitter::duration)
+                         .field("loop", &ParticleEmitter::loop)
+                         .field("delay", &ParticleEmitter::delay)
+                         .field("rate", &ParticleEmitter::rate)
+                         .field("lifetime", &ParticleEmitter::lifetime)
+                         .field("size", &ParticleEmitter::size)
+                         .field("color", &ParticleEmitter::color)
+                         .field("speed", &ParticleEmitter::speed)
+                         .field("timeScale", &ParticleEmitter::timeScale)
+                         .field("autoPlay", &ParticleEmitter::autoPlay)
+                         .field("capacity", &ParticleEmitter::capacity)
+                         .field("bursts", &ParticleEmitter::bursts)
+                         .method("Play", [](ParticleEmitter& p, const Value&) { p.play(); })
+                         .method("Stop", [](ParticleEmitter& p, const Value&) { p.stop(); })
+                         .method("Clear", [](ParticleEmitter& p, const Value&) { p.clear(); })
                          .info();
     // Colours read as colours ("#RRGGBB" in documents).
     for (auto& field : info.fields)
-        if (field.name == "startColor") field.type = ValueType::Color;
+        if (field.name == "color") field.type = ValueType::Color;
 }
 
 }  // namespace
@@ -60,8 +60,8 @@ void registerAnimTypes() {
     registered = true;
     TypeRegistry& registry = TypeRegistry::instance();
     registerAnimator(registry);
-    registerParticleSystem(registry);
-    registry.add<TimelineHolder>("TimelineHolder", "Behaviour")
+    registerParticleEmitter(registry);
+    registry.add<TimelineHolder>("TimelineHolder", "SwitchableComponent")
         .field("timeline", &TimelineHolder::timeline, "Object");
 }
 

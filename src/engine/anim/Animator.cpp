@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/assets/TextAsset.h"
-#include "engine/scene/GameObject.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Value.h"
 
 namespace engine {
@@ -39,7 +39,7 @@ void Animator::setController(std::shared_ptr<AnimatorController> controller) {
 
 void Animator::setControllerAsset(Ref<Object> asset) {
     controllerAsset_ = asset;
-    auto* text = dynamic_cast<TextAsset*>(asset.get());
+    auto* text = dynamic_cast<TextFile*>(asset.get());
     if (!text) {
         setController(nullptr);
         return;
@@ -47,7 +47,7 @@ void Animator::setControllerAsset(Ref<Object> asset) {
     try {
         setController(AnimatorController::shared(*text));
     } catch (const AnimatorError& e) {
-        log::error("Animator on '{}': {}", gameObject().name(), e.what());
+        log::error("Animator on '{}': {}", sceneObject().name(), e.what());
         setController(nullptr);
     }
 }
@@ -132,7 +132,7 @@ bool Animator::hasParameter(std::string_view name) const {
 void Animator::play(std::string_view stateName, float normalizedTime) {
     const int state = controller_ ? controller_->findState(stateName) : -1;
     if (state < 0) {
-        log::warning("Animator on '{}' has no state '{}'", gameObject().name(), stateName);
+        log::warning("Animator on '{}' has no state '{}'", sceneObject().name(), stateName);
         return;
     }
     enter(state, normalizedTime);
@@ -141,7 +141,7 @@ void Animator::play(std::string_view stateName, float normalizedTime) {
 void Animator::play(int stateHash, float normalizedTime) {
     const int state = controller_ ? controller_->findStateByHash(stateHash) : -1;
     if (state < 0) {
-        log::warning("Animator on '{}' has no state with hash {}", gameObject().name(), stateHash);
+        log::warning("Animator on '{}' has no state with hash {}", sceneObject().name(), stateHash);
         return;
     }
     enter(state, normalizedTime);
@@ -153,8 +153,8 @@ void Animator::enter(int state, float normalizedTime) {
     eventsFrom_ = time_ > 0.0f ? time_ : kBeforeStart;
 }
 
-AnimatorStateInfo Animator::currentStateInfo(int layer) const {
-    AnimatorStateInfo info;
+AnimatorPlayback Animator::currentPlayback(int layer) const {
+    AnimatorPlayback info;
     if (layer != 0 || !controller_ || state_ < 0) return info;
     const AnimatorState& state = controller_->states()[state_];
     info.nameHash = state.nameHash;
@@ -170,7 +170,7 @@ std::vector<AnimationClip*> Animator::clips() const {
 }
 
 void Animator::update() {
-    advance(static_cast<float>(Runtime::current().time().deltaTime()));
+    advance(static_cast<float>(Runtime::current().frameTime().delta()));
 }
 
 void Animator::advance(float seconds) {
@@ -203,14 +203,14 @@ void Animator::fireEvents(float from, float to) {
         for (const AnimationEvent& event : events) {
             const float at = loop * length + event.time;
             if (at <= from || at > to) continue;
-            gameObject().sendMessage(event.functionName, Value(event.intParameter));
-            if (!self || !isActiveAndEnabled()) return;
+            sceneObject().sendMessage(event.functionName, Value(event.intParameter));
+            if (!self || !isRunning()) return;
         }
     }
 }
 
 bool Animator::conditionsHold(const AnimatorTransition& transition) const {
-    if (transition.hasExitTime && currentStateInfo().normalizedTime < transition.exitTime)
+    if (transition.hasExitTime && currentPlayback().normalizedTime < transition.exitTime)
         return false;
     for (const AnimatorCondition& c : transition.conditions) {
         const float value = values_[c.parameter];

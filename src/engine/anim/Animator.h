@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
-#include "engine/anim/AnimatorStateInfo.h"
-#include "engine/scene/Behaviour.h"
+#include "engine/anim/AnimatorPlayback.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 
@@ -15,7 +15,7 @@ namespace engine {
 // the scaled frame time, calls the clip events it passes on the object's
 // components by name, then follows the first transition whose conditions
 // hold. Enabling restarts from the default state with default parameters.
-class Animator : public Behaviour {
+class Animator : public SwitchableComponent {
 public:
     const std::shared_ptr<AnimatorController>& controller() const { return controller_; }
     void setController(std::shared_ptr<AnimatorController> controller);
@@ -45,7 +45,7 @@ public:
     void play(int stateHash, float normalizedTime = 0.0f);
 
     // Only layer 0 exists; other layers answer an empty record.
-    AnimatorStateInfo currentStateInfo(int layer = 0) const;
+    AnimatorPlayback currentPlayback(int layer = 0) const;
     // The controller's clips (empty without a controller).
     std::vector<AnimationClip*> clips() const;
 

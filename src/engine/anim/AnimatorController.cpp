@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/io/JsonText.h"
 
 namespace engine {
@@ -121,7 +121,7 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
     return controller;
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::shared(const TextAsset& asset) {
+std::shared_ptr<AnimatorController> AnimatorController::shared(const TextFile& asset) {
     struct Entry {
         std::shared_ptr<ObjectAnchor> anchor;  // held so the key is never reused
         std::weak_ptr<AnimatorController> controller;

@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class TextAsset;
+class TextFile;
 
 enum class AnimatorParameterType { Int, Float, Bool, Trigger };
 
@@ -67,7 +67,7 @@ public:
     // The controller read from a bundle's text asset. Every animator given
     // the same asset shares one controller (and so its clips and their
     // run-time events) while any of them holds it. Throws like parse().
-    static std::shared_ptr<AnimatorController> shared(const TextAsset& asset);
+    static std::shared_ptr<AnimatorController> shared(const TextFile& asset);
 
     const std::vector<AnimatorState>& states() const { return states_; }
     const std::vector<AnimatorParameter>& parameters() const { return parameters_; }

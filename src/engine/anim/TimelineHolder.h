@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 
 // Keeps a reference to a timeline asset for the scripts that look it up;
 // it plays nothing itself.
-class TimelineHolder : public Behaviour {
+class TimelineHolder : public SwitchableComponent {
 public:
     Ref<Object> timeline;
 

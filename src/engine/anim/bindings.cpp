@@ -6,7 +6,7 @@
 #include "engine/anim/AnimBindings.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
-#include "engine/anim/ParticleSystem.h"
+#include "engine/anim/ParticleEmitter.h"
 #include "engine/lua/Lua.h"
 
 namespace engine {
@@ -14,7 +14,7 @@ namespace {
 
 void bindAnimator(lua::ClassRegistry& classes) {
     classes.define<Animator>("Animator")
-        .base<Behaviour>()
+        .base<SwitchableComponent>()
         .property("speed", &Animator::speed, &Animator::setSpeed)
         .method("Play", [](Animator& a, const std::string& state,
                            std::optional<float> time) { a.play(state, time.value_or(0.0f)); })
@@ -32,25 +32,25 @@ void bindAnimator(lua::ClassRegistry& classes) {
 }
 
 void bindParticles(lua::ClassRegistry& classes) {
-    classes.define<ParticleSystem>("ParticleSystem")
-        .base<Behaviour>()
+    classes.define<ParticleEmitter>("ParticleEmitter")
+        .base<SwitchableComponent>()
         .registeredFields()
-        .property("isPlaying", &ParticleSystem::isPlaying)
-        .property("isStopped", &ParticleSystem::isStopped)
-        .property("particleCount", &ParticleSystem::particleCount)
+        .property("playing", &ParticleEmitter::playing)
+        .property("stopped", &ParticleEmitter::stopped)
+        .property("count", &ParticleEmitter::count)
         .method("Play",
-                [](ParticleSystem& p, std::optional<bool> withChildren) {
+                [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.play(withChildren.value_or(true));
                 })
         .method("Pause",
-                [](ParticleSystem& p, std::optional<bool> withChildren) {
+                [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.pause(withChildren.value_or(true));
                 })
         .method("Stop",
-                [](ParticleSystem& p, std::optional<bool> withChildren) {
+                [](ParticleEmitter& p, std::optional<bool> withChildren) {
                     p.stop(withChildren.value_or(true));
                 })
-        .method("Clear", [](ParticleSystem& p, std::optional<bool> withChildren) {
+        .method("Clear", [](ParticleEmitter& p, std::optional<bool> withChildren) {
             p.clear(withChildren.value_or(true));
         });
 }

@@ -1,11 +1,11 @@
 #include "engine/assets/AssetBundle.h"
 
 #include "engine/assets/AssetSystem.h"
-#include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 
@@ -131,7 +131,7 @@ void AssetBundle::unloadAllAssetBundles(bool unloadAllLoadedObjects) {
     }
 }
 
-std::vector<std::string> AssetBundle::getAllAssetNames() const {
+std::vector<std::string> AssetBundle::getAssetNames() const {
     std::vector<std::string> names;
     for (const AssetEntry& asset : archive_->index().assets())
         names.push_back(asset.name);
@@ -278,11 +278,11 @@ Ref<Object> AssetBundle::materialize(const AssetEntry& asset, DecodedAsset decod
         case AssetType::Texture:
             return store.adopt(
                 std::make_unique<Texture>(std::get<Image>(std::move(payload)), asset.name));
-        case AssetType::AudioClip:
+        case AssetType::SoundClip:
             return store.adopt(
-                std::make_unique<AudioClip>(std::get<Sound>(std::move(payload)), asset.name));
-        case AssetType::TextAsset:
-            return store.adopt(std::make_unique<TextAsset>(
+                std::make_unique<SoundClip>(std::get<Sound>(std::move(payload)), asset.name));
+        case AssetType::TextFile:
+            return store.adopt(std::make_unique<TextFile>(
                 std::get<std::vector<uint8_t>>(std::move(payload)), asset.name));
         case AssetType::Manifest:
             return store.adopt(std::make_unique<BundleManifest>(
@@ -331,9 +331,9 @@ Ref<Texture> AssetBundle::findTexture(const std::string& address) {
 Ref<Object> AssetBundle::makeMaterial(const AssetEntry& asset, const json& doc) {
     // Read what can throw first, so a malformed document leaves no material behind.
     const std::string shader = doc.value("shader", std::string());
-    const int queue = doc.value("renderQueue", Material::kDefaultRenderQueue);
+    const int queue = doc.value("drawOrder", Material::kDefaultRenderQueue);
     Ref<Material> material = Material::create(shader, asset.name);
-    material->setRenderQueue(queue);
+    material->setDrawOrder(queue);
     if (doc.contains("color")) material->setColor(vec4Of(doc["color"], glm::vec4(1.0f)));
     for (const auto& [key, value] : objectAt(doc, "colors").items()) {
         material->setColor(key, vec4Of(value, glm::vec4(1.0f)));
@@ -377,12 +377,12 @@ void AssetBundle::unload(bool unloadAllLoadedObjects) {
     AssetStore::instance().destroy(*this);
 }
 
-void AssetBundle::destroyNow() {
+void AssetBundle::teardown() {
     auto& bundles = loadedBundles();
     bundles.erase(std::remove(bundles.begin(), bundles.end(), Ref<AssetBundle>(this)),
                   bundles.end());
     loaded_.clear();
-    Asset::destroyNow();
+    Asset::teardown();
 }
 
 }  // namespace engine

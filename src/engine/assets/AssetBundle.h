@@ -34,7 +34,7 @@ public:
     static void unloadAllAssetBundles(bool unloadAllLoadedObjects);
 
     bool contains(const std::string& name) const { return archive_->index().find(name) != nullptr; }
-    std::vector<std::string> getAllAssetNames() const;
+    std::vector<std::string> getAssetNames() const;
     std::optional<AssetType> typeOf(const std::string& name) const;
     // Null when the bundle holds no asset of that name and type, or it does not decode.
     Ref<Object> loadAsset(const std::string& name, AssetType type);
@@ -54,7 +54,7 @@ public:
     explicit AssetBundle(std::shared_ptr<const BundleArchive> archive);
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     static Ref<AssetBundle> open(std::unique_ptr<BundleArchive> archive, const std::string& origin,

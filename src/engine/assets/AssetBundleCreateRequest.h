@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/scene/AsyncOperation.h"
+#include "engine/scene/PendingOperation.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -9,7 +9,7 @@ class AssetBundle;
 
 // An asynchronous bundle open. The read and unzip run off the main thread;
 // completion is seen on the main thread on a later frame.
-class AssetBundleCreateRequest : public AsyncOperation {
+class AssetBundleCreateRequest : public PendingOperation {
 public:
     // The opened bundle; null when the open failed (the reason is logged).
     Ref<AssetBundle> assetBundle() const;

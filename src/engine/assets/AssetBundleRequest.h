@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/scene/AsyncOperation.h"
+#include "engine/scene/PendingOperation.h"
 #include "engine/scene/Ref.h"
 
 #include <vector>
@@ -9,7 +9,7 @@ namespace engine {
 
 // An asynchronous asset load: one asset by name, or all assets of a type.
 // Completes on the main thread no earlier than the frame after the request.
-class AssetBundleRequest : public AsyncOperation {
+class AssetBundleRequest : public PendingOperation {
 public:
     // The first loaded asset; null when nothing loaded.
     Ref<Object> asset() const { return assets_.empty() ? Ref<Object>() : assets_.front(); }

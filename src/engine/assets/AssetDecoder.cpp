@@ -33,7 +33,7 @@ DecodedAsset AssetDecoder::decode(const BundleArchive& archive, const AssetEntry
             auto image = Image::decode(bytes, &error);
             return image ? DecodedAsset{std::move(*image), {}} : failed(error);
         }
-        case AssetType::AudioClip: {
+        case AssetType::SoundClip: {
             auto sound = Sound::decode(bytes, &error);
             return sound ? DecodedAsset{std::move(*sound), {}} : failed(error);
         }

@@ -19,7 +19,7 @@ void AssetStore::release(const Object& object) {
 void AssetStore::destroy(Object& object) {
     const Object* address = &object;
     const bool owned = owns(object);
-    destroyImmediate(object);  // an Asset frees itself here
+    destroyNow(object);  // an Asset frees itself here
     if (owned) {
         auto it = objects_.find(address);
         if (it != objects_.end()) objects_.erase(it);
@@ -36,8 +36,8 @@ void AssetStore::clear() {
     objects_.clear();
 }
 
-void Asset::destroyNow() {
-    Object::destroyNow();
+void Asset::teardown() {
+    Object::teardown();
     AssetStore::instance().release(*this);  // may free this object: nothing may follow
 }
 

@@ -41,7 +41,7 @@ public:
     using Object::Object;
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 };
 
 }  // namespace engine

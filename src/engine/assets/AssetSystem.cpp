@@ -1,11 +1,11 @@
 #include "engine/assets/AssetSystem.h"
 
 #include "engine/assets/AssetBundle.h"
-#include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
@@ -21,15 +21,14 @@ AssetSystem* current = nullptr;
 // Type names as documents and scripts write them.
 std::optional<AssetType> typeFromName(std::string_view name) {
     static const std::pair<std::string_view, AssetType> kTypes[] = {
-        {"Texture2D", AssetType::Texture},
         {"Texture", AssetType::Texture},
         {"Sprite", AssetType::Sprite},
-        {"AudioClip", AssetType::AudioClip},
-        {"TextAsset", AssetType::TextAsset},
+        {"SoundClip", AssetType::SoundClip},
+        {"TextFile", AssetType::TextFile},
         {"Material", AssetType::Material},
-        {"GameObject", AssetType::ObjectTemplate},
+        {"SceneObject", AssetType::ObjectTemplate},
         {"ObjectTemplate", AssetType::ObjectTemplate},
-        {"AssetBundleManifest", AssetType::Manifest},
+        {"BundleManifest", AssetType::Manifest},
     };
     for (const auto& [typeName, type] : kTypes) {
         if (typeName == name) return type;
@@ -41,12 +40,12 @@ std::optional<AssetType> typeFromName(std::string_view name) {
 
 void registerAssetTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
-    registry.add<Texture>("Texture2D", "Object");
+    registry.add<Texture>("Texture", "Object");
     registry.add<Sprite>("Sprite", "Object");
-    registry.add<AudioClip>("AudioClip", "Object");
-    registry.add<TextAsset>("TextAsset", "Object");
+    registry.add<SoundClip>("SoundClip", "Object");
+    registry.add<TextFile>("TextFile", "Object");
     registry.add<Material>("Material", "Object");
-    registry.add<BundleManifest>("AssetBundleManifest", "Object");
+    registry.add<BundleManifest>("BundleManifest", "Object");
     registry.add<AssetBundle>("AssetBundle", "Object");
 }
 
@@ -70,7 +69,7 @@ AssetSystem* AssetSystem::currentOrNull() {
 }
 
 void AssetSystem::background(std::function<void()> work, std::function<void()> done) {
-    const long long frame = runtime_.time().frameCount();
+    const long long frame = runtime_.frameTime().frame();
     worker_.post([this, frame, work = std::move(work), done = std::move(done)]() mutable {
         work();
         deliver(frame, std::move(done));
@@ -78,7 +77,7 @@ void AssetSystem::background(std::function<void()> work, std::function<void()> d
 }
 
 void AssetSystem::nextFrame(std::function<void()> done) {
-    deliver(runtime_.time().frameCount(), std::move(done));
+    deliver(runtime_.frameTime().frame(), std::move(done));
 }
 
 void AssetSystem::deliver(long long requestFrame, std::function<void()> done) {
@@ -87,7 +86,7 @@ void AssetSystem::deliver(long long requestFrame, std::function<void()> done) {
 }
 
 void AssetSystem::drain() {
-    const long long frame = runtime_.time().frameCount();
+    const long long frame = runtime_.frameTime().frame();
     std::vector<Delivery> due;
     {
         std::lock_guard lock(mutex_);

@@ -10,8 +10,8 @@ constexpr std::array<std::pair<AssetType, std::string_view>, 7> kNames{{
     {AssetType::ObjectTemplate, "template"},
     {AssetType::Texture, "texture"},
     {AssetType::Sprite, "sprite"},
-    {AssetType::AudioClip, "audio"},
-    {AssetType::TextAsset, "text"},
+    {AssetType::SoundClip, "audio"},
+    {AssetType::TextFile, "text"},
     {AssetType::Material, "material"},
     {AssetType::Manifest, "manifest"},
 }};

@@ -6,7 +6,7 @@
 namespace engine {
 
 // The kinds of asset a bundle holds; their names are the "type" of index.json.
-enum class AssetType { ObjectTemplate, Texture, Sprite, AudioClip, TextAsset, Material, Manifest };
+enum class AssetType { ObjectTemplate, Texture, Sprite, SoundClip, TextFile, Material, Manifest };
 
 std::string_view assetTypeName(AssetType type);
 std::optional<AssetType> parseAssetType(std::string_view name);

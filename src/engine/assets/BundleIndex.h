@@ -15,7 +15,7 @@ namespace engine {
 // without data of their own (sprites).
 struct AssetEntry {
     std::string name;
-    AssetType type = AssetType::TextAsset;
+    AssetType type = AssetType::TextFile;
     std::string entry;
     nlohmann::json meta = nlohmann::json::object();
 };
@@ -27,7 +27,7 @@ struct AssetEntry {
 //      "pivot": [0.5, 0.5]},
 //     {"name": "panel", "type": "template", "entry": "data/panel.json"}]}
 // Types: template (a scene document), texture (PNG or JPEG), sprite, audio
-// (WAV or Ogg Vorbis), text (any bytes), material (JSON: shader, renderQueue,
+// (WAV or Ogg Vorbis), text (any bytes), material (JSON: shader, drawOrder,
 // color, colors, vectors, floats, textures naming "asset" or "bundle@asset"),
 // manifest (the bundle list with hashes and direct dependencies).
 class BundleIndex {

@@ -10,16 +10,16 @@ class BundleManifest : public Asset {
 public:
     explicit BundleManifest(ManifestTable table, std::string name = {});
 
-    std::vector<std::string> getAllAssetBundles() const { return table_.allBundles(); }
+    std::vector<std::string> getBundles() const { return table_.allBundles(); }
     std::vector<std::string> getDirectDependencies(const std::string& bundle) const {
         return table_.directDependencies(bundle);
     }
     // Every level, each once, in manifest order.
-    std::vector<std::string> getAllDependencies(const std::string& bundle) const {
+    std::vector<std::string> getDependencies(const std::string& bundle) const {
         return table_.allDependencies(bundle);
     }
     // Empty for a bundle the manifest does not list.
-    std::string getAssetBundleHash(const std::string& bundle) const { return table_.hash(bundle); }
+    std::string getHash(const std::string& bundle) const { return table_.hash(bundle); }
     const ManifestTable& table() const { return table_; }
 
 private:

@@ -7,7 +7,7 @@ namespace {
 
 // Image and Vorbis data is compressed already; deflating it again only costs load time.
 bool worthCompressing(AssetType type) {
-    return type != AssetType::Texture && type != AssetType::AudioClip;
+    return type != AssetType::Texture && type != AssetType::SoundClip;
 }
 
 }  // namespace

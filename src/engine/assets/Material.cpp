@@ -43,7 +43,7 @@ bool Material::hasProperty(const std::string& property) const {
 
 void Material::copyPropertiesFromMaterial(const Material& other) {
     if (&other == this) return;
-    renderQueue_ = other.renderQueue_;
+    drawOrder_ = other.drawOrder_;
     colors_ = other.colors_;
     vectors_ = other.vectors_;
     floats_ = other.floats_;

@@ -26,14 +26,14 @@ public:
 
     const std::string& shader() const { return shader_; }
     void setShader(std::string shader) { shader_ = std::move(shader); }
-    int renderQueue() const { return renderQueue_; }
-    void setRenderQueue(int queue) { renderQueue_ = queue; }
+    int drawOrder() const { return drawOrder_; }
+    void setDrawOrder(int queue) { drawOrder_ = queue; }
 
     // The main colour; white until set.
     glm::vec4 color() const { return getColor(kColor); }
     void setColor(glm::vec4 color) { setColor(kColor, color); }
-    Ref<Texture> mainTexture() const { return getTexture(kMainTexture); }
-    void setMainTexture(Ref<Texture> texture) { setTexture(kMainTexture, std::move(texture)); }
+    Ref<Texture> texture() const { return getTexture(kMainTexture); }
+    void setTexture(Ref<Texture> texture) { setTexture(kMainTexture, std::move(texture)); }
 
     void setColor(const std::string& property, glm::vec4 value) { colors_[property] = value; }
     glm::vec4 getColor(const std::string& property) const;
@@ -57,7 +57,7 @@ public:
 
 private:
     std::string shader_;
-    int renderQueue_ = kDefaultRenderQueue;
+    int drawOrder_ = kDefaultRenderQueue;
     std::map<std::string, glm::vec4> colors_;
     std::map<std::string, glm::vec4> vectors_;
     std::map<std::string, float> floats_;

@@ -55,9 +55,9 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
     return true;
 }
 
-void Texture::destroyNow() {
+void Texture::teardown() {
     image_ = Image();
-    Asset::destroyNow();
+    Asset::teardown();
 }
 
 }  // namespace engine

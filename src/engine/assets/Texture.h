@@ -39,7 +39,7 @@ public:
     std::vector<uint8_t> encodeToPng() const { return image_.encodePng(); }
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
 
 private:
     Image image_;

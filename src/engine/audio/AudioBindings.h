@@ -6,8 +6,8 @@ class State;
 
 namespace engine {
 
-// The script surface of the audio layer: AudioClip, AudioSource, AudioMixer
-// and AudioMixerGroup. Binds after the engine basics.
+// The script surface of the audio layer: SoundClip, SoundSource, Mixer
+// and MixerGroup. Binds after the engine basics.
 class AudioBindings {
 public:
     static void bind(lua::State& state);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/audio/AudioMixer.h"
-#include "engine/audio/AudioSource.h"
+#include "engine/audio/Mixer.h"
 #include "engine/audio/NullAudioBackend.h"
-#include "engine/scene/GameObject.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -36,7 +36,7 @@ AudioSystem* AudioSystem::currentOrNull() {
 }
 
 void AudioSystem::step() {
-    pendingFrames_ += runtime_.time().unscaledDeltaTime() * kOutputRate;
+    pendingFrames_ += runtime_.frameTime().realDelta() * kOutputRate;
     const double whole = std::floor(pendingFrames_);
     pendingFrames_ -= whole;
     advance(static_cast<size_t>(whole));
@@ -45,15 +45,15 @@ void AudioSystem::step() {
 void AudioSystem::advance(size_t frames) {
     const bool mixing = backend_->wantsSamples();
     mix_.assign(mixing ? frames * 2 : 0, 0.0f);
-    std::vector<AudioSource*> sources;
+    std::vector<SoundSource*> sources;
     runtime_.scene().forEach(
-        [&](GameObject& object) {
-            for (AudioSource* source : object.getComponents<AudioSource>())
+        [&](SceneObject& object) {
+            for (SoundSource* source : object.getComponents<SoundSource>())
                 if (source->enabled()) sources.push_back(source);
             return true;
         },
         false);
-    for (AudioSource* source : sources)
+    for (SoundSource* source : sources)
         source->advance(kOutputRate, frames, mix_);
     if (!mixing || frames == 0) return;
     for (float& s : mix_)
@@ -63,16 +63,16 @@ void AudioSystem::advance(size_t frames) {
 
 void registerAudioTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
-    registry.add<AudioMixer>("AudioMixer", "Object");
-    registry.add<AudioMixerGroup>("AudioMixerGroup", "Object").noFactory();
-    registry.add<AudioSource>("AudioSource", "Behaviour")
-        .field("clip", &AudioSource::clip, "AudioClip")
-        .field("loop", &AudioSource::loop)
-        .field("mute", &AudioSource::mute)
-        .field("playOnAwake", &AudioSource::playOnAwake)
-        .field("volume", &AudioSource::volume)
-        .field("pitch", &AudioSource::pitch)
-        .field("outputAudioMixerGroup", &AudioSource::outputAudioMixerGroup, "AudioMixerGroup");
+    registry.add<Mixer>("Mixer", "Object");
+    registry.add<MixerGroup>("MixerGroup", "Object").noFactory();
+    registry.add<SoundSource>("SoundSource", "SwitchableComponent")
+        .field("clip", &SoundSource::clip, "SoundClip")
+        .field("loop", &SoundSource::loop)
+        .field("mute", &SoundSource::mute)
+        .field("autoPlay", &SoundSource::autoPlay)
+        .field("volume", &SoundSource::volume)
+        .field("pitch", &SoundSource::pitch)
+        .field("group", &SoundSource::group, "MixerGroup");
 }
 
 }  // namespace engine

@@ -4,72 +4,67 @@
 #include <vector>
 
 #include "engine/audio/AudioBindings.h"
-#include "engine/audio/AudioMixer.h"
-#include "engine/audio/AudioSource.h"
+#include "engine/audio/Mixer.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/lua/Lua.h"
 
 namespace engine {
 namespace {
 
 void bindClip(lua::ClassRegistry& classes) {
-    const bool fresh = classes.find(typeid(AudioClip)) == nullptr;
-    auto clip = classes.define<AudioClip>("AudioClip");
+    const bool fresh = classes.find(typeid(SoundClip)) == nullptr;
+    auto clip = classes.define<SoundClip>("SoundClip");
     if (fresh) clip.base<Object>();
-    clip.property("length", [](const AudioClip& c) { return static_cast<float>(c.length()); })
-        .property("frequency", &AudioClip::frequency)
-        .property("channels", &AudioClip::channels);
+    clip.property("seconds", [](const SoundClip& c) { return static_cast<float>(c.seconds()); })
+        .property("sampleRate", &SoundClip::sampleRate)
+        .property("channels", &SoundClip::channels);
 }
 
 void bindMixer(lua::ClassRegistry& classes) {
-    classes.define<AudioMixerGroup>("AudioMixerGroup")
+    classes.define<MixerGroup>("MixerGroup")
         .base<Object>()
-        .property("audioMixer",
-                  [](const AudioMixerGroup& g) { return Ref<AudioMixer>(&g.audioMixer()); });
-    classes.define<AudioMixer>("AudioMixer")
+        .property("mixer", [](const MixerGroup& g) { return Ref<Mixer>(&g.mixer()); });
+    classes.define<Mixer>("Mixer")
         .base<Object>()
-        .method("FindMatchingGroups",
-                [](const AudioMixer& m, const std::string& subPath) {
-                    return m.findMatchingGroups(subPath);
-                })
-        .method("SetFloat", [](AudioMixer& m, const std::string& name,
-                               float db) { return m.setFloat(name, db); })
-        .method("GetFloat",
-                [](const AudioMixer& m, const std::string& name) { return m.getFloat(name); })
-        .method("ClearFloat",
-                [](AudioMixer& m, const std::string& name) { return m.clearFloat(name); });
+        .method("FindGroups",
+                [](const Mixer& m, const std::string& subPath) { return m.findGroups(subPath); })
+        .method("SetParameter", [](Mixer& m, const std::string& name,
+                                   float db) { return m.setParameter(name, db); })
+        .method("GetParameter",
+                [](const Mixer& m, const std::string& name) { return m.getParameter(name); })
+        .method("ResetParameter",
+                [](Mixer& m, const std::string& name) { return m.resetParameter(name); });
 }
 
 void bindSource(lua::ClassRegistry& classes) {
-    classes.define<AudioSource>("AudioSource")
-        .base<Behaviour>()
+    classes.define<SoundSource>("SoundSource")
+        .base<SwitchableComponent>()
         .property(
-            "clip", [](const AudioSource& s) { return s.clip; },
-            [](AudioSource& s, AudioClip* c) { s.clip = Ref<AudioClip>(c); })
+            "clip", [](const SoundSource& s) { return s.clip; },
+            [](SoundSource& s, SoundClip* c) { s.clip = Ref<SoundClip>(c); })
         .property(
-            "loop", [](const AudioSource& s) { return s.loop; },
-            [](AudioSource& s, bool on) { s.loop = on; })
+            "loop", [](const SoundSource& s) { return s.loop; },
+            [](SoundSource& s, bool on) { s.loop = on; })
         .property(
-            "mute", [](const AudioSource& s) { return s.mute; },
-            [](AudioSource& s, bool on) { s.mute = on; })
+            "mute", [](const SoundSource& s) { return s.mute; },
+            [](SoundSource& s, bool on) { s.mute = on; })
         .property(
-            "volume", [](const AudioSource& s) { return s.volume; },
-            [](AudioSource& s, float v) { s.volume = v; })
+            "volume", [](const SoundSource& s) { return s.volume; },
+            [](SoundSource& s, float v) { s.volume = v; })
         .property(
-            "pitch", [](const AudioSource& s) { return s.pitch; },
-            [](AudioSource& s, float v) { s.pitch = v; })
+            "pitch", [](const SoundSource& s) { return s.pitch; },
+            [](SoundSource& s, float v) { s.pitch = v; })
         .property(
-            "outputAudioMixerGroup", [](const AudioSource& s) { return s.outputAudioMixerGroup; },
-            [](AudioSource& s, AudioMixerGroup* g) {
-                s.outputAudioMixerGroup = Ref<AudioMixerGroup>(g);
-            })
-        .property("isPlaying", &AudioSource::isPlaying)
-        .property("time", &AudioSource::time, &AudioSource::setTime)
-        .method("Play", &AudioSource::play)
-        .method("Stop", &AudioSource::stop)
-        .method("Pause", &AudioSource::pause)
-        .method("UnPause", &AudioSource::unPause)
-        .method("PlayOneShot", [](AudioSource& s, AudioClip* clip, std::optional<float> scale) {
-            s.playOneShot(Ref<AudioClip>(clip), scale.value_or(1.0f));
+            "group", [](const SoundSource& s) { return s.group; },
+            [](SoundSource& s, MixerGroup* g) { s.group = Ref<MixerGroup>(g); })
+        .property("playing", &SoundSource::playing)
+        .property("position", &SoundSource::position, &SoundSource::setPosition)
+        .method("Play", &SoundSource::play)
+        .method("Stop", &SoundSource::stop)
+        .method("Pause", &SoundSource::pause)
+        .method("Resume", &SoundSource::resume)
+        .method("PlayOnce", [](SoundSource& s, SoundClip* clip, std::optional<float> scale) {
+            s.playOnce(Ref<SoundClip>(clip), scale.value_or(1.0f));
         });
 }
 

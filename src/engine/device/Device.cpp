@@ -10,9 +10,9 @@
 
 namespace engine::device {
 
-RuntimePlatform Device::platform() {
+PlatformKind Device::platform() {
     Runtime* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->application().platform() : RuntimePlatform::Desktop;
+    return runtime ? runtime->host().platform() : PlatformKind::Desktop;
 }
 
 std::string Device::uniqueIdentifier() {
@@ -31,7 +31,7 @@ std::string Device::deviceName() {
 }
 
 void Device::emulateAndroid(Runtime& runtime, int channelCode) {
-    runtime.application().setPlatform(RuntimePlatform::Android);
+    runtime.host().setPlatform(PlatformKind::Android);
     AndroidShell::instance().emulate(channelCode);
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/scene/Application.h"
+#include "engine/scene/Host.h"
 
 namespace engine {
 class Runtime;
@@ -15,9 +15,9 @@ class Device {
 public:
     // The running platform, from the current runtime's application facts
     // (desktop when no runtime exists).
-    static RuntimePlatform platform();
-    static bool isAndroid() { return platform() == RuntimePlatform::Android; }
-    static bool isIPhone() { return platform() == RuntimePlatform::IPhone; }
+    static PlatformKind platform();
+    static bool isAndroid() { return platform() == PlatformKind::Android; }
+    static bool isIOS() { return platform() == PlatformKind::IOS; }
 
     // A stable identifier of this machine (its machine id), empty when unknown.
     static std::string uniqueIdentifier();

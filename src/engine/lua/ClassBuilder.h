@@ -148,7 +148,7 @@ void detail::markEngineObject(ClassInfo& cls) {
     cls.makeKeeper = [](void* storage, void* p) -> Keeper* {
         return new (storage) ObjectKeeper(*static_cast<T*>(p));
     };
-    cls.identity = [](void* p) { return static_cast<double>(static_cast<T*>(p)->instanceId()); };
+    cls.identity = [](void* p) { return static_cast<double>(static_cast<T*>(p)->id()); };
 }
 
 template <class T>

@@ -1,19 +1,19 @@
 #pragma once
 
 namespace engine {
-class Prefs;
+class SettingsStore;
 }
 
 namespace engine::lua {
 
 class State;
 
-// The engine basics scripts use: Object, GameObject, Component, Behaviour,
-// Transform, AsyncOperation, ObjectTemplate, Time, Screen, Application and
-// PlayerPrefs (over the given settings store, when there is one).
+// The engine basics scripts use: Object, SceneObject, Component, SwitchableComponent,
+// Placement, PendingOperation, ObjectTemplate, FrameTime, Display, Host and
+// SettingsStore (over the given settings store, when there is one).
 class EngineBindings {
 public:
-    static void bind(State& state, Prefs* prefs = nullptr);
+    static void bind(State& state, SettingsStore* prefs = nullptr);
 };
 
 }  // namespace engine::lua

@@ -28,17 +28,17 @@ void FrameDriver::beat(const LuaTable& table, double a, double b, int count) {
 }
 
 void FrameDriver::update() {
-    const Time& time = Runtime::current().time();
-    beat(update_, time.deltaTime(), time.unscaledDeltaTime(), 2);
+    const FrameTime& time = Runtime::current().frameTime();
+    beat(update_, time.delta(), time.realDelta(), 2);
 }
 
 void FrameDriver::lateUpdate() {
-    const Time& time = Runtime::current().time();
-    beat(late_, time.deltaTime(), time.unscaledDeltaTime(), 2);
+    const FrameTime& time = Runtime::current().frameTime();
+    beat(late_, time.delta(), time.realDelta(), 2);
 }
 
 void FrameDriver::fixedUpdate() {
-    beat(fixed_, Runtime::current().time().fixedDeltaTime(), 0.0, 1);
+    beat(fixed_, Runtime::current().frameTime().fixedStep(), 0.0, 1);
 }
 
 void FrameDriver::onDestroy() {

@@ -2,7 +2,7 @@
 
 #include "engine/lua/Error.h"
 #include "engine/lua/LuaTable.h"
-#include "engine/scene/Behaviour.h"
+#include "engine/scene/SwitchableComponent.h"
 
 #include <functional>
 
@@ -12,10 +12,10 @@ class State;
 
 // Calls the base scripts' event tables from the player loop: "UpdateBeat"
 // every frame, "LateUpdateBeat" after every frame, "FixedUpdateBeat" every
-// fixed step. Update and late beats get (deltaTime, unscaledDeltaTime), the
-// fixed beat gets (fixedDeltaTime). A script error in a beat is thrown as
+// fixed step. Update and late beats get (delta, realDelta), the
+// fixed beat gets (fixedStep). A script error in a beat is thrown as
 // Error unless an error handler is set.
-class FrameDriver : public Behaviour {
+class FrameDriver : public SwitchableComponent {
 public:
     using ErrorHandler = std::function<void(const Error&)>;
 

@@ -1,6 +1,21 @@
 #pragma once
 
 // Everything a binding file needs.
+//
+// Names scripts see follow one scheme (README, "Engine vocabulary"):
+// - scene words of this runtime: SceneObject, Placement, Component,
+//   SwitchableComponent, ObjectTemplate, routine, SettingsStore, persistent
+//   data folder, RigidBody, Collider, MixerGroup;
+// - 2D physics carries no "2D" mark (RigidBody, BoxCollider, Physics,
+//   Contact); the 3D picking box is PickBox;
+// - facts live in static classes: FrameTime, Display, Host, SettingsStore;
+// - what draws is a ...Drawable, what sounds a Sound..., a target RenderTarget;
+// - routines: StartRoutine, StopRoutine, WaitFrames, WaitFrameEnd,
+//   WaitSeconds, WaitDone;
+// - properties lowerCamel, methods UpperCamel; the C++ method is the
+//   lowerCamel of the same word (worldScale(), setLocalAngles()).
+// Names the game's scripts call on the runtime's own classes (Util,
+// LuaHelper, AppConst, ...) and hooks called by name ("Awake", ...) stay.
 #include "engine/lua/ClassRegistry.h"
 #include "engine/lua/Error.h"
 #include "engine/lua/GlobalPath.h"

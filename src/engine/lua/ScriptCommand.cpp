@@ -7,10 +7,10 @@
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/ReadFile.h"
 #include "engine/lua/ScriptRoutines.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsStore.h"
 
 #include <filesystem>
 #include <optional>
@@ -56,7 +56,7 @@ std::vector<ScriptCommand::Extension>& extensions() {
 }
 
 // The layer as scripts see it at run time, on a headless runtime.
-void prepare(Runtime& runtime, State& state, Prefs& prefs) {
+void prepare(Runtime& runtime, State& state, SettingsStore& prefs) {
     NativeModules::open(state.raw());
     BaseScripts::install(state);
     EngineBindings::bind(state, &prefs);
@@ -89,7 +89,7 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         return 1;
     }
     Runtime runtime;
-    Prefs prefs;
+    SettingsStore prefs;
     State state;
     std::optional<Error> failure;
     auto record = [&failure](const Error& e) {
@@ -99,10 +99,10 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         prepare(runtime, state, prefs);
         std::filesystem::path dir = std::filesystem::path(options->file).parent_path();
         state.addSearchPath(dir.empty() ? "." : dir.string());
-        GameObject& host = GameObject::create("ScriptHost");
+        SceneObject& host = SceneObject::create("ScriptHost");
         auto& driver = host.addComponent<FrameDriver>();
         driver.setErrorHandler(record);
-        ScriptRoutines::registerWith(state, host.transform()).setErrorHandler(record);
+        ScriptRoutines::registerWith(state, host.placement()).setErrorHandler(record);
         setArguments(state, *options);
         state.doString(*source, "@" + options->file);
         driver.start(state);
@@ -120,7 +120,7 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
 
 std::string ScriptCommand::dumpApi() {
     Runtime runtime;
-    Prefs prefs;
+    SettingsStore prefs;
     State state;
     prepare(runtime, state, prefs);
     return state.classes().dump();

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace engine {
-class Prefs;
+class SettingsStore;
 class Runtime;
 }  // namespace engine
 
@@ -27,7 +27,7 @@ public:
     // What the system above the engine adds to every script run and to the
     // API dump (its bindings, settings, run options); runs after the engine
     // basics are bound. Helpers it needs for the run are kept by the state.
-    using Extension = std::function<void(Runtime&, State&, Prefs&)>;
+    using Extension = std::function<void(Runtime&, State&, SettingsStore&)>;
     static void addExtension(Extension extension);
 };
 

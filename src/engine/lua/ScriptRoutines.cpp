@@ -3,8 +3,8 @@
 #include "engine/lua/Call.h"
 #include "engine/lua/Callable.h"
 #include "engine/lua/State.h"
-#include "engine/scene/AsyncOperation.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/PendingOperation.h"
 
 #include <string>
 
@@ -111,15 +111,15 @@ Routine ScriptRoutines::run(std::shared_ptr<ScriptRoutines> self, Reference thre
             lua_settop(thread, 0);
             co_await seconds(duration);
         } else if (kind == "operation") {
-            AsyncOperation* op = detail::toObject<AsyncOperation>(thread, 2);
+            PendingOperation* op = detail::toObject<PendingOperation>(thread, 2);
             // The coroutine's stack keeps the operation's userdata alive meanwhile.
             lua_settop(thread, 2);
-            if (op && !op->isDone()) {
+            if (op && !op->done()) {
                 // A plain pointer: the frame's `core` keeps it alive, and a
                 // non-trivial capture in an awaited temporary was destroyed
                 // twice by this compiler (seen under the address sanitizer).
                 StateCore* state = core.get();
-                Wait wait = until([state, op] { return !state->L || op->isDone(); });
+                Wait wait = until([state, op] { return !state->L || op->done(); });
                 co_await std::move(wait);
             }
             lua_settop(thread, 0);

@@ -18,7 +18,7 @@ namespace engine::lua {
 class State;
 
 // Runs script coroutines as engine routines on a host component: the base
-// scripts' StartCoroutine hands a coroutine to RoutineHost.Start, and each
+// scripts' StartRoutine hands a coroutine to RoutineHost.Start, and each
 // yield ("frames", n) / ("seconds", s) / ("operation", op) becomes the engine
 // wait of that kind. The routines end with the host.
 class ScriptRoutines : public std::enable_shared_from_this<ScriptRoutines> {

@@ -1,14 +1,14 @@
 // The script surface of the engine basics.
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/scene/AsyncOperation.h"
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/PendingOperation.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace engine::lua {
 namespace {
@@ -21,165 +21,156 @@ void bindObjects(ClassRegistry& classes) {
     classes.define<Object>("Object")
         .property("name", &Object::name,
                   [](Object& o, std::string name) { o.setName(std::move(name)); })
-        .method("GetInstanceID", &Object::instanceId)
+        .method("GetId", &Object::id)
         .staticFunction("Destroy",
                         [](Object* o, std::optional<float> delay) {
                             if (o) destroy(*o, delay.value_or(0.0f));
                         })
-        .staticFunction("DestroyImmediate", [](Object* o) {
-            if (o) destroyImmediate(*o);
+        .staticFunction("DestroyNow", [](Object* o) {
+            if (o) destroyNow(*o);
         });
 
-    classes.define<GameObject>("GameObject")
+    classes.define<SceneObject>("SceneObject")
         .base<Object>()
-        .constructor([](std::optional<std::string> name) -> Ref<GameObject> {
-            return Ref<GameObject>(GameObject::create(name.value_or("New Game Object")));
+        .constructor([](std::optional<std::string> name) -> Ref<SceneObject> {
+            return Ref<SceneObject>(SceneObject::create(name.value_or("New Game Object")));
         })
         .staticFunction("Find",
-                        [](const std::string& nameOrPath) -> Ref<GameObject> {
+                        [](const std::string& nameOrPath) -> Ref<SceneObject> {
                             if (nameOrPath.find('/') != std::string::npos) {
-                                return Ref<GameObject>(runtime().scene().findByPath(nameOrPath));
+                                return Ref<SceneObject>(runtime().scene().findByPath(nameOrPath));
                             }
-                            return Ref<GameObject>(GameObject::find(nameOrPath));
+                            return Ref<SceneObject>(SceneObject::find(nameOrPath));
                         })
         .staticFunction(
-            "FindWithTag",
-            [](const std::string& tag) { return Ref<GameObject>(GameObject::findWithTag(tag)); })
-        .staticFunction(
-            "FindGameObjectsWithTag",
-            [](const std::string& tag) { return GameObject::findGameObjectsWithTag(tag); })
+            "FindByTag",
+            [](const std::string& tag) { return Ref<SceneObject>(SceneObject::findByTag(tag)); })
+        .staticFunction("FindAllByTag",
+                        [](const std::string& tag) { return SceneObject::findAllByTag(tag); })
         .staticFunction("Instantiate",
-                        [](GameObject& original, Transform* parent) {
-                            return Ref<GameObject>(instantiate(original, parent));
+                        [](SceneObject& original, Placement* parent) {
+                            return Ref<SceneObject>(instantiate(original, parent));
                         })
-        .property("tag", &GameObject::tag,
-                  [](GameObject& g, std::string t) { g.setTag(std::move(t)); })
-        .property("layer", &GameObject::layer, &GameObject::setLayer)
-        .property("activeSelf", &GameObject::activeSelf)
-        .property("activeInHierarchy", &GameObject::activeInHierarchy)
-        .property("transform", [](const GameObject& g) { return Ref<Transform>(g.transform()); })
-        .method("SetActive", &GameObject::setActive)
-        .method("CompareTag",
-                [](const GameObject& g, const std::string& t) { return g.compareTag(t); })
+        .property("tag", &SceneObject::tag,
+                  [](SceneObject& g, std::string t) { g.setTag(std::move(t)); })
+        .property("layer", &SceneObject::layer, &SceneObject::setLayer)
+        .property("isActive", &SceneObject::isActive)
+        .property("isActiveInScene", &SceneObject::isActiveInScene)
+        .property("placement", [](const SceneObject& g) { return Ref<Placement>(g.placement()); })
+        .method("SetActive", &SceneObject::setActive)
+        .method("HasTag", [](const SceneObject& g, const std::string& t) { return g.hasTag(t); })
         .method("AddComponent",
-                [](GameObject& g, const std::string& type) {
+                [](SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.addComponent(std::string_view(type)));
                 })
         .method("GetComponent",
-                [](const GameObject& g, const std::string& type) {
+                [](const SceneObject& g, const std::string& type) {
                     return Ref<Component>(g.getComponent(std::string_view(type)));
                 })
-        .method("GetComponentInChildren", [](const GameObject& g, const std::string& type) {
-            return Ref<Component>(g.getComponentInChildren(std::string_view(type)));
+        .method("FindComponent", [](const SceneObject& g, const std::string& type) {
+            return Ref<Component>(g.findComponent(std::string_view(type)));
         });
 
     // A component's name is its object's, as scripts expect.
     classes.define<Component>("Component")
         .base<Object>()
         .property(
-            "name", [](const Component& c) { return c.gameObject().name(); },
-            [](Component& c, std::string name) { c.gameObject().setName(std::move(name)); })
-        .property("gameObject", [](const Component& c) { return c.gameObjectRef(); })
-        .property("transform", [](const Component& c) { return Ref<Transform>(c.transform()); });
+            "name", [](const Component& c) { return c.sceneObject().name(); },
+            [](Component& c, std::string name) { c.sceneObject().setName(std::move(name)); })
+        .property("sceneObject", [](const Component& c) { return c.gameObjectRef(); })
+        .property("placement", [](const Component& c) { return Ref<Placement>(c.placement()); });
 
-    classes.define<Behaviour>("Behaviour")
+    classes.define<SwitchableComponent>("SwitchableComponent")
         .base<Component>()
-        .property("enabled", &Behaviour::enabled, &Behaviour::setEnabled)
-        .property("isActiveAndEnabled", &Behaviour::isActiveAndEnabled);
+        .property("enabled", &SwitchableComponent::enabled, &SwitchableComponent::setEnabled)
+        .property("isRunning", &SwitchableComponent::isRunning);
 }
 
-void bindTransform(ClassRegistry& classes) {
-    classes.define<Transform>("Transform")
+void bindPlacement(ClassRegistry& classes) {
+    classes.define<Placement>("Placement")
         .base<Component>()
-        .property("localPosition", &Transform::localPosition, &Transform::setLocalPosition)
-        .property("position", &Transform::position, &Transform::setPosition)
-        .property("localRotation", &Transform::localRotation, &Transform::setLocalRotation)
-        .property("rotation", &Transform::rotation, &Transform::setRotation)
-        .property("localScale", &Transform::localScale, &Transform::setLocalScale)
-        .property("localEulerAngles", &Transform::localEulerAngles, &Transform::setLocalEulerAngles)
-        .property("eulerAngles", &Transform::eulerAngles, &Transform::setEulerAngles)
-        .property("lossyScale", &Transform::lossyScale)
-        .property("childCount", &Transform::childCount)
+        .property("localPosition", &Placement::localPosition, &Placement::setLocalPosition)
+        .property("position", &Placement::position, &Placement::setPosition)
+        .property("localRotation", &Placement::localRotation, &Placement::setLocalRotation)
+        .property("rotation", &Placement::rotation, &Placement::setRotation)
+        .property("localScale", &Placement::localScale, &Placement::setLocalScale)
+        .property("localAngles", &Placement::localAngles, &Placement::setLocalAngles)
+        .property("angles", &Placement::angles, &Placement::setAngles)
+        .property("worldScale", &Placement::worldScale)
+        .property("childCount", &Placement::childCount)
         .property(
-            "parent", [](const Transform& t) { return Ref<Transform>(t.parent()); },
-            [](Transform& t, Transform* parent) { t.setParent(parent); })
+            "parent", [](const Placement& t) { return Ref<Placement>(t.parent()); },
+            [](Placement& t, Placement* parent) { t.setParent(parent); })
         .method("SetParent",
-                [](Transform& t, Transform* parent, std::optional<bool> worldStays) {
+                [](Placement& t, Placement* parent, std::optional<bool> worldStays) {
                     t.setParent(parent, worldStays.value_or(true));
                 })
         .method("GetChild",
-                [](const Transform& t, int index) -> Ref<Transform> {
+                [](const Placement& t, int index) -> Ref<Placement> {
                     if (index < 0 || index >= t.childCount())
                         throw std::out_of_range("child index out of range");
-                    return Ref<Transform>(t.child(index));
+                    return Ref<Placement>(t.child(index));
                 })
-        .method("Find", [](const Transform& t,
-                           const std::string& path) { return Ref<Transform>(t.find(path)); })
-        .method("Translate", [](Transform& t, glm::vec3 offset) { t.translate(offset); })
-        .method("TransformPoint", &Transform::transformPoint)
-        .method("InverseTransformPoint", &Transform::inverseTransformPoint);
+        .method("Find", [](const Placement& t,
+                           const std::string& path) { return Ref<Placement>(t.find(path)); })
+        .method("MoveBy", [](Placement& t, glm::vec3 offset) { t.moveBy(offset); })
+        .method("ToWorld", &Placement::toWorld)
+        .method("ToLocal", &Placement::toLocal);
 }
 
 void bindAssets(ClassRegistry& classes) {
-    classes.define<AsyncOperation>("AsyncOperation")
-        .property("isDone", &AsyncOperation::isDone)
-        .property("progress", &AsyncOperation::progress);
+    classes.define<PendingOperation>("PendingOperation")
+        .property("done", &PendingOperation::done)
+        .property("progress", &PendingOperation::progress);
     classes.define<ObjectTemplate>("ObjectTemplate")
         .base<Object>()
-        .method("Instantiate", [](const ObjectTemplate& t, Transform* parent) {
-            return Ref<GameObject>(t.instantiate(parent));
+        .method("Instantiate", [](const ObjectTemplate& t, Placement* parent) {
+            return Ref<SceneObject>(t.instantiate(parent));
         });
 }
 
 void bindFacts(ClassRegistry& classes) {
     struct TimeFacts {};
-    classes.define<TimeFacts>("Time")
-        .staticProperty("deltaTime", [] { return runtime().time().deltaTime(); })
-        .staticProperty("unscaledDeltaTime", [] { return runtime().time().unscaledDeltaTime(); })
-        .staticProperty("fixedDeltaTime", [] { return runtime().time().fixedDeltaTime(); })
-        .staticProperty("time", [] { return runtime().time().time(); })
-        .staticProperty("unscaledTime", [] { return runtime().time().unscaledTime(); })
-        .staticProperty("realtimeSinceStartup",
-                        [] { return runtime().time().realtimeSinceStartup(); })
-        .staticProperty("frameCount", [] { return runtime().time().frameCount(); })
+    classes.define<TimeFacts>("FrameTime")
+        .staticProperty("delta", [] { return runtime().frameTime().delta(); })
+        .staticProperty("realDelta", [] { return runtime().frameTime().realDelta(); })
+        .staticProperty("fixedStep", [] { return runtime().frameTime().fixedStep(); })
+        .staticProperty("elapsed", [] { return runtime().frameTime().elapsed(); })
+        .staticProperty("realElapsed", [] { return runtime().frameTime().realElapsed(); })
+        .staticProperty("sinceStart", [] { return runtime().frameTime().sinceStart(); })
+        .staticProperty("frame", [] { return runtime().frameTime().frame(); })
         .staticProperty(
-            "timeScale", [] { return runtime().time().timeScale(); },
-            [](double scale) { runtime().time().setTimeScale(scale); });
+            "scale", [] { return runtime().frameTime().scale(); },
+            [](double scale) { runtime().frameTime().setScale(scale); });
 
     struct ScreenFacts {};
-    classes.define<ScreenFacts>("Screen")
-        .staticProperty("width", [] { return runtime().screen().width(); })
-        .staticProperty("height", [] { return runtime().screen().height(); })
-        .staticProperty("dpi", [] { return runtime().screen().dpi(); });
+    classes.define<ScreenFacts>("Display")
+        .staticProperty("width", [] { return runtime().display().width(); })
+        .staticProperty("height", [] { return runtime().display().height(); })
+        .staticProperty("dpi", [] { return runtime().display().dpi(); });
 
     struct AppFacts {};
-    classes.define<AppFacts>("Application")
-        .staticProperty("platform",
-                        [] { return static_cast<int>(runtime().application().platform()); })
-        .staticProperty("isMobilePlatform",
-                        [] { return runtime().application().isMobilePlatform(); })
-        .staticProperty("dataPath",
-                        [] { return runtime().application().packageDirectory().string(); })
-        .staticProperty("streamingAssetsPath",
-                        [] { return runtime().application().streamingAssetsPath().string(); })
-        .staticProperty("persistentDataPath",
-                        [] { return runtime().application().dataDirectory().string(); })
-        .staticProperty("systemLanguage",
-                        [] { return static_cast<int>(runtime().application().systemLanguage()); })
+    classes.define<AppFacts>("Host")
+        .staticProperty("platform", [] { return static_cast<int>(runtime().host().platform()); })
+        .staticProperty("isMobile", [] { return runtime().host().isMobile(); })
+        .staticProperty("packageFolder", [] { return runtime().host().packageFolder().string(); })
+        .staticProperty("packageBundleFolder",
+                        [] { return runtime().host().packageBundleFolder().string(); })
+        .staticProperty("persistentDataFolder",
+                        [] { return runtime().host().dataDirectory().string(); })
+        .staticProperty("language", [] { return static_cast<int>(runtime().host().language()); })
+        .staticProperty("network", [] { return static_cast<int>(runtime().host().network()); })
         .staticProperty(
-            "internetReachability",
-            [] { return static_cast<int>(runtime().application().internetReachability()); })
-        .staticProperty(
-            "targetFrameRate", [] { return runtime().application().targetFrameRate(); },
-            [](int rate) { runtime().application().setTargetFrameRate(rate); })
-        .staticFunction("Quit", [] { runtime().application().quit(); });
-    classes.enumeration("RuntimePlatform", {{"Desktop", 0}, {"Android", 1}, {"IPhonePlayer", 2}});
+            "frameRateCap", [] { return runtime().host().frameRateCap(); },
+            [](int rate) { runtime().host().setFrameRateCap(rate); })
+        .staticFunction("Quit", [] { runtime().host().quit(); });
+    classes.enumeration("PlatformKind", {{"Desktop", 0}, {"Android", 1}, {"IOS", 2}});
 }
 
-void bindPrefs(ClassRegistry& classes, Prefs& prefs) {
-    struct PrefsFacade {};
-    Prefs* store = &prefs;
-    classes.define<PrefsFacade>("PlayerPrefs")
+void bindSettingsStore(ClassRegistry& classes, SettingsStore& prefs) {
+    struct SettingsStoreFacade {};
+    SettingsStore* store = &prefs;
+    classes.define<SettingsStoreFacade>("SettingsStore")
         .staticFunction("GetInt",
                         [store](const std::string& key, std::optional<int> fallback) {
                             return store->getInt(key, fallback.value_or(0));
@@ -198,21 +189,21 @@ void bindPrefs(ClassRegistry& classes, Prefs& prefs) {
         .staticFunction(
             "SetString",
             [store](const std::string& key, std::string v) { store->setString(key, std::move(v)); })
-        .staticFunction("HasKey", [store](const std::string& key) { return store->hasKey(key); })
-        .staticFunction("DeleteKey", [store](const std::string& key) { store->deleteKey(key); })
-        .staticFunction("DeleteAll", [store] { store->deleteAll(); })
+        .staticFunction("Has", [store](const std::string& key) { return store->has(key); })
+        .staticFunction("Remove", [store](const std::string& key) { store->remove(key); })
+        .staticFunction("Clear", [store] { store->clear(); })
         .staticFunction("Save", [store] { return store->save(); });
 }
 
 }  // namespace
 
-void EngineBindings::bind(State& state, Prefs* prefs) {
+void EngineBindings::bind(State& state, SettingsStore* prefs) {
     ClassRegistry& classes = state.classes();
     bindObjects(classes);
-    bindTransform(classes);
+    bindPlacement(classes);
     bindAssets(classes);
     bindFacts(classes);
-    if (prefs) bindPrefs(classes, *prefs);
+    if (prefs) bindSettingsStore(classes, *prefs);
 }
 
 }  // namespace engine::lua

@@ -1,50 +1,21 @@
 #pragma once
 
-#include <glm/vec3.hpp>
-#include <optional>
-
-#include "engine/physics/Ray.h"
-#include "engine/scene/Behaviour.h"
+#include "engine/physics/Collider.h"
 
 namespace engine {
 
-class BoxCollider;
-class Physics2D;
-
-struct RaycastHit {
-    BoxCollider* collider = nullptr;
-    glm::vec3 point{0.0f};
-    glm::vec3 normal{0.0f};
-    float distance = 0.0f;
-};
-
-// A 3D box for picking: it answers ray tests and takes no part in the 2D world.
-class BoxCollider : public Behaviour {
+// An axis-aligned box in the object's space, centred on the offset.
+class BoxCollider : public Collider {
 public:
-    ~BoxCollider() override;
+    glm::vec2 size() const { return size_; }
+    void setSize(glm::vec2 size);
 
-    glm::vec3 center() const { return center_; }
-    void setCenter(glm::vec3 center) { center_ = center; }
-    glm::vec3 size() const { return size_; }
-    void setSize(glm::vec3 size) { size_ = size; }
-    bool isTrigger() const { return trigger_; }
-    void setTrigger(bool trigger) { trigger_ = trigger; }
-
-    // Nearest entry point of the ray within `maxDistance`; a ray that starts
-    // inside the box does not hit it.
-    std::optional<RaycastHit> raycast(const Ray& ray, float maxDistance) const;
-
-    unsigned frameHooks() const override { return 0; }
-    void onEnable() override;
-    void onDisable() override;
+    std::vector<physics::Path> convexOutlines() const override;
+    std::vector<glm::vec2> outlineCorners() const override;
+    bool containsLocal(glm::vec2 point) const override;
 
 private:
-    friend class Physics2D;
-
-    Physics2D* physics_ = nullptr;
-    glm::vec3 center_{0.0f};
-    glm::vec3 size_{1.0f};
-    bool trigger_ = false;
+    glm::vec2 size_{1.0f};
 };
 
 }  // namespace engine

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/physics/Collider2D.h"
-#include "engine/physics/Collider2DRef.h"
-#include "engine/physics/Rigidbody2D.h"
-#include "engine/scene/GameObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/ColliderRef.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 // while an object is being deactivated), tolerating hooks that destroy
 // components or the object itself.
 template <class Hook>
-void forComponents(GameObject& object, const char* name, Hook hook) {
-    Ref<GameObject> guard(object);
+void forComponents(SceneObject& object, const char* name, Hook hook) {
+    Ref<SceneObject> guard(object);
     for (size_t i = 0; guard && i < object.components().size(); ++i) {
         Component& component = *object.components()[i];
         try {
@@ -30,22 +30,22 @@ void forComponents(GameObject& object, const char* name, Hook hook) {
 // The hook goes to the collider's object and, when the body sits on another
 // object (a parent), to that one too.
 template <class Hook>
-void forReceivers(Collider2D& self, const char* name, Hook hook) {
-    Ref<Rigidbody2D> body(self.attachedRigidbody());
-    GameObject* bodyObject = body ? &body->gameObject() : nullptr;
-    Ref<GameObject> bodyGuard(bodyObject);
-    forComponents(self.gameObject(), name, hook);
-    if (bodyGuard && bodyObject != &self.gameObject()) forComponents(*bodyObject, name, hook);
+void forReceivers(Collider& self, const char* name, Hook hook) {
+    Ref<RigidBody> body(self.attachedRigidbody());
+    SceneObject* bodyObject = body ? &body->sceneObject() : nullptr;
+    Ref<SceneObject> bodyGuard(bodyObject);
+    forComponents(self.sceneObject(), name, hook);
+    if (bodyGuard && bodyObject != &self.sceneObject()) forComponents(*bodyObject, name, hook);
 }
 
-glm::vec2 velocityOf(const Rigidbody2D* body) {
+glm::vec2 velocityOf(const RigidBody* body) {
     return body ? body->velocity() : glm::vec2(0.0f);
 }
 
 }  // namespace
 
-uint64_t ContactTracker::keyOf(const Collider2D& a, const Collider2D& b) {
-    auto x = static_cast<uint32_t>(a.instanceId()), y = static_cast<uint32_t>(b.instanceId());
+uint64_t ContactTracker::keyOf(const Collider& a, const Collider& b) {
+    auto x = static_cast<uint32_t>(a.id()), y = static_cast<uint32_t>(b.id());
     if (x > y) std::swap(x, y);
     return (static_cast<uint64_t>(x) << 32) | y;
 }
@@ -55,14 +55,13 @@ void ContactTracker::beginStep() {
     nextIndex_.clear();
 }
 
-void ContactTracker::touch(Collider2D& a, Collider2D& b, bool trigger, const Point* points,
-                           int count) {
+void ContactTracker::touch(Collider& a, Collider& b, bool trigger, const Point* points, int count) {
     const uint64_t key = keyOf(a, b);
     auto [it, inserted] = nextIndex_.try_emplace(key, next_.size());
     if (inserted) {
         Pair pair;
-        pair.a = Ref<Collider2D>(a);
-        pair.b = Ref<Collider2D>(b);
+        pair.a = Ref<Collider>(a);
+        pair.b = Ref<Collider>(b);
         pair.trigger = trigger;
         next_.push_back(std::move(pair));
     }
@@ -103,7 +102,7 @@ void ContactTracker::endStep() {
     compact();
 }
 
-void ContactTracker::drop(Collider2D& collider, bool withHooks) {
+void ContactTracker::drop(Collider& collider, bool withHooks) {
     bool any = false;
     ++delivering_;
     for (size_t i = 0; i < pairs_.size(); ++i) {
@@ -131,37 +130,37 @@ void ContactTracker::compact() {
 void ContactTracker::deliver(const Pair& pair, Phase phase) {
     if (!pair.a || !pair.b) return;
     // Copies: the hooks of the first side may drop the pair.
-    Ref<Collider2D> a = pair.a, b = pair.b;
+    Ref<Collider> a = pair.a, b = pair.b;
     deliverSide(*a, *b, pair, true, phase);
     if (a && b && (phase == Phase::Exit || pair.alive)) deliverSide(*b, *a, pair, false, phase);
 }
 
-void ContactTracker::deliverSide(Collider2D& self, Collider2D& other, const Pair& pair,
-                                 bool selfIsA, Phase phase) {
+void ContactTracker::deliverSide(Collider& self, Collider& other, const Pair& pair, bool selfIsA,
+                                 Phase phase) {
     if (pair.trigger) {
-        const Collider2DRef otherRef{Ref<Collider2D>(other)};
+        const ColliderRef otherRef{Ref<Collider>(other)};
         switch (phase) {
             case Phase::Enter:
-                forReceivers(self, "onTriggerEnter2D",
-                             [&](Component& c) { c.onTriggerEnter2D(otherRef); });
+                forReceivers(self, "onTriggerEnter",
+                             [&](Component& c) { c.onTriggerEnter(otherRef); });
                 break;
             case Phase::Stay:
-                forReceivers(self, "onTriggerStay2D",
-                             [&](Component& c) { c.onTriggerStay2D(otherRef); });
+                forReceivers(self, "onTriggerStay",
+                             [&](Component& c) { c.onTriggerStay(otherRef); });
                 break;
             case Phase::Exit:
-                forReceivers(self, "onTriggerExit2D",
-                             [&](Component& c) { c.onTriggerExit2D(otherRef); });
+                forReceivers(self, "onTriggerExit",
+                             [&](Component& c) { c.onTriggerExit(otherRef); });
                 break;
         }
         return;
     }
-    Collision2D record;
-    record.collider = Ref<Collider2D>(self);
-    record.otherCollider = Ref<Collider2D>(other);
-    record.rigidbody = Ref<Rigidbody2D>(self.attachedRigidbody());
-    record.otherRigidbody = Ref<Rigidbody2D>(other.attachedRigidbody());
-    record.otherGameObject = other.gameObjectRef();
+    Contact record;
+    record.collider = Ref<Collider>(self);
+    record.otherCollider = Ref<Collider>(other);
+    record.rigidbody = Ref<RigidBody>(self.attachedRigidbody());
+    record.otherRigidbody = Ref<RigidBody>(other.attachedRigidbody());
+    record.otherSceneObject = other.gameObjectRef();
     record.relativeVelocity =
         velocityOf(other.attachedRigidbody()) - velocityOf(self.attachedRigidbody());
     if (phase != Phase::Exit) {
@@ -175,16 +174,14 @@ void ContactTracker::deliverSide(Collider2D& self, Collider2D& other, const Pair
     }
     switch (phase) {
         case Phase::Enter:
-            forReceivers(self, "onCollisionEnter2D",
-                         [&](Component& c) { c.onCollisionEnter2D(record); });
+            forReceivers(self, "onCollisionEnter",
+                         [&](Component& c) { c.onCollisionEnter(record); });
             break;
         case Phase::Stay:
-            forReceivers(self, "onCollisionStay2D",
-                         [&](Component& c) { c.onCollisionStay2D(record); });
+            forReceivers(self, "onCollisionStay", [&](Component& c) { c.onCollisionStay(record); });
             break;
         case Phase::Exit:
-            forReceivers(self, "onCollisionExit2D",
-                         [&](Component& c) { c.onCollisionExit2D(record); });
+            forReceivers(self, "onCollisionExit", [&](Component& c) { c.onCollisionExit(record); });
             break;
     }
 }

@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/physics/Collision2D.h"
+#include "engine/physics/Contact.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
 
-class Collider2D;
+class Collider;
 
 // Turns the touching pairs seen after each step into begin / stay / end
 // (and enter / stay / exit for triggers) hooks on both sides. Pairs are
@@ -26,11 +26,11 @@ public:
     // Starts collecting the pairs of a step.
     void beginStep();
     // Records that `a` and `b` touch in this step; solid contacts add their points.
-    void touch(Collider2D& a, Collider2D& b, bool trigger, const Point* points, int count);
+    void touch(Collider& a, Collider& b, bool trigger, const Point* points, int count);
     // Compares with the previous step and delivers the hooks.
     void endStep();
     // Ends every pair of `collider` at once (it leaves the world).
-    void drop(Collider2D& collider, bool withHooks = true);
+    void drop(Collider& collider, bool withHooks = true);
     // Forgets everything without hooks (the world goes away).
     void clear();
 
@@ -39,18 +39,17 @@ public:
 private:
     enum class Phase { Enter, Stay, Exit };
     struct Pair {
-        Ref<Collider2D> a, b;
+        Ref<Collider> a, b;
         bool trigger = false;
         bool alive = true;  // false once dropped while hooks were running
         Phase phase = Phase::Enter;
         std::vector<Point> points;
     };
-    static uint64_t keyOf(const Collider2D& a, const Collider2D& b);
+    static uint64_t keyOf(const Collider& a, const Collider& b);
 
     void deliver(const Pair& pair, Phase phase);
     void compact();
-    void deliverSide(Collider2D& self, Collider2D& other, const Pair& pair, bool selfIsA,
-                     Phase phase);
+    void deliverSide(Collider& self, Collider& other, const Pair& pair, bool selfIsA, Phase phase);
 
     std::vector<Pair> pairs_;  // the pairs touching after the last step
     std::vector<Pair> next_;

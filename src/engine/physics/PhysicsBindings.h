@@ -6,8 +6,8 @@ class State;
 
 namespace engine {
 
-// The script surface of the physics layer: Rigidbody2D, the 2D colliders,
-// BoxCollider and Physics2D's point tests. Binds after the engine basics.
+// The script surface of the physics layer: RigidBody, the 2D colliders,
+// PickBox and Physics's point tests. Binds after the engine basics.
 class PhysicsBindings {
 public:
     static void bind(lua::State& state);

@@ -12,7 +12,7 @@ namespace engine {
 class PointerCamera {
 public:
     virtual ~PointerCamera() = default;
-    virtual glm::vec3 screenToWorldPoint(glm::vec3 screenPoint) const = 0;
+    virtual glm::vec3 screenToWorld(glm::vec3 screenPoint) const = 0;
     virtual Ray screenPointToRay(glm::vec2 screenPoint) const = 0;
 };
 

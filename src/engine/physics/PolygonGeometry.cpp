@@ -17,8 +17,8 @@ float turn(glm::vec2 a, glm::vec2 b, glm::vec2 c) {
 }
 
 // Counter-clockwise copy without repeated or collinear corners.
-Path2D cleaned(const Path2D& path) {
-    Path2D out;
+Path cleaned(const Path& path) {
+    Path out;
     for (glm::vec2 p : path)
         if (out.empty() || glm::vec2(p - out.back()) != glm::vec2(0.0f)) out.push_back(p);
     while (out.size() > 1 && out.front() == out.back())
@@ -44,7 +44,7 @@ bool insideTriangle(glm::vec2 p, glm::vec2 a, glm::vec2 b, glm::vec2 c) {
     return turn(a, b, p) >= 0.0f && turn(b, c, p) >= 0.0f && turn(c, a, p) >= 0.0f;
 }
 
-bool isEar(const Path2D& poly, const std::vector<int>& ring, size_t i) {
+bool isEar(const Path& poly, const std::vector<int>& ring, size_t i) {
     const size_t n = ring.size();
     glm::vec2 a = poly[ring[(i + n - 1) % n]], b = poly[ring[i]], c = poly[ring[(i + 1) % n]];
     if (turn(a, b, c) <= 0.0f) return false;
@@ -57,7 +57,7 @@ bool isEar(const Path2D& poly, const std::vector<int>& ring, size_t i) {
     return true;
 }
 
-std::vector<std::vector<int>> triangulate(const Path2D& poly) {
+std::vector<std::vector<int>> triangulate(const Path& poly) {
     std::vector<int> ring(poly.size());
     for (size_t i = 0; i < ring.size(); ++i)
         ring[i] = static_cast<int>(i);
@@ -75,7 +75,7 @@ std::vector<std::vector<int>> triangulate(const Path2D& poly) {
     return triangles;
 }
 
-bool convexIndices(const Path2D& poly, const std::vector<int>& piece) {
+bool convexIndices(const Path& poly, const std::vector<int>& piece) {
     const size_t n = piece.size();
     for (size_t i = 0; i < n; ++i)
         if (turn(poly[piece[i]], poly[piece[(i + 1) % n]], poly[piece[(i + 2) % n]]) < -kEpsilon)
@@ -102,7 +102,7 @@ std::vector<int> joined(const std::vector<int>& p, const std::vector<int>& q) {
     return {};
 }
 
-void mergePieces(const Path2D& poly, std::vector<std::vector<int>>& pieces, int maxVertices) {
+void mergePieces(const Path& poly, std::vector<std::vector<int>>& pieces, int maxVertices) {
     bool merged = true;
     while (merged) {
         merged = false;
@@ -122,14 +122,14 @@ void mergePieces(const Path2D& poly, std::vector<std::vector<int>>& pieces, int 
 
 }  // namespace
 
-float signedArea(const Path2D& path) {
+float signedArea(const Path& path) {
     float twice = 0.0f;
     for (size_t i = 0; i < path.size(); ++i)
         twice += cross(path[i], path[(i + 1) % path.size()]);
     return 0.5f * twice;
 }
 
-bool pathContains(const Path2D& path, glm::vec2 point) {
+bool pathContains(const Path& path, glm::vec2 point) {
     bool inside = false;
     for (size_t i = 0, j = path.size() - 1; i < path.size(); j = i++) {
         glm::vec2 a = path[i], b = path[j];
@@ -140,22 +140,22 @@ bool pathContains(const Path2D& path, glm::vec2 point) {
     return inside;
 }
 
-bool isConvex(const Path2D& path) {
-    Path2D poly = cleaned(path);
+bool isConvex(const Path& path) {
+    Path poly = cleaned(path);
     std::vector<int> all(poly.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = static_cast<int>(i);
     return poly.size() >= 3 && convexIndices(poly, all);
 }
 
-std::vector<Path2D> convexPieces(const Path2D& path, int maxVertices) {
-    Path2D poly = cleaned(path);
+std::vector<Path> convexPieces(const Path& path, int maxVertices) {
+    Path poly = cleaned(path);
     if (poly.size() < 3) return {};
     std::vector<std::vector<int>> pieces = triangulate(poly);
     mergePieces(poly, pieces, maxVertices);
-    std::vector<Path2D> out;
+    std::vector<Path> out;
     for (auto& piece : pieces) {
-        Path2D corners;
+        Path corners;
         for (int index : piece)
             corners.push_back(poly[index]);
         out.push_back(std::move(corners));

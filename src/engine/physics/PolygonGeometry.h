@@ -5,17 +5,17 @@
 
 namespace engine::physics {
 
-using Path2D = std::vector<glm::vec2>;
+using Path = std::vector<glm::vec2>;
 
 // Signed area: positive for counter-clockwise paths.
-float signedArea(const Path2D& path);
+float signedArea(const Path& path);
 // Even-odd test; exact for concave paths.
-bool pathContains(const Path2D& path, glm::vec2 point);
-bool isConvex(const Path2D& path);
+bool pathContains(const Path& path, glm::vec2 point);
+bool isConvex(const Path& path);
 // Splits a simple polygon (either winding) into convex pieces of at most
 // `maxVertices` corners, counter-clockwise. Repeated and collinear corners are
 // dropped first; a path that cannot be triangulated (self-crossing) keeps the
 // pieces found before the crossing.
-std::vector<Path2D> convexPieces(const Path2D& path, int maxVertices);
+std::vector<Path> convexPieces(const Path& path, int maxVertices);
 
 }  // namespace engine::physics

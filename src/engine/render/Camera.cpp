@@ -6,15 +6,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/CameraRenderer.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
 
 bool isLive(const Camera& camera) {
-    return camera.enabled() && camera.gameObject().activeInHierarchy();
+    return camera.enabled() && camera.sceneObject().isActiveInScene();
 }
 
 float halfTan(float fieldOfViewDegrees) {
@@ -26,8 +26,8 @@ float halfTan(float fieldOfViewDegrees) {
 Camera* Camera::main() {
     auto* runtime = Runtime::currentOrNull();
     if (!runtime) return nullptr;
-    for (GameObject* object : runtime->scene().findAllWithTag(kMainCameraTag)) {
-        if (!object->activeInHierarchy()) continue;
+    for (SceneObject* object : runtime->scene().findAllWithTag(kMainCameraTag)) {
+        if (!object->isActiveInScene()) continue;
         for (Camera* camera : object->getComponents<Camera>())
             if (camera->enabled()) return camera;
     }
@@ -39,37 +39,38 @@ std::vector<Camera*> Camera::allCameras() {
     auto* runtime = Runtime::currentOrNull();
     if (!runtime) return cameras;
     runtime->scene().forEach(
-        [&](GameObject& object) {
+        [&](SceneObject& object) {
             for (Camera* camera : object.getComponents<Camera>())
                 if (isLive(*camera)) cameras.push_back(camera);
             return true;
         },
         false);
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
+        return a->drawOrder() < b->drawOrder();
+    });
     return cameras;
 }
 
-int Camera::pixelWidth() const {
+int Camera::widthPixels() const {
     if (target_) return target_->width();
     auto* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->screen().width() : Screen::kDefaultWidth;
+    return runtime ? runtime->display().width() : Display::kDefaultWidth;
 }
 
-int Camera::pixelHeight() const {
+int Camera::heightPixels() const {
     if (target_) return target_->height();
     auto* runtime = Runtime::currentOrNull();
-    return runtime ? runtime->screen().height() : Screen::kDefaultHeight;
+    return runtime ? runtime->display().height() : Display::kDefaultHeight;
 }
 
 float Camera::aspect() const {
     if (aspect_ > 0.0f) return aspect_;
-    const int h = pixelHeight();
-    return h > 0 ? static_cast<float>(pixelWidth()) / h : 1.0f;
+    const int h = heightPixels();
+    return h > 0 ? static_cast<float>(widthPixels()) / h : 1.0f;
 }
 
 glm::mat4 Camera::cameraToWorldMatrix() const {
-    const Transform& t = transform();
+    const Placement& t = placement();
     return glm::translate(glm::mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
 }
 
@@ -77,7 +78,7 @@ glm::mat4 Camera::worldToCameraMatrix() const {
     return glm::inverse(cameraToWorldMatrix());
 }
 
-glm::vec3 Camera::worldToViewportPoint(const glm::vec3& world) const {
+glm::vec3 Camera::worldToView(const glm::vec3& world) const {
     const glm::vec3 c = glm::vec3(worldToCameraMatrix() * glm::vec4(world, 1.0f));
     if (orthographic_) {
         return {c.x / (2.0f * orthographicSize_ * aspect()) + 0.5f,
@@ -97,34 +98,34 @@ glm::vec3 Camera::viewportToCamera(const glm::vec3& v) const {
     return {(v.x - 0.5f) * 2.0f * t * aspect() * v.z, (v.y - 0.5f) * 2.0f * t * v.z, v.z};
 }
 
-glm::vec3 Camera::viewportToWorldPoint(const glm::vec3& viewport) const {
+glm::vec3 Camera::viewToWorld(const glm::vec3& viewport) const {
     return glm::vec3(cameraToWorldMatrix() * glm::vec4(viewportToCamera(viewport), 1.0f));
 }
 
-glm::vec3 Camera::screenToViewportPoint(const glm::vec3& s) const {
-    return {s.x / static_cast<float>(pixelWidth()), s.y / static_cast<float>(pixelHeight()), s.z};
+glm::vec3 Camera::screenToView(const glm::vec3& s) const {
+    return {s.x / static_cast<float>(widthPixels()), s.y / static_cast<float>(heightPixels()), s.z};
 }
 
-glm::vec3 Camera::viewportToScreenPoint(const glm::vec3& v) const {
-    return {v.x * static_cast<float>(pixelWidth()), v.y * static_cast<float>(pixelHeight()), v.z};
+glm::vec3 Camera::viewToScreen(const glm::vec3& v) const {
+    return {v.x * static_cast<float>(widthPixels()), v.y * static_cast<float>(heightPixels()), v.z};
 }
 
-glm::vec3 Camera::worldToScreenPoint(const glm::vec3& world) const {
-    return viewportToScreenPoint(worldToViewportPoint(world));
+glm::vec3 Camera::worldToScreen(const glm::vec3& world) const {
+    return viewToScreen(worldToView(world));
 }
 
-glm::vec3 Camera::screenToWorldPoint(const glm::vec3& screen) const {
-    return viewportToWorldPoint(screenToViewportPoint(screen));
+glm::vec3 Camera::screenToWorld(const glm::vec3& screen) const {
+    return viewToWorld(screenToView(screen));
 }
 
 Ray Camera::viewportPointToRay(const glm::vec3& viewport) const {
-    const glm::vec3 onNear = viewportToWorldPoint({viewport.x, viewport.y, near_});
-    if (orthographic_) return {onNear, glm::normalize(transform().rotation() * glm::vec3(0, 0, 1))};
-    return {onNear, glm::normalize(onNear - transform().position())};
+    const glm::vec3 onNear = viewToWorld({viewport.x, viewport.y, near_});
+    if (orthographic_) return {onNear, glm::normalize(placement().rotation() * glm::vec3(0, 0, 1))};
+    return {onNear, glm::normalize(onNear - placement().position())};
 }
 
 Ray Camera::screenPointToRay(const glm::vec3& screen) const {
-    return viewportPointToRay(screenToViewportPoint(screen));
+    return viewportPointToRay(screenToView(screen));
 }
 
 void Camera::render() {

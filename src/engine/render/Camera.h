@@ -7,8 +7,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/Ray.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/scene/Behaviour.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 
@@ -16,14 +16,14 @@ namespace engine {
 // Screen points are in pixels of the camera's image from its bottom-left
 // corner, with z the distance in front of the camera; viewport points are the
 // same in [0, 1].
-class Camera : public Behaviour {
+class Camera : public SwitchableComponent {
 public:
     enum class ClearFlags { SolidColor, Depth, Nothing };
     static constexpr const char* kMainCameraTag = "MainCamera";
 
     // The first enabled camera on an active object tagged "MainCamera".
     static Camera* main();
-    // Enabled cameras on active objects, in depth order (ties in scene order).
+    // Enabled cameras on active objects, in draw order (ties in scene order).
     static std::vector<Camera*> allCameras();
 
     bool orthographic() const { return orthographic_; }
@@ -34,16 +34,16 @@ public:
     // Vertical field of view in degrees.
     float fieldOfView() const { return fieldOfView_; }
     void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
-    float nearClipPlane() const { return near_; }
-    void setNearClipPlane(float distance) { near_ = distance; }
-    float farClipPlane() const { return far_; }
-    void setFarClipPlane(float distance) { far_ = distance; }
-    float depth() const { return depth_; }
-    void setDepth(float depth) { depth_ = depth; }
-    int cullingMask() const { return cullingMask_; }
-    void setCullingMask(int mask) { cullingMask_ = mask; }
+    float near() const { return near_; }
+    void setNear(float distance) { near_ = distance; }
+    float far() const { return far_; }
+    void setFar(float distance) { far_ = distance; }
+    float drawOrder() const { return drawOrder_; }
+    void setDrawOrder(float order) { drawOrder_ = order; }
+    int layerMask() const { return layerMask_; }
+    void setLayerMask(int mask) { layerMask_ = mask; }
     bool seesLayer(int layer) const {
-        return layer >= 0 && layer < 32 && ((static_cast<unsigned>(cullingMask_) >> layer) & 1u);
+        return layer >= 0 && layer < 32 && ((static_cast<unsigned>(layerMask_) >> layer) & 1u);
     }
     ClearFlags clearFlags() const { return clearFlags_; }
     void setClearFlags(ClearFlags flags) { clearFlags_ = flags; }
@@ -51,12 +51,12 @@ public:
     void setBackgroundColor(glm::vec4 color) { backgroundColor_ = color; }
 
     // None draws to the screen.
-    Ref<RenderTexture> targetTexture() const { return target_; }
-    void setTargetTexture(Ref<RenderTexture> texture) { target_ = std::move(texture); }
+    Ref<RenderTarget> target() const { return target_; }
+    void setTarget(Ref<RenderTarget> texture) { target_ = std::move(texture); }
 
     // The size of the image this camera draws: its target's, else the screen's.
-    int pixelWidth() const;
-    int pixelHeight() const;
+    int widthPixels() const;
+    int heightPixels() const;
     // Width over height of the image unless set; resetAspect() follows the image again.
     float aspect() const;
     void setAspect(float aspect) { aspect_ = aspect; }
@@ -66,12 +66,12 @@ public:
     glm::mat4 worldToCameraMatrix() const;
     glm::mat4 cameraToWorldMatrix() const;
 
-    glm::vec3 worldToScreenPoint(const glm::vec3& world) const;
-    glm::vec3 screenToWorldPoint(const glm::vec3& screen) const;
-    glm::vec3 worldToViewportPoint(const glm::vec3& world) const;
-    glm::vec3 viewportToWorldPoint(const glm::vec3& viewport) const;
-    glm::vec3 screenToViewportPoint(const glm::vec3& screen) const;
-    glm::vec3 viewportToScreenPoint(const glm::vec3& viewport) const;
+    glm::vec3 worldToScreen(const glm::vec3& world) const;
+    glm::vec3 screenToWorld(const glm::vec3& screen) const;
+    glm::vec3 worldToView(const glm::vec3& world) const;
+    glm::vec3 viewToWorld(const glm::vec3& viewport) const;
+    glm::vec3 screenToView(const glm::vec3& screen) const;
+    glm::vec3 viewToScreen(const glm::vec3& viewport) const;
     // From the near plane through the point, along the view.
     Ray screenPointToRay(const glm::vec3& screen) const;
     Ray viewportPointToRay(const glm::vec3& viewport) const;
@@ -91,11 +91,11 @@ private:
     float fieldOfView_ = 60.0f;
     float near_ = 0.3f;
     float far_ = 1000.0f;
-    float depth_ = 0.0f;
-    int cullingMask_ = -1;
+    float drawOrder_ = 0.0f;
+    int layerMask_ = -1;
     ClearFlags clearFlags_ = ClearFlags::SolidColor;
     glm::vec4 backgroundColor_{49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 0.0f};
-    Ref<RenderTexture> target_;
+    Ref<RenderTarget> target_;
     float aspect_ = 0.0f;
 };
 

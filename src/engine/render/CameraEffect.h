@@ -3,7 +3,7 @@
 namespace engine {
 
 class Camera;
-class RenderTexture;
+class RenderTarget;
 
 // Implemented by components that sit on a camera's object and take part in
 // its rendering (a reduced-resolution pass, a post effect). Only active and
@@ -19,7 +19,7 @@ public:
     // When true, the camera draws into a temporary image and hands it here;
     // the effect must fill `destination` (none: the screen), typically by a blit.
     virtual bool wantsRenderImage() const { return false; }
-    virtual void onRenderImage(Camera& camera, RenderTexture& source, RenderTexture* destination) {}
+    virtual void onRenderImage(Camera& camera, RenderTarget& source, RenderTarget* destination) {}
 };
 
 }  // namespace engine

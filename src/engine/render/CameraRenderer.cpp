@@ -6,19 +6,19 @@
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CameraEffect.h"
+#include "engine/render/Drawable.h"
 #include "engine/render/RenderContext.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/Renderer.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
 
 struct DrawItem {
-    Renderer* renderer;
+    Drawable* renderer;
     int queue;
     int order;
     float distance;
@@ -27,9 +27,9 @@ struct DrawItem {
 
 std::vector<CameraEffect*> effectsOf(Camera& camera) {
     std::vector<CameraEffect*> effects;
-    for (auto& component : camera.gameObject().components()) {
+    for (auto& component : camera.sceneObject().components()) {
         auto* effect = dynamic_cast<CameraEffect*>(component.get());
-        if (effect && component->isActiveAndEnabled()) effects.push_back(effect);
+        if (effect && component->isRunning()) effects.push_back(effect);
     }
     return effects;
 }
@@ -37,14 +37,14 @@ std::vector<CameraEffect*> effectsOf(Camera& camera) {
 std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCamera) {
     std::vector<DrawItem> items;
     Runtime::current().scene().forEach(
-        [&](GameObject& object) {
+        [&](SceneObject& object) {
             if (!camera.seesLayer(object.layer())) return true;
             for (auto& component : object.components()) {
-                auto* renderer = dynamic_cast<Renderer*>(component.get());
+                auto* renderer = dynamic_cast<Drawable*>(component.get());
                 if (!renderer || !renderer->enabled()) continue;
-                const glm::vec3 p = object.transform().position();
+                const glm::vec3 p = object.placement().position();
                 const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
-                items.push_back({renderer, renderer->renderQueue(), renderer->sortingOrder(),
+                items.push_back({renderer, renderer->materialOrder(), renderer->drawOrder(),
                                  distance, items.size()});
             }
             return true;
@@ -59,7 +59,7 @@ std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCame
     return items;
 }
 
-void drawInto(Camera& camera, RenderTexture& image, BandWorkers* workers) {
+void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers) {
     std::vector<float>* depth = image.depthBits() > 0 ? &image.depthBuffer() : nullptr;
     const PixelTarget target = PixelTarget::of(image, depth);
     DrawList list;
@@ -105,8 +105,8 @@ void CameraRenderer::render(Camera& camera) {
     for (CameraEffect* effect : effects)
         effect->onPreCull(camera);
 
-    Ref<RenderTexture> target = camera.targetTexture();
-    RenderTexture& destination = target ? *target : system->screen();
+    Ref<RenderTarget> target = camera.target();
+    RenderTarget& destination = target ? *target : system->screen();
     std::vector<CameraEffect*> imageSteps;
     for (CameraEffect* effect : effects)
         if (effect->wantsRenderImage()) imageSteps.push_back(effect);
@@ -115,16 +115,15 @@ void CameraRenderer::render(Camera& camera) {
         drawInto(camera, destination, &system->workers());
     } else {
         // Each step reads the previous image; the last one writes the target.
-        Ref<RenderTexture> source =
-            system->getTemporary(destination.width(), destination.height(), 24);
+        Ref<RenderTarget> source = system->borrow(destination.width(), destination.height(), 24);
         drawInto(camera, *source, &system->workers());
         for (size_t i = 0; i < imageSteps.size(); ++i) {
             const bool last = i + 1 == imageSteps.size();
-            Ref<RenderTexture> next =
-                last ? nullptr : system->getTemporary(destination.width(), destination.height(), 0);
-            RenderTexture* out = last ? (target ? target.get() : nullptr) : next.get();
+            Ref<RenderTarget> next =
+                last ? nullptr : system->borrow(destination.width(), destination.height(), 0);
+            RenderTarget* out = last ? (target ? target.get() : nullptr) : next.get();
             imageSteps[i]->onRenderImage(camera, *source, out);
-            system->releaseTemporary(source);
+            system->giveBack(source);
             source = next;
         }
     }

@@ -18,14 +18,14 @@ uint8_t toByte(float v) {
     return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
-RenderTexture& resolve(RenderTexture* texture) {
+RenderTarget& resolve(RenderTarget* texture) {
     return texture ? *texture : RenderSystem::current().screen();
 }
 
 // Nearest-texel scaling of one image onto another of a different size, rows
 // shared out among the render threads (the per-frame upscale of a
 // reduced-resolution camera goes through here).
-void scaledCopy(const Texture& src, RenderTexture& dst) {
+void scaledCopy(const Texture& src, RenderTarget& dst) {
     constexpr int kRowsPerJob = 64;
     const int sw = src.width(), sh = src.height(), w = dst.width(), h = dst.height();
     if (sw <= 0 || sh <= 0) return;
@@ -55,8 +55,8 @@ void scaledCopy(const Texture& src, RenderTexture& dst) {
 
 }  // namespace
 
-void Graphics::blit(const Texture& source, RenderTexture* destination, const Material* material) {
-    RenderTexture& dst = resolve(destination);
+void Graphics::blit(const Texture& source, RenderTarget* destination, const Material* material) {
+    RenderTarget& dst = resolve(destination);
     const int w = dst.width(), h = dst.height();
     if (w <= 0 || h <= 0) return;
     if (!material && &source != &dst) {
@@ -77,7 +77,7 @@ void Graphics::blit(const Texture& source, RenderTexture* destination, const Mat
                                     : ShaderLibrary::instance().find(ShaderLibrary::kCopy);
     ShaderInput in;
     in.material = material;
-    in.mainTexture = &src;
+    in.texture = &src;
     in.color =
         material && material->hasProperty(Material::kColor) ? material->color() : glm::vec4(1.0f);
     uint8_t* out = dst.pixelsForWriting().data();
@@ -98,7 +98,7 @@ void Graphics::blit(const Texture& source, RenderTexture* destination, const Mat
 }
 
 void Graphics::readPixels(Texture& texture, glm::ivec4 rect, int destX, int destY) {
-    RenderTexture& src = resolve(RenderTexture::active().get());
+    RenderTarget& src = resolve(RenderTarget::active().get());
     const int sw = src.width(), sh = src.height();
     const int tw = texture.width(), th = texture.height();
     const uint8_t* in = src.pixels().data();
@@ -116,7 +116,7 @@ void Graphics::readPixels(Texture& texture, glm::ivec4 rect, int destX, int dest
 }
 
 void Graphics::clear(bool clearDepth, bool clearColor, glm::vec4 color) {
-    RenderTexture& target = resolve(RenderTexture::active().get());
+    RenderTarget& target = resolve(RenderTarget::active().get());
     std::vector<float>* depth = target.depthBits() > 0 ? &target.depthBuffer() : nullptr;
     Rasterizer rasterizer(PixelTarget::of(target, depth));
     if (clearColor) rasterizer.clear(color);

@@ -5,7 +5,7 @@
 namespace engine {
 
 class Material;
-class RenderTexture;
+class RenderTarget;
 class Texture;
 
 // Image-to-image drawing outside cameras.
@@ -14,7 +14,7 @@ public:
     // Fills `destination` (none: the screen) from `source`, scaling to fit,
     // through the material's shader with `source` as its main texture, or a
     // plain copy without a material. Source and destination may be the same.
-    static void blit(const Texture& source, RenderTexture* destination,
+    static void blit(const Texture& source, RenderTarget* destination,
                      const Material* material = nullptr);
     // Copies `rect` (x, y, width, height from the bottom-left corner) of the
     // active render target (none: the screen) into `texture` with its

@@ -308,7 +308,7 @@ void Rasterizer::drawTriangle(const RasterVertex& va, const RasterVertex& vb0,
 
     ShaderInput in;
     in.material = state.material;
-    in.mainTexture = state.texture;
+    in.texture = state.texture;
     const float invArea = 1.0f / area;
     for (int y = iy0; y < iy1; ++y) {
         for (int x = ix0; x < ix1; ++x) {
@@ -335,7 +335,7 @@ void Rasterizer::shadePixel(int x, int y, const ShaderInput& in, const DrawState
     if (z && state.depthTest && depth > *z) return;
     const Shader& shader = state.shader ? *state.shader : ShaderLibrary::instance().defaultShader();
     const glm::vec4 color =
-        shader.shade ? shader.shade(in) : sampleTexture(in.mainTexture, in.uv) * in.color;
+        shader.shade ? shader.shade(in) : sampleTexture(in.texture, in.uv) * in.color;
     uint8_t* d = target_.row(y) + static_cast<size_t>(x) * 4;
     const uint8_t s[4] = {toByte(color.r), toByte(color.g), toByte(color.b), toByte(color.a)};
     if (shader.blend == Shader::Blend::Opaque) {

@@ -6,8 +6,8 @@ class State;
 
 namespace engine {
 
-// The script surface of the render layer: Camera, Renderer, SpriteRenderer,
-// MeshRenderer and RenderTexture. Binds after the engine basics.
+// The script surface of the render layer: Camera, Drawable, SpriteDrawable,
+// MeshDrawable and RenderTarget. Binds after the engine basics.
 class RenderBindings {
 public:
     static void bind(lua::State& state);

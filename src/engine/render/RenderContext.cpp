@@ -10,7 +10,7 @@
 #include "engine/assets/Sprite.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/SpriteRenderer.h"
+#include "engine/render/SpriteDrawable.h"
 
 namespace engine {
 namespace {
@@ -53,8 +53,8 @@ RenderContext::RenderContext(const Camera& camera, DrawList& list, int width, in
       halfHeight_(camera.orthographic() ? camera.orthographicSize()
                                         : std::tan(glm::radians(camera.fieldOfView()) * 0.5f)),
       aspect_(camera.aspect()),
-      near_(camera.nearClipPlane()),
-      far_(camera.farClipPlane()),
+      near_(camera.near()),
+      far_(camera.far()),
       width_(static_cast<float>(width)),
       height_(static_cast<float>(height)) {}
 
@@ -86,10 +86,10 @@ DrawState RenderContext::stateFor(const Material* material, const Texture* textu
         state.shader = &ShaderLibrary::instance().find(material->shader());
         state.tint *= material->color();
         if (!state.texture) {
-            Ref<Texture> main = material->mainTexture();
+            Ref<Texture> main = material->texture();
             state.texture = main.get();
         }
-        solid = solid && material->renderQueue() < kTransparentQueueStart;
+        solid = solid && material->drawOrder() < kTransparentQueueStart;
     }
     state.depthTest = solid;
     state.depthWrite = solid;
@@ -142,7 +142,7 @@ void RenderContext::drawSprite(const glm::mat4& localToWorld, const Sprite& spri
     const DrawState state = stateFor(material, texture.get(), color, false);
     const glm::vec4 rect = sprite.rect();
     const glm::vec2 pivot = sprite.pivot();
-    const float ppu = SpriteRenderer::kPixelsPerUnit;
+    const float ppu = SpriteDrawable::kPixelsPerUnit;
     const float w = rect.z / ppu, h = rect.w / ppu;
     const float x0 = -pivot.x * w, x1 = x0 + w;
     const float y1 = pivot.y * h, y0 = y1 - h;

@@ -20,8 +20,8 @@ constexpr int kMaxRenderThreads = 8;
 
 RenderSystem::RenderSystem(Runtime& runtime)
     : runtime_(runtime),
-      screen_(std::make_unique<RenderTexture>(runtime.screen().width(), runtime.screen().height(),
-                                              24, "Screen")),
+      screen_(std::make_unique<RenderTarget>(runtime.display().width(), runtime.display().height(),
+                                             24, "Display")),
       workers_(std::make_unique<BandWorkers>(std::clamp<int>(
           static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxRenderThreads))),
       previous_(currentSystem) {
@@ -36,7 +36,7 @@ RenderSystem::~RenderSystem() {
     currentSystem = previous_;
     runtime_.loop().removeSystem(system_);
     for (Temporary& t : temporaries_)
-        if (t.texture) engine::destroyImmediate(*t.texture);
+        if (t.texture) engine::destroyNow(*t.texture);
 }
 
 RenderSystem* RenderSystem::currentOrNull() {
@@ -53,17 +53,16 @@ void RenderSystem::setRenderThreads(int threads) {
 }
 
 void RenderSystem::matchScreenSize() {
-    const Screen& s = runtime_.screen();
+    const Display& s = runtime_.display();
     if (screen_->width() == s.width() && screen_->height() == s.height()) return;
-    screen_ = std::make_unique<RenderTexture>(s.width(), s.height(), 24, "Screen");
+    screen_ = std::make_unique<RenderTarget>(s.width(), s.height(), 24, "Display");
 }
 
 void RenderSystem::renderFrame() {
     matchScreenSize();
     const std::vector<Camera*> cameras = Camera::allCameras();
     // Nothing draws on the screen: show black rather than the last picture.
-    if (std::none_of(cameras.begin(), cameras.end(),
-                     [](const Camera* c) { return !c->targetTexture(); }))
+    if (std::none_of(cameras.begin(), cameras.end(), [](const Camera* c) { return !c->target(); }))
         Rasterizer(PixelTarget::of(*screen_)).clear({0, 0, 0, 1});
     for (Camera* camera : cameras)
         camera->render();
@@ -76,7 +75,7 @@ void RenderSystem::renderFrame() {
 void RenderSystem::dropStaleTemporaries() {
     for (Temporary& t : temporaries_) {
         if (t.texture && !t.inUse && renderedFrames_ - t.releasedAt > kTemporaryLifetimeFrames)
-            engine::destroyImmediate(*t.texture);
+            engine::destroyNow(*t.texture);
     }
     std::erase_if(temporaries_, [](const Temporary& t) { return !t.texture; });
 }
@@ -90,7 +89,7 @@ void RenderSystem::removeOverlay(OverlayId id) {
     std::erase_if(overlays_, [id](const auto& entry) { return entry.first == id; });
 }
 
-Ref<RenderTexture> RenderSystem::getTemporary(int width, int height, int depthBits) {
+Ref<RenderTarget> RenderSystem::borrow(int width, int height, int depthBits) {
     for (Temporary& t : temporaries_) {
         if (t.inUse || !t.texture) continue;
         if (t.texture->width() == width && t.texture->height() == height &&
@@ -100,12 +99,12 @@ Ref<RenderTexture> RenderSystem::getTemporary(int width, int height, int depthBi
         }
     }
     std::erase_if(temporaries_, [](const Temporary& t) { return !t.texture; });
-    Ref<RenderTexture> texture = RenderTexture::create(width, height, depthBits, "TempBuffer");
+    Ref<RenderTarget> texture = RenderTarget::create(width, height, depthBits, "TempBuffer");
     temporaries_.push_back({texture, true});
     return texture;
 }
 
-void RenderSystem::releaseTemporary(const Ref<RenderTexture>& texture) {
+void RenderSystem::giveBack(const Ref<RenderTarget>& texture) {
     for (Temporary& t : temporaries_) {
         if (t.texture == texture) {
             t.inUse = false;
@@ -114,7 +113,7 @@ void RenderSystem::releaseTemporary(const Ref<RenderTexture>& texture) {
         }
     }
     if (texture)
-        log::warning("RenderTexture '{}' released to the pool it did not come from",
+        log::warning("RenderTarget '{}' released to the pool it did not come from",
                      texture->name());
 }
 

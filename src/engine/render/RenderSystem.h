@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/RenderTexture.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/PlayerLoop.h"
 #include "engine/scene/Ref.h"
@@ -22,7 +22,7 @@ class Runtime;
 class RenderSystem {
 public:
     // Draws on top of the cameras' image (the UI stage plugs in here).
-    using Overlay = std::function<void(RenderTexture& screen)>;
+    using Overlay = std::function<void(RenderTarget& screen)>;
     using OverlayId = uint32_t;
     // What diagnostics report as the graphics device.
     static constexpr const char* kDeviceType = "Software";
@@ -44,8 +44,8 @@ public:
     void setRenderThreads(int threads);
 
     // The image cameras without a target draw into; screen-sized.
-    RenderTexture& screen() { return *screen_; }
-    Ref<RenderTexture> screenRef() { return Ref<RenderTexture>(screen_.get()); }
+    RenderTarget& screen() { return *screen_; }
+    Ref<RenderTarget> screenRef() { return Ref<RenderTarget>(screen_.get()); }
 
     bool renderEveryFrame() const { return everyFrame_; }
     void setRenderEveryFrame(bool on) { everyFrame_ = on; }
@@ -60,18 +60,18 @@ public:
     // Free temporaries not asked for again within this many rendered frames are destroyed.
     static constexpr long long kTemporaryLifetimeFrames = 120;
 
-    Ref<RenderTexture> getTemporary(int width, int height, int depthBits);
-    void releaseTemporary(const Ref<RenderTexture>& texture);
+    Ref<RenderTarget> borrow(int width, int height, int depthBits);
+    void giveBack(const Ref<RenderTarget>& texture);
     // Temporaries handed out and not yet released, and those kept for reuse.
     size_t temporariesInUse() const;
     size_t temporariesFree() const;
 
-    Ref<RenderTexture> active() const { return active_; }
-    void setActive(Ref<RenderTexture> texture) { active_ = std::move(texture); }
+    Ref<RenderTarget> active() const { return active_; }
+    void setActive(Ref<RenderTarget> texture) { active_ = std::move(texture); }
 
 private:
     struct Temporary {
-        Ref<RenderTexture> texture;
+        Ref<RenderTarget> texture;
         bool inUse;
         long long releasedAt = 0;  // rendered frame of the last release
     };
@@ -80,12 +80,12 @@ private:
     void dropStaleTemporaries();
 
     Runtime& runtime_;
-    std::unique_ptr<RenderTexture> screen_;
+    std::unique_ptr<RenderTarget> screen_;
     std::unique_ptr<BandWorkers> workers_;
     std::vector<Temporary> temporaries_;
     std::vector<std::pair<OverlayId, Overlay>> overlays_;
     OverlayId nextOverlay_ = 1;
-    Ref<RenderTexture> active_;
+    Ref<RenderTarget> active_;
     PlayerLoop::SystemId system_;
     RenderSystem* previous_;
     bool everyFrame_ = false;

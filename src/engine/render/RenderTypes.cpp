@@ -4,18 +4,18 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystemRenderer.h"
-#include "engine/render/SkinnedMeshRenderer.h"
-#include "engine/render/SpriteRenderer.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
+#include "engine/render/ParticleDrawable.h"
+#include "engine/render/SkinnedMeshDrawable.h"
+#include "engine/render/SpriteDrawable.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
 namespace {
 
 void registerCamera(TypeRegistry& registry) {
-    registry.add<Camera>("Camera", "Behaviour")
+    registry.add<Camera>("Camera", "SwitchableComponent")
         .property(
             "orthographic", ValueType::Bool, [](const Camera& c) { return c.orthographic(); },
             [](Camera& c, const Value& v) { c.setOrthographic(v.toBool()); })
@@ -27,17 +27,17 @@ void registerCamera(TypeRegistry& registry) {
             "fieldOfView", ValueType::Float, [](const Camera& c) { return c.fieldOfView(); },
             [](Camera& c, const Value& v) { c.setFieldOfView(v.toFloat()); })
         .property(
-            "nearClipPlane", ValueType::Float, [](const Camera& c) { return c.nearClipPlane(); },
-            [](Camera& c, const Value& v) { c.setNearClipPlane(v.toFloat()); })
+            "near", ValueType::Float, [](const Camera& c) { return c.near(); },
+            [](Camera& c, const Value& v) { c.setNear(v.toFloat()); })
         .property(
-            "farClipPlane", ValueType::Float, [](const Camera& c) { return c.farClipPlane(); },
-            [](Camera& c, const Value& v) { c.setFarClipPlane(v.toFloat()); })
+            "far", ValueType::Float, [](const Camera& c) { return c.far(); },
+            [](Camera& c, const Value& v) { c.setFar(v.toFloat()); })
         .property(
-            "depth", ValueType::Float, [](const Camera& c) { return c.depth(); },
-            [](Camera& c, const Value& v) { c.setDepth(v.toFloat()); })
+            "drawOrder", ValueType::Float, [](const Camera& c) { return c.drawOrder(); },
+            [](Camera& c, const Value& v) { c.setDrawOrder(v.toFloat()); })
         .property(
-            "cullingMask", ValueType::Int, [](const Camera& c) { return c.cullingMask(); },
-            [](Camera& c, const Value& v) { c.setCullingMask(v.toInt()); })
+            "layerMask", ValueType::Int, [](const Camera& c) { return c.layerMask(); },
+            [](Camera& c, const Value& v) { c.setLayerMask(v.toInt()); })
         .property(
             "backgroundColor", ValueType::Color,
             [](const Camera& c) { return c.backgroundColor(); },
@@ -49,34 +49,33 @@ void registerCamera(TypeRegistry& registry) {
                 c.setClearFlags(static_cast<Camera::ClearFlags>(std::clamp(v.toInt(), 0, 2)));
             })
         .property(
-            "targetTexture", ValueType::ObjectRef,
-            [](const Camera& c) { return Ref<Object>(c.targetTexture()); },
-            [](Camera& c, const Value& v) { c.setTargetTexture(v.toObject().as<RenderTexture>()); },
-            "RenderTexture");
+            "target", ValueType::ObjectRef, [](const Camera& c) { return Ref<Object>(c.target()); },
+            [](Camera& c, const Value& v) { c.setTarget(v.toObject().as<RenderTarget>()); },
+            "RenderTarget");
 }
 
 // The fields every renderer shares; the kinds below inherit them.
-void registerRenderers(TypeRegistry& registry) {
-    registry.add<Renderer>("Renderer", "Behaviour")
+void registerDrawables(TypeRegistry& registry) {
+    registry.add<Drawable>("Drawable", "SwitchableComponent")
         .property(
-            "sortingOrder", ValueType::Int, [](const Renderer& r) { return r.sortingOrder(); },
-            [](Renderer& r, const Value& v) { r.setSortingOrder(v.toInt()); })
+            "drawOrder", ValueType::Int, [](const Drawable& r) { return r.drawOrder(); },
+            [](Drawable& r, const Value& v) { r.setDrawOrder(v.toInt()); })
         .property(
-            "sharedMaterial", ValueType::ObjectRef,
-            [](const Renderer& r) { return Ref<Object>(r.sharedMaterial()); },
-            [](Renderer& r, const Value& v) { r.setSharedMaterial(v.toObject().as<Material>()); },
+            "baseMaterial", ValueType::ObjectRef,
+            [](const Drawable& r) { return Ref<Object>(r.baseMaterial()); },
+            [](Drawable& r, const Value& v) { r.setBaseMaterial(v.toObject().as<Material>()); },
             "Material");
-    registry.add<SpriteRenderer>("SpriteRenderer", "Renderer")
-        .field("sprite", &SpriteRenderer::sprite, "Sprite")
-        .field("flipX", &SpriteRenderer::flipX)
-        .field("flipY", &SpriteRenderer::flipY)
+    registry.add<SpriteDrawable>("SpriteDrawable", "Drawable")
+        .field("sprite", &SpriteDrawable::sprite, "Sprite")
+        .field("flipX", &SpriteDrawable::flipX)
+        .field("flipY", &SpriteDrawable::flipY)
         .property(
-            "color", ValueType::Color, [](const SpriteRenderer& r) { return r.color; },
-            [](SpriteRenderer& r, const Value& v) { r.color = v.get<glm::vec4>(); });
-    registry.add<MeshRenderer>("MeshRenderer", "Renderer");
-    registry.add<ParticleSystemRenderer>("ParticleSystemRenderer", "Renderer");
-    registry.add<SkinnedMeshRenderer>("SkinnedMeshRenderer", "Renderer");
-    registry.add<MeshFilter>("MeshFilter", "Component").field("mesh", &MeshFilter::mesh, "Mesh");
+            "color", ValueType::Color, [](const SpriteDrawable& r) { return r.color; },
+            [](SpriteDrawable& r, const Value& v) { r.color = v.get<glm::vec4>(); });
+    registry.add<MeshDrawable>("MeshDrawable", "Drawable");
+    registry.add<ParticleDrawable>("ParticleDrawable", "Drawable");
+    registry.add<SkinnedMeshDrawable>("SkinnedMeshDrawable", "Drawable");
+    registry.add<MeshHolder>("MeshHolder", "Component").field("mesh", &MeshHolder::mesh, "Mesh");
 }
 
 }  // namespace
@@ -84,9 +83,9 @@ void registerRenderers(TypeRegistry& registry) {
 void registerRenderTypes() {
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Mesh>("Mesh", "Object");
-    registry.add<RenderTexture>("RenderTexture", "Texture2D").noFactory();
+    registry.add<RenderTarget>("RenderTarget", "Texture").noFactory();
     registerCamera(registry);
-    registerRenderers(registry);
+    registerDrawables(registry);
 }
 
 }  // namespace engine

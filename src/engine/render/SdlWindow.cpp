@@ -85,7 +85,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(Runtime& runtime, RenderSystem& rende
         return nullptr;
     }
     std::unique_ptr<SdlWindow> window(new SdlWindow(runtime, render));
-    const int w = runtime.screen().width(), h = runtime.screen().height();
+    const int w = runtime.display().width(), h = runtime.display().height();
     window->window_ =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
     if (window->window_)
@@ -115,7 +115,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::present() {
-    RenderTexture& screen = render_.screen();
+    RenderTarget& screen = render_.screen();
     if (!texture_ || textureWidth_ != screen.width() || textureHeight_ != screen.height()) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
@@ -136,11 +136,11 @@ void SdlWindow::present() {
 
 glm::vec2 SdlWindow::toScreen(int x, int y) const {
     // Window pixels run from the top; screen points from the bottom.
-    return {static_cast<float>(x), static_cast<float>(runtime_.screen().height() - y)};
+    return {static_cast<float>(x), static_cast<float>(runtime_.display().height() - y)};
 }
 
 glm::vec2 SdlWindow::mirrored(glm::vec2 p) const {
-    const glm::vec2 centre(runtime_.screen().width() / 2.0f, runtime_.screen().height() / 2.0f);
+    const glm::vec2 centre(runtime_.display().width() / 2.0f, runtime_.display().height() / 2.0f);
     return centre * 2.0f - p;
 }
 
@@ -173,7 +173,7 @@ void SdlWindow::handle(const SDL_Event& event) {
     Input& input = runtime_.input();
     switch (event.type) {
         case SDL_QUIT:
-            runtime_.application().quit();
+            runtime_.host().quit();
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -187,10 +187,10 @@ void SdlWindow::handle(const SDL_Event& event) {
                     runtime_.setPaused(true);
                     break;
                 case SDL_WINDOWEVENT_RESTORED:
-                    if (runtime_.application().isPaused()) runtime_.setPaused(false);
+                    if (runtime_.host().isPaused()) runtime_.setPaused(false);
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
-                    runtime_.application().quit();
+                    runtime_.host().quit();
                     break;
                 default:
                     break;

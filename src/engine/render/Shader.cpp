@@ -19,22 +19,22 @@ const std::string kBrushRadius = "_Radius";
 constexpr float kDefaultBrushRadius = 0.05f;
 
 glm::vec4 copyShader(const ShaderInput& in) {
-    return sampleTexture(in.mainTexture, in.uv) * in.color;
+    return sampleTexture(in.texture, in.uv) * in.color;
 }
 
 // A soft round stamp: full strength inside half the radius, fading to nothing
 // at the radius. Distances are measured in units of the target's height so
 // the brush stays round on non-square masks.
 glm::vec4 paintBrushShader(const ShaderInput& in) {
-    glm::vec4 base = sampleTexture(in.mainTexture, in.uv);
+    glm::vec4 base = sampleTexture(in.texture, in.uv);
     if (!in.material) return base;
     const glm::vec4 centre = in.material->getVector(kBrushCentre);
     float radius = in.material->hasProperty(kBrushRadius) ? in.material->getFloat(kBrushRadius)
                                                           : kDefaultBrushRadius;
     if (radius <= 0.0f) return base;
     float aspect = 1.0f;
-    if (in.mainTexture && in.mainTexture->height() > 0)
-        aspect = static_cast<float>(in.mainTexture->width()) / in.mainTexture->height();
+    if (in.texture && in.texture->height() > 0)
+        aspect = static_cast<float>(in.texture->width()) / in.texture->height();
     const float dx = (in.uv.x - centre.x) * aspect;
     const float dy = in.uv.y - centre.y;
     const float distance = std::sqrt(dx * dx + dy * dy);
@@ -45,7 +45,7 @@ glm::vec4 paintBrushShader(const ShaderInput& in) {
 
 // The main texture with the second one laid over it by its own alpha.
 glm::vec4 fullScreenShader(const ShaderInput& in) {
-    glm::vec4 main = sampleTexture(in.mainTexture, in.uv) * in.color;
+    glm::vec4 main = sampleTexture(in.texture, in.uv) * in.color;
     if (!in.material) return main;
     Ref<Texture> second = in.material->getTexture(kTex2);
     if (!second) return main;

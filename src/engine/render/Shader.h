@@ -21,7 +21,7 @@ struct ShaderInput {
     glm::vec2 uv2{0.0f};
     glm::vec4 color{1.0f};  // vertex colour times the renderer's tint
     const Material* material = nullptr;
-    const Texture* mainTexture = nullptr;
+    const Texture* texture = nullptr;
 };
 
 // A pixel program written in C++, chosen by a material's shader name.

@@ -4,38 +4,38 @@
 
 #include "engine/lua/Lua.h"
 #include "engine/render/Camera.h"
-#include "engine/render/MeshRenderer.h"
-#include "engine/render/ParticleSystemRenderer.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/ParticleDrawable.h"
 #include "engine/render/RenderBindings.h"
-#include "engine/render/RenderTexture.h"
-#include "engine/render/SpriteRenderer.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/SpriteDrawable.h"
 
 namespace engine {
 namespace {
 
 void bindCamera(lua::ClassRegistry& classes) {
     classes.define<Camera>("Camera")
-        .base<Behaviour>()
+        .base<SwitchableComponent>()
         .staticProperty("main", [] { return Ref<Camera>(Camera::main()); })
         .property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
         .property("orthographicSize", &Camera::orthographicSize, &Camera::setOrthographicSize)
         .property("fieldOfView", &Camera::fieldOfView, &Camera::setFieldOfView)
-        .property("nearClipPlane", &Camera::nearClipPlane, &Camera::setNearClipPlane)
-        .property("farClipPlane", &Camera::farClipPlane, &Camera::setFarClipPlane)
-        .property("depth", &Camera::depth, &Camera::setDepth)
-        .property("cullingMask", &Camera::cullingMask, &Camera::setCullingMask)
+        .property("near", &Camera::near, &Camera::setNear)
+        .property("far", &Camera::far, &Camera::setFar)
+        .property("drawOrder", &Camera::drawOrder, &Camera::setDrawOrder)
+        .property("layerMask", &Camera::layerMask, &Camera::setLayerMask)
         .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
-        .property("targetTexture", &Camera::targetTexture,
-                  [](Camera& c, RenderTexture* t) { c.setTargetTexture(Ref<RenderTexture>(t)); })
-        .property("pixelWidth", &Camera::pixelWidth)
-        .property("pixelHeight", &Camera::pixelHeight)
+        .property("target", &Camera::target,
+                  [](Camera& c, RenderTarget* t) { c.setTarget(Ref<RenderTarget>(t)); })
+        .property("widthPixels", &Camera::widthPixels)
+        .property("heightPixels", &Camera::heightPixels)
         .property("aspect", &Camera::aspect, &Camera::setAspect)
-        .method("ScreenToWorldPoint", &Camera::screenToWorldPoint)
-        .method("WorldToScreenPoint", &Camera::worldToScreenPoint)
-        .method("ScreenToViewportPoint", &Camera::screenToViewportPoint)
-        .method("ViewportToScreenPoint", &Camera::viewportToScreenPoint)
-        .method("WorldToViewportPoint", &Camera::worldToViewportPoint)
-        .method("ViewportToWorldPoint", &Camera::viewportToWorldPoint)
+        .method("ScreenToWorld", &Camera::screenToWorld)
+        .method("WorldToScreen", &Camera::worldToScreen)
+        .method("ScreenToView", &Camera::screenToView)
+        .method("ViewToScreen", &Camera::viewToScreen)
+        .method("WorldToView", &Camera::worldToView)
+        .method("ViewToWorld", &Camera::viewToWorld)
         .method("Render", &Camera::render);
 }
 
@@ -49,7 +49,7 @@ void bindMaterial(lua::ClassRegistry& classes) {
         .property(
             "color", [](const Material& m) { return m.color(); },
             [](Material& m, glm::vec4 c) { m.setColor(c); })
-        .property("renderQueue", &Material::renderQueue, &Material::setRenderQueue)
+        .property("drawOrder", &Material::drawOrder, &Material::setDrawOrder)
         .method("SetColor",
                 [](Material& m, const std::string& name, glm::vec4 c) { m.setColor(name, c); })
         .method("GetColor",
@@ -64,42 +64,41 @@ void bindMaterial(lua::ClassRegistry& classes) {
                 [](const Material& m, const std::string& name) { return m.hasProperty(name); });
 }
 
-void bindRenderers(lua::ClassRegistry& classes) {
-    classes.define<Renderer>("Renderer")
-        .base<Behaviour>()
+void bindDrawables(lua::ClassRegistry& classes) {
+    classes.define<Drawable>("Drawable")
+        .base<SwitchableComponent>()
         .property(
-            "material", [](Renderer& r) { return Ref<Material>(r.material()); },
-            [](Renderer& r, Material* m) { r.setMaterial(Ref<Material>(m)); })
-        .property("sharedMaterial", &Renderer::sharedMaterial,
-                  [](Renderer& r, Material* m) { r.setSharedMaterial(Ref<Material>(m)); })
-        .property("sortingOrder", &Renderer::sortingOrder, &Renderer::setSortingOrder);
-    classes.define<SpriteRenderer>("SpriteRenderer")
-        .base<Renderer>()
+            "material", [](Drawable& r) { return Ref<Material>(r.material()); },
+            [](Drawable& r, Material* m) { r.setMaterial(Ref<Material>(m)); })
+        .property("baseMaterial", &Drawable::baseMaterial,
+                  [](Drawable& r, Material* m) { r.setBaseMaterial(Ref<Material>(m)); })
+        .property("drawOrder", &Drawable::drawOrder, &Drawable::setDrawOrder);
+    classes.define<SpriteDrawable>("SpriteDrawable")
+        .base<Drawable>()
         .property(
-            "color", [](const SpriteRenderer& r) { return r.color; },
-            [](SpriteRenderer& r, glm::vec4 c) { r.color = c; })
+            "color", [](const SpriteDrawable& r) { return r.color; },
+            [](SpriteDrawable& r, glm::vec4 c) { r.color = c; })
         .property(
-            "flipX", [](const SpriteRenderer& r) { return r.flipX; },
-            [](SpriteRenderer& r, bool on) { r.flipX = on; })
+            "flipX", [](const SpriteDrawable& r) { return r.flipX; },
+            [](SpriteDrawable& r, bool on) { r.flipX = on; })
         .property(
-            "flipY", [](const SpriteRenderer& r) { return r.flipY; },
-            [](SpriteRenderer& r, bool on) { r.flipY = on; });
-    classes.define<MeshRenderer>("MeshRenderer").base<Renderer>();
-    classes.define<ParticleSystemRenderer>("ParticleSystemRenderer").base<Renderer>();
+            "flipY", [](const SpriteDrawable& r) { return r.flipY; },
+            [](SpriteDrawable& r, bool on) { r.flipY = on; });
+    classes.define<MeshDrawable>("MeshDrawable").base<Drawable>();
+    classes.define<ParticleDrawable>("ParticleDrawable").base<Drawable>();
 }
 
-void bindRenderTexture(lua::ClassRegistry& classes) {
-    classes.define<RenderTexture>("RenderTexture")
+void bindRenderTarget(lua::ClassRegistry& classes) {
+    classes.define<RenderTarget>("RenderTarget")
         .base<Object>()
-        .property("width", [](const RenderTexture& t) { return t.width(); })
-        .property("height", [](const RenderTexture& t) { return t.height(); })
-        .staticFunction("GetTemporary",
+        .property("width", [](const RenderTarget& t) { return t.width(); })
+        .property("height", [](const RenderTarget& t) { return t.height(); })
+        .staticFunction("Borrow",
                         [](int width, int height, std::optional<int> depth) {
-                            return RenderTexture::getTemporary(width, height, depth.value_or(0));
+                            return RenderTarget::borrow(width, height, depth.value_or(0));
                         })
-        .staticFunction("ReleaseTemporary", [](RenderTexture* t) {
-            RenderTexture::releaseTemporary(Ref<RenderTexture>(t));
-        });
+        .staticFunction("Return",
+                        [](RenderTarget* t) { RenderTarget::giveBack(Ref<RenderTarget>(t)); });
 }
 
 }  // namespace
@@ -108,8 +107,8 @@ void RenderBindings::bind(lua::State& state) {
     lua::ClassRegistry& classes = state.classes();
     bindMaterial(classes);
     bindCamera(classes);
-    bindRenderers(classes);
-    bindRenderTexture(classes);
+    bindDrawables(classes);
+    bindRenderTarget(classes);
 }
 
 }  // namespace engine

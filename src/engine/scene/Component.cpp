@@ -7,10 +7,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -25,16 +25,16 @@ Component::~Component() {
     }
 }
 
-Transform& Component::transform() const {
-    return gameObject_->transform();
+Placement& Component::placement() const {
+    return sceneObject_->placement();
 }
 
-Ref<GameObject> Component::gameObjectRef() const {
-    return Ref<GameObject>(gameObject_);
+Ref<SceneObject> Component::gameObjectRef() const {
+    return Ref<SceneObject>(sceneObject_);
 }
 
-bool Component::isActiveAndEnabled() const {
-    return gameObject_ && !destroyed_ && gameObject_->activeInHierarchy() && isEnabledSelf();
+bool Component::isRunning() const {
+    return sceneObject_ && !destroyed_ && sceneObject_->isActiveInScene() && isEnabledSelf();
 }
 
 const TypeInfo* Component::typeInfo() const {
@@ -62,16 +62,16 @@ void Component::stopAllRoutines() {
     if (Runtime* runtime = Runtime::currentOrNull()) runtime->routines().stopAll(*this);
 }
 
-void Component::destroyNow() {
-    if (gameObject_) {
-        gameObject_->destroyComponent(*this);  // frees this component
+void Component::teardown() {
+    if (sceneObject_) {
+        sceneObject_->destroyComponent(*this);  // frees this component
     } else {
         invalidate();
     }
 }
 
-void Component::attach(GameObject& owner) {
-    gameObject_ = &owner;
+void Component::attach(SceneObject& owner) {
+    sceneObject_ = &owner;
 }
 
 namespace {
@@ -91,10 +91,10 @@ void guarded(const Component& component, const char* hook, F&& f) {
         f();
     } catch (const std::exception& e) {
         log::error("{} in {}.{} of '{}'", e.what(), describeType(component), hook,
-                   component.gameObject().name());
+                   component.sceneObject().name());
     } catch (...) {
         log::error("unknown error in {}.{} of '{}'", describeType(component), hook,
-                   component.gameObject().name());
+                   component.sceneObject().name());
     }
 }
 
@@ -113,7 +113,7 @@ void Component::runStart() {
 }
 
 void Component::refreshEnabledState() {
-    bool deliver = isActiveAndEnabled() && awoken_;
+    bool deliver = isRunning() && awoken_;
     if (deliver == enabledDelivered_) return;
     enabledDelivered_ = deliver;
     PlayerLoop& loop = Runtime::current().loop();

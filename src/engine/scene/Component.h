@@ -9,15 +9,15 @@
 
 namespace engine {
 
-class GameObject;
-class Transform;
+class SceneObject;
+class Placement;
 struct TypeInfo;
 
 // Contact records are defined by the physics layer; hooks only pass them on.
-struct Collision2D;
-struct Collider2DRef;
+struct Contact;
+struct ColliderRef;
 
-// A piece of behaviour or data attached to a game object; the game object owns
+// A piece of behaviour or data attached to a scene object; the scene object owns
 // it. Hooks run in this order over a component's life:
 //   awake (when its object is first active, on add or instantiate)
 //   onEnable (each time it becomes active and enabled)
@@ -31,12 +31,12 @@ public:
     Component();
     ~Component() override;
 
-    GameObject& gameObject() const { return *gameObject_; }
-    Transform& transform() const;
-    Ref<GameObject> gameObjectRef() const;
+    SceneObject& sceneObject() const { return *sceneObject_; }
+    Placement& placement() const;
+    Ref<SceneObject> gameObjectRef() const;
 
     // Active in hierarchy and (for behaviours) enabled: hooks are delivered.
-    bool isActiveAndEnabled() const;
+    bool isRunning() const;
     // Component-level switch; plain components are always enabled.
     virtual bool isEnabledSelf() const { return true; }
 
@@ -79,29 +79,29 @@ public:
     virtual void onApplicationQuit() {}
 
     // Contact and trigger hooks; the physics layer fills the records.
-    virtual void onCollisionEnter2D(const Collision2D& collision) {}
-    virtual void onCollisionStay2D(const Collision2D& collision) {}
-    virtual void onCollisionExit2D(const Collision2D& collision) {}
-    virtual void onTriggerEnter2D(const Collider2DRef& other) {}
-    virtual void onTriggerStay2D(const Collider2DRef& other) {}
-    virtual void onTriggerExit2D(const Collider2DRef& other) {}
+    virtual void onCollisionEnter(const Contact& collision) {}
+    virtual void onCollisionStay(const Contact& collision) {}
+    virtual void onCollisionExit(const Contact& collision) {}
+    virtual void onTriggerEnter(const ColliderRef& other) {}
+    virtual void onTriggerStay(const ColliderRef& other) {}
+    virtual void onTriggerExit(const ColliderRef& other) {}
 
 protected:
-    void destroyNow() override;
+    void teardown() override;
     // Re-evaluates whether hooks should be delivered and runs
-    // onEnable/onDisable on a change. Behaviours call it when toggled.
+    // onEnable/onDisable on a change. SwitchableComponents call it when toggled.
     void refreshEnabledState();
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class PlayerLoop;
 
-    void attach(GameObject& owner);
+    void attach(SceneObject& owner);
     void runAwake();
     void runStart();
     void runDestroyHooks();
 
-    GameObject* gameObject_ = nullptr;
+    SceneObject* sceneObject_ = nullptr;
     mutable const TypeInfo* typeInfo_ = nullptr;
     mutable bool typeLooked_ = false;
     bool awoken_ = false;

@@ -19,7 +19,7 @@ void DestroyQueue::flush(double now) {
                                std::make_move_iterator(firstLater));
         entries_.erase(entries_.begin(), firstLater);
         for (auto& entry : due)
-            if (Object* object = entry.object.get()) destroyImmediate(*object);
+            if (Object* object = entry.object.get()) destroyNow(*object);
     }
 }
 

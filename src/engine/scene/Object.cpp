@@ -31,9 +31,7 @@ int nextInstanceId() {
 Object::Object() : Object(std::string()) {}
 
 Object::Object(std::string name)
-    : instanceId_(nextInstanceId()),
-      name_(std::move(name)),
-      anchor_(std::make_shared<ObjectAnchor>()) {
+    : id_(nextInstanceId()), name_(std::move(name)), anchor_(std::make_shared<ObjectAnchor>()) {
     anchor_->object = this;
 }
 
@@ -46,7 +44,7 @@ std::string_view Object::typeName() const {
     return info ? std::string_view(info->name) : std::string_view("Object");
 }
 
-void Object::destroyNow() {
+void Object::teardown() {
     invalidate();
 }
 
@@ -54,24 +52,25 @@ void destroy(Object& object, float delaySeconds) {
     if (object.isDestroyed() || object.destroying_) return;
     Runtime* runtime = Runtime::currentOrNull();
     if (!runtime) {
-        destroyImmediate(object);
+        destroyNow(object);
         return;
     }
     if (object.markedForDestroy_) return;
     object.markedForDestroy_ = true;
-    runtime->destroyQueue().add(object, runtime->time().time() + std::max(0.0f, delaySeconds));
+    runtime->destroyQueue().add(object,
+                                runtime->frameTime().elapsed() + std::max(0.0f, delaySeconds));
 }
 
-void destroyImmediate(Object& object) {
+void destroyNow(Object& object) {
     if (object.isDestroyed() || object.destroying_) return;
     object.markedForDestroy_ = true;
     object.destroying_ = true;
     PendingFrees& pending = pendingFrees();
     ++pending.depth;
     // May free the object: nothing may touch it afterwards.
-    object.destroyNow();
+    object.teardown();
     if (--pending.depth > 0) return;
-    // Latest first: a component released after its game object may still look at it.
+    // Latest first: a component released after its scene object may still look at it.
     while (!pending.objects.empty()) {
         std::unique_ptr<Object> last = std::move(pending.objects.back());
         pending.objects.pop_back();

@@ -15,7 +15,7 @@ struct ObjectAnchor {
     Object* object = nullptr;
 };
 
-// Base of every engine object: game objects, components, assets.
+// Base of every engine object: scene objects, components, assets.
 // Not copyable: identity is the instance id and the anchor.
 class Object {
 public:
@@ -25,7 +25,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    int instanceId() const { return instanceId_; }
+    int id() const { return id_; }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
 
@@ -41,11 +41,11 @@ public:
     const std::shared_ptr<ObjectAnchor>& anchor() const { return anchor_; }
 
 protected:
-    // Makes the destruction take effect. Game objects and components run their
+    // Makes the destruction take effect. Scene objects and components run their
     // hooks and free themselves here; other objects (assets) clear their anchor
     // and may release their payload in an override. Must leave the object
     // invalid (anchor cleared) or freed.
-    virtual void destroyNow();
+    virtual void teardown();
     // Clears the anchor: every handle reads null from now on.
     void invalidate() { anchor_->object = nullptr; }
     // Marks an object that is being destroyed along with another (a child, a
@@ -57,10 +57,10 @@ protected:
 
 private:
     friend void destroy(Object& object, float delaySeconds);
-    friend void destroyImmediate(Object& object);
+    friend void destroyNow(Object& object);
     friend class DestroyQueue;
 
-    int instanceId_;
+    int id_;
     bool markedForDestroy_ = false;
     bool destroying_ = false;  // guards re-entry while hooks run
     std::string name_;
@@ -73,10 +73,10 @@ private:
 // Runtime the object is destroyed at once.
 void destroy(Object& object, float delaySeconds = 0.0f);
 // Destroys at once: hooks run and handles read null when this returns.
-void destroyImmediate(Object& object);
+void destroyNow(Object& object);
 
 // Frees an object whose destruction has taken effect. When this happens inside
-// another object's destruction hooks (a component destroying its own game object
+// another object's destruction hooks (a component destroying its own scene object
 // from onDisable, say), the memory is kept until the outermost destruction
 // returns, so the hooks still on the stack never touch freed memory.
 void releaseDestroyed(std::unique_ptr<Object> object);

@@ -2,9 +2,9 @@
 
 #include <unordered_map>
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -12,14 +12,14 @@ namespace engine {
 ObjectTemplate::ObjectTemplate(SceneDocument document, std::string name)
     : Object(std::move(name)), document_(std::move(document)) {}
 
-GameObject* ObjectTemplate::instantiate(Transform* parent) const {
+SceneObject* ObjectTemplate::instantiate(Placement* parent) const {
     auto tops = document_.instantiate(parent);
     return tops.empty() ? nullptr : tops.front();
 }
 
-GameObject* ObjectTemplate::instantiate(const glm::vec3& position, const glm::quat& rotation,
-                                        Transform* parent) const {
-    auto tops = document_.instantiate(parent, Placement{position, rotation});
+SceneObject* ObjectTemplate::instantiate(const glm::vec3& position, const glm::quat& rotation,
+                                         Placement* parent) const {
+    auto tops = document_.instantiate(parent, SpawnPose{position, rotation});
     return tops.empty() ? nullptr : tops.front();
 }
 
@@ -27,14 +27,14 @@ namespace {
 
 class Cloner {
 public:
-    GameObject& cloneTree(const GameObject& source, Transform* parent, bool top) {
-        GameObject& clone =
-            GameObject::create(top ? source.name() + "(Clone)" : source.name(), parent);
-        clone.setActive(top ? false : source.activeSelf());
+    SceneObject& cloneTree(const SceneObject& source, Placement* parent, bool top) {
+        SceneObject& clone =
+            SceneObject::create(top ? source.name() + "(Clone)" : source.name(), parent);
+        clone.setActive(top ? false : source.isActive());
         clone.setTag(source.tag());
         clone.setLayer(source.layer());
-        const Transform& from = source.transform();
-        Transform& to = clone.transform();
+        const Placement& from = source.placement();
+        Placement& to = clone.placement();
         to.setLocalPosition(from.localPosition());
         to.setLocalRotation(from.localRotation());
         to.setLocalScale(from.localScale());
@@ -59,20 +59,20 @@ public:
                     field->set(*target, remap(field->get(*from)));
                 } catch (const std::exception& e) {
                     log::error("Cloning field '{}' on '{}': {}", field->name,
-                               target->gameObject().name(), e.what());
+                               target->sceneObject().name(), e.what());
                 }
             }
         }
     }
 
 private:
-    void cloneComponent(const Component& component, GameObject& clone) {
+    void cloneComponent(const Component& component, SceneObject& clone) {
         const TypeInfo* info = component.typeInfo();
         std::unique_ptr<Object> made = info && info->factory ? info->factory() : nullptr;
         auto* copy = dynamic_cast<Component*>(made.get());
         if (!copy) {
             log::warning("'{}' has a component without a registered factory; it was not cloned",
-                         component.gameObject().name());
+                         component.sceneObject().name());
             return;
         }
         made.release();
@@ -103,15 +103,15 @@ private:
 
 }  // namespace
 
-GameObject& instantiate(const GameObject& original, Transform* parent, bool worldPositionStays) {
+SceneObject& instantiate(const SceneObject& original, Placement* parent, bool worldPositionStays) {
     Cloner cloner;
-    GameObject& clone = cloner.cloneTree(original, parent, true);
+    SceneObject& clone = cloner.cloneTree(original, parent, true);
     if (worldPositionStays && parent) {
-        clone.transform().setPosition(original.transform().position());
-        clone.transform().setRotation(original.transform().rotation());
+        clone.placement().setPosition(original.placement().position());
+        clone.placement().setRotation(original.placement().rotation());
     }
     cloner.copyFields();
-    clone.setActive(original.activeSelf());
+    clone.setActive(original.isActive());
     return clone;
 }
 

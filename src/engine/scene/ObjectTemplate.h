@@ -9,8 +9,8 @@
 
 namespace engine {
 
-class GameObject;
-class Transform;
+class SceneObject;
+class Placement;
 
 // An object template (prefab) as an asset: a parsed document with one top
 // object. Bundles hold these; instantiate() builds a live copy.
@@ -22,9 +22,9 @@ public:
     const SceneDocument& document() const { return document_; }
 
     // The new top object; nullptr when the template is empty.
-    GameObject* instantiate(Transform* parent = nullptr) const;
-    GameObject* instantiate(const glm::vec3& position, const glm::quat& rotation,
-                            Transform* parent = nullptr) const;
+    SceneObject* instantiate(Placement* parent = nullptr) const;
+    SceneObject* instantiate(const glm::vec3& position, const glm::quat& rotation,
+                             Placement* parent = nullptr) const;
 
 private:
     SceneDocument document_;
@@ -33,7 +33,7 @@ private:
 // Clones a live object tree: components are created by registered type and
 // their registered fields copied; references into the original tree point to
 // the matching clones. Awake/onEnable run on the clone in tree order.
-GameObject& instantiate(const GameObject& original, Transform* parent = nullptr,
-                        bool worldPositionStays = false);
+SceneObject& instantiate(const SceneObject& original, Placement* parent = nullptr,
+                         bool worldPositionStays = false);
 
 }  // namespace engine

@@ -18,7 +18,7 @@ constexpr double kStepEpsilon = 1e-9;
 }  // namespace
 
 PlayerLoop::PlayerLoop(Runtime& runtime) : runtime_(runtime) {
-    runtime_.time().start(runtime_.clock().now());
+    runtime_.frameTime().start(runtime_.clock().now());
 }
 
 PlayerLoop::~PlayerLoop() = default;
@@ -131,9 +131,9 @@ void PlayerLoop::compact(int list) {
 }
 
 void PlayerLoop::runFixedSteps() {
-    Time& time = runtime_.time();
-    const double step = time.fixedDeltaTime();
-    accumulator_ += time.deltaTime();
+    FrameTime& time = runtime_.frameTime();
+    const double step = time.fixedStep();
+    accumulator_ += time.delta();
     lastFixedSteps_ = 0;
     while (accumulator_ + kStepEpsilon >= step && lastFixedSteps_ < maxFixedSteps_) {
         time.beginFixedStep();
@@ -149,7 +149,7 @@ void PlayerLoop::runFixedSteps() {
 }
 
 void PlayerLoop::runFrame() {
-    Time& time = runtime_.time();
+    FrameTime& time = runtime_.frameTime();
     time.beginFrame(runtime_.clock().now());
     runtime_.input().beginFrame();
     runSystems(Stage::EarlyUpdate);
@@ -165,7 +165,7 @@ void PlayerLoop::runFrame() {
     runSystems(Stage::LateUpdate);
     runSystems(Stage::Render);
     runSystems(Stage::EndOfFrame);
-    runtime_.destroyQueue().flush(time.time());
+    runtime_.destroyQueue().flush(time.elapsed());
     runtime_.scene().runPendingLoad();
     for (int i = 0; i < 3; ++i)
         compact(i);

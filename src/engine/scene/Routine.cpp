@@ -1,7 +1,7 @@
 #include "engine/scene/Routine.h"
 
+#include "engine/scene/FrameTime.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Time.h"
 
 namespace engine {
 
@@ -29,11 +29,10 @@ void Routine::WaitAwaiter::await_suspend(Handle handle) {
     promise.sinceFrame = 0;
     promise.deadline = promise.wait.seconds;
     if (Runtime* runtime = Runtime::currentOrNull()) {
-        const Time& time = runtime->time();
-        promise.sinceFrame = time.frameCount();
-        if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.time();
-        if (promise.wait.kind == Wait::Kind::RealSeconds)
-            promise.deadline += time.realtimeSinceStartup();
+        const FrameTime& time = runtime->frameTime();
+        promise.sinceFrame = time.frame();
+        if (promise.wait.kind == Wait::Kind::ScaledSeconds) promise.deadline += time.elapsed();
+        if (promise.wait.kind == Wait::Kind::RealSeconds) promise.deadline += time.sinceStart();
     }
 }
 
@@ -90,18 +89,18 @@ bool Routine::resume() {
 
 namespace {
 
-bool waitIsOver(const Routine::promise_type& promise, const Time& time) {
+bool waitIsOver(const Routine::promise_type& promise, const FrameTime& time) {
     const Wait& wait = promise.wait;
-    if (wait.kind == Wait::Kind::Operation) return !wait.operation || wait.operation->isDone();
+    if (wait.kind == Wait::Kind::Operation) return !wait.operation || wait.operation->done();
     // Every other wait lasts at least until the next frame.
-    if (time.frameCount() <= promise.sinceFrame) return false;
+    if (time.frame() <= promise.sinceFrame) return false;
     switch (wait.kind) {
         case Wait::Kind::NextFrame:
             return true;
         case Wait::Kind::ScaledSeconds:
-            return time.time() >= promise.deadline;
+            return time.elapsed() >= promise.deadline;
         case Wait::Kind::RealSeconds:
-            return time.realtimeSinceStartup() >= promise.deadline;
+            return time.sinceStart() >= promise.deadline;
         case Wait::Kind::Until:
             return !wait.predicate || wait.predicate();
         case Wait::Kind::Operation:
@@ -112,7 +111,7 @@ bool waitIsOver(const Routine::promise_type& promise, const Time& time) {
 
 }  // namespace
 
-bool Routine::stepHandle(Handle handle, const Time& time) {
+bool Routine::stepHandle(Handle handle, const FrameTime& time) {
     auto& promise = handle.promise();
     if (promise.child) {
         if (!stepHandle(promise.child, time)) return false;
@@ -123,7 +122,7 @@ bool Routine::stepHandle(Handle handle, const Time& time) {
     return handle.done();
 }
 
-bool Routine::step(const Time& time) {
+bool Routine::step(const FrameTime& time) {
     if (done()) return true;
     if (!stepHandle(handle_, time)) return false;
     if (handle_.promise().error) std::rethrow_exception(handle_.promise().error);

@@ -8,11 +8,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/scene/AsyncOperation.h"
+#include "engine/scene/PendingOperation.h"
 
 namespace engine {
 
-class Time;
+class FrameTime;
 
 // What a suspended routine waits for. Made by the functions below and used
 // with co_await inside a Routine.
@@ -21,7 +21,7 @@ struct Wait {
     Kind kind = Kind::NextFrame;
     double seconds = 0.0;
     std::function<bool()> predicate;
-    AsyncOperationPtr operation;
+    PendingOperationPtr operation;
 };
 
 Wait nextFrame();
@@ -34,7 +34,7 @@ Wait realSeconds(float duration);
 // lambda or braced temporary that appears inside a co_await expression twice,
 // so an owning one (a captured shared_ptr or string) written inline in
 // `co_await until(...)` would be released twice; name it first instead:
-//   auto loaded = [bundle] { return bundle->isDone(); };
+//   auto loaded = [bundle] { return bundle->done(); };
 //   co_await until(loaded);
 // The same holds for such temporaries passed to a nested routine.
 template <class F>
@@ -81,7 +81,7 @@ private:
 //   Routine fadeIn() { while (alpha < 1) { alpha += 0.1f; co_await nextFrame(); } }
 // Awaitable: Wait values, another Routine (runs nested; the caller resumes when
 // it ends, and its error propagates), a RoutineHandle (waits until that routine
-// ends), and std::shared_ptr to any AsyncOperation (waits until done).
+// ends), and std::shared_ptr to any PendingOperation (waits until done).
 // A Routine does nothing until started on a component (Component::startRoutine).
 class Routine {
 public:
@@ -94,7 +94,7 @@ public:
         // A finished operation needs no wait at all.
         bool await_ready() const noexcept {
             return wait.kind == Wait::Kind::Operation &&
-                   (!wait.operation || wait.operation->isDone());
+                   (!wait.operation || wait.operation->done());
         }
         void await_suspend(Handle handle);
         void await_resume() const noexcept {}
@@ -120,7 +120,7 @@ public:
         ChildAwaiter await_transform(Routine&& child) { return {child.release()}; }
         WaitAwaiter await_transform(const RoutineHandle& other);
         template <class Op>
-        requires std::derived_from<Op, AsyncOperation> WaitAwaiter
+        requires std::derived_from<Op, PendingOperation> WaitAwaiter
         await_transform(std::shared_ptr<Op> operation) {
             Wait wait;
             wait.kind = Wait::Kind::Operation;
@@ -152,10 +152,10 @@ public:
     bool resume();
     // Resumes if what it waits for has come to pass, given the current time.
     // Returns true once it has ended; rethrows its error.
-    bool step(const Time& time);
+    bool step(const FrameTime& time);
 
 private:
-    static bool stepHandle(Handle handle, const Time& time);
+    static bool stepHandle(Handle handle, const FrameTime& time);
 
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle release() { return std::exchange(handle_, {}); }

@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // The routine may have destroyed its own owner before failing.
 std::string ownerName(const RoutineScheduler::Entry& entry) {
     Component* owner = entry.owner.get();
-    return owner ? owner->gameObject().name() : std::string("(destroyed)");
+    return owner ? owner->sceneObject().name() : std::string("(destroyed)");
 }
 
 }  // namespace
@@ -24,8 +24,8 @@ RoutineHandle RoutineScheduler::start(Component& owner, Routine routine) {
         token->running = false;
         return RoutineHandle(token);
     }
-    if (!owner.gameObject().activeInHierarchy()) {
-        log::error("Routine not started: '{}' is inactive", owner.gameObject().name());
+    if (!owner.sceneObject().isActiveInScene()) {
+        log::error("Routine not started: '{}' is inactive", owner.sceneObject().name());
         token->running = false;
         return RoutineHandle(token);
     }
@@ -44,7 +44,7 @@ void RoutineScheduler::stopAll(const Component& owner) {
         if (entry.owner.anchor() == owner.anchor()) entry.token->stopRequested = true;
 }
 
-void RoutineScheduler::resumeAll(const Time& time) {
+void RoutineScheduler::resumeAll(const FrameTime& time) {
     // Routines started during the pass wait for the next frame.
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
@@ -57,9 +57,9 @@ void RoutineScheduler::resumeAll(const Time& time) {
     std::erase_if(entries_, [](const Entry& e) { return !e.token->running; });
 }
 
-bool RoutineScheduler::advance(Entry& entry, const Time* time) {
+bool RoutineScheduler::advance(Entry& entry, const FrameTime* time) {
     Component* owner = entry.owner.get();
-    if (entry.token->stopRequested || !owner || !owner->gameObject().activeInHierarchy()) {
+    if (entry.token->stopRequested || !owner || !owner->sceneObject().isActiveInScene()) {
         finish(entry);
         return false;
     }

@@ -9,7 +9,7 @@
 namespace engine {
 
 class Component;
-class Time;
+class FrameTime;
 
 // Owns every started routine and resumes them once per frame. A routine ends
 // when it returns, throws (the error is logged), is stopped, or its owner is
@@ -20,7 +20,7 @@ public:
     void stop(const RoutineHandle& handle);
     void stopAll(const Component& owner);
     // Resumes every routine whose wait is over.
-    void resumeAll(const Time& time);
+    void resumeAll(const FrameTime& time);
     size_t count() const { return entries_.size(); }
 
     struct Entry {
@@ -31,7 +31,7 @@ public:
 
 private:
     // Runs one step; false when the entry has ended.
-    bool advance(Entry& entry, const Time* time);
+    bool advance(Entry& entry, const FrameTime* time);
     static void finish(Entry& entry);
 
     std::vector<Entry> entries_;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
@@ -10,9 +10,9 @@ namespace {
 Runtime* currentRuntime = nullptr;
 
 // Handles, since hooks may destroy roots while the others wait their turn.
-std::vector<Ref<GameObject>> rootRefs(const Scene& scene) {
-    std::vector<Ref<GameObject>> out;
-    for (GameObject* root : scene.rootObjects())
+std::vector<Ref<SceneObject>> rootRefs(const Scene& scene) {
+    std::vector<Ref<SceneObject>> out;
+    for (SceneObject* root : scene.rootObjects())
         out.emplace_back(root);
     return out;
 }
@@ -55,19 +55,19 @@ void Runtime::stepFrames(int frames, double seconds) {
 }
 
 void Runtime::setFocus(bool focused) {
-    application_.focused_ = focused;
+    host_.focused_ = focused;
     for (auto& root : rootRefs(*scene_))
         if (root) root->broadcastApplicationFocus(focused);
 }
 
 void Runtime::setPaused(bool paused) {
-    application_.paused_ = paused;
+    host_.paused_ = paused;
     for (auto& root : rootRefs(*scene_))
         if (root) root->broadcastApplicationPause(paused);
 }
 
 void Runtime::quit() {
-    application_.quit();
+    host_.quit();
     if (quitDelivered_) return;
     quitDelivered_ = true;
     for (auto& root : rootRefs(*scene_))

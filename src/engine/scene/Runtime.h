@@ -4,16 +4,16 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/scene/Application.h"
 #include "engine/scene/Clock.h"
 #include "engine/scene/DestroyQueue.h"
+#include "engine/scene/Display.h"
+#include "engine/scene/FrameTime.h"
+#include "engine/scene/Host.h"
 #include "engine/scene/Input.h"
 #include "engine/scene/PlayerLoop.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/RoutineScheduler.h"
 #include "engine/scene/Scene.h"
-#include "engine/scene/Screen.h"
-#include "engine/scene/Time.h"
 
 namespace engine {
 
@@ -40,10 +40,10 @@ public:
     Clock& clock() { return *clock_; }
     // The stepped clock, or nullptr when running on real time.
     SteppedClock* steppedClock() { return dynamic_cast<SteppedClock*>(clock_.get()); }
-    Time& time() { return time_; }
+    FrameTime& frameTime() { return frameTime_; }
     Input& input() { return input_; }
-    Screen& screen() { return screen_; }
-    Application& application() { return application_; }
+    Display& display() { return display_; }
+    Host& host() { return host_; }
     PlayerLoop& loop() { return *loop_; }
     RoutineScheduler& routines() { return routines_; }
     DestroyQueue& destroyQueue() { return destroyQueue_; }
@@ -64,10 +64,10 @@ public:
 
 private:
     std::unique_ptr<Clock> clock_;
-    Time time_;
+    FrameTime frameTime_;
     Input input_;
-    Screen screen_;
-    Application application_;
+    Display display_;
+    Host host_;
     RoutineScheduler routines_;
     DestroyQueue destroyQueue_;
     AssetResolver assetResolver_;

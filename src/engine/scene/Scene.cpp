@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 
@@ -15,15 +15,15 @@ Scene::~Scene() {
     clear();
 }
 
-std::vector<GameObject*> Scene::rootObjects() const {
-    std::vector<GameObject*> out;
+std::vector<SceneObject*> Scene::rootObjects() const {
+    std::vector<SceneObject*> out;
     out.reserve(roots_.size());
     for (auto& root : roots_)
         out.push_back(root.get());
     return out;
 }
 
-GameObject* Scene::findByPath(std::string_view path) const {
+SceneObject* Scene::findByPath(std::string_view path) const {
     while (!path.empty() && path.front() == '/')
         path.remove_prefix(1);
     if (path.empty()) return nullptr;
@@ -33,19 +33,19 @@ GameObject* Scene::findByPath(std::string_view path) const {
         slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     for (auto& root : roots_) {
         if (root->name() != rootName) continue;
-        if (Transform* found = root->transform().find(rest)) return &found->gameObject();
+        if (Placement* found = root->placement().find(rest)) return &found->sceneObject();
     }
     return nullptr;
 }
 
-void Scene::forEach(const std::function<bool(GameObject&)>& f, bool includeInactive) const {
-    std::vector<GameObject*> stack;
+void Scene::forEach(const std::function<bool(SceneObject&)>& f, bool includeInactive) const {
+    std::vector<SceneObject*> stack;
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
         stack.push_back(it->get());
     while (!stack.empty()) {
-        GameObject* object = stack.back();
+        SceneObject* object = stack.back();
         stack.pop_back();
-        if (!includeInactive && !object->activeInHierarchy()) continue;
+        if (!includeInactive && !object->isActiveInScene()) continue;
         if (!f(*object)) return;
         const auto& children = object->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
@@ -53,10 +53,10 @@ void Scene::forEach(const std::function<bool(GameObject&)>& f, bool includeInact
     }
 }
 
-GameObject* Scene::findByName(std::string_view name) const {
-    GameObject* found = nullptr;
+SceneObject* Scene::findByName(std::string_view name) const {
+    SceneObject* found = nullptr;
     forEach(
-        [&](GameObject& object) {
+        [&](SceneObject& object) {
             if (object.name() == name) found = &object;
             return found == nullptr;
         },
@@ -64,38 +64,38 @@ GameObject* Scene::findByName(std::string_view name) const {
     return found;
 }
 
-GameObject* Scene::findWithTag(std::string_view tag) const {
-    GameObject* found = nullptr;
+SceneObject* Scene::findByTag(std::string_view tag) const {
+    SceneObject* found = nullptr;
     forEach(
-        [&](GameObject& object) {
-            if (object.compareTag(tag)) found = &object;
+        [&](SceneObject& object) {
+            if (object.hasTag(tag)) found = &object;
             return found == nullptr;
         },
         false);
     return found;
 }
 
-std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
-    std::vector<GameObject*> found;
+std::vector<SceneObject*> Scene::findAllWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> found;
     forEach(
-        [&](GameObject& object) {
-            if (object.compareTag(tag)) found.push_back(&object);
+        [&](SceneObject& object) {
+            if (object.hasTag(tag)) found.push_back(&object);
             return true;
         },
         false);
     return found;
 }
 
-void Scene::dontDestroyOnLoad(GameObject& object) {
-    object.transform().root().gameObject().dontDestroyOnLoad_ = true;
+void Scene::dontDestroyOnLoad(SceneObject& object) {
+    object.placement().root().sceneObject().dontDestroyOnLoad_ = true;
 }
 
 void Scene::load(const SceneDocument& document, std::string name) {
-    std::vector<Ref<GameObject>> doomed;
+    std::vector<Ref<SceneObject>> doomed;
     for (auto& root : roots_)
         if (!root->dontDestroyOnLoad_) doomed.emplace_back(root.get());
     for (auto& object : doomed)
-        if (GameObject* alive = object.get()) destroyImmediate(*alive);
+        if (SceneObject* alive = object.get()) destroyNow(*alive);
     name_ = std::move(name);
     document.instantiate();
 }
@@ -114,14 +114,14 @@ void Scene::runPendingLoad() {
 void Scene::clear() {
     pendingLoad_.reset();
     while (!roots_.empty()) {
-        Ref<GameObject> last(roots_.back().get());
-        destroyImmediate(*last);
+        Ref<SceneObject> last(roots_.back().get());
+        destroyNow(*last);
         // Still there: it is being destroyed further up the stack; just drop it.
         if (last && !roots_.empty() && roots_.back().get() == last.get()) roots_.pop_back();
     }
 }
 
-void Scene::adoptRoot(std::unique_ptr<GameObject> object, int index) {
+void Scene::adoptRoot(std::unique_ptr<SceneObject> object, int index) {
     object->scene_ = this;
     if (index < 0 || index >= static_cast<int>(roots_.size())) {
         roots_.push_back(std::move(object));
@@ -130,11 +130,11 @@ void Scene::adoptRoot(std::unique_ptr<GameObject> object, int index) {
     }
 }
 
-std::unique_ptr<GameObject> Scene::releaseRoot(GameObject& object) {
+std::unique_ptr<SceneObject> Scene::releaseRoot(SceneObject& object) {
     auto it =
         std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &object; });
     if (it == roots_.end()) return nullptr;
-    std::unique_ptr<GameObject> out = std::move(*it);
+    std::unique_ptr<SceneObject> out = std::move(*it);
     roots_.erase(it);
     return out;
 }

@@ -8,10 +8,10 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class SceneDocument;
 
-// The loaded scene: owns the root game objects in order.
+// The loaded scene: owns the root scene objects in order.
 class Scene {
 public:
     Scene();
@@ -20,18 +20,18 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     const std::string& name() const { return name_; }
-    std::vector<GameObject*> rootObjects() const;
+    std::vector<SceneObject*> rootObjects() const;
 
     // "/a/b" from the roots, or "a/b" alike; nullptr when absent. Finds
     // inactive objects too (a path names one object unambiguously).
-    GameObject* findByPath(std::string_view path) const;
+    SceneObject* findByPath(std::string_view path) const;
     // First active object with that name, in hierarchy order.
-    GameObject* findByName(std::string_view name) const;
-    GameObject* findWithTag(std::string_view tag) const;
-    std::vector<GameObject*> findAllWithTag(std::string_view tag) const;
+    SceneObject* findByName(std::string_view name) const;
+    SceneObject* findByTag(std::string_view tag) const;
+    std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
 
     // Root objects so marked survive load(); others are destroyed by it.
-    void dontDestroyOnLoad(GameObject& object);
+    void dontDestroyOnLoad(SceneObject& object);
     // Destroys every root object not marked to survive, then builds the
     // document's objects (running their awake/onEnable).
     void load(const SceneDocument& document, std::string name = {});
@@ -45,17 +45,17 @@ public:
     void clear();
 
     // Walks every object, roots in order, depth first; stops when f returns false.
-    void forEach(const std::function<bool(GameObject&)>& f, bool includeInactive) const;
+    void forEach(const std::function<bool(SceneObject&)>& f, bool includeInactive) const;
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
 
-    void adoptRoot(std::unique_ptr<GameObject> object, int index = -1);
-    std::unique_ptr<GameObject> releaseRoot(GameObject& object);
-    std::vector<std::unique_ptr<GameObject>>& roots() { return roots_; }
+    void adoptRoot(std::unique_ptr<SceneObject> object, int index = -1);
+    std::unique_ptr<SceneObject> releaseRoot(SceneObject& object);
+    std::vector<std::unique_ptr<SceneObject>>& roots() { return roots_; }
 
     std::string name_;
-    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<std::unique_ptr<SceneObject>> roots_;
     std::unique_ptr<SceneDocument> pendingLoad_;
     std::string pendingName_;
 };

@@ -8,10 +8,10 @@
 #include "engine/io/JsonText.h"
 
 #include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace engine {
@@ -128,7 +128,7 @@ ObjectDesc parseObject(const json& value, const Where& where) {
     if (where.depth() > kMaxTreeDepth)
         fail(where, "objects nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
     ObjectDesc desc;
-    desc.name = "GameObject";
+    desc.name = "SceneObject";
     if (value.contains("name")) desc.name = text(value["name"], Where(where, ".name"));
     if (value.contains("tag")) desc.tag = text(value["tag"], Where(where, ".tag"));
     if (value.contains("layer")) {
@@ -206,22 +206,22 @@ glm::vec4 hexColor(const std::string& text, const Where& where) {
 // Builds the objects of one instantiation and then wires their fields.
 class Builder {
 public:
-    GameObject& build(const ObjectDesc& desc, Transform* parent, const std::string& path,
-                      bool top) {
-        GameObject& object = GameObject::create(desc.name, parent);
+    SceneObject& build(const ObjectDesc& desc, Placement* parent, const std::string& path,
+                       bool top) {
+        SceneObject& object = SceneObject::create(desc.name, parent);
         // The top object waits inactive until every field is set, so awake
         // sees a finished tree.
         object.setActive(top ? false : desc.active);
         object.setTag(desc.tag);
         object.setLayer(desc.layer);
-        Transform& transform = object.transform();
-        transform.setLocalPosition(desc.position);
-        transform.setLocalEulerAngles(desc.rotation);
-        transform.setLocalScale(desc.scale);
+        Placement& placement = object.placement();
+        placement.setLocalPosition(desc.position);
+        placement.setLocalAngles(desc.rotation);
+        placement.setLocalScale(desc.scale);
         byPath_.emplace(path, &object);
         for (const ComponentDesc& componentDesc : desc.components) {
-            Component* component = componentDesc.type == "Transform"
-                                       ? &transform
+            Component* component = componentDesc.type == "Placement"
+                                       ? &placement
                                        : object.addComponent(componentDesc.type);
             if (!component) {
                 log::error("Unknown component type '{}' on '{}'", componentDesc.type, desc.name);
@@ -230,7 +230,7 @@ public:
             pending_.push_back({Ref<Component>(component), &componentDesc});
         }
         for (const ObjectDesc& child : desc.children)
-            build(child, &transform, path + "/" + child.name, false);
+            build(child, &placement, path + "/" + child.name, false);
         return object;
     }
 
@@ -241,7 +241,7 @@ public:
             const TypeInfo* info = component->typeInfo();
             for (auto& [key, value] : desc->fields.items()) {
                 const FieldInfo* field = info ? info->findField(key) : nullptr;
-                const std::string owner = component->gameObject().name();
+                const std::string owner = component->sceneObject().name();
                 if (!field || !field->set) {
                     log::warning("Unknown field '{}' of {} on '{}'", key, desc->type, owner);
                     continue;
@@ -341,14 +341,14 @@ private:
             log::warning("{}: no object '{}' in the document", where.text(), path);
             return {};
         }
-        GameObject* target = it->second;
-        if (type.empty() || type == "GameObject" || type == "Object") return Ref<Object>(target);
+        SceneObject* target = it->second;
+        if (type.empty() || type == "SceneObject" || type == "Object") return Ref<Object>(target);
         Component* component = target->getComponent(type);
         if (!component) log::warning("{}: '{}' has no {}", where.text(), path, type);
         return Ref<Object>(component);
     }
 
-    std::unordered_map<std::string, GameObject*> byPath_;
+    std::unordered_map<std::string, SceneObject*> byPath_;
     std::vector<std::pair<Ref<Component>, const ComponentDesc*>> pending_;
 };
 
@@ -391,18 +391,18 @@ json SceneDocument::toJson() const {
     return {{"objects", std::move(objects)}};
 }
 
-std::vector<GameObject*> SceneDocument::instantiate(
-    Transform* parent, const std::optional<Placement>& placement) const {
+std::vector<SceneObject*> SceneDocument::instantiate(
+    Placement* parent, const std::optional<SpawnPose>& placement) const {
     Builder builder;
-    std::vector<Ref<GameObject>> tops;
+    std::vector<Ref<SceneObject>> tops;
     for (const ObjectDesc& desc : objects_)
         tops.emplace_back(&builder.build(desc, parent, desc.name, true));
     builder.setFields();
     if (placement && !tops.empty()) {
-        tops.front()->transform().setPosition(placement->position);
-        tops.front()->transform().setRotation(placement->rotation);
+        tops.front()->placement().setPosition(placement->position);
+        tops.front()->placement().setRotation(placement->rotation);
     }
-    std::vector<GameObject*> out;
+    std::vector<SceneObject*> out;
     for (size_t i = 0; i < tops.size(); ++i) {
         if (!tops[i]) continue;
         tops[i]->setActive(objects_[i].active);

@@ -12,16 +12,16 @@
 
 namespace engine {
 
-class GameObject;
+class SceneObject;
 class Scene;
-class Transform;
+class Placement;
 
 struct ComponentDesc {
     std::string type;
     // Field name -> JSON value. Object references are {"ref": "path"} (path
     // from the document's top objects, e.g. "Car/Wheel"; optional
     // "component": type), asset references are {"asset": "bundle@name",
-    // "type": "Texture2D"}.
+    // "type": "Texture"}.
     nlohmann::json fields = nlohmann::json::object();
 };
 
@@ -38,7 +38,7 @@ struct ObjectDesc {
 };
 
 // World placement for the first top object of an instantiation.
-struct Placement {
+struct SpawnPose {
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -67,9 +67,9 @@ public:
     // Builds the objects (under `parent`, else as roots of the current
     // runtime's scene), sets fields, resolves references to the new objects and
     // assets, then runs awake/onEnable in tree order. Returns the top objects.
-    std::vector<GameObject*> instantiate(
-        Transform* parent = nullptr,
-        const std::optional<Placement>& placement = std::nullopt) const;
+    std::vector<SceneObject*> instantiate(
+        Placement* parent = nullptr,
+        const std::optional<SpawnPose>& placement = std::nullopt) const;
 
 private:
     std::vector<ObjectDesc> objects_;

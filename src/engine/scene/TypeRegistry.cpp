@@ -1,9 +1,9 @@
 #include "engine/scene/TypeRegistry.h"
 
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectTemplate.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
 
@@ -100,38 +100,37 @@ void TypeRegistry::registerSceneTypes() {
     add<Object>("Object").noFactory().property(
         "name", ValueType::String, [](const Object& o) { return o.name(); },
         [](Object& o, const Value& v) { o.setName(v.toString()); });
-    add<GameObject>("GameObject", "Object")
+    add<SceneObject>("SceneObject", "Object")
         .noFactory()
         .property(
-            "tag", ValueType::String, [](const GameObject& g) { return g.tag(); },
-            [](GameObject& g, const Value& v) { g.setTag(v.toString()); })
+            "tag", ValueType::String, [](const SceneObject& g) { return g.tag(); },
+            [](SceneObject& g, const Value& v) { g.setTag(v.toString()); })
         .property(
-            "layer", ValueType::Int, [](const GameObject& g) { return g.layer(); },
-            [](GameObject& g, const Value& v) { g.setLayer(v.toInt()); })
+            "layer", ValueType::Int, [](const SceneObject& g) { return g.layer(); },
+            [](SceneObject& g, const Value& v) { g.setLayer(v.toInt()); })
         .property(
-            "activeSelf", ValueType::Bool, [](const GameObject& g) { return g.activeSelf(); },
+            "isActive", ValueType::Bool, [](const SceneObject& g) { return g.isActive(); },
             nullptr);
     add<Component>("Component", "Object").noFactory();
-    add<Behaviour>("Behaviour", "Component")
+    add<SwitchableComponent>("SwitchableComponent", "Component")
         .noFactory()
         .property(
-            "enabled", ValueType::Bool, [](const Behaviour& b) { return b.enabled(); },
-            [](Behaviour& b, const Value& v) { b.setEnabled(v.toBool()); });
-    add<Transform>("Transform", "Component")
+            "enabled", ValueType::Bool, [](const SwitchableComponent& b) { return b.enabled(); },
+            [](SwitchableComponent& b, const Value& v) { b.setEnabled(v.toBool()); });
+    add<Placement>("Placement", "Component")
         .noFactory()
         .property(
-            "localPosition", ValueType::Vec3, [](const Transform& t) { return t.localPosition(); },
-            [](Transform& t, const Value& v) { t.setLocalPosition(v.get<glm::vec3>()); })
+            "localPosition", ValueType::Vec3, [](const Placement& t) { return t.localPosition(); },
+            [](Placement& t, const Value& v) { t.setLocalPosition(v.get<glm::vec3>()); })
         .property(
-            "localEulerAngles", ValueType::Vec3,
-            [](const Transform& t) { return t.localEulerAngles(); },
-            [](Transform& t, const Value& v) { t.setLocalEulerAngles(v.get<glm::vec3>()); })
+            "localAngles", ValueType::Vec3, [](const Placement& t) { return t.localAngles(); },
+            [](Placement& t, const Value& v) { t.setLocalAngles(v.get<glm::vec3>()); })
         .property(
-            "localRotation", ValueType::Quat, [](const Transform& t) { return t.localRotation(); },
-            [](Transform& t, const Value& v) { t.setLocalRotation(v.get<glm::quat>()); })
+            "localRotation", ValueType::Quat, [](const Placement& t) { return t.localRotation(); },
+            [](Placement& t, const Value& v) { t.setLocalRotation(v.get<glm::quat>()); })
         .property(
-            "localScale", ValueType::Vec3, [](const Transform& t) { return t.localScale(); },
-            [](Transform& t, const Value& v) { t.setLocalScale(v.get<glm::vec3>()); });
+            "localScale", ValueType::Vec3, [](const Placement& t) { return t.localScale(); },
+            [](Placement& t, const Value& v) { t.setLocalScale(v.get<glm::vec3>()); });
     add<ObjectTemplate>("ObjectTemplate", "Object");
 }
 

@@ -20,7 +20,7 @@ struct FieldInfo {
     ValueType type = ValueType::None;
     ValueType elementType = ValueType::None;  // for lists
     // For object references: the registered type the reference must have
-    // ("GameObject", a component type, an asset type).
+    // ("SceneObject", a component type, an asset type).
     std::string refType;
     std::function<Value(const Object&)> get;
     std::function<void(Object&, const Value&)> set;  // empty when read-only
@@ -57,14 +57,14 @@ struct TypeInfo {
 //
 // Registration is explicit: each module offers a `registerXTypes()` function
 // that the application calls at start-up (static registrars would be dropped
-// from static libraries). The scene's own types (Object, GameObject,
-// Component, Behaviour, Transform) are present from the first instance() call.
+// from static libraries). The scene's own types (Object, SceneObject,
+// Component, SwitchableComponent, Placement) are present from the first instance() call.
 class TypeRegistry {
 public:
     static TypeRegistry& instance();
 
     // Fluent registration of type T:
-    //   registry.add<Mover>("Mover", "Behaviour")
+    //   registry.add<Mover>("Mover", "SwitchableComponent")
     //       .field("speed", &Mover::speed)
     //       .method("Stop", [](Mover& m, const Value&) { m.stop(); });
     template <class T>

@@ -17,7 +17,7 @@ TweenRunner::TweenRunner() = default;
 
 TweenRunner::TweenRunner(Runtime& runtime) : runtime_(&runtime), previous_(currentRunner) {
     system_ = runtime.loop().addSystem(
-        Stage::Tweens, [this] { tick(static_cast<float>(runtime_->time().deltaTime())); });
+        Stage::Tweens, [this] { tick(static_cast<float>(runtime_->frameTime().delta())); });
     currentRunner = this;
 }
 

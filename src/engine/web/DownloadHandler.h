@@ -27,7 +27,7 @@ public:
     // without one). Returns an error text when the body cannot be used.
     virtual std::string finish(const WebRequest& request) = 0;
 
-    bool isDone() const { return done_; }
+    bool done() const { return done_; }
 
 private:
     friend class WebRequest;

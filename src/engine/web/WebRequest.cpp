@@ -92,7 +92,7 @@ void WebRequest::setDownloadHandler(std::unique_ptr<DownloadHandler> handler) {
 }
 
 void WebRequest::abort() {
-    if (isDone()) return;
+    if (done()) return;
     if (transfer_) {
         transfer_->requestAbort();
     } else {
@@ -108,12 +108,12 @@ std::string WebRequest::responseHeader(std::string_view name) const {
 }
 
 float WebRequest::downloadProgress() const {
-    if (isDone()) return 1.0f;
+    if (done()) return 1.0f;
     return ratio(static_cast<std::int64_t>(downloadedBytes_), downloadTotal_);
 }
 
 float WebRequest::uploadProgress() const {
-    if (isDone()) return 1.0f;
+    if (done()) return 1.0f;
     return ratio(uploadNow_, uploadTotal_);
 }
 
@@ -143,7 +143,7 @@ void WebRequest::receiveProgress(std::int64_t downloadTotal, std::int64_t upload
 }
 
 void WebRequest::finish(std::optional<std::string> transportError) {
-    if (isDone()) return;
+    if (done()) return;
     transfer_.reset();
     if (transportError) return fail(WebResult::ConnectionError, std::move(*transportError));
     if (responseCode_ >= kFirstErrorStatus) {

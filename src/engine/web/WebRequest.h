@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/scene/AsyncOperation.h"
+#include "engine/scene/PendingOperation.h"
 #include "engine/web/DownloadHandler.h"
 #include "engine/web/WebForm.h"
 
@@ -33,9 +33,9 @@ enum class WebResult {
 using WebHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // One HTTP request. Configure it, hand it to a WebClient, then read its state on
-// the main thread frame by frame; it completes (AsyncOperation) when the transfer
+// the main thread frame by frame; it completes (PendingOperation) when the transfer
 // has ended and the download handler has finished.
-class WebRequest : public AsyncOperation {
+class WebRequest : public PendingOperation {
 public:
     static std::shared_ptr<WebRequest> get(std::string url);
     static std::shared_ptr<WebRequest> head(std::string url);

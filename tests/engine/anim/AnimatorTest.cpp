@@ -2,13 +2,13 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/anim/Animator.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/SceneDocument.h"
 
 #include <cstring>
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 using namespace engine;
@@ -34,18 +34,18 @@ constexpr const char* kShowController = R"({
 })";
 
 // Receives the end-of-clip call by name and keeps only its own.
-class FireReceiver : public Behaviour {
+class FireReceiver : public SwitchableComponent {
 public:
     std::vector<int> calls;
     int ownOver = 0;
-    void onFireOver(int id) {
-        calls.push_back(id);
-        if (id == instanceId()) ++ownOver;
+    void onFireOver(int fired) {
+        calls.push_back(fired);
+        if (fired == id()) ++ownOver;
     }
 };
 
 // A component without the method, beside the receiver.
-class Bystander : public Behaviour {};
+class Bystander : public SwitchableComponent {};
 
 class AnimatorTest : public ::testing::Test {
 protected:
@@ -53,10 +53,10 @@ protected:
         registerAnimTypes();
         auto& registry = TypeRegistry::instance();
         if (!registry.find("FireReceiver")) {
-            registry.add<FireReceiver>("FireReceiver", "Behaviour")
+            registry.add<FireReceiver>("FireReceiver", "SwitchableComponent")
                 .method("OnFireOver",
                         [](FireReceiver& r, const Value& v) { r.onFireOver(v.toInt()); });
-            registry.add<Bystander>("Bystander", "Behaviour");
+            registry.add<Bystander>("Bystander", "SwitchableComponent");
         }
     }
 
@@ -64,14 +64,14 @@ protected:
     std::shared_ptr<AnimatorController> controller = AnimatorController::parse(kShowController);
 
     Animator& animated(const std::string& name) {
-        auto& object = GameObject::create(name);
+        auto& object = SceneObject::create(name);
         auto& animator = object.addComponent<Animator>();
         animator.setController(controller);
         return animator;
     }
     static std::string stateOf(const Animator& animator) {
         for (const char* name : {"Idle", "Show", "Hurt", "Rest"})
-            if (animator.currentStateInfo().isName(name)) return name;
+            if (animator.currentPlayback().isName(name)) return name;
         return "?";
     }
 };
@@ -110,8 +110,8 @@ TEST_F(AnimatorTest, ParametersStartAtTheirDefaultsAndEnablingRestarts) {
     animator.setInteger("state", 1);
     animator.advance(0.1f);
     ASSERT_EQ(stateOf(animator), "Show");
-    animator.gameObject().setActive(false);
-    animator.gameObject().setActive(true);
+    animator.sceneObject().setActive(false);
+    animator.sceneObject().setActive(true);
     EXPECT_EQ(stateOf(animator), "Idle");
     EXPECT_EQ(animator.getInteger("state"), 0);
 }
@@ -130,7 +130,7 @@ struct TimeCase {
     const char* state;
     float animatorSpeed;
     float seconds;
-    float normalized;
+    float fraction;
 };
 
 class NormalizedTimeTest : public AnimatorTest, public ::testing::WithParamInterface<TimeCase> {};
@@ -144,7 +144,7 @@ TEST_P(NormalizedTimeTest, CountsPlayedTimeOverTheClipLength) {
     // Several frames, as the loop would run them.
     for (int i = 0; i < 10; ++i)
         animator.advance(c.seconds / 10.0f);
-    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, c.normalized, 1e-4f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, c.fraction, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NormalizedTimeTest,
@@ -158,7 +158,7 @@ TEST_F(AnimatorTest, PlayByNameHashOrDefault) {
     Animator& animator = animated("A");
     animator.play("Show", 0.5f);
     EXPECT_EQ(stateOf(animator), "Show");
-    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, 0.5f, 1e-6f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, 0.5f, 1e-6f);
     animator.play(animatorStringToHash("Rest"));
     EXPECT_EQ(stateOf(animator), "Rest");
     animator.play(0);
@@ -171,15 +171,15 @@ TEST_F(AnimatorTest, PlayByNameHashOrDefault) {
 
 TEST_F(AnimatorTest, EndOfClipEventsReachOnlyTheIntendedComponent) {
     Animator& first = animated("First");
-    auto& firstReceiver = first.gameObject().addComponent<FireReceiver>();
-    first.gameObject().addComponent<Bystander>();
+    auto& firstReceiver = first.sceneObject().addComponent<FireReceiver>();
+    first.sceneObject().addComponent<Bystander>();
     Animator& second = animated("Second");
-    auto& secondReceiver = second.gameObject().addComponent<FireReceiver>();
-    auto& unrelated = GameObject::create("Unrelated").addComponent<FireReceiver>();
+    auto& secondReceiver = second.sceneObject().addComponent<FireReceiver>();
+    auto& unrelated = SceneObject::create("Unrelated").addComponent<FireReceiver>();
     // Each receiver adds its own event to every (shared) clip's end.
     for (FireReceiver* receiver : {&firstReceiver, &secondReceiver})
         for (AnimationClip* clip : first.clips())
-            clip->addEvent({clip->length(), "OnFireOver", receiver->instanceId()});
+            clip->addEvent({clip->length(), "OnFireOver", receiver->id()});
 
     first.setInteger("state", 1);  // stay in Show
     first.play("Show");
@@ -202,7 +202,7 @@ TEST_F(AnimatorTest, LoopingClipsCallTheirEventsEveryLoopAndFromTheStart) {
                                  {"time": 0.5, "function": "OnFireOver", "int": 5}]}]})");
     for (float frame : {0.1f, 3.0f}) {
         SCOPED_TRACE(frame);
-        auto& object = GameObject::create("Spinner");
+        auto& object = SceneObject::create("Spinner");
         auto& receiver = object.addComponent<FireReceiver>();
         auto& animator = object.addComponent<Animator>();
         animator.setController(looping);
@@ -217,9 +217,9 @@ TEST_F(AnimatorTest, LoopingClipsCallTheirEventsEveryLoopAndFromTheStart) {
 
 TEST_F(AnimatorTest, TheFrameAdvancesAnimatorsByScaledTime) {
     Animator& animator = animated("A");
-    runtime.time().setTimeScale(0.5);
+    runtime.frameTime().setScale(0.5);
     runtime.stepFrames(10, 0.1);
-    EXPECT_NEAR(animator.currentStateInfo().normalizedTime, 0.5f, 1e-3f);
+    EXPECT_NEAR(animator.currentPlayback().normalizedTime, 0.5f, 1e-3f);
 }
 
 struct BadController {
@@ -252,11 +252,11 @@ INSTANTIATE_TEST_SUITE_P(
             "conditions": [{"parameter": "q"}]}]})",
                       "no parameter 'q'"}));
 
-TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextAsset) {
-    auto asset = TextAsset::create(
+TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextFile) {
+    auto asset = TextFile::create(
         std::vector<uint8_t>(kShowController, kShowController + std::strlen(kShowController)),
         "show");
-    auto broken = TextAsset::create({'{', '}'}, "broken");
+    auto broken = TextFile::create({'{', '}'}, "broken");
     runtime.setAssetResolver([&](std::string_view address, std::string_view) {
         return address == "fx@show" ? Ref<Object>(asset) : Ref<Object>(broken);
     });

@@ -2,18 +2,18 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetSystem.h"
-#include "engine/assets/AudioClip.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/Material.h"
+#include "engine/assets/SoundClip.h"
 #include "engine/assets/Sprite.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/build/BundleBuilder.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -95,12 +95,12 @@ TEST_F(AssetBundleTest, AsyncOpenCompletesOnTheMainThreadOnALaterFrame) {
     const auto mainThread = std::this_thread::get_id();
     auto request = AssetBundle::loadFromFileAsync(bundlePath("base"));
     std::thread::id completedOn;
-    request->onCompleted([&](AsyncOperation&) { completedOn = std::this_thread::get_id(); });
+    request->onCompleted([&](PendingOperation&) { completedOn = std::this_thread::get_id(); });
     assets_.waitForLoads();
-    EXPECT_FALSE(request->isDone()) << "finished before any frame ran";
+    EXPECT_FALSE(request->done()) << "finished before any frame ran";
     EXPECT_TRUE(AssetBundle::getAllLoadedAssetBundles().empty());
     runtime_.step();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_EQ(completedOn, mainThread);
     Ref<AssetBundle> bundle = request->assetBundle();
     ASSERT_TRUE(bundle);
@@ -111,7 +111,7 @@ TEST_F(AssetBundleTest, AsyncOpenCompletesOnTheMainThreadOnALaterFrame) {
 
 TEST_F(AssetBundleTest, SyncOpenListsAssetsCaseInsensitively) {
     Ref<AssetBundle> bundle = open("base");
-    EXPECT_EQ(bundle->getAllAssetNames(),
+    EXPECT_EQ(bundle->getAssetNames(),
               (std::vector<std::string>{"atlas", "icon_a", "icon_b", "logo"}));
     EXPECT_TRUE(bundle->contains("ICON_A"));
     EXPECT_FALSE(bundle->contains("icon_c"));
@@ -124,9 +124,9 @@ TEST_F(AssetBundleTest, AsyncAssetLoadWaitsForTheNextFrameEvenWhenLoaded) {
     ASSERT_TRUE(sync);
     auto request = bundle->loadAssetAsync("atlas", AssetType::Texture);
     assets_.waitForLoads();
-    EXPECT_FALSE(request->isDone());
+    EXPECT_FALSE(request->done());
     runtime_.step();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_EQ(request->asset(), Ref<Object>(sync)) << "the same asset twice is the same object";
 
     const Image expected = test::patternImage(32, 16);
@@ -140,7 +140,7 @@ TEST_F(AssetBundleTest, LoadAllSpritesSharesOneTexture) {
     Ref<AssetBundle> bundle = open("base");
     auto request = bundle->loadAllAssetsAsync(AssetType::Sprite);
     settle();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     ASSERT_EQ(request->allAssets().size(), 2u);
     Ref<Sprite> a = request->allAssets()[0].as<Sprite>();
     Ref<Sprite> b = request->allAssets()[1].as<Sprite>();
@@ -170,7 +170,7 @@ TEST_F(AssetBundleTest, AssetOfAnotherNameOrTypeLoadsAsNone) {
         EXPECT_FALSE(bundle->loadAsset(c.name, c.type)) << c.name;
         auto request = bundle->loadAssetAsync(c.name, c.type);
         settle();
-        ASSERT_TRUE(request->isDone()) << c.name;
+        ASSERT_TRUE(request->done()) << c.name;
         EXPECT_FALSE(request->asset()) << c.name;
         EXPECT_TRUE(request->allAssets().empty()) << c.name;
     }
@@ -181,42 +181,42 @@ TEST_F(AssetBundleTest, AudioTextAndMaterialAssets) {
     Ref<AssetBundle> fx = open("fx");
     Ref<AssetBundle> common = open("ui/common");
 
-    auto click = fx->loadAsset<AudioClip>("click", AssetType::AudioClip);
+    auto click = fx->loadAsset<SoundClip>("click", AssetType::SoundClip);
     ASSERT_TRUE(click);
     EXPECT_EQ(click->channels(), 2);
-    EXPECT_EQ(click->frequency(), 8000);
+    EXPECT_EQ(click->sampleRate(), 8000);
     EXPECT_EQ(click->samplesPerChannel(), 800u);
-    EXPECT_DOUBLE_EQ(click->length(), 0.1);
-    auto theme = fx->loadAsset<AudioClip>("theme", AssetType::AudioClip);
+    EXPECT_DOUBLE_EQ(click->seconds(), 0.1);
+    auto theme = fx->loadAsset<SoundClip>("theme", AssetType::SoundClip);
     ASSERT_TRUE(theme);
-    EXPECT_NEAR(theme->length(), 0.5, 0.01);
+    EXPECT_NEAR(theme->seconds(), 0.5, 0.01);
 
-    auto lang = common->loadAsset<TextAsset>("lang", AssetType::TextAsset);
+    auto lang = common->loadAsset<TextFile>("lang", AssetType::TextFile);
     ASSERT_TRUE(lang);
     EXPECT_EQ(lang->text(), "hello, world");
 
     auto button = common->loadAsset<Material>("button", AssetType::Material);
     ASSERT_TRUE(button);
     EXPECT_EQ(button->shader(), "UI/Default");
-    EXPECT_EQ(button->renderQueue(), 3000);
+    EXPECT_EQ(button->drawOrder(), 3000);
     EXPECT_EQ(button->color(), glm::vec4(1, 0.5f, 0.25f, 1));
     EXPECT_EQ(button->getFloat("_Glow"), 2.0f);
-    EXPECT_EQ(button->mainTexture(), base->loadAsset<Texture>("atlas", AssetType::Texture));
+    EXPECT_EQ(button->texture(), base->loadAsset<Texture>("atlas", AssetType::Texture));
 }
 
 TEST_F(AssetBundleTest, ManifestGivesDependenciesAtAllLevels) {
     Ref<AssetBundle> bundle = open("StreamingAssets");
     auto manifest = bundle->loadAsset<BundleManifest>("AssetBundleManifest", AssetType::Manifest);
     ASSERT_TRUE(manifest);
-    EXPECT_EQ(manifest->getAllAssetBundles(),
+    EXPECT_EQ(manifest->getBundles(),
               (std::vector<std::string>{"base", "fx", "ui/common", "ui/main"}));
     EXPECT_EQ(manifest->getDirectDependencies("ui/main"),
               (std::vector<std::string>{"fx", "ui/common"}));
-    EXPECT_EQ(manifest->getAllDependencies("ui/main"),
+    EXPECT_EQ(manifest->getDependencies("ui/main"),
               (std::vector<std::string>{"base", "fx", "ui/common"}));
-    EXPECT_TRUE(manifest->getAllDependencies("base").empty());
-    EXPECT_EQ(manifest->getAssetBundleHash("fx").size(), 32u);
-    EXPECT_EQ(manifest->getAssetBundleHash("missing"), "");
+    EXPECT_TRUE(manifest->getDependencies("base").empty());
+    EXPECT_EQ(manifest->getHash("fx").size(), 32u);
+    EXPECT_EQ(manifest->getHash("missing"), "");
 }
 
 TEST_F(AssetBundleTest, TemplateResolvesAssetReferencesAgainstLoadedBundles) {
@@ -225,15 +225,15 @@ TEST_F(AssetBundleTest, TemplateResolvesAssetReferencesAgainstLoadedBundles) {
     Ref<AssetBundle> main = open("ui/main");
     auto panel = main->loadAsset<ObjectTemplate>("panel", AssetType::ObjectTemplate);
     ASSERT_TRUE(panel);
-    GameObject* instance = panel->instantiate();
+    SceneObject* instance = panel->instantiate();
     ASSERT_TRUE(instance);
     EXPECT_EQ(instance->name(), "Panel");
     auto* holder = instance->getComponent<SkinHolder>();
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->skin, common->loadAsset<Material>("button", AssetType::Material));
     EXPECT_EQ(AssetSystem::resolve("UI/Common@LANG", ""),
-              common->loadAsset("lang", AssetType::TextAsset));
-    EXPECT_FALSE(AssetSystem::resolve("fx@click", "AudioClip")) << "fx is not loaded";
+              common->loadAsset("lang", AssetType::TextFile));
+    EXPECT_FALSE(AssetSystem::resolve("fx@click", "SoundClip")) << "fx is not loaded";
 }
 
 TEST_F(AssetBundleTest, UnloadKeepsOrDestroysLoadedAssets) {
@@ -272,7 +272,7 @@ TEST_F(AssetBundleTest, UnloadDuringAnAsyncLoadGivesNone) {
     auto request = bundle->loadAssetAsync("atlas", AssetType::Texture);
     bundle->unload(true);
     settle();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     EXPECT_FALSE(request->asset());
 }
 
@@ -291,9 +291,9 @@ TEST_F(AssetBundleTest, OpenFromMemorySyncAndAsync) {
     sync->unload(true);
     auto request = AssetBundle::loadFromMemoryAsync(bytes);
     settle();
-    ASSERT_TRUE(request->isDone());
+    ASSERT_TRUE(request->done());
     ASSERT_TRUE(request->assetBundle());
-    EXPECT_TRUE(request->assetBundle()->loadAsset("click", AssetType::AudioClip));
+    EXPECT_TRUE(request->assetBundle()->loadAsset("click", AssetType::SoundClip));
 }
 
 TEST_F(AssetBundleTest, BrokenFilesGiveNoneAndALoggedError) {
@@ -314,7 +314,7 @@ TEST_F(AssetBundleTest, BrokenFilesGiveNoneAndALoggedError) {
             if (async) {
                 auto request = AssetBundle::loadFromFileAsync(path);
                 settle();
-                ASSERT_TRUE(request->isDone()) << name;
+                ASSERT_TRUE(request->done()) << name;
                 bundle = request->assetBundle();
             } else {
                 bundle = AssetBundle::loadFromFile(path);
@@ -342,7 +342,7 @@ TEST_F(AssetBundleTest, DamagedBytesNeverCrashOrHalfLoad) {
             continue;
         }
         ++opened;
-        EXPECT_EQ(bundle->getAllAssetNames().size(), 4u) << "an opened bundle has its whole index";
+        EXPECT_EQ(bundle->getAssetNames().size(), 4u) << "an opened bundle has its whole index";
         for (const Ref<Object>& sprite : bundle->loadAllAssets(AssetType::Sprite)) {
             ASSERT_TRUE(sprite.as<Sprite>()->texture());
         }
@@ -361,8 +361,8 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     BundleWriter writer("broken");
     std::string error;
     AssetEntry bad{"bad", AssetType::Texture, "", nlohmann::json::object()};
-    AssetEntry notes{"notes", AssetType::TextAsset, "", nlohmann::json::object()};
-    AssetEntry song{"song", AssetType::AudioClip, "", nlohmann::json::object()};
+    AssetEntry notes{"notes", AssetType::TextFile, "", nlohmann::json::object()};
+    AssetEntry song{"song", AssetType::SoundClip, "", nlohmann::json::object()};
     ASSERT_TRUE(writer.add(bad, {1, 2, 3, 4}, &error));
     ASSERT_TRUE(writer.add(notes, {'o', 'k'}, &error));
     ASSERT_TRUE(writer.add(song, {'R', 'I', 'F', 'F'}, &error));
@@ -377,16 +377,16 @@ TEST_F(AssetBundleTest, EntryThatDoesNotDecodeLoadsAsNone) {
     EXPECT_TRUE(logged("AssetBundle 'broken': sprite 'wide' lies outside its texture 'tile'"));
     EXPECT_FALSE(bundle->loadAsset("bad", AssetType::Texture));
     EXPECT_TRUE(logged("AssetBundle 'broken': asset 'bad' does not decode"));
-    auto request = bundle->loadAssetAsync("song", AssetType::AudioClip);
+    auto request = bundle->loadAssetAsync("song", AssetType::SoundClip);
     settle();
     EXPECT_FALSE(request->asset());
     EXPECT_TRUE(logged("asset 'song' does not decode"));
-    EXPECT_EQ(bundle->loadAsset<TextAsset>("notes", AssetType::TextAsset)->text(), "ok");
+    EXPECT_EQ(bundle->loadAsset<TextFile>("notes", AssetType::TextFile)->text(), "ok");
 }
 
 TEST_F(AssetBundleTest, RoutineAwaitsOpenAndLoad) {
     Ref<Texture> atlas;
-    GameObject::create("loader").addComponent<LoaderHost>().startRoutine(
+    SceneObject::create("loader").addComponent<LoaderHost>().startRoutine(
         loadAtlas(bundlePath("base"), &atlas));
     settle();
     EXPECT_FALSE(atlas) << "the load starts only once the open is seen";
@@ -405,7 +405,7 @@ TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
                            {doc.begin(), doc.end()}, &error));
     ASSERT_TRUE(writer.add({"mat", AssetType::Material, "", nlohmann::json::object()},
                            {material.begin(), material.end()}, &error));
-    const std::string badQueue = R"({"shader": "S", "renderQueue": "high", "colors": 5})";
+    const std::string badQueue = R"({"shader": "S", "drawOrder": "high", "colors": 5})";
     ASSERT_TRUE(writer.add({"queue", AssetType::Material, "", nlohmann::json::object()},
                            {badQueue.begin(), badQueue.end()}, &error));
     Ref<AssetBundle> bundle = AssetBundle::loadFromMemory(writer.finish(&error));
@@ -414,7 +414,7 @@ TEST_F(AssetBundleTest, BadTemplateAndUnresolvedMaterialTexture) {
     EXPECT_TRUE(logged("AssetBundle 'odd': template 'doc' is not a valid document"));
     auto mat = bundle->loadAsset<Material>("mat", AssetType::Material);
     ASSERT_TRUE(mat);
-    EXPECT_FALSE(mat->mainTexture());
+    EXPECT_FALSE(mat->texture());
     EXPECT_TRUE(logged("material 'mat' texture _MainTex: 'elsewhere@tex' is not loaded"));
     EXPECT_FALSE(bundle->loadAsset("queue", AssetType::Material));
     EXPECT_TRUE(logged("AssetBundle 'odd': asset 'queue' is malformed"));

@@ -2,7 +2,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/assets/Texture.h"
 #include "engine/scene/Log.h"
 
@@ -45,9 +45,9 @@ TEST(Texture, FailedLoadKeepsTheOldPicture) {
     destroy(*texture);
 }
 
-TEST(TextAsset, TextSkipsAByteOrderMark) {
-    Ref<TextAsset> plain = TextAsset::create({'a', 'b'});
-    Ref<TextAsset> marked = TextAsset::create({0xEF, 0xBB, 0xBF, 'a', 'b'});
+TEST(TextFile, TextSkipsAByteOrderMark) {
+    Ref<TextFile> plain = TextFile::create({'a', 'b'});
+    Ref<TextFile> marked = TextFile::create({0xEF, 0xBB, 0xBF, 'a', 'b'});
     EXPECT_EQ(plain->text(), "ab");
     EXPECT_EQ(marked->text(), "ab");
     EXPECT_EQ(marked->bytes().size(), 5u);
@@ -59,12 +59,12 @@ TEST(Material, InstancesAreIndependent) {
     Ref<Texture> texture = Texture::create(1, 1);
     Ref<Material> source = Material::create("UI/Default", "skin");
     EXPECT_EQ(source->color(), glm::vec4(1.0f)) << "white until set";
-    EXPECT_EQ(source->renderQueue(), Material::kDefaultRenderQueue);
+    EXPECT_EQ(source->drawOrder(), Material::kDefaultRenderQueue);
     source->setColor({0.1f, 0.2f, 0.3f, 1});
     source->setFloat("_Glow", 3);
     source->setVector("_Offset", {1, 2, 3, 4});
-    source->setMainTexture(texture);
-    source->setRenderQueue(3100);
+    source->setTexture(texture);
+    source->setDrawOrder(3100);
 
     Ref<Material> copy = Material::instantiate(*source);
     EXPECT_NE(copy, source);
@@ -72,8 +72,8 @@ TEST(Material, InstancesAreIndependent) {
     EXPECT_EQ(copy->name(), "skin");
     EXPECT_EQ(copy->color(), source->color());
     EXPECT_EQ(copy->getVector("_Offset"), glm::vec4(1, 2, 3, 4));
-    EXPECT_EQ(copy->mainTexture(), texture);
-    EXPECT_EQ(copy->renderQueue(), 3100);
+    EXPECT_EQ(copy->texture(), texture);
+    EXPECT_EQ(copy->drawOrder(), 3100);
     copy->setFloat("_Glow", 9);
     copy->setColor({0, 0, 0, 0});
     EXPECT_EQ(source->getFloat("_Glow"), 3.0f);
@@ -85,9 +85,9 @@ TEST(Material, InstancesAreIndependent) {
     EXPECT_EQ(other->shader(), "Sprites/Default") << "the shader is not a property";
     EXPECT_FALSE(other->hasProperty("_Old"));
     EXPECT_TRUE(other->hasProperty("_Glow"));
-    EXPECT_EQ(other->renderQueue(), 3100);
+    EXPECT_EQ(other->drawOrder(), 3100);
     destroy(*texture);
-    EXPECT_FALSE(copy->mainTexture()) << "a destroyed texture reads null through the material";
+    EXPECT_FALSE(copy->texture()) << "a destroyed texture reads null through the material";
     for (Ref<Material> material : {source, copy, other})
         destroy(*material);
     EXPECT_FALSE(source);

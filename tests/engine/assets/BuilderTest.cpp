@@ -165,7 +165,7 @@ TEST(BundleBuilderTool, BadInputFailsAndWritesNothing) {
          "no texture 'a@ghost'"},
         {"material with a text render queue",
          R"({"a": [{"file": "src/queue.mat.json", "name": "m", "type": "material"}]})",
-         "renderQueue is not an integer"},
+         "drawOrder is not an integer"},
         {"reserved name", R"({"StreamingAssets": []})", "reserved"},
         {"not json", R"({"a": [}")", "bundles.json"},
         {"bundle of the wrong kind", R"({"a": "src/lang.txt"})",
@@ -176,7 +176,7 @@ TEST(BundleBuilderTool, BadInputFailsAndWritesNothing) {
         tree.text("src/lang.txt", "x");
         tree.png("src/atlas.png", 32, 16);
         tree.text("src/bad.mat.json", R"({"shader": "S", "textures": {"_MainTex": "a@ghost"}})");
-        tree.text("src/queue.mat.json", R"({"shader": "S", "renderQueue": "high"})");
+        tree.text("src/queue.mat.json", R"({"shader": "S", "drawOrder": "high"})");
         tree.plan(c.plan);
         const auto result = runTool("build " + tree.dir().string() + " " + tree.out().string());
         EXPECT_EQ(result.exitCode, 1) << c.label;

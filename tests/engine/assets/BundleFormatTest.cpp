@@ -32,7 +32,7 @@ Bytes sampleBundle() {
     EXPECT_TRUE(writer.add(asset("icon", AssetType::Sprite,
                                  {{"texture", "atlas"}, {"rect", {0, 0, 2, 2}}, {"pivot", {0, 1}}}),
                            {}, &error));
-    EXPECT_TRUE(writer.add(asset("Notes", AssetType::TextAsset), textBytes("hello"), &error));
+    EXPECT_TRUE(writer.add(asset("Notes", AssetType::TextFile), textBytes("hello"), &error));
     return writer.finish(&error);
 }
 
@@ -66,8 +66,8 @@ TEST(BundleFormat, SameInputGivesSameBytes) {
 TEST(BundleFormat, TakenNameIsRefused) {
     BundleWriter writer("b");
     std::string error;
-    ASSERT_TRUE(writer.add(asset("a", AssetType::TextAsset), textBytes("1"), &error));
-    EXPECT_FALSE(writer.add(asset("A", AssetType::TextAsset), textBytes("2"), &error));
+    ASSERT_TRUE(writer.add(asset("a", AssetType::TextFile), textBytes("1"), &error));
+    EXPECT_FALSE(writer.add(asset("A", AssetType::TextFile), textBytes("2"), &error));
     EXPECT_NE(error.find("used twice"), std::string::npos) << error;
 }
 

@@ -103,7 +103,7 @@ void writeSampleContent(SourceTree& tree) {
     tree.file("src/theme.ogg", readBytes(oggFixture()));
     tree.text("src/lang.txt", "hello, world");
     tree.text("src/button.mat.json",
-              R"({"shader": "UI/Default", "renderQueue": 3000, "color": [1, 0.5, 0.25, 1],
+              R"({"shader": "UI/Default", "drawOrder": 3000, "color": [1, 0.5, 0.25, 1],
                   "floats": {"_Glow": 2}, "textures": {"_MainTex": "Base@Atlas"}})");
     tree.text("src/panel.json",
               R"({"objects": [{"name": "Panel", "components": [{"type": "Holder",

@@ -53,7 +53,7 @@ protected:
         if (!async) return bundle.loadAllAssets(AssetType::Texture);
         auto request = bundle.loadAllAssetsAsync(AssetType::Texture);
         settle();
-        EXPECT_TRUE(request->isDone());
+        EXPECT_TRUE(request->done());
         return request->allAssets();
     }
 

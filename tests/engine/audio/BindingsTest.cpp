@@ -2,14 +2,14 @@
 
 #include "engine/assets/AssetStore.h"
 #include "engine/audio/AudioBindings.h"
-#include "engine/audio/AudioMixer.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/Mixer.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -39,37 +39,38 @@ TEST_F(AudioScripts, PlaySourcesAndSetMixerLevels) {
     sound.channels = 1;
     sound.frequency = 1000;
     sound.samples.assign(2000, 0.1f);
-    auto clip = AudioClip::create(sound, "beep");
-    auto& object = GameObject::create("speaker");
-    auto& source = object.addComponent<AudioSource>();
-    source.playOnAwake = false;
+    auto clip = SoundClip::create(sound, "beep");
+    auto& object = SceneObject::create("speaker");
+    auto& source = object.addComponent<SoundSource>();
+    source.autoPlay = false;
     source.clip = clip;
-    auto mixer = AudioMixer::create("mix");
+    auto mixer = Mixer::create("mix");
     mixer->addGroup("Master/Music");
     mixer->exposeParameter("MusicVolume", "Master/Music");
-    source.outputAudioMixerGroup = mixer->group("Master/Music");
+    source.group = mixer->group("Master/Music");
 
     EXPECT_FALSE(run(R"(
-        local s = GameObject.Find("speaker"):GetComponent("AudioSource")
+        local s = SceneObject.Find("speaker"):GetComponent("SoundSource")
         s.loop = true
         s:Play()
-        s:PlayOneShot(s.clip, 0.5)
-        local mixer = s.outputAudioMixerGroup.audioMixer
-        local groups = mixer:FindMatchingGroups("Master")
+        s:PlayOnce(s.clip, 0.5)
+        local mixer = s.group.mixer
+        local groups = mixer:FindGroups("Master")
         assert(#groups == 2 and groups[2].name == "Music")
-        mixer:SetFloat("MusicVolume", -80)
-        return mixer:SetFloat("Nothing", 0))")
+        mixer:SetParameter("MusicVolume", -80)
+        return mixer:SetParameter("Nothing", 0))")
                      .asBool());
     EXPECT_TRUE(source.loop);
-    EXPECT_TRUE(source.isPlaying());
+    EXPECT_TRUE(source.playing());
     EXPECT_EQ(source.oneShotCount(), 1u);
-    EXPECT_FLOAT_EQ(*mixer->getFloat("MusicVolume"), -80.0f);
+    EXPECT_FLOAT_EQ(*mixer->getParameter("MusicVolume"), -80.0f);
     runtime.stepFrames(5, 0.1);
     EXPECT_NEAR(
-        run("return GameObject.Find('speaker'):GetComponent('AudioSource').time").asNumber(), 0.5,
-        1e-3);
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').position").asNumber(),
+        0.5, 1e-3);
     EXPECT_DOUBLE_EQ(
-        run("return GameObject.Find('speaker'):GetComponent('AudioSource').clip.length").asNumber(),
+        run("return SceneObject.Find('speaker'):GetComponent('SoundSource').clip.seconds")
+            .asNumber(),
         2.0);
 }
 

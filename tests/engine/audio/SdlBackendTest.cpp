@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "engine/assets/AssetStore.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
-#include "engine/scene/GameObject.h"
+#include "engine/audio/SoundSource.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 #if CITY_WITH_SDL
 namespace {
@@ -39,8 +39,8 @@ TEST_F(SdlBackend, MixesPlayingSourcesEveryFrame) {
     sound.samples.assign(48000 * 2, 0.0f);
     for (size_t i = 0; i < sound.samples.size(); i += 2)
         sound.samples[i] = 0.25f;  // left only
-    auto& source = GameObject::create("speaker").addComponent<AudioSource>();
-    source.clip = AudioClip::create(sound);
+    auto& source = SceneObject::create("speaker").addComponent<SoundSource>();
+    source.clip = SoundClip::create(sound);
     source.play();
     runtime.step(0.01);
     ASSERT_EQ(audio.lastMix().size(), 480u * 2);

@@ -15,11 +15,11 @@ protected:
 };
 
 TEST_F(DeviceTest, PlatformComesFromTheCurrentRuntime) {
-    EXPECT_EQ(Device::platform(), RuntimePlatform::Desktop);
+    EXPECT_EQ(Device::platform(), PlatformKind::Desktop);
     Runtime runtime;
     EXPECT_FALSE(Device::isAndroid());
-    runtime.application().setPlatform(RuntimePlatform::IPhone);
-    EXPECT_TRUE(Device::isIPhone());
+    runtime.host().setPlatform(PlatformKind::IOS);
+    EXPECT_TRUE(Device::isIOS());
     Device::emulateAndroid(runtime, 1010);
     EXPECT_TRUE(Device::isAndroid());
     EXPECT_EQ(shell().staticIntField(AndroidShell::kChannelField), 1010);

@@ -26,8 +26,8 @@ TEST_F(BaseScriptsTest, ValueTypesBehaveLikeValues) {
     };
     const Case cases[] = {
         {"tostring(Vector3(1, 2, 3) * 2 - Vector3.one)", "(1.00, 3.00, 5.00)"},
-        {"tostring(Vector3(3, 0, 4).normalized)", "(0.60, 0.00, 0.80)"},
-        {"Vector3(3, 0, 4).magnitude", "5"},
+        {"tostring(Vector3(3, 0, 4).unit)", "(0.60, 0.00, 0.80)"},
+        {"Vector3(3, 0, 4).length", "5"},
         {"tostring(Vector3.Lerp(Vector3.zero, Vector3(10, 0, 0), 0.25))", "(2.50, 0.00, 0.00)"},
         {"tostring(Vector3.Lerp(Vector3.zero, Vector3.one, 7))", "(1.00, 1.00, 1.00)"},
         {"tostring(Vector3.Cross(Vector3.right, Vector3.up))", "(0.00, 0.00, 1.00)"},
@@ -35,7 +35,7 @@ TEST_F(BaseScriptsTest, ValueTypesBehaveLikeValues) {
         {"tostring(Vector2.Lerp(Vector2.zero, Vector2.one, 0.5))", "(0.50, 0.50)"},
         {"tostring(Color.Lerp(Color.black, Color.white, 0.5))", "RGBA(0.500, 0.500, 0.500, 1.000)"},
         {"tostring(Quaternion.AngleAxis(90, Vector3.up) * Vector3.forward)", "(1.00, 0.00, 0.00)"},
-        {"tostring(Vector3(0, 0, 0).normalized)", "(0.00, 0.00, 0.00)"},
+        {"tostring(Vector3(0, 0, 0).unit)", "(0.00, 0.00, 0.00)"},
         // Constants are fresh: changing one does not change the next.
         {"(function() local z = Vector3.zero z.x = 5 return tostring(Vector3.zero) end)()",
          "(0.00, 0.00, 0.00)"},

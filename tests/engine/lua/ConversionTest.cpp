@@ -137,7 +137,7 @@ TEST_F(ConversionTest, TablesBecomeListsAndStringMaps) {
 TEST_F(ConversionTest, ValueTypesComeBackWithTheirMetatables) {
     EXPECT_EQ(eval("local v = Probe.Up(Vector3.zero) return tostring(v + Vector3.one)").asString(),
               "(1.00, 2.00, 1.00)");
-    EXPECT_EQ(eval("return Probe.Up(Vector3(3, 0, 4)):Magnitude()").asNumber(),
+    EXPECT_EQ(eval("return Probe.Up(Vector3(3, 0, 4)):Length()").asNumber(),
               std::sqrt(9.0 + 1.0 + 16.0));
     EXPECT_EQ(eval("return tostring(Probe.Tint(Color(1, 0.5, 0, 1)))").asString(),
               "RGBA(0.500, 0.250, 0.000, 0.500)");

@@ -3,13 +3,13 @@
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/ScriptRoutines.h"
-#include "engine/prefs/Prefs.h"
-#include "engine/scene/AsyncOperation.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/PendingOperation.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,12 @@
 
 namespace {
 
-using engine::GameObject;
+using engine::SceneObject;
 using engine::lua::Error;
 using engine::lua::State;
 
 // An operation the test finishes by hand.
-class ManualOperation : public engine::AsyncOperation {
+class ManualOperation : public engine::PendingOperation {
 public:
     void finish() { complete(); }
 };
@@ -33,7 +33,7 @@ protected:
         engine::lua::BaseScripts::install(state);
         engine::lua::EngineBindings::bind(state, &prefs);
         engine::lua::BaseScripts::start(state);
-        host = &GameObject::create("host");
+        host = &SceneObject::create("host");
     }
 
     engine::lua::Value eval(const std::string& chunk) {
@@ -42,90 +42,90 @@ protected:
     std::string text(const std::string& chunk) { return eval(chunk).asString(); }
 
     engine::Runtime runtime;
-    engine::Prefs prefs;
+    engine::SettingsStore prefs;
     State state;
-    GameObject* host = nullptr;
+    SceneObject* host = nullptr;
 };
 
 struct Target {
-    GameObject* last = nullptr;
+    SceneObject* last = nullptr;
     bool gotNull = false;
 };
 
 TEST_F(EngineTest, DestroyedObjectArrivesAsNoneAndIsNullSeesIt) {
     Target target;
-    state.classes().define<Target>("Target").staticFunction("Take", [&target](GameObject* g) {
+    state.classes().define<Target>("Target").staticFunction("Take", [&target](SceneObject* g) {
         target.last = g;
         target.gotNull = g == nullptr;
     });
-    state.doString("keep = GameObject.New('doomed') Target.Take(keep)");
+    state.doString("keep = SceneObject.New('doomed') Target.Take(keep)");
     EXPECT_EQ(target.last->name(), "doomed");
     EXPECT_FALSE(eval("return IsNull(keep)").asBool());
-    engine::destroyImmediate(*target.last);
+    engine::destroyNow(*target.last);
     state.doString("Target.Take(keep)");
     EXPECT_TRUE(target.gotNull);
-    EXPECT_TRUE(eval("return IsNull(keep) and IsNull(nil) and not IsNull(GameObject.Find('host'))")
+    EXPECT_TRUE(eval("return IsNull(keep) and IsNull(nil) and not IsNull(SceneObject.Find('host'))")
                     .asBool());
     try {
-        state.doString("return keep.transform", "=t");
+        state.doString("return keep.placement", "=t");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "t:1: attempt to use a destroyed GameObject");
+        EXPECT_EQ(std::string(e.what()), "t:1: attempt to use a destroyed SceneObject");
     }
 }
 
 TEST_F(EngineTest, ObjectsComeBackFromScriptsAsNativeObjects) {
-    auto results = state.doString("return GameObject.Find('host'), GameObject.New('gone'), 5");
-    EXPECT_EQ(results[0].object<GameObject>(), host);
+    auto results = state.doString("return SceneObject.Find('host'), SceneObject.New('gone'), 5");
+    EXPECT_EQ(results[0].object<SceneObject>(), host);
     EXPECT_EQ(results[0].object<engine::Object>(), host);
-    EXPECT_THROW(results[0].object<engine::Transform>(), Error);
-    EXPECT_EQ(results[2].object<GameObject>(), nullptr);
-    engine::destroyImmediate(*results[1].object<GameObject>());
-    EXPECT_EQ(results[1].object<GameObject>(), nullptr);
+    EXPECT_THROW(results[0].object<engine::Placement>(), Error);
+    EXPECT_EQ(results[2].object<SceneObject>(), nullptr);
+    engine::destroyNow(*results[1].object<SceneObject>());
+    EXPECT_EQ(results[1].object<SceneObject>(), nullptr);
 }
 
 TEST_F(EngineTest, SameObjectIsTheSameUserdataAndTheMostDerivedClass) {
-    EXPECT_TRUE(eval("local a = GameObject.Find('host') local b = a.transform.gameObject "
+    EXPECT_TRUE(eval("local a = SceneObject.Find('host') local b = a.placement.sceneObject "
                      "return rawequal(a, b)")
                     .asBool());
     EXPECT_EQ(
-        text("return tostring(GameObject.Find('host'):GetComponent('Transform')):match('^%a+')"),
-        "Transform");
+        text("return tostring(SceneObject.Find('host'):GetComponent('Placement')):match('^%a+')"),
+        "Placement");
 }
 
-TEST_F(EngineTest, GameObjectsAndTransformsFromScripts) {
+TEST_F(EngineTest, SceneObjectsAndPlacementsFromScripts) {
     std::string result = text(R"(
-        local root = GameObject.New('root')
-        local child = GameObject('child')
-        child.transform:SetParent(root.transform, false)
-        child.transform.localPosition = Vector3(1, 2, 3)
-        root.transform.position = Vector3(10, 0, 0)
+        local root = SceneObject.New('root')
+        local child = SceneObject('child')
+        child.placement:SetParent(root.placement, false)
+        child.placement.localPosition = Vector3(1, 2, 3)
+        root.placement.position = Vector3(10, 0, 0)
         child.tag = 'Player'
-        local found = GameObject.Find('/root/child')
-        return child.name .. ' ' .. root.transform.childCount .. ' ' ..
-            tostring(found.transform.position) .. ' ' .. GameObject.FindWithTag('Player').name ..
-            ' ' .. tostring(root.transform:GetChild(0).gameObject == child))");
+        local found = SceneObject.Find('/root/child')
+        return child.name .. ' ' .. root.placement.childCount .. ' ' ..
+            tostring(found.placement.position) .. ' ' .. SceneObject.FindByTag('Player').name ..
+            ' ' .. tostring(root.placement:GetChild(0).sceneObject == child))");
     EXPECT_EQ(result, "child 1 (11.00, 2.00, 3.00) child true");
-    EXPECT_EQ(text("GameObject.New('other').tag = 'Player' local all = "
-                   "GameObject.FindGameObjectsWithTag('Player') "
+    EXPECT_EQ(text("SceneObject.New('other').tag = 'Player' local all = "
+                   "SceneObject.FindAllByTag('Player') "
                    "return #all .. all[1].name .. all[2].name"),
               "2childother");
-    state.doString("GameObject.Find('root'):SetActive(false)");
-    EXPECT_FALSE(runtime.scene().findByPath("/root")->activeSelf());
-    EXPECT_TRUE(eval("return GameObject.Find('root') == nil").asBool());
+    state.doString("SceneObject.Find('root'):SetActive(false)");
+    EXPECT_FALSE(runtime.scene().findByPath("/root")->isActive());
+    EXPECT_TRUE(eval("return SceneObject.Find('root') == nil").asBool());
 }
 
 TEST_F(EngineTest, InstantiateAndDeferredDestroy) {
     state.doString(R"(
-        original = GameObject.New('tree')
-        GameObject.New('leaf').transform:SetParent(original.transform)
-        copy = GameObject.Instantiate(original, nil)
+        original = SceneObject.New('tree')
+        SceneObject.New('leaf').placement:SetParent(original.placement)
+        copy = SceneObject.Instantiate(original, nil)
         Object.Destroy(original))");
     // Destroy takes effect at the end of the frame.
-    EXPECT_TRUE(eval("return copy.transform.childCount == 1 and not IsNull(original)").asBool());
+    EXPECT_TRUE(eval("return copy.placement.childCount == 1 and not IsNull(original)").asBool());
     runtime.step();
     EXPECT_TRUE(eval("return IsNull(original) and not IsNull(copy) and "
-                     "copy.transform:GetChild(0).name == 'leaf' and not rawequal(copy, original)")
+                     "copy.placement:GetChild(0).name == 'leaf' and not rawequal(copy, original)")
                     .asBool());
 }
 
@@ -135,23 +135,23 @@ TEST_F(EngineTest, ObjectTemplatesInstantiateFromScripts) {
                          "children": [{"name": "Mast"}]}]})"));
     state.classes().define<Target>("Target").staticFunction(
         "Prefab", [&prefab]() -> engine::ObjectTemplate* { return &prefab; });
-    EXPECT_EQ(text("local ship = Target.Prefab():Instantiate(GameObject.Find('host').transform) "
-                   "return ship.tag .. ' ' .. ship.transform:Find('Mast').name .. ' ' .. "
-                   "tostring(ship.transform.localPosition) .. ' ' .. ship.transform.parent.name"),
+    EXPECT_EQ(text("local ship = Target.Prefab():Instantiate(SceneObject.Find('host').placement) "
+                   "return ship.tag .. ' ' .. ship.placement:Find('Mast').name .. ' ' .. "
+                   "tostring(ship.placement.localPosition) .. ' ' .. ship.placement.parent.name"),
               "Boat Mast (1.00, 2.00, 3.00) host");
 }
 
 TEST_F(EngineTest, FactsAndSettingsStore) {
     runtime.stepFrames(3, 0.25);
     EXPECT_EQ(
-        text("return Time.frameCount .. ' ' .. Time.deltaTime .. ' ' .. Screen.width .. ' ' .. "
-             "Application.platform"),
+        text("return FrameTime.frame .. ' ' .. FrameTime.delta .. ' ' .. Display.width .. ' ' .. "
+             "Host.platform"),
         "3 0.25 1920 0");
     state.doString(
-        "Time.timeScale = 0.5 PlayerPrefs.SetInt('lan', 7) PlayerPrefs.SetString('s', 'v')");
-    EXPECT_EQ(runtime.time().timeScale(), 0.5);
+        "FrameTime.scale = 0.5 SettingsStore.SetInt('lan', 7) SettingsStore.SetString('s', 'v')");
+    EXPECT_EQ(runtime.frameTime().scale(), 0.5);
     EXPECT_EQ(prefs.getInt("lan"), 7);
-    EXPECT_EQ(text("return PlayerPrefs.GetString('s') .. PlayerPrefs.GetInt('none', 4)"), "v4");
+    EXPECT_EQ(text("return SettingsStore.GetString('s') .. SettingsStore.GetInt('none', 4)"), "v4");
 }
 
 class BeatTest : public EngineTest {
@@ -192,7 +192,7 @@ class RoutineTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        routines = &engine::lua::ScriptRoutines::registerWith(state, host->transform());
+        routines = &engine::lua::ScriptRoutines::registerWith(state, host->placement());
         state.doString("log = {}");
     }
     std::string logged() { return text("return table.concat(log, ' ')"); }
@@ -201,12 +201,12 @@ protected:
 
 TEST_F(RoutineTest, WaitsFramesAndSeconds) {
     state.doString(R"(
-        StartCoroutine(function(name)
-            log[#log + 1] = name .. Time.frameCount
-            WaitForFrames(2)
-            log[#log + 1] = 'f' .. Time.frameCount
-            WaitForSeconds(0.5)
-            log[#log + 1] = 's' .. Time.frameCount
+        StartRoutine(function(name)
+            log[#log + 1] = name .. FrameTime.frame
+            WaitFrames(2)
+            log[#log + 1] = 'f' .. FrameTime.frame
+            WaitSeconds(0.5)
+            log[#log + 1] = 's' .. FrameTime.frame
         end, 'start'))");
     EXPECT_EQ(logged(), "start0");
     runtime.step(0.1);
@@ -223,13 +223,13 @@ TEST_F(RoutineTest, WaitsFramesAndSeconds) {
 
 TEST_F(RoutineTest, WaitsForANativeOperationAndCanBeStopped) {
     auto op = std::make_shared<ManualOperation>();
-    state.classes().define<ManualOperation>("ManualOperation").base<engine::AsyncOperation>();
+    state.classes().define<ManualOperation>("ManualOperation").base<engine::PendingOperation>();
     state.classes().define<Target>("Target").staticFunction(
-        "Op", [op] { return std::static_pointer_cast<engine::AsyncOperation>(op); });
+        "Op", [op] { return std::static_pointer_cast<engine::PendingOperation>(op); });
     state.doString(R"(
-        StartCoroutine(function() WaitUntilDone(Target.Op()) log[#log + 1] = 'done' end)
-        stopped = StartCoroutine(function() WaitForFrames(1) log[#log + 1] = 'never' end)
-        StopCoroutine(stopped))");
+        StartRoutine(function() WaitDone(Target.Op()) log[#log + 1] = 'done' end)
+        stopped = StartRoutine(function() WaitFrames(1) log[#log + 1] = 'never' end)
+        StopRoutine(stopped))");
     runtime.stepFrames(3);
     EXPECT_EQ(logged(), "");
     op->finish();
@@ -245,8 +245,8 @@ TEST_F(RoutineTest, CallbacksFromInsideARoutineRunOnTheMainState) {
                 total += f.callAs<int>(i);
         });
     state.doString(R"(
-        StartCoroutine(function()
-            WaitForFrames(1)
+        StartRoutine(function()
+            WaitFrames(1)
             Target.Each(function(i) return i * 10 end)
             log[#log + 1] = 'after'
         end))");
@@ -258,13 +258,13 @@ TEST_F(RoutineTest, CallbacksFromInsideARoutineRunOnTheMainState) {
 TEST_F(RoutineTest, RoutinesEndWithTheirHostAndErrorsReachTheHandler) {
     std::string seen;
     routines->setErrorHandler([&seen](const Error& e) { seen = e.what(); });
-    state.doString("StartCoroutine(function() WaitForFrames(1) error('inside routine') end)");
+    state.doString("StartRoutine(function() WaitFrames(1) error('inside routine') end)");
     runtime.step();
     EXPECT_NE(seen.find("inside routine"), std::string::npos) << seen;
     state.doString(
-        "StartCoroutine(function() while true do WaitForFrames(1) log[#log + 1] = 'tick' end end)");
+        "StartRoutine(function() while true do WaitFrames(1) log[#log + 1] = 'tick' end end)");
     runtime.step();
-    engine::destroyImmediate(*host);
+    engine::destroyNow(*host);
     runtime.stepFrames(2);
     EXPECT_EQ(logged(), "tick");
 }

@@ -14,7 +14,7 @@ using engine::lua::GlobalPath;
 using engine::lua::State;
 using engine::lua::Value;
 
-struct Host {};
+struct Probe {};
 
 constexpr const char* kScript = R"(
     Bench = {value = 5, add = function(a, b) return a + b end}
@@ -27,7 +27,7 @@ class GlobalPathTest : public ::testing::Test {
 protected:
     void SetUp() override {
         state.classes()
-            .define<Host>("Host")
+            .define<Probe>("Probe")
             .staticFunction("Relay",
                             [this](const std::string& path, double a, double b) {
                                 return GlobalPath(state.raw(), path).callAs<double>(a, b);
@@ -110,9 +110,11 @@ TEST_F(GlobalPathTest, FailingLookupsThrowInsteadOfEscapingUnprotected) {
               std::string::npos);
     EXPECT_NE(errorOf([&] { state.get("Missing"); }).find("undeclared global Missing"),
               std::string::npos);
-    EXPECT_NE(errorOf([&] { state.get("Host.Broken"); }).find("sensor offline"), std::string::npos);
-    EXPECT_NE(errorOf([&] { GlobalPath(state.raw(), "Host.Broken").get(); }).find("sensor offline"),
+    EXPECT_NE(errorOf([&] { state.get("Probe.Broken"); }).find("sensor offline"),
               std::string::npos);
+    EXPECT_NE(
+        errorOf([&] { GlobalPath(state.raw(), "Probe.Broken").get(); }).find("sensor offline"),
+        std::string::npos);
     EXPECT_EQ(lua_gettop(state.raw()), top);
     // Present names still resolve, and the state stays usable.
     EXPECT_EQ(GlobalPath(state.raw(), "Bench.add").callAs<double>(1, 2), 3);
@@ -129,9 +131,9 @@ TEST_F(GlobalPathTest, DeepPathsReturnEveryResultAtTopLevelAndFromNativeCalls) {
     EXPECT_EQ(state.call("Deep.Inner.spread", 1, 2).size(), 2u);
     EXPECT_EQ(lua_gettop(state.raw()), top);
     // From inside a bound call the handler is not at the stack's bottom.
-    EXPECT_EQ(state.doString("return Host.Spread()")[0].asNumber(), 3);
-    EXPECT_EQ(state.doString("return Host.Relay('Bench.add', 4, 5)")[0].asNumber(), 9);
-    auto failed = state.doString("return pcall(Host.Relay, 'Missing.add', 1, 2)");
+    EXPECT_EQ(state.doString("return Probe.Spread()")[0].asNumber(), 3);
+    EXPECT_EQ(state.doString("return Probe.Relay('Bench.add', 4, 5)")[0].asNumber(), 9);
+    auto failed = state.doString("return pcall(Probe.Relay, 'Missing.add', 1, 2)");
     EXPECT_FALSE(failed[0].asBool());
     EXPECT_NE(failed[1].asString().find("attempt to call 'Missing.add'"), std::string::npos);
     EXPECT_EQ(lua_gettop(state.raw()), top);

@@ -39,7 +39,7 @@ TEST_F(ScriptCommandTest, RunsAFileWithArgumentsModulesAndBaseScripts) {
         assert(helper.twice(21) == 42)
         assert(require('cjson').encode({1}) == '[1]')
         assert(Vector3.one + Vector3.zero == Vector3(1, 1, 1))
-        assert(GameObject.Find('ScriptHost') ~= nil))");
+        assert(SceneObject.Find('ScriptHost') ~= nil))");
     EXPECT_EQ(run({file, "a", "b"}), 0) << err.str();
     EXPECT_EQ(err.str(), "");
 }
@@ -48,9 +48,9 @@ TEST_F(ScriptCommandTest, RunsFramesWithBeatsAndRoutines) {
     std::string file = write("frames.lua", R"(
         beats, waited = 0, false
         UpdateBeat:Add(function() beats = beats + 1 end)
-        StartCoroutine(function() WaitForFrames(3) waited = true end)
+        StartRoutine(function() WaitFrames(3) waited = true end)
         LateUpdateBeat:Add(function()
-            if Time.frameCount == 5 and not (beats == 5 and waited) then error('frames did not run') end
+            if FrameTime.frame == 5 and not (beats == 5 and waited) then error('frames did not run') end
         end))");
     EXPECT_EQ(run({"--frames", "5", file}), 0) << err.str();
 }
@@ -63,8 +63,8 @@ TEST_F(ScriptCommandTest, FailuresExitWithOneAndTheTraceback) {
     std::string chunkError = write("bad.lua", "local function f() error('chunk failed') end\nf()");
     std::string beatError =
         write("beat.lua", "UpdateBeat:Add(function() error('beat failed') end)");
-    std::string routineError = write(
-        "routine.lua", "StartCoroutine(function() WaitForFrames(2) error('routine failed') end)");
+    std::string routineError =
+        write("routine.lua", "StartRoutine(function() WaitFrames(2) error('routine failed') end)");
     const Case cases[] = {
         {{chunkError}, "bad.lua:1: chunk failed\nstack traceback:"},
         {{"--frames", "1", beatError}, "beat failed\nstack traceback:"},
@@ -85,10 +85,10 @@ TEST_F(ScriptCommandTest, FailuresExitWithOneAndTheTraceback) {
 TEST(ApiDumpTest, ListsTheEngineSurface) {
     std::string dump = ScriptCommand::dumpApi();
     for (const char* line :
-         {"class GameObject : Object\n", "  static GameObject.Find(string) -> GameObject\n",
-          "  property Transform.localPosition: Vector3 (read/write)\n",
-          "  static property Time.deltaTime: double (read-only)\n",
-          "  static PlayerPrefs.GetInt(string, int?) -> int\n"}) {
+         {"class SceneObject : Object\n", "  static SceneObject.Find(string) -> SceneObject\n",
+          "  property Placement.localPosition: Vector3 (read/write)\n",
+          "  static property FrameTime.delta: double (read-only)\n",
+          "  static SettingsStore.GetInt(string, int?) -> int\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     }
 }

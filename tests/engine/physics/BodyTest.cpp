@@ -2,55 +2,54 @@
 
 using namespace engine;
 
-class MovePositionTest : public PhysicsTest,
-                         public ::testing::WithParamInterface<RigidbodyType2D> {};
+class MovePositionTest : public PhysicsTest, public ::testing::WithParamInterface<BodyKind> {};
 
 TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {
     auto& car = object("Car", {1, 2});
     box(car, {1, 1});
     auto& rb = body(car, GetParam());
     rb.setVelocity({0.5f, 0});
-    rb.movePosition({2, 1});
-    EXPECT_EQ(glm::vec2(car.transform().position()), glm::vec2(1, 2));  // not before the step
+    rb.moveTo({2, 1});
+    EXPECT_EQ(glm::vec2(car.placement().position()), glm::vec2(1, 2));  // not before the step
     stepFixed();
     EXPECT_NEAR(rb.position().x, 2.0f, 1e-4f);
     EXPECT_NEAR(rb.position().y, 1.0f, 1e-4f);
-    EXPECT_NEAR(car.transform().position().x, 2.0f, 1e-4f);
-    EXPECT_NEAR(car.transform().position().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(car.placement().position().x, 2.0f, 1e-4f);
+    EXPECT_NEAR(car.placement().position().y, 1.0f, 1e-4f);
     EXPECT_NEAR(rb.velocity().x, 0.5f, 1e-4f);  // the move does not keep its speed
     stepFixed();
     EXPECT_NEAR(rb.position().x, 2.01f, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, MovePositionTest,
-                         ::testing::Values(RigidbodyType2D::Kinematic, RigidbodyType2D::Dynamic));
+                         ::testing::Values(BodyKind::Kinematic, BodyKind::Dynamic));
 
-TEST_F(PhysicsTest, MovedTransformsMoveTheirBodies) {
+TEST_F(PhysicsTest, MovedPlacementsMoveTheirBodies) {
     auto& car = object("Car", {0, 0});
     box(car, {1, 1});
     auto& rb = body(car);
     stepFixed();
-    car.transform().setPosition({5, 6, 7});
-    car.transform().setLocalEulerAngles({0, 0, 30});
+    car.placement().setPosition({5, 6, 7});
+    car.placement().setLocalAngles({0, 0, 30});
     stepFixed();
     EXPECT_NEAR(rb.position().x, 5.0f, 1e-4f);
     EXPECT_NEAR(rb.position().y, 6.0f, 1e-4f);
     EXPECT_NEAR(rb.rotation(), 30.0f, 1e-3f);
-    EXPECT_NEAR(car.transform().position().z, 7.0f, 1e-6f);  // z is the transform's own
+    EXPECT_NEAR(car.placement().position().z, 7.0f, 1e-6f);  // z is the placement's own
 }
 
 TEST_F(PhysicsTest, BodiesWriteTheirPoseBackToTheTransform) {
     auto& car = object("Car", {0, 0});
-    car.transform().setPosition({0, 0, 3});
+    car.placement().setPosition({0, 0, 3});
     box(car, {1, 1});
     auto& rb = body(car);
     rb.setVelocity({1, 2});
-    rb.setAngularVelocity(90);
+    rb.setSpin(90);
     stepFixed(50);  // one second
-    EXPECT_NEAR(car.transform().position().x, 1.0f, 1e-3f);
-    EXPECT_NEAR(car.transform().position().y, 2.0f, 1e-3f);
-    EXPECT_NEAR(car.transform().position().z, 3.0f, 1e-6f);
-    EXPECT_NEAR(car.transform().eulerAngles().z, 90.0f, 0.05f);
+    EXPECT_NEAR(car.placement().position().x, 1.0f, 1e-3f);
+    EXPECT_NEAR(car.placement().position().y, 2.0f, 1e-3f);
+    EXPECT_NEAR(car.placement().position().z, 3.0f, 1e-6f);
+    EXPECT_NEAR(car.placement().angles().z, 90.0f, 0.05f);
 }
 
 TEST_F(PhysicsTest, GravityActsOnlyThroughTheBodysScale) {
@@ -59,11 +58,11 @@ TEST_F(PhysicsTest, GravityActsOnlyThroughTheBodysScale) {
     auto& stillBody = body(still);
     auto& falling = object("Falling", {5, 0});
     box(falling, {1, 1});
-    body(falling).setGravityScale(2.0f);
-    EXPECT_FLOAT_EQ(stillBody.gravityScale(), 0.0f);
+    body(falling).setGravityFactor(2.0f);
+    EXPECT_FLOAT_EQ(stillBody.gravityFactor(), 0.0f);
     stepFixed(50);
-    EXPECT_FLOAT_EQ(still.transform().position().y, 0.0f);
-    EXPECT_LT(falling.transform().position().y, -9.0f);
+    EXPECT_FLOAT_EQ(still.placement().position().y, 0.0f);
+    EXPECT_LT(falling.placement().position().y, -9.0f);
 }
 
 TEST_F(PhysicsTest, MassDecidesWhoGivesWay) {
@@ -93,23 +92,23 @@ TEST_F(PhysicsTest, CollidersMoveToANewBodyAndBackToTheirOwn) {
     rb.setVelocity({0, -1});
     stepFixed();
     EXPECT_EQ(collider.attachedRigidbody(), &rb);
-    destroyImmediate(rb);
+    destroyNow(rb);
     stepFixed();
     EXPECT_EQ(collider.attachedRigidbody(), nullptr);
-    EXPECT_TRUE(collider.overlapPoint({0, -0.02f}));
+    EXPECT_TRUE(collider.colliderAt({0, -0.02f}));
 }
 
 TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
     auto physicsLater = std::make_unique<Runtime>();
-    auto& crate = GameObject::create("Crate");
-    crate.addComponent<BoxCollider2D>();
-    auto& rb = crate.addComponent<Rigidbody2D>();
+    auto& crate = SceneObject::create("Crate");
+    crate.addComponent<BoxCollider>();
+    auto& rb = crate.addComponent<RigidBody>();
     {
-        Physics2D world(*physicsLater);
+        Physics world(*physicsLater);
         EXPECT_EQ(world.colliderCount(), 1);
         rb.setVelocity({1, 0});
         physicsLater->stepFrames(50, 0.02);
-        EXPECT_NEAR(crate.transform().position().x, 1.0f, 1e-3f);
+        EXPECT_NEAR(crate.placement().position().x, 1.0f, 1e-3f);
     }
     // The world is gone: the body keeps its last state without crashing.
     EXPECT_NEAR(rb.velocity().x, 1.0f, 1e-4f);
@@ -119,10 +118,10 @@ TEST(PhysicsWorld, ComponentsEnabledBeforeTheWorldJoinIt) {
 TEST_F(PhysicsTest, AnotherRuntimesObjectsStayOutOfThisWorld) {
     {
         Runtime other;
-        GameObject::create("Elsewhere").addComponent<BoxCollider2D>();
-        EXPECT_EQ(Physics2D::currentOrNull(), nullptr);
+        SceneObject::create("Elsewhere").addComponent<BoxCollider>();
+        EXPECT_EQ(Physics::currentOrNull(), nullptr);
     }
-    EXPECT_EQ(Physics2D::currentOrNull(), &physics);
+    EXPECT_EQ(Physics::currentOrNull(), &physics);
     EXPECT_EQ(physics.colliderCount(), 0);
 }
 
@@ -131,18 +130,18 @@ TEST_F(PhysicsTest, MovedStaticCollidersTakeTheirShapeAlong) {
     box(section, {2, 2}).setTrigger(true);
     auto& camera = object("Camera", {0, 0});
     box(camera, {1, 1});
-    body(camera, RigidbodyType2D::Kinematic);
+    body(camera, BodyKind::Kinematic);
     auto& log = camera.addComponent<ContactLog>();
     stepFixed();
     EXPECT_TRUE(log.events.empty());
-    section.transform().setPosition({0.5f, 0, 0});
+    section.placement().setPosition({0.5f, 0, 0});
     stepFixed();
     EXPECT_EQ(log.events, std::vector<std::string>{"tenter Section"});
-    section.transform().setLocalEulerAngles({0, 0, 45});
-    section.transform().setPosition({1.8f, 0, 0});  // the turned corner reaches x = 0.39
+    section.placement().setLocalAngles({0, 0, 45});
+    section.placement().setPosition({1.8f, 0, 0});  // the turned corner reaches x = 0.39
     stepFixed();
     EXPECT_EQ(log.count("tstay Section"), 1);
-    section.transform().setLocalEulerAngles({0, 0, 0});  // square again: its edge is at x = 0.8
+    section.placement().setLocalAngles({0, 0, 0});  // square again: its edge is at x = 0.8
     stepFixed();
     EXPECT_EQ(log.count("texit Section"), 1);
 }

@@ -9,7 +9,7 @@ using namespace engine;
 namespace {
 
 // A "U" open at the top: arms at x 0..1 and 2..3, floor y 0..1, notch x 1..2 above y 1.
-const physics::Path2D kU = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
+const physics::Path kU = {{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}};
 
 struct PointCase {
     glm::vec2 point;
@@ -29,20 +29,20 @@ const PointCase kUPoints[] = {
 
 TEST_F(PhysicsTest, ConcavePolygonAnswersPointTestsExactly) {
     auto& shape = object("U", {10, 20});
-    auto& polygon = shape.addComponent<PolygonCollider2D>();
+    auto& polygon = shape.addComponent<PolygonCollider>();
     polygon.setPoints(kU);
     for (const PointCase& c : kUPoints) {
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
-        EXPECT_EQ(polygon.overlapPoint(c.point + glm::vec2(10, 20)), c.inside);
-        EXPECT_EQ(physics.overlapPoint(c.point + glm::vec2(10, 20)) == &polygon, c.inside);
+        EXPECT_EQ(polygon.colliderAt(c.point + glm::vec2(10, 20)), c.inside);
+        EXPECT_EQ(physics.colliderAt(c.point + glm::vec2(10, 20)) == &polygon, c.inside);
     }
 }
 
 TEST_F(PhysicsTest, PointTestsFollowScaleRotationAndOffset) {
     auto& shape = object("U", {0, 0});
-    shape.transform().setLocalScale({2, 2, 1});
-    shape.transform().setLocalEulerAngles({0, 0, 90});
-    auto& polygon = shape.addComponent<PolygonCollider2D>();
+    shape.placement().setLocalScale({2, 2, 1});
+    shape.placement().setLocalAngles({0, 0, 90});
+    auto& polygon = shape.addComponent<PolygonCollider>();
     polygon.setPoints(kU);
     polygon.setOffset({1, 0});
     // Local p maps to world R90 * (2 * (p + offset)) = (-2 (p.y), 2 (p.x + 1)).
@@ -50,9 +50,9 @@ TEST_F(PhysicsTest, PointTestsFollowScaleRotationAndOffset) {
         glm::vec2 local = c.point + glm::vec2(1, 0);
         glm::vec2 world(-2.0f * local.y, 2.0f * local.x);
         SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
-        EXPECT_EQ(polygon.overlapPoint(world), c.inside);
+        EXPECT_EQ(polygon.colliderAt(world), c.inside);
     }
-    Bounds2D bounds = polygon.bounds();
+    Bounds bounds = polygon.bounds();
     EXPECT_NEAR(bounds.min.x, -6.0f, 1e-4f);
     EXPECT_NEAR(bounds.max.x, 0.0f, 1e-4f);
     EXPECT_NEAR(bounds.min.y, 2.0f, 1e-4f);
@@ -66,24 +66,24 @@ TEST_F(PhysicsTest, DisabledOrInactiveCollidersContainNothing) {
     box(b, {2, 2});
     EXPECT_EQ(physics.overlapPointAll({0.5f, 0.5f}).size(), 2u);
     boxA.setEnabled(false);
-    EXPECT_FALSE(boxA.overlapPoint({0.5f, 0.5f}));
+    EXPECT_FALSE(boxA.colliderAt({0.5f, 0.5f}));
     EXPECT_EQ(physics.overlapPointAll({0.5f, 0.5f}),
-              (std::vector<Collider2D*>{b.getComponent<Collider2D>()}));
+              (std::vector<Collider*>{b.getComponent<Collider>()}));
     b.setActive(false);
-    EXPECT_EQ(physics.overlapPoint({0.5f, 0.5f}), nullptr);
+    EXPECT_EQ(physics.colliderAt({0.5f, 0.5f}), nullptr);
 }
 
 TEST_F(PhysicsTest, WorldQueryListsNearestToTheViewerFirst) {
     auto& back = object("Back", {0, 0});
-    back.transform().setPosition({0, 0, 5});
+    back.placement().setPosition({0, 0, 5});
     box(back, {2, 2});
     auto& front = object("Front", {0, 0});
-    front.transform().setPosition({0, 0, -1});
+    front.placement().setPosition({0, 0, -1});
     box(front, {2, 2});
     auto hits = physics.overlapPointAll({0, 0});
     ASSERT_EQ(hits.size(), 2u);
-    EXPECT_EQ(&hits[0]->gameObject(), &front);
-    EXPECT_EQ(&hits[1]->gameObject(), &back);
+    EXPECT_EQ(&hits[0]->sceneObject(), &front);
+    EXPECT_EQ(&hits[1]->sceneObject(), &back);
 }
 
 struct DropCase {
@@ -96,15 +96,15 @@ class ConcaveDropTest : public PhysicsTest, public ::testing::WithParamInterface
 
 TEST_P(ConcaveDropTest, BoxesRestOnTheRealOutlineNotItsHull) {
     auto& shape = object("U", {0, 0});
-    shape.addComponent<PolygonCollider2D>().setPoints(kU);
+    shape.addComponent<PolygonCollider>().setPoints(kU);
     auto& crate = object("Crate", {GetParam().startX, 4.0f});
     box(crate, {0.5f, 0.5f});
     auto& rb = body(crate);
-    rb.setGravityScale(1.0f);
-    rb.setFreezeRotation(true);
+    rb.setGravityFactor(1.0f);
+    rb.setLockRotation(true);
     auto& log = crate.addComponent<ContactLog>();
     stepFixed(150);
-    EXPECT_NEAR(crate.transform().position().y, GetParam().restY, 0.03f);
+    EXPECT_NEAR(crate.placement().position().y, GetParam().restY, 0.03f);
     EXPECT_EQ(log.count("enter U"), 1);
 }
 
@@ -120,30 +120,30 @@ TEST_F(PhysicsTest, StaticShapesFollowTheirObjectsScale) {
     auto& crate = object("Crate", {0, 3});
     box(crate, {1, 1});
     auto& rb = body(crate);
-    rb.setGravityScale(1.0f);
-    rb.setFreezeRotation(true);
-    floor.transform().setLocalScale({1, 2, 1});  // the floor's top rises from 0.5 to 1
+    rb.setGravityFactor(1.0f);
+    rb.setLockRotation(true);
+    floor.placement().setLocalScale({1, 2, 1});  // the floor's top rises from 0.5 to 1
     stepFixed(150);
-    EXPECT_NEAR(crate.transform().position().y, 1.5f, 0.03f);
+    EXPECT_NEAR(crate.placement().position().y, 1.5f, 0.03f);
 }
 
 TEST_F(PhysicsTest, CollidersComeFromDocumentsThroughTheTypeRegistry) {
     registerPhysicsTypes();
     auto document = SceneDocument::parse(R"({"objects": [{"name": "Area", "components": [
-        {"type": "PolygonCollider2D", "fields": {"isTrigger": true, "offset": [1, 0],
+        {"type": "PolygonCollider", "fields": {"isTrigger": true, "offset": [1, 0],
             "points": [[0, 0], [3, 0], [3, 3], [2, 3], [2, 1], [1, 1], [1, 3], [0, 3]]}},
-        {"type": "BoxCollider2D", "fields": {"size": [2, 4]}},
-        {"type": "Rigidbody2D", "fields": {"bodyType": 1, "mass": 3}}]}]})");
-    GameObject* area = document.instantiate().front();
-    auto* polygon = area->getComponent<PolygonCollider2D>();
+        {"type": "BoxCollider", "fields": {"size": [2, 4]}},
+        {"type": "RigidBody", "fields": {"kind": 1, "mass": 3}}]}]})");
+    SceneObject* area = document.instantiate().front();
+    auto* polygon = area->getComponent<PolygonCollider>();
     ASSERT_NE(polygon, nullptr);
     EXPECT_TRUE(polygon->isTrigger());
     EXPECT_EQ(polygon->points().size(), kU.size());
-    EXPECT_TRUE(polygon->overlapPoint({1.5f, 2.5f}));
-    EXPECT_FALSE(polygon->overlapPoint({2.5f, 2.5f}));
-    EXPECT_EQ(area->getComponent<BoxCollider2D>()->size(), glm::vec2(2, 4));
-    auto* rb = area->getComponent<Rigidbody2D>();
-    EXPECT_TRUE(rb->isKinematic());
+    EXPECT_TRUE(polygon->colliderAt({1.5f, 2.5f}));
+    EXPECT_FALSE(polygon->colliderAt({2.5f, 2.5f}));
+    EXPECT_EQ(area->getComponent<BoxCollider>()->size(), glm::vec2(2, 4));
+    auto* rb = area->getComponent<RigidBody>();
+    EXPECT_TRUE(rb->kinematic());
     EXPECT_FLOAT_EQ(rb->mass(), 3.0f);
     EXPECT_EQ(physics.colliderCount(), 2);
 }
@@ -160,7 +160,7 @@ TEST(PolygonGeometry, ConvexPiecesCoverTheShapeWithoutOverlap) {
     }
     EXPECT_NEAR(area, physics::signedArea(kU), 1e-4f);
     // A clockwise copy gives the same pieces' area.
-    physics::Path2D reversed(kU.rbegin(), kU.rend());
+    physics::Path reversed(kU.rbegin(), kU.rend());
     float reversedArea = 0.0f;
     for (const auto& piece : physics::convexPieces(reversed, 8))
         reversedArea += physics::signedArea(piece);

@@ -6,7 +6,7 @@ using namespace engine;
 
 namespace {
 
-float y(const ContactPoint2D& p) {
+float y(const ContactPoint& p) {
     return p.point.y;
 }
 
@@ -19,15 +19,15 @@ TEST_F(PhysicsTest, BoxRestingOnBoxTouchesAtTwoPointsOfTheSharedEdge) {
     auto& crate = object("Crate", {0.5f, 0.99f});
     box(crate, {1, 1});
     auto& crateBody = body(crate);
-    crateBody.setGravityScale(1.0f);
-    crateBody.setFreezeRotation(true);  // edge-on: the edges stay parallel
+    crateBody.setGravityFactor(1.0f);
+    crateBody.setLockRotation(true);  // edge-on: the edges stay parallel
     auto& crateLog = crate.addComponent<ContactLog>();
 
     stepFixed(10);
 
     ASSERT_GE(crateLog.count("stay Floor"), 1);
-    const Collision2D& seen = crateLog.last;
-    ASSERT_EQ(seen.contactCount(), 2);
+    const Contact& seen = crateLog.last;
+    ASSERT_EQ(seen.pointCount(), 2);
     EXPECT_FLOAT_EQ(y(seen.contact(0)), y(seen.contact(1)));
     EXPECT_NEAR(y(seen.contact(0)), 0.5f, 0.02f);
     std::vector<float> xs{seen.contact(0).point.x, seen.contact(1).point.x};
@@ -37,10 +37,10 @@ TEST_F(PhysicsTest, BoxRestingOnBoxTouchesAtTwoPointsOfTheSharedEdge) {
     // Each side's normal pushes it away from the other.
     EXPECT_NEAR(seen.contact(0).normal.y, 1.0f, 1e-4f);
     EXPECT_NEAR(floorLog.last.contact(0).normal.y, -1.0f, 1e-4f);
-    EXPECT_EQ(seen.otherCollider.get(), floor.getComponent<Collider2D>());
-    EXPECT_EQ(seen.collider.get(), crate.getComponent<Collider2D>());
+    EXPECT_EQ(seen.otherCollider.get(), floor.getComponent<Collider>());
+    EXPECT_EQ(seen.collider.get(), crate.getComponent<Collider>());
     EXPECT_FALSE(seen.otherRigidbody);
-    EXPECT_EQ(floorLog.last.otherRigidbody.get(), crate.getComponent<Rigidbody2D>());
+    EXPECT_EQ(floorLog.last.otherRigidbody.get(), crate.getComponent<RigidBody>());
 }
 
 TEST_F(PhysicsTest, WallHitBeginsOnceStaysEveryStepAndEnds) {
@@ -73,7 +73,7 @@ TEST_F(PhysicsTest, WallHitBeginsOnceStaysEveryStepAndEnds) {
         EXPECT_EQ(*it, *(it - 1) + 1);
     EXPECT_EQ(log.last.otherTag(), "Track");
     EXPECT_EQ(log.last.otherLayer(), 5);
-    EXPECT_EQ(log.last.gameObject(), &wall);
+    EXPECT_EQ(log.last.sceneObject(), &wall);
 }
 
 struct TriggerCase {
@@ -90,7 +90,7 @@ TEST_P(KinematicTriggerTest, KinematicBoxOverStaticSectionsEntersAndExits) {
     const TriggerCase& c = GetParam();
     auto& camera = object("Camera", {-6, 0});
     box(camera, {2, 2}).setTrigger(c.cameraTrigger);
-    auto& rb = body(camera, RigidbodyType2D::Kinematic);
+    auto& rb = body(camera, BodyKind::Kinematic);
     auto& cameraLog = camera.addComponent<ContactLog>();
     std::vector<ContactLog*> sectionLogs;
     for (int i = 0; i < 2; ++i) {
@@ -101,7 +101,7 @@ TEST_P(KinematicTriggerTest, KinematicBoxOverStaticSectionsEntersAndExits) {
 
     // Sweep the camera from x = -6 to x = 12 in steps of 0.5.
     for (int i = 1; i <= 36; ++i) {
-        rb.movePosition({-6.0f + 0.5f * i, 0.0f});
+        rb.moveTo({-6.0f + 0.5f * i, 0.0f});
         stepFixed();
     }
 
@@ -135,7 +135,7 @@ TEST_P(RemovalTest, RemovingTheFloorEndsItsContacts) {
     auto& crate = object("Crate", {0, 0.99f});
     box(crate, {1, 1});
     auto& crateBody = body(crate);
-    crateBody.setGravityScale(1.0f);
+    crateBody.setGravityFactor(1.0f);
     auto& log = crate.addComponent<ContactLog>();
     stepFixed(5);
     ASSERT_EQ(log.count("enter Floor"), 1);
@@ -155,7 +155,7 @@ TEST_P(RemovalTest, RemovingTheFloorEndsItsContacts) {
     runtime.step(0.001);  // a frame without a fixed step: removal alone ends the pair
     EXPECT_EQ(log.count("exit Floor"), 1);
     const int stays = log.count("stay Floor");
-    crateBody.setGravityScale(0.0f);
+    crateBody.setGravityFactor(0.0f);
     crateBody.setVelocity({0, 0});
     stepFixed(3);
     EXPECT_EQ(log.count("stay Floor"), stays);
@@ -171,7 +171,7 @@ TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
     auto& car = object("Car", {-2, 0});
     auto& rb = body(car);
     auto& carLog = car.addComponent<ContactLog>();
-    auto& bumper = GameObject::create("Bumper", &car.transform());
+    auto& bumper = SceneObject::create("Bumper", &car.placement());
     box(bumper, {1, 1});
     auto& bumperLog = bumper.addComponent<ContactLog>();
     auto& wall = object("Wall", {0, 0});
@@ -183,13 +183,13 @@ TEST_F(PhysicsTest, ContactHooksReachTheBodyObjectOfAChildCollider) {
     }
     EXPECT_EQ(carLog.count("enter Wall"), 1);
     EXPECT_EQ(bumperLog.count("enter Wall"), 1);
-    EXPECT_EQ(bumper.getComponent<Collider2D>()->attachedRigidbody(), &rb);
+    EXPECT_EQ(bumper.getComponent<Collider>()->attachedRigidbody(), &rb);
 }
 
 TEST_F(PhysicsTest, HookThatDisablesTheOtherColliderEndsThePairOnce) {
-    class Breaker : public Behaviour {
+    class Breaker : public SwitchableComponent {
     public:
-        void onCollisionEnter2D(const Collision2D& c) override {
+        void onCollisionEnter(const Contact& c) override {
             if (c.otherCollider) c.otherCollider->setEnabled(false);
         }
     };
@@ -220,15 +220,15 @@ TEST_P(RestingContactTest, ContactCountFollowsHowTheBoxesMeet) {
     auto& floor = object("Floor", {0, 0});
     box(floor, {4, 1});
     auto& crate = object("Crate", {0, 1.3f});
-    crate.transform().setLocalEulerAngles({0, 0, GetParam().degrees});
+    crate.placement().setLocalAngles({0, 0, GetParam().degrees});
     box(crate, {1, 1});
     auto& rb = body(crate);
-    rb.setGravityScale(1.0f);
-    rb.setFreezeRotation(true);
+    rb.setGravityFactor(1.0f);
+    rb.setLockRotation(true);
     auto& log = crate.addComponent<ContactLog>();
     stepFixed(60);
     ASSERT_GT(log.count("stay Floor"), 0);
-    EXPECT_EQ(log.last.contactCount(), GetParam().points);
+    EXPECT_EQ(log.last.pointCount(), GetParam().points);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, RestingContactTest,
@@ -237,10 +237,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, RestingContactTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
-    class Keeper : public Behaviour {
+    class Keeper : public SwitchableComponent {
     public:
-        Collider2DRef other;
-        void onTriggerEnter2D(const Collider2DRef& o) override { other = o; }
+        ColliderRef other;
+        void onTriggerEnter(const ColliderRef& o) override { other = o; }
     };
     auto& section = object("Section", {0, 0});
     section.setTag("DisasterSection");
@@ -248,35 +248,35 @@ TEST_F(PhysicsTest, TriggerRecordsTellTheOtherObjectsTagAndLayer) {
     box(section, {2, 2}).setTrigger(true);
     auto& camera = object("Camera", {0, 0});
     box(camera, {1, 1});
-    body(camera, RigidbodyType2D::Kinematic);
+    body(camera, BodyKind::Kinematic);
     auto& keeper = camera.addComponent<Keeper>();
     stepFixed();
     ASSERT_TRUE(keeper.other);
     EXPECT_EQ(keeper.other.tag(), "DisasterSection");
-    EXPECT_TRUE(keeper.other.compareTag("DisasterSection"));
+    EXPECT_TRUE(keeper.other.hasTag("DisasterSection"));
     EXPECT_EQ(keeper.other.layer(), 9);
-    EXPECT_EQ(keeper.other.gameObject(), &section);
-    destroyImmediate(section);
+    EXPECT_EQ(keeper.other.sceneObject(), &section);
+    destroyNow(section);
     EXPECT_FALSE(keeper.other);
     EXPECT_EQ(keeper.other.tag(), "");
     EXPECT_EQ(keeper.other.layer(), -1);
 }
 
 TEST_F(PhysicsTest, ExitHooksMayDestroyWhatIsBeingRemoved) {
-    class Demolisher : public Behaviour {
+    class Demolisher : public SwitchableComponent {
     public:
-        void onCollisionExit2D(const Collision2D& c) override {
-            if (c.otherGameObject) destroyImmediate(*c.otherGameObject);
+        void onCollisionExit(const Contact& c) override {
+            if (c.otherSceneObject) destroyNow(*c.otherSceneObject);
         }
     };
     auto& floor = object("Floor", {0, 0});
     box(floor, {4, 1});
     auto& floorLog = floor.addComponent<ContactLog>();  // sees the record before the demolition
     floor.addComponent<Demolisher>();
-    Ref<GameObject> crate(object("Crate", {0, 0.99f}));
+    Ref<SceneObject> crate(object("Crate", {0, 0.99f}));
     box(*crate, {1, 1});
-    body(*crate).setGravityScale(1.0f);
-    auto& child = GameObject::create("Child", &crate->transform());
+    body(*crate).setGravityFactor(1.0f);
+    auto& child = SceneObject::create("Child", &crate->placement());
     box(child, {1, 1}).setOffset({0, 1});
     stepFixed(5);
     ASSERT_EQ(floorLog.count("enter Crate"), 1);

@@ -1,5 +1,5 @@
 #include "PhysicsFixture.h"
-#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PickBox.h"
 #include "engine/physics/PointerCamera.h"
 #include "engine/physics/PressReceiver.h"
 
@@ -11,15 +11,15 @@ namespace {
 // the screen centre at the world origin.
 class TestCamera : public Component, public PointerCamera {
 public:
-    glm::vec3 screenToWorldPoint(glm::vec3 s) const override {
+    glm::vec3 screenToWorld(glm::vec3 s) const override {
         return {(s.x - 960.0f) / 100.0f, (s.y - 540.0f) / 100.0f, -10.0f};
     }
     Ray screenPointToRay(glm::vec2 s) const override {
-        return Ray(screenToWorldPoint({s, 0.0f}), {0, 0, 1});
+        return Ray(screenToWorld({s, 0.0f}), {0, 0, 1});
     }
 };
 
-class PressCounter : public Behaviour, public PressReceiver {
+class PressCounter : public SwitchableComponent, public PressReceiver {
 public:
     int presses = 0;
     void onPointerPress() override { ++presses; }
@@ -38,17 +38,17 @@ class RaycastTest : public PhysicsTest, public ::testing::WithParamInterface<Ray
 protected:
     void SetUp() override {
         auto& near = object("Near", {0, 0});
-        near.transform().setPosition({0, 0, 5});
-        near.addComponent<BoxCollider>();
+        near.placement().setPosition({0, 0, 5});
+        near.addComponent<PickBox>();
         auto& far = object("Far", {0, 0});
-        far.transform().setPosition({0, 0, 10});
-        far.transform().setLocalScale({4, 4, 2});
-        far.addComponent<BoxCollider>();
+        far.placement().setPosition({0, 0, 10});
+        far.placement().setLocalScale({4, 4, 2});
+        far.addComponent<PickBox>();
         auto& turned = object("Turned", {10, 0});
-        turned.transform().setLocalEulerAngles({0, 45, 0});
-        turned.addComponent<BoxCollider>().setCenter({0, 0, 0});
+        turned.placement().setLocalAngles({0, 45, 0});
+        turned.addComponent<PickBox>().setCenter({0, 0, 0});
         auto& off = object("Off", {-10, 0});
-        off.addComponent<BoxCollider>().setEnabled(false);
+        off.addComponent<PickBox>().setEnabled(false);
     }
 };
 
@@ -60,7 +60,7 @@ TEST_P(RaycastTest, NearestBoxIsHit) {
         return;
     }
     ASSERT_TRUE(hit);
-    EXPECT_EQ(hit->collider->gameObject().name(), c.hit);
+    EXPECT_EQ(hit->collider->sceneObject().name(), c.hit);
     EXPECT_NEAR(hit->distance, c.distance, 1e-4f);
     EXPECT_NEAR(glm::length(hit->point - c.ray.pointAt(c.distance)), 0.0f, 1e-4f);
 }
@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhysicsTest, RaycastNormalFacesTheRay) {
     auto& cube = object("Cube", {0, 0});
-    cube.addComponent<BoxCollider>().setSize({2, 2, 2});
+    cube.addComponent<PickBox>().setSize({2, 2, 2});
     auto hit = physics.raycast(Ray({-5, 0, 0}, {1, 0, 0}));
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit->normal.x, -1.0f, 1e-5f);
@@ -90,7 +90,7 @@ TEST_F(PhysicsTest, RaycastNormalFacesTheRay) {
 class PressTest : public PhysicsTest {
 protected:
     void SetUp() override {
-        auto& camera = GameObject::create("Camera");
+        auto& camera = SceneObject::create("Camera");
         physics.setPointerCamera(Ref<Component>(camera.addComponent<TestCamera>()));
     }
     // A press and release of the primary button at a screen point.
@@ -109,7 +109,7 @@ protected:
     }
 };
 
-TEST_F(PressTest, PressOverA2DColliderReachesItsObjectOnce) {
+TEST_F(PressTest, PressOverAColliderReachesItsObjectOnce) {
     auto& button = object("Button", {1, 1});
     box(button, {1, 1});
     auto& counter = button.addComponent<PressCounter>();
@@ -131,7 +131,7 @@ TEST_F(PressTest, TwoDimensionalCollidersWinOverBoxesAndBoxesCatchTheRest) {
     box(flat, {1, 1});
     auto& flatCounter = flat.addComponent<PressCounter>();
     auto& model = object("Model", {0, 0});
-    model.addComponent<BoxCollider>().setSize({4, 4, 4});
+    model.addComponent<PickBox>().setSize({4, 4, 4});
     auto& modelCounter = model.addComponent<PressCounter>();
 
     click({960, 540});  // both under the pointer

@@ -27,9 +27,9 @@ protected:
                     texture->setPixel(x, y,
                                       {uint8_t(channel(random)), uint8_t(channel(random)),
                                        uint8_t(channel(random)), uint8_t(channel(random))});
-            SpriteRenderer& r = sprite("s" + std::to_string(i), texture,
+            SpriteDrawable& r = sprite("s" + std::to_string(i), texture,
                                        {place(random), place(random), 0}, size(random));
-            if (i % 3 == 0) r.transform().setEulerAngles({0, 0, turn(random)});
+            if (i % 3 == 0) r.placement().setAngles({0, 0, turn(random)});
         }
     }
 };
@@ -55,7 +55,7 @@ TEST_F(Bands, SharingTheImageOutAmongThreadsDrawsTheSamePicture) {
 
 TEST_F(Bands, WideAndNarrowBlendingDrawTheSamePicture) {
     buildScene();
-    for (SpriteRenderer* r :
+    for (SpriteDrawable* r :
          {&sprite("tinted", flat({250, 120, 30, 200}, 7, 3), {0.3f, 0.2f, 0}, 3),
           &sprite("faint", flat({10, 250, 90, 9}, 11, 5), {-1, -0.5f, 0}, 2)})
         r->color = {0.9f, 0.4f, 0.7f, 0.8f};

@@ -24,11 +24,11 @@ class ViewExtent : public RenderFixture, public ::testing::WithParamInterface<Ex
 
 TEST_P(ViewExtent, CornersOfTheScreenGiveTheHalfExtentAndTheMapLimits) {
     const ExtentCase& c = GetParam();
-    runtime_.screen().setSize(c.width, c.height);
+    runtime_.display().setSize(c.width, c.height);
     Camera& cam = camera("Main", c.size);
-    cam.transform().setPosition({3, -2, -10});
-    const glm::vec3 low = cam.screenToWorldPoint({0, 0, 10});
-    const glm::vec3 high = cam.screenToWorldPoint({float(c.width), float(c.height), 10});
+    cam.placement().setPosition({3, -2, -10});
+    const glm::vec3 low = cam.screenToWorld({0, 0, 10});
+    const glm::vec3 high = cam.screenToWorld({float(c.width), float(c.height), 10});
     EXPECT_NEAR((high.x - low.x) / 2, c.halfWidth, 1e-3);
     EXPECT_NEAR((high.y - low.y) / 2, c.halfHeight, 1e-3);
     EXPECT_NEAR(low.x, 3 - c.halfWidth, 1e-3);
@@ -58,13 +58,13 @@ struct PointCase {
 class RoundTrip : public RenderFixture, public ::testing::WithParamInterface<PointCase> {};
 
 TEST_P(RoundTrip, WorldPointsMapBackToTheirScreenPoints) {
-    runtime_.screen().setSize(640, 480);
+    runtime_.display().setSize(640, 480);
     Camera& cam = camera("Main", 3.0f);
     cam.setOrthographic(GetParam().orthographic);
-    cam.transform().setPosition({1, 2, -5});
-    cam.transform().setEulerAngles({10, 20, 30});
-    const glm::vec3 world = cam.screenToWorldPoint(GetParam().screen);
-    const glm::vec3 back = cam.worldToScreenPoint(world);
+    cam.placement().setPosition({1, 2, -5});
+    cam.placement().setAngles({10, 20, 30});
+    const glm::vec3 world = cam.screenToWorld(GetParam().screen);
+    const glm::vec3 back = cam.worldToScreen(world);
     EXPECT_NEAR(back.x, GetParam().screen.x, 1e-2);
     EXPECT_NEAR(back.y, GetParam().screen.y, 1e-2);
     EXPECT_NEAR(back.z, GetParam().screen.z, 1e-3);
@@ -79,13 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
 class CameraRays : public RenderFixture {};
 
 TEST_F(CameraRays, PerspectiveRaysSpreadByTheFieldOfView) {
-    runtime_.screen().setSize(400, 200);
+    runtime_.display().setSize(400, 200);
     Camera& cam = camera("Main");
     cam.setOrthographic(false);
     cam.setFieldOfView(90.0f);
     const Ray centre = cam.screenPointToRay({200, 100, 0});
     EXPECT_NEAR(centre.direction.z, 1.0f, 1e-5);
-    EXPECT_NEAR(centre.origin.z, -10 + cam.nearClipPlane(), 1e-4);
+    EXPECT_NEAR(centre.origin.z, -10 + cam.near(), 1e-4);
     // Top edge: 45 degrees up; right edge: tan = aspect (2).
     const Ray top = cam.screenPointToRay({200, 200, 0});
     EXPECT_NEAR(top.direction.y, top.direction.z, 1e-5);
@@ -94,7 +94,7 @@ TEST_F(CameraRays, PerspectiveRaysSpreadByTheFieldOfView) {
 }
 
 TEST_F(CameraRays, OrthographicRaysRunParallelFromThePointOnTheNearPlane) {
-    runtime_.screen().setSize(200, 100);
+    runtime_.display().setSize(200, 100);
     Camera& cam = camera("Main", 5.0f);
     const Ray ray = cam.screenPointToRay({200, 100, 0});
     EXPECT_NEAR(ray.origin.x, 10.0f, 1e-4);
@@ -106,10 +106,10 @@ TEST_F(CameraRays, OrthographicRaysRunParallelFromThePointOnTheNearPlane) {
 
 TEST_F(CameraRays, ATargetTextureGivesThePixelSizeAndAspect) {
     Camera& cam = camera("Main");
-    EXPECT_EQ(cam.pixelWidth(), 8);
-    cam.setTargetTexture(RenderTexture::create(300, 100, 0));
-    EXPECT_EQ(cam.pixelWidth(), 300);
-    EXPECT_EQ(cam.pixelHeight(), 100);
+    EXPECT_EQ(cam.widthPixels(), 8);
+    cam.setTarget(RenderTarget::create(300, 100, 0));
+    EXPECT_EQ(cam.widthPixels(), 300);
+    EXPECT_EQ(cam.heightPixels(), 100);
     EXPECT_FLOAT_EQ(cam.aspect(), 3.0f);
     cam.setAspect(1.5f);
     EXPECT_FLOAT_EQ(cam.aspect(), 1.5f);
@@ -136,9 +136,9 @@ TEST_P(MainCamera, IsTheFirstEnabledCameraOnAnActiveTaggedObject) {
     Camera* cams[3];
     for (int i = 0; i < 3; ++i) {
         cams[i] = &camera("Cam" + std::to_string(i));
-        if (c.tagged[i]) cams[i]->gameObject().setTag(Camera::kMainCameraTag);
+        if (c.tagged[i]) cams[i]->sceneObject().setTag(Camera::kMainCameraTag);
         cams[i]->setEnabled(c.enabled[i]);
-        cams[i]->gameObject().setActive(c.active[i]);
+        cams[i]->sceneObject().setActive(c.active[i]);
     }
     Camera* expected = c.expected < 0 ? nullptr : cams[c.expected];
     EXPECT_EQ(Camera::main(), expected);

@@ -3,8 +3,8 @@
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 
 using namespace engine;
 
@@ -31,9 +31,9 @@ TEST_P(DrawOrder, FollowsQueueThenSortingOrderThenDistance) {
     const OrderCase& c = GetParam();
     camera();
     auto make = [&](const char* name, Rgba colour, int queue, int order, float z) {
-        SpriteRenderer& r = sprite(name, flat(colour), {0, 0, z});
-        r.material()->setRenderQueue(queue);
-        r.setSortingOrder(order);
+        SpriteDrawable& r = sprite(name, flat(colour), {0, 0, z});
+        r.material()->setDrawOrder(queue);
+        r.setDrawOrder(order);
     };
     if (c.greenCreatedFirst) make("green", {0, 255, 0, 255}, c.greenQueue, c.greenOrder, c.greenZ);
     make("red", {255, 0, 0, 255}, c.redQueue, c.redOrder, c.redZ);
@@ -60,13 +60,13 @@ class Drawing : public RenderFixture {};
 TEST_F(Drawing, CullingMaskHidesLayersAndInactiveOrDisabledRenderersDrawNothing) {
     Camera& cam = camera();
     cam.setBackgroundColor({0, 0, 1, 1});
-    SpriteRenderer& onEight = sprite("eight", flat({255, 0, 0, 255}));
-    onEight.gameObject().setLayer(8);
-    cam.setCullingMask(~(1 << 8));
+    SpriteDrawable& onEight = sprite("eight", flat({255, 0, 0, 255}));
+    onEight.sceneObject().setLayer(8);
+    cam.setLayerMask(~(1 << 8));
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 0, 255, 255}));
 
-    cam.setCullingMask(1 << 8);
+    cam.setLayerMask(1 << 8);
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{255, 0, 0, 255}));
 
@@ -74,7 +74,7 @@ TEST_F(Drawing, CullingMaskHidesLayersAndInactiveOrDisabledRenderersDrawNothing)
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 0, 255, 255}));
     onEight.setEnabled(true);
-    onEight.gameObject().setActive(false);
+    onEight.sceneObject().setActive(false);
     render().renderFrame();
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 0, 255, 255}));
 }
@@ -89,7 +89,7 @@ TEST_F(Drawing, HalfTransparentSpritesBlendOverWhatIsBehind) {
 
 TEST_F(Drawing, ColourAndMaterialColourTintTheSprite) {
     camera();
-    SpriteRenderer& r = sprite("s", flat({200, 100, 50, 255}));
+    SpriteDrawable& r = sprite("s", flat({200, 100, 50, 255}));
     r.color = {0.5f, 1.0f, 1.0f, 1.0f};
     r.material()->setColor({1.0f, 0.5f, 1.0f, 1.0f});
     render().renderFrame();
@@ -102,10 +102,10 @@ TEST_F(Drawing, SpritesCoverTheirRectangleAroundThePivotAndFlip) {
     auto texture = Texture::create(2, 1);
     texture->setPixel(0, 0, {255, 0, 0, 255});
     texture->setPixel(1, 0, {0, 255, 0, 255});
-    auto& object = GameObject::create("half");
-    auto& r = object.addComponent<SpriteRenderer>();
+    auto& object = SceneObject::create("half");
+    auto& r = object.addComponent<SpriteDrawable>();
     r.sprite = Sprite::create(texture, {0, 0, 2, 1}, {1.0f, 0.5f});  // pivot on the right edge
-    object.transform().setLocalScale({50, 200, 1});                  // 1 x 2 world units
+    object.placement().setLocalScale({50, 200, 1});                  // 1 x 2 world units
     render().renderFrame();
     EXPECT_EQ(screenPixel(0, 4), (Rgba{255, 0, 0, 255}));
     EXPECT_EQ(screenPixel(3, 4), (Rgba{0, 255, 0, 255}));
@@ -117,10 +117,10 @@ TEST_F(Drawing, SpritesCoverTheirRectangleAroundThePivotAndFlip) {
 }
 
 TEST_F(Drawing, RotatedHalfTransparentQuadsBlendOnceAlongTheirDiagonal) {
-    runtime_.screen().setSize(32, 32);
+    runtime_.display().setSize(32, 32);
     camera();
-    SpriteRenderer& r = sprite("diamond", flat({255, 255, 255, 128}), {0, 0, 0}, 1.2f);
-    r.transform().setEulerAngles({0, 0, 45});
+    SpriteDrawable& r = sprite("diamond", flat({255, 255, 255, 128}), {0, 0, 0}, 1.2f);
+    r.placement().setAngles({0, 0, 45});
     render().renderFrame();
     int covered = 0;
     for (int y = 0; y < 32; ++y) {
@@ -141,7 +141,7 @@ TEST_F(Drawing, RotatedHalfTransparentQuadsBlendOnceAlongTheirDiagonal) {
 }
 
 TEST_F(Drawing, PerspectiveCamerasShrinkDistantSprites) {
-    runtime_.screen().setSize(16, 16);
+    runtime_.display().setSize(16, 16);
     Camera& cam = camera();
     cam.setOrthographic(false);
     cam.setFieldOfView(90.0f);
@@ -153,25 +153,25 @@ TEST_F(Drawing, PerspectiveCamerasShrinkDistantSprites) {
     EXPECT_EQ(screenPixel(3, 8), (Rgba{0, 0, 0, 255}));
     EXPECT_EQ(screenPixel(12, 8), (Rgba{0, 0, 0, 255}));
     // Behind the camera: nothing.
-    cam.transform().setPosition({0, 0, 10});
+    cam.placement().setPosition({0, 0, 10});
     render().renderFrame();
     EXPECT_EQ(screenPixel(8, 8), (Rgba{0, 0, 0, 255}));
 }
 
 TEST_F(Drawing, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepTheImage) {
     Camera& back = camera("back");
-    back.setDepth(0);
-    back.setCullingMask(1 << 0);
+    back.setDrawOrder(0);
+    back.setLayerMask(1 << 0);
     Camera& front = camera("front");
-    front.setDepth(-1);  // drawn first, then covered by "back" unless it keeps the image
-    front.setCullingMask(1 << 5);
-    SpriteRenderer& small = sprite("small", flat({0, 255, 0, 255}), {0, 0, 0}, 1.0f);
-    small.gameObject().setLayer(5);
+    front.setDrawOrder(-1);  // drawn first, then covered by "back" unless it keeps the image
+    front.setLayerMask(1 << 5);
+    SpriteDrawable& small = sprite("small", flat({0, 255, 0, 255}), {0, 0, 0}, 1.0f);
+    small.sceneObject().setLayer(5);
     sprite("big", flat({255, 0, 0, 255}));
     render().renderFrame();
     EXPECT_EQ(screenPixel(4, 4), (Rgba{255, 0, 0, 255}));
 
-    front.setDepth(1);
+    front.setDrawOrder(1);
     front.setClearFlags(Camera::ClearFlags::Depth);
     render().renderFrame();
     EXPECT_EQ(screenPixel(4, 4), (Rgba{0, 255, 0, 255}));
@@ -181,8 +181,8 @@ TEST_F(Drawing, CamerasDrawInDepthOrderAndDepthOnlyClearsKeepTheImage) {
 TEST_F(Drawing, DisabledCamerasRenderOnlyOnDemandIntoTheirTexture) {
     Camera& cam = camera();
     cam.setBackgroundColor({0, 0, 1, 1});
-    auto target = RenderTexture::create(4, 4, 24);
-    cam.setTargetTexture(target);
+    auto target = RenderTarget::create(4, 4, 24);
+    cam.setTarget(target);
     cam.setEnabled(false);
     sprite("s", flat({255, 0, 0, 255}));
     render().renderFrame();
@@ -205,7 +205,7 @@ TEST_F(Drawing, TheRenderStageDrawsOnlyWhenEveryFrameIsAsked) {
 TEST_F(Drawing, OverlaysDrawAfterTheCamerasUntilRemoved) {
     camera();
     int calls = 0;
-    auto id = render().addOverlay([&](RenderTexture& screen) {
+    auto id = render().addOverlay([&](RenderTarget& screen) {
         ++calls;
         screen.setPixel(0, 0, {9, 9, 9, 9});
     });
@@ -222,7 +222,7 @@ TEST_F(Drawing, OverlaysDrawAfterTheCamerasUntilRemoved) {
 namespace {
 
 TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
-    runtime_.screen().setSize(16, 16);
+    runtime_.display().setSize(16, 16);
     Camera& cam = camera();
     cam.setOrthographic(false);
     cam.setFieldOfView(90.0f);
@@ -231,9 +231,9 @@ TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
     mesh->vertices = {{-50, -1, -40}, {-50, -1, 60}, {50, -1, 60}, {50, -1, -40}};
     mesh->colors.assign(4, glm::vec4(1, 0, 0, 1));
     mesh->triangles = {0, 1, 2, 2, 3, 0};
-    auto& object = GameObject::create("floor");
-    object.addComponent<MeshFilter>().mesh = mesh;
-    object.addComponent<MeshRenderer>().setSharedMaterial(Material::create("Unlit/Color"));
+    auto& object = SceneObject::create("floor");
+    object.addComponent<MeshHolder>().mesh = mesh;
+    object.addComponent<MeshDrawable>().setBaseMaterial(Material::create("Unlit/Color"));
     render().renderFrame();
     for (int x = 0; x < 16; ++x) {
         EXPECT_EQ(screenPixel(x, 15), (Rgba{255, 0, 0, 255})) << x;  // below the horizon
@@ -244,7 +244,7 @@ TEST_F(Drawing, GeometryCrossingTheNearPlaneIsClippedNotMirrored) {
 TEST_F(Drawing, WithoutACameraOnTheScreenItShowsBlack) {
     render().screen().setPixel(1, 1, {255, 255, 255, 255});
     Camera& cam = camera();
-    cam.setTargetTexture(RenderTexture::create(2, 2, 0));
+    cam.setTarget(RenderTarget::create(2, 2, 0));
     render().renderFrame();
     EXPECT_EQ(screenPixel(1, 1), (Rgba{0, 0, 0, 255}));
 }

@@ -3,8 +3,8 @@
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 #include "engine/render/Shader.h"
 
 using namespace engine;
@@ -17,20 +17,20 @@ TEST_F(Materials, ARenderersOwnMaterialLeavesTheAssetAndItsOtherUsersAlone) {
     camera();
     auto shared = Material::create(ShaderLibrary::kDefault, "tint");
     shared->setColor({0, 1, 0, 1});
-    shared->setRenderQueue(3000);
-    SpriteRenderer& left = sprite("left", flat({255, 255, 255, 255}), {-0.5f, 0, 0}, 1.0f);
-    SpriteRenderer& right = sprite("right", flat({255, 255, 255, 255}), {0.5f, 0, 0}, 1.0f);
-    left.setSharedMaterial(shared);
-    right.setSharedMaterial(shared);
+    shared->setDrawOrder(3000);
+    SpriteDrawable& left = sprite("left", flat({255, 255, 255, 255}), {-0.5f, 0, 0}, 1.0f);
+    SpriteDrawable& right = sprite("right", flat({255, 255, 255, 255}), {0.5f, 0, 0}, 1.0f);
+    left.setBaseMaterial(shared);
+    right.setBaseMaterial(shared);
 
     Material* own = left.material();
     ASSERT_NE(own, nullptr);
     EXPECT_NE(own, shared.get());
     EXPECT_EQ(left.material(), own);  // made once
-    EXPECT_EQ(left.sharedMaterial().get(), own);
-    EXPECT_EQ(right.sharedMaterial(), shared);
+    EXPECT_EQ(left.baseMaterial().get(), own);
+    EXPECT_EQ(right.baseMaterial(), shared);
     EXPECT_EQ(own->color(), glm::vec4(0, 1, 0, 1));  // copied from the asset
-    EXPECT_EQ(own->renderQueue(), 3000);
+    EXPECT_EQ(own->drawOrder(), 3000);
 
     own->setColor({1, 0, 0, 1});
     EXPECT_EQ(shared->color(), glm::vec4(0, 1, 0, 1));
@@ -40,25 +40,25 @@ TEST_F(Materials, ARenderersOwnMaterialLeavesTheAssetAndItsOtherUsersAlone) {
 
     // A new shared material drops the instance; destroying the renderer frees it.
     Ref<Material> ownHandle(own);
-    left.setSharedMaterial(shared);
+    left.setBaseMaterial(shared);
     runtime_.step();
     EXPECT_FALSE(ownHandle);
     Ref<Material> second(right.material());
-    destroyImmediate(right.gameObject());
+    destroyNow(right.sceneObject());
     runtime_.step();
     EXPECT_FALSE(second);
     EXPECT_TRUE(shared);
 }
 
 TEST_F(Materials, WithoutASharedMaterialTheInstanceIsADefaultOne) {
-    SpriteRenderer& r = sprite("s", flat({255, 255, 255, 255}));
-    EXPECT_FALSE(r.sharedMaterial());
-    EXPECT_EQ(r.renderQueue(), SpriteRenderer::kTransparentQueue);
+    SpriteDrawable& r = sprite("s", flat({255, 255, 255, 255}));
+    EXPECT_FALSE(r.baseMaterial());
+    EXPECT_EQ(r.materialOrder(), SpriteDrawable::kTransparentQueue);
     Material* m = r.material();
     EXPECT_EQ(m->shader(), ShaderLibrary::kDefault);
-    EXPECT_EQ(m->renderQueue(), SpriteRenderer::kTransparentQueue);
-    m->setRenderQueue(3050);
-    EXPECT_EQ(r.renderQueue(), 3050);
+    EXPECT_EQ(m->drawOrder(), SpriteDrawable::kTransparentQueue);
+    m->setDrawOrder(3050);
+    EXPECT_EQ(r.materialOrder(), 3050);
 }
 
 // A quad of two triangles across the view with a colour per corner.
@@ -71,16 +71,16 @@ Ref<Mesh> quad(float z, glm::vec4 colour) {
     return mesh;
 }
 
-MeshRenderer& meshObject(const char* name, Ref<Mesh> mesh, Ref<Material> material) {
-    auto& object = GameObject::create(name);
-    object.addComponent<MeshFilter>().mesh = mesh;
-    auto& r = object.addComponent<MeshRenderer>();
-    r.setSharedMaterial(material);
+MeshDrawable& meshObject(const char* name, Ref<Mesh> mesh, Ref<Material> material) {
+    auto& object = SceneObject::create(name);
+    object.addComponent<MeshHolder>().mesh = mesh;
+    auto& r = object.addComponent<MeshDrawable>();
+    r.setBaseMaterial(material);
     return r;
 }
 
 TEST_F(Materials, OpaqueMeshesUseTheDepthBufferWhateverTheirOrder) {
-    camera().setTargetTexture(RenderTexture::create(4, 4, 24));
+    camera().setTarget(RenderTarget::create(4, 4, 24));
     auto plain = Material::create("Unlit/Texture");
     meshObject("near", quad(1, {1, 0, 0, 1}), plain);
     // Both objects sit at the origin, so the sort keeps scene order and "far"
@@ -88,17 +88,17 @@ TEST_F(Materials, OpaqueMeshesUseTheDepthBufferWhateverTheirOrder) {
     meshObject("far", quad(5, {0, 0, 1, 1}), plain);
     Camera* cam = Camera::allCameras().front();
     cam->render();
-    EXPECT_EQ(pixel(*cam->targetTexture(), 2, 2), (Rgba{255, 0, 0, 255}));
-    cam->transform().setEulerAngles({0, 180, 0});  // looking the other way: nothing
-    cam->transform().setPosition({0, 0, 10});
+    EXPECT_EQ(pixel(*cam->target(), 2, 2), (Rgba{255, 0, 0, 255}));
+    cam->placement().setAngles({0, 180, 0});  // looking the other way: nothing
+    cam->placement().setPosition({0, 0, 10});
     cam->render();
-    EXPECT_EQ(pixel(*cam->targetTexture(), 2, 2), (Rgba{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(*cam->target(), 2, 2), (Rgba{0, 0, 255, 255}));
 }
 
 TEST_F(Materials, MeshVertexColoursAndTheMainTextureMultiply) {
     camera();
     auto m = Material::create("Unlit/Texture");
-    m->setMainTexture(flat({255, 128, 255, 255}));
+    m->setTexture(flat({255, 128, 255, 255}));
     auto mesh = quad(0, {1, 1, 1, 1});
     mesh->colors = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 1, 1, 1}, {0, 1, 1, 1}};
     meshObject("m", mesh, m);

@@ -11,10 +11,10 @@
 #include "engine/assets/Texture.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/render/SpriteRenderer.h"
-#include "engine/scene/GameObject.h"
+#include "engine/render/SpriteDrawable.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 using Rgba = std::array<int, 4>;
 
@@ -27,7 +27,7 @@ inline std::ostream& operator<<(std::ostream& out, const Rgba& c) {
 class RenderFixture : public ::testing::Test {
 protected:
     explicit RenderFixture(int width = 8, int height = 8) {
-        runtime_.screen().setSize(width, height);
+        runtime_.display().setSize(width, height);
         render_ = std::make_unique<engine::RenderSystem>(runtime_);
     }
     ~RenderFixture() override {
@@ -40,8 +40,8 @@ protected:
 
     // An orthographic camera at z = -10 whose view is `size` units high.
     engine::Camera& camera(const std::string& name = "Camera", float size = 1.0f) {
-        auto& object = engine::GameObject::create(name);
-        object.transform().setPosition({0, 0, -10});
+        auto& object = engine::SceneObject::create(name);
+        object.placement().setPosition({0, 0, -10});
         auto& cam = object.addComponent<engine::Camera>();
         cam.setOrthographic(true);
         cam.setOrthographicSize(size);
@@ -60,15 +60,15 @@ protected:
     }
 
     // A sprite renderer showing a whole texture, centred, `units` world units wide.
-    engine::SpriteRenderer& sprite(const std::string& name, engine::Ref<engine::Texture> texture,
+    engine::SpriteDrawable& sprite(const std::string& name, engine::Ref<engine::Texture> texture,
                                    glm::vec3 position = {0, 0, 0}, float units = 2.0f) {
-        auto& object = engine::GameObject::create(name);
-        object.transform().setPosition(position);
+        auto& object = engine::SceneObject::create(name);
+        object.placement().setPosition(position);
         const float w = static_cast<float>(texture->width());
         const float h = static_cast<float>(texture->height());
-        const float scale = units * engine::SpriteRenderer::kPixelsPerUnit / w;
-        object.transform().setLocalScale({scale, scale, 1});
-        auto& renderer = object.addComponent<engine::SpriteRenderer>();
+        const float scale = units * engine::SpriteDrawable::kPixelsPerUnit / w;
+        object.placement().setLocalScale({scale, scale, 1});
+        auto& renderer = object.addComponent<engine::SpriteDrawable>();
         renderer.sprite = engine::Sprite::create(texture, {0, 0, w, h}, {0.5f, 0.5f});
         return renderer;
     }

@@ -10,18 +10,18 @@ using namespace engine;
 
 namespace {
 
-class RenderTextures : public RenderFixture {};
+class RenderTargets : public RenderFixture {};
 
-TEST_F(RenderTextures, TemporariesAreReusedBySizeAndDepthOnceReleased) {
-    Ref<RenderTexture> a = RenderTexture::getTemporary(64, 32, 24);
-    Ref<RenderTexture> b = RenderTexture::getTemporary(64, 32, 24);
+TEST_F(RenderTargets, TemporariesAreReusedBySizeAndDepthOnceReleased) {
+    Ref<RenderTarget> a = RenderTarget::borrow(64, 32, 24);
+    Ref<RenderTarget> b = RenderTarget::borrow(64, 32, 24);
     EXPECT_NE(a, b);  // the first is still in use
     EXPECT_EQ(render().temporariesInUse(), 2u);
-    RenderTexture::releaseTemporary(a);
+    RenderTarget::giveBack(a);
     EXPECT_EQ(render().temporariesFree(), 1u);
-    EXPECT_EQ(RenderTexture::getTemporary(64, 32, 24), a);
-    Ref<RenderTexture> otherDepth = RenderTexture::getTemporary(64, 32, 0);
-    Ref<RenderTexture> otherSize = RenderTexture::getTemporary(32, 64, 24);
+    EXPECT_EQ(RenderTarget::borrow(64, 32, 24), a);
+    Ref<RenderTarget> otherDepth = RenderTarget::borrow(64, 32, 0);
+    Ref<RenderTarget> otherSize = RenderTarget::borrow(32, 64, 24);
     EXPECT_NE(otherDepth, a);
     EXPECT_NE(otherSize, a);
     EXPECT_EQ(otherSize->width(), 32);
@@ -29,16 +29,16 @@ TEST_F(RenderTextures, TemporariesAreReusedBySizeAndDepthOnceReleased) {
     EXPECT_EQ(render().temporariesInUse(), 4u);
 
     // A destroyed temporary drops out of the pool instead of being handed out.
-    RenderTexture::releaseTemporary(b);
-    destroyImmediate(*b);
-    EXPECT_NE(RenderTexture::getTemporary(64, 32, 24), nullptr);
+    RenderTarget::giveBack(b);
+    destroyNow(*b);
+    EXPECT_NE(RenderTarget::borrow(64, 32, 24), nullptr);
     EXPECT_EQ(render().temporariesFree(), 0u);
 }
 
-TEST_F(RenderTextures, FreeTemporariesNotAskedForAgainAreDestroyedAfterAWhile) {
-    Ref<RenderTexture> kept = RenderTexture::getTemporary(16, 16, 0);
-    Ref<RenderTexture> idle = RenderTexture::getTemporary(32, 32, 0);
-    RenderTexture::releaseTemporary(idle);
+TEST_F(RenderTargets, FreeTemporariesNotAskedForAgainAreDestroyedAfterAWhile) {
+    Ref<RenderTarget> kept = RenderTarget::borrow(16, 16, 0);
+    Ref<RenderTarget> idle = RenderTarget::borrow(32, 32, 0);
+    RenderTarget::giveBack(idle);
     for (long long i = 0; i < RenderSystem::kTemporaryLifetimeFrames; ++i)
         render().renderFrame();
     EXPECT_TRUE(idle);  // still within its lifetime
@@ -49,8 +49,8 @@ TEST_F(RenderTextures, FreeTemporariesNotAskedForAgainAreDestroyedAfterAWhile) {
     EXPECT_EQ(render().temporariesInUse(), 1u);
 }
 
-TEST_F(RenderTextures, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
-    auto mask = RenderTexture::create(40, 20, 24);
+TEST_F(RenderTargets, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
+    auto mask = RenderTarget::create(40, 20, 24);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 40; ++x)
             mask->setPixel(x, y, {0, 50, 60, 255});
@@ -76,14 +76,14 @@ TEST_F(RenderTextures, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
     EXPECT_EQ(pixel(*mask, 30, 15)[0], 255);
 }
 
-TEST_F(RenderTextures, ReadPixelsCopiesFromTheActiveTargetBottomUp) {
+TEST_F(RenderTargets, ReadPixelsCopiesFromTheActiveTargetBottomUp) {
     Camera& cam = camera();
-    auto target = RenderTexture::create(8, 8, 24);
-    cam.setTargetTexture(target);
+    auto target = RenderTarget::create(8, 8, 24);
+    cam.setTarget(target);
     sprite("lower-left", flat({255, 0, 0, 255}), {-0.5f, -0.5f, 0}, 1.0f);
     cam.render();
 
-    RenderTexture::setActive(target);
+    RenderTarget::setActive(target);
     auto copy = Texture::create(8, 8);
     Graphics::readPixels(*copy, {0, 0, 8, 8});
     EXPECT_EQ(pixel(*copy, 1, 6), (Rgba{255, 0, 0, 255}));  // rows stored top down
@@ -99,16 +99,16 @@ TEST_F(RenderTextures, ReadPixelsCopiesFromTheActiveTargetBottomUp) {
     EXPECT_EQ(pixel(*part, 0, 0), (Rgba{0, 0, 0, 0}));      // left of the offset
     EXPECT_EQ(pixel(*part, 1, 3), (Rgba{0, 0, 0, 0}));      // below the offset
 
-    RenderTexture::setActive(nullptr);
+    RenderTarget::setActive(nullptr);
     Graphics::readPixels(*copy, {0, 0, 8, 8});  // the screen, untouched by the camera
     EXPECT_EQ(pixel(*copy, 1, 6), (Rgba{0, 0, 0, 0}));
 }
 
-TEST_F(RenderTextures, ClearingWorksOnTheActiveTargetOrTheScreen) {
-    auto target = RenderTexture::create(3, 3, 24);
+TEST_F(RenderTargets, ClearingWorksOnTheActiveTargetOrTheScreen) {
+    auto target = RenderTarget::create(3, 3, 24);
     target->setPixel(1, 1, {1, 2, 3, 4});
     target->depthBuffer().assign(9, 0.25f);
-    RenderTexture::setActive(target);
+    RenderTarget::setActive(target);
     Graphics::clear(false, true, {0, 0, 0, 0});
     EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
     EXPECT_FLOAT_EQ(target->depthBuffer()[4], 0.25f);  // colour only
@@ -116,16 +116,16 @@ TEST_F(RenderTextures, ClearingWorksOnTheActiveTargetOrTheScreen) {
     EXPECT_FLOAT_EQ(target->depthBuffer()[4], 1.0f);
     EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
 
-    RenderTexture::setActive(nullptr);
+    RenderTarget::setActive(nullptr);
     Graphics::clear(true, true, {0, 1, 0, 1});
     EXPECT_EQ(screenPixel(5, 5), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
 }
 
-TEST_F(RenderTextures, BlitsScaleAndMixTheSecondTexture) {
+TEST_F(RenderTargets, BlitsScaleAndMixTheSecondTexture) {
     auto small = flat({10, 20, 30, 255}, 2, 2);
     small->setPixel(0, 0, {200, 0, 0, 255});  // top-left texel
-    auto big = RenderTexture::create(8, 8, 0);
+    auto big = RenderTarget::create(8, 8, 0);
     Graphics::blit(*small, big.get());
     EXPECT_EQ(pixel(*big, 0, 0), (Rgba{200, 0, 0, 255}));
     EXPECT_EQ(pixel(*big, 3, 3), (Rgba{200, 0, 0, 255}));
@@ -148,26 +148,25 @@ TEST_F(RenderTextures, BlitsScaleAndMixTheSecondTexture) {
 
 // Renders its camera at a reduced size and scales the picture up to the
 // screen, the way a resolution controller does.
-class HalfResolution : public Behaviour, public CameraEffect {
+class HalfResolution : public SwitchableComponent, public CameraEffect {
 public:
     void onPreCull(Camera& camera) override {
         if (!target)
-            target =
-                RenderTexture::getTemporary(camera.pixelWidth() / 2, camera.pixelHeight() / 2, 24);
-        camera.setTargetTexture(target);
+            target = RenderTarget::borrow(camera.widthPixels() / 2, camera.heightPixels() / 2, 24);
+        camera.setTarget(target);
     }
     void onPostRender(Camera& camera) override {
-        camera.setTargetTexture(nullptr);
+        camera.setTarget(nullptr);
         Graphics::blit(*target, nullptr);
         ++posts;
     }
-    Ref<RenderTexture> target;
+    Ref<RenderTarget> target;
     int posts = 0;
 };
 
-TEST_F(RenderTextures, CameraHooksRenderSmallAndBlitUp) {
+TEST_F(RenderTargets, CameraHooksRenderSmallAndBlitUp) {
     Camera& cam = camera();
-    auto& effect = cam.gameObject().addComponent<HalfResolution>();
+    auto& effect = cam.sceneObject().addComponent<HalfResolution>();
     sprite("quarter", flat({0, 255, 0, 255}), {-0.5f, 0.5f, 0}, 1.0f);  // upper-left quarter
     render().renderFrame();
     EXPECT_EQ(effect.posts, 1);
@@ -176,7 +175,7 @@ TEST_F(RenderTextures, CameraHooksRenderSmallAndBlitUp) {
     EXPECT_EQ(screenPixel(0, 0), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(screenPixel(3, 3), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(screenPixel(4, 3), (Rgba{0, 0, 0, 255}));
-    EXPECT_FALSE(cam.targetTexture());
+    EXPECT_FALSE(cam.target());
 
     effect.setEnabled(false);  // disabled effects are not called
     render().renderFrame();
@@ -184,11 +183,11 @@ TEST_F(RenderTextures, CameraHooksRenderSmallAndBlitUp) {
 }
 
 // Inverts the picture on its way to the target.
-class Invert : public Behaviour, public CameraEffect {
+class Invert : public SwitchableComponent, public CameraEffect {
 public:
     bool wantsRenderImage() const override { return true; }
-    void onRenderImage(Camera&, RenderTexture& source, RenderTexture* destination) override {
-        RenderTexture& out = destination ? *destination : RenderSystem::current().screen();
+    void onRenderImage(Camera&, RenderTarget& source, RenderTarget* destination) override {
+        RenderTarget& out = destination ? *destination : RenderSystem::current().screen();
         for (int y = 0; y < source.height(); ++y)
             for (int x = 0; x < source.width(); ++x) {
                 auto p = source.pixel(x, y);
@@ -198,9 +197,9 @@ public:
     }
 };
 
-TEST_F(RenderTextures, ImageStepsGetTheRenderedImageAndFillTheTarget) {
+TEST_F(RenderTargets, ImageStepsGetTheRenderedImageAndFillTheTarget) {
     Camera& cam = camera();
-    cam.gameObject().addComponent<Invert>();
+    cam.sceneObject().addComponent<Invert>();
     sprite("s", flat({255, 0, 0, 255}));
     render().renderFrame();
     EXPECT_EQ(screenPixel(2, 2), (Rgba{0, 255, 255, 255}));

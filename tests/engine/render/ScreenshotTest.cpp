@@ -9,8 +9,8 @@
 #include "engine/assets/Image.h"
 #include "engine/assets/Material.h"
 #include "engine/render/Mesh.h"
-#include "engine/render/MeshFilter.h"
-#include "engine/render/MeshRenderer.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 #include "engine/render/ScreenCapture.h"
 
 using namespace engine;
@@ -33,7 +33,7 @@ protected:
     // flipped two-colour one and a mesh with a colour per corner.
     void buildScene() {
         Camera& cam = camera("Main", 2.0f);
-        cam.gameObject().setTag(Camera::kMainCameraTag);
+        cam.sceneObject().setTag(Camera::kMainCameraTag);
         cam.setBackgroundColor({0.1f, 0.1f, 0.2f, 1.0f});
 
         auto checker = Texture::create(8, 8);
@@ -42,28 +42,28 @@ protected:
                 checker->setPixel(x, y,
                                   (x + y) % 2 ? Texture::Pixel{200, 200, 200, 255}
                                               : Texture::Pixel{90, 90, 90, 255});
-        sprite("checker", checker, {0, 0, 5}, 5.0f).setSortingOrder(-1);
+        sprite("checker", checker, {0, 0, 5}, 5.0f).setDrawOrder(-1);
 
         sprite("tinted", flat({255, 255, 255, 255}), {-2, 1, 0}, 1.0f).color = {1, 0.5f, 0, 1};
-        SpriteRenderer& turned = sprite("turned", flat({0, 128, 255, 160}), {0, 0, 0}, 1.5f);
-        turned.transform().setEulerAngles({0, 0, 30});
+        SpriteDrawable& turned = sprite("turned", flat({0, 128, 255, 160}), {0, 0, 0}, 1.5f);
+        turned.placement().setAngles({0, 0, 30});
 
         auto pair = Texture::create(2, 1);
         pair->setPixel(0, 0, {255, 0, 0, 255});
         pair->setPixel(1, 0, {0, 255, 0, 255});
-        SpriteRenderer& flipped = sprite("flipped", pair, {2, 1, 0}, 1.0f);
+        SpriteDrawable& flipped = sprite("flipped", pair, {2, 1, 0}, 1.0f);
         flipped.flipX = true;
 
         auto mesh = Mesh::create("corners");
         mesh->vertices = {{-0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}};
         mesh->colors = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
         mesh->triangles = {0, 1, 2, 2, 3, 0};
-        auto& object = GameObject::create("mesh");
-        object.transform().setPosition({2, -1, 0});
-        object.addComponent<MeshFilter>().mesh = mesh;
-        auto& r = object.addComponent<MeshRenderer>();
-        r.setSharedMaterial(Material::create("Unlit/Color"));
-        r.material()->setRenderQueue(3100);
+        auto& object = SceneObject::create("mesh");
+        object.placement().setPosition({2, -1, 0});
+        object.addComponent<MeshHolder>().mesh = mesh;
+        auto& r = object.addComponent<MeshDrawable>();
+        r.setBaseMaterial(Material::create("Unlit/Color"));
+        r.material()->setDrawOrder(3100);
     }
 };
 

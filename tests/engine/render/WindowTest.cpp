@@ -29,7 +29,7 @@ private:
 };
 
 // Counts the application events that reach components.
-class AppEvents : public Behaviour {
+class AppEvents : public SwitchableComponent {
 public:
     void onApplicationFocus(bool focused) override { focus.push_back(focused); }
     void onApplicationPause(bool paused) override { pause.push_back(paused); }
@@ -157,7 +157,7 @@ TEST_F(Window, CtrlDragAndTheWheelPlayTwoFingerPinches) {
 TEST_F(Window, KeysFocusMinimiseAndCloseReachTheRuntime) {
     window_ = openOffscreen();
     ASSERT_TRUE(window_);
-    auto& events = GameObject::create("listener").addComponent<AppEvents>();
+    auto& events = SceneObject::create("listener").addComponent<AppEvents>();
     SDL_Event key{};
     key.type = SDL_KEYDOWN;
     key.key.keysym.sym = SDLK_ESCAPE;
@@ -175,9 +175,9 @@ TEST_F(Window, KeysFocusMinimiseAndCloseReachTheRuntime) {
     EXPECT_EQ(events.focus, (std::vector<bool>{false, true}));
     EXPECT_EQ(events.pause, (std::vector<bool>{true, false}));
 
-    EXPECT_FALSE(runtime_.application().quitRequested());
+    EXPECT_FALSE(runtime_.host().quitRequested());
     push(windowEvent(SDL_WINDOWEVENT_CLOSE));
-    EXPECT_TRUE(runtime_.application().quitRequested());
+    EXPECT_TRUE(runtime_.host().quitRequested());
 }
 
 TEST_F(Window, EventsQueuedInSdlArePolledAtTheEndOfTheFrame) {
@@ -187,7 +187,7 @@ TEST_F(Window, EventsQueuedInSdlArePolledAtTheEndOfTheFrame) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
     runtime_.step();
-    EXPECT_TRUE(runtime_.application().quitRequested());
+    EXPECT_TRUE(runtime_.host().quitRequested());
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
 
 using namespace engine;
@@ -15,7 +15,7 @@ namespace {
 
 // Records, at awake, what its references point to: awake must see a
 // finished tree.
-class Linker : public Behaviour {
+class Linker : public SwitchableComponent {
 public:
     float speed = 0.0f;
     int count = 0;
@@ -23,10 +23,10 @@ public:
     glm::vec3 offset{0.0f};
     glm::vec4 tint{0.0f};
     glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
-    Ref<GameObject> target;
-    Ref<Transform> anchor;
+    Ref<SceneObject> target;
+    Ref<Placement> anchor;
     Ref<Object> texture;
-    std::vector<Ref<GameObject>> group;
+    std::vector<Ref<SceneObject>> group;
     std::vector<int> numbers;
 
     std::string targetAtAwake;
@@ -35,7 +35,7 @@ public:
 
     void awake() override {
         targetAtAwake = target ? target->name() : "<none>";
-        if (awakeOrder) awakeOrder->push_back(gameObject().name());
+        if (awakeOrder) awakeOrder->push_back(sceneObject().name());
     }
 };
 std::vector<std::string>* Linker::awakeOrder = nullptr;
@@ -47,7 +47,7 @@ public:
 
 void registerTestTypes() {
     TypeRegistry::instance()
-        .add<Linker>("Linker", "Behaviour")
+        .add<Linker>("Linker", "SwitchableComponent")
         .field("speed", &Linker::speed)
         .field("count", &Linker::count)
         .field("label", &Linker::label)
@@ -56,10 +56,10 @@ void registerTestTypes() {
             "tint", ValueType::Color, [](const Linker& l) { return l.tint; },
             [](Linker& l, const Value& v) { l.tint = v.get<glm::vec4>(); })
         .field("turn", &Linker::turn)
-        .field("target", &Linker::target, "GameObject")
-        .field("anchor", &Linker::anchor, "Transform")
-        .field("texture", &Linker::texture, "Texture2D")
-        .field("group", &Linker::group, "GameObject")
+        .field("target", &Linker::target, "SceneObject")
+        .field("anchor", &Linker::anchor, "Placement")
+        .field("texture", &Linker::texture, "Texture")
+        .field("group", &Linker::group, "SceneObject")
         .field("numbers", &Linker::numbers)
         .method("Bump", [](Linker& l, const Value& v) { l.count += v.isNone() ? 1 : v.toInt(); });
 }
@@ -97,15 +97,15 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
         return Ref<Object>(paint);
     });
     ObjectTemplate carTemplate(SceneDocument::parse(kCar));
-    GameObject* car = carTemplate.instantiate();
+    SceneObject* car = carTemplate.instantiate();
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(car->tag(), "Player");
     EXPECT_EQ(car->layer(), 3);
-    EXPECT_NEAR(car->transform().localEulerAngles().y, 90.0f, 1e-3f);
-    Transform* body = car->transform().find("Body");
-    Transform* wheel = car->transform().find("Body/Wheel");
+    EXPECT_NEAR(car->placement().localAngles().y, 90.0f, 1e-3f);
+    Placement* body = car->placement().find("Body");
+    Placement* wheel = car->placement().find("Body/Wheel");
     ASSERT_TRUE(body && wheel);
-    EXPECT_FALSE(wheel->gameObject().activeSelf());
+    EXPECT_FALSE(wheel->sceneObject().isActive());
 
     Linker* linker = car->getComponent<Linker>();
     ASSERT_NE(linker, nullptr);
@@ -116,45 +116,44 @@ TEST_F(DocumentTest, InstantiateBuildsTheTreeWithFieldsAndReferences) {
     EXPECT_NEAR(linker->tint.a, 128.0f / 255.0f, 1e-6f);
     EXPECT_EQ(linker->tint.r, 1.0f);
     EXPECT_NEAR(eulerDegreesFromQuat(linker->turn).z, 90.0f, 1e-3f);
-    EXPECT_EQ(linker->target.get(), &wheel->gameObject()) << "points into the new tree";
+    EXPECT_EQ(linker->target.get(), &wheel->sceneObject()) << "points into the new tree";
     EXPECT_EQ(linker->anchor.get(), body) << "typed reference picks the component";
     EXPECT_EQ(linker->texture.get(), &paint);
-    EXPECT_EQ(asked,
-              (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture2D"}}));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, std::string>>{{"cars@paint", "Texture"}}));
     ASSERT_EQ(linker->group.size(), 2u);
-    EXPECT_EQ(linker->group[1].get(), &wheel->gameObject());
+    EXPECT_EQ(linker->group[1].get(), &wheel->sceneObject());
     EXPECT_EQ(linker->numbers, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(body->gameObject().getComponent<Linker>()->target.get(), car);
+    EXPECT_EQ(body->sceneObject().getComponent<Linker>()->target.get(), car);
 }
 
 TEST_F(DocumentTest, AwakeRunsInTreeOrderAfterReferencesAreSet) {
     SceneDocument document = SceneDocument::parse(kCar);
-    GameObject* car = document.instantiate().front();
+    SceneObject* car = document.instantiate().front();
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car", "Body"})) << "the inactive wheel waits";
     EXPECT_EQ(car->getComponent<Linker>()->targetAtAwake, "Wheel");
-    car->transform().find("Body/Wheel")->gameObject().setActive(true);
+    car->placement().find("Body/Wheel")->sceneObject().setActive(true);
     EXPECT_EQ(awakeOrder.back(), "Wheel");
 }
 
 TEST_F(DocumentTest, TwoInstancesAreIndependent) {
     ObjectTemplate carTemplate(SceneDocument::parse(kCar));
-    GameObject* first = carTemplate.instantiate();
-    GameObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
+    SceneObject* first = carTemplate.instantiate();
+    SceneObject* second = carTemplate.instantiate(glm::vec3(10, 0, 0), glm::quat(1, 0, 0, 0));
     ASSERT_TRUE(first && second);
     EXPECT_NE(first->getComponent<Linker>()->target, second->getComponent<Linker>()->target);
-    EXPECT_EQ(second->getComponent<Linker>()->target->transform().root().gameObject().instanceId(),
-              second->instanceId());
-    EXPECT_EQ(second->transform().position(), glm::vec3(10, 0, 0));
+    EXPECT_EQ(second->getComponent<Linker>()->target->placement().root().sceneObject().id(),
+              second->id());
+    EXPECT_EQ(second->placement().position(), glm::vec3(10, 0, 0));
 }
 
 TEST_F(DocumentTest, InstantiateUnderAParent) {
-    GameObject& holder = GameObject::create("holder");
-    holder.transform().setLocalPosition({5, 0, 0});
-    GameObject* car = SceneDocument::parse(kCar).instantiate(&holder.transform()).front();
+    SceneObject& holder = SceneObject::create("holder");
+    holder.placement().setLocalPosition({5, 0, 0});
+    SceneObject* car = SceneDocument::parse(kCar).instantiate(&holder.placement()).front();
     EXPECT_EQ(car->parent(), &holder);
-    EXPECT_EQ(car->transform().position(), glm::vec3(6, 2, 3));
+    EXPECT_EQ(car->placement().position(), glm::vec3(6, 2, 3));
     EXPECT_EQ(runtime.scene().findByPath("/holder/Car/Body/Wheel"),
-              &car->transform().find("Body/Wheel")->gameObject());
+              &car->placement().find("Body/Wheel")->sceneObject());
 }
 
 TEST_F(DocumentTest, ProblemsInsideTheTreeAreLoggedNotFatal) {
@@ -163,7 +162,7 @@ TEST_F(DocumentTest, ProblemsInsideTheTreeAreLoggedNotFatal) {
         {"type": "NoSuchType"},
         {"type": "Linker", "fields": {"nope": 1, "speed": "fast", "target": {"ref": "A/Missing"},
                                       "count": 7, "texture": {"asset": "x@y"}}}]}]})");
-    GameObject* a = document.instantiate().front();
+    SceneObject* a = document.instantiate().front();
     Linker* linker = a->getComponent<Linker>();
     ASSERT_NE(linker, nullptr);
     EXPECT_EQ(linker->count, 7);
@@ -284,29 +283,29 @@ TEST_F(DocumentTest, RoundTripsThroughJson) {
 }
 
 TEST_F(DocumentTest, CloningALiveTreeRemapsInternalReferences) {
-    GameObject* car = SceneDocument::parse(kCar).instantiate().front();
-    GameObject& outsider = GameObject::create("outsider");
+    SceneObject* car = SceneDocument::parse(kCar).instantiate().front();
+    SceneObject& outsider = SceneObject::create("outsider");
     car->getComponent<Linker>()->texture = Ref<Object>(outsider);
     car->getComponent<Linker>()->setEnabled(false);
     awakeOrder.clear();
 
-    GameObject& clone = instantiate(*car);
+    SceneObject& clone = instantiate(*car);
     EXPECT_EQ(clone.name(), "Car(Clone)");
     Linker* copy = clone.getComponent<Linker>();
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->target.get(), &clone.transform().find("Body/Wheel")->gameObject());
-    EXPECT_EQ(copy->anchor.get(), clone.transform().find("Body"));
+    EXPECT_EQ(copy->target.get(), &clone.placement().find("Body/Wheel")->sceneObject());
+    EXPECT_EQ(copy->anchor.get(), clone.placement().find("Body"));
     EXPECT_EQ(copy->texture.get(), &outsider) << "references outside the tree stay";
     EXPECT_EQ(copy->label, "red");
     EXPECT_FALSE(copy->enabled());
-    EXPECT_EQ(copy->group[0].get(), &clone.transform().find("Body")->gameObject());
-    EXPECT_EQ(clone.transform().find("Body")->localScale(), glm::vec3(2.0f));
+    EXPECT_EQ(copy->group[0].get(), &clone.placement().find("Body")->sceneObject());
+    EXPECT_EQ(clone.placement().find("Body")->localScale(), glm::vec3(2.0f));
     EXPECT_EQ(awakeOrder, (std::vector<std::string>{"Car(Clone)", "Body"}));
     EXPECT_EQ(copy->targetAtAwake, "Wheel");
 }
 
 TEST_F(DocumentTest, MessagesByNameReachRegisteredMethods) {
-    GameObject* car = SceneDocument::parse(kCar).instantiate().front();
+    SceneObject* car = SceneDocument::parse(kCar).instantiate().front();
     Linker* linker = car->getComponent<Linker>();
     EXPECT_TRUE(car->sendMessage("Bump"));
     EXPECT_TRUE(car->sendMessage("Bump", Value(10)));
@@ -317,19 +316,19 @@ TEST_F(DocumentTest, MessagesByNameReachRegisteredMethods) {
 TEST_F(DocumentTest, RegistryKnowsBasesFieldsAndTypeNames) {
     const TypeInfo* info = TypeRegistry::instance().find("Linker");
     ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(info->isA("Behaviour"));
+    EXPECT_TRUE(info->isA("SwitchableComponent"));
     EXPECT_TRUE(info->isA("Component"));
-    EXPECT_FALSE(info->isA("Transform"));
-    ASSERT_NE(info->findField("enabled"), nullptr) << "inherited from Behaviour";
+    EXPECT_FALSE(info->isA("Placement"));
+    ASSERT_NE(info->findField("enabled"), nullptr) << "inherited from SwitchableComponent";
     EXPECT_EQ(info->findField("group")->type, ValueType::List);
     EXPECT_EQ(info->findField("group")->elementType, ValueType::ObjectRef);
-    GameObject& object = GameObject::create("o");
+    SceneObject& object = SceneObject::create("o");
     Component* added = object.addComponent("Linker");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->typeName(), "Linker");
-    EXPECT_EQ(object.getComponent("Behaviour"), added);
-    EXPECT_EQ(object.getComponent("Transform"), &object.transform());
-    EXPECT_EQ(object.addComponent("Transform"), nullptr) << "transforms come with objects only";
+    EXPECT_EQ(object.getComponent("SwitchableComponent"), added);
+    EXPECT_EQ(object.getComponent("Placement"), &object.placement());
+    EXPECT_EQ(object.addComponent("Placement"), nullptr) << "transforms come with objects only";
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <unordered_set>
 
 #include "Recorder.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -17,9 +17,9 @@ public:
     explicit Payload(bool* released) : Object("payload"), released_(released) {}
 
 protected:
-    void destroyNow() override {
+    void teardown() override {
         *released_ = true;
-        Object::destroyNow();
+        Object::teardown();
     }
 
 private:
@@ -32,20 +32,20 @@ protected:
 };
 
 TEST_F(HandleTest, InstanceIdsAreDistinctAndStable) {
-    GameObject& a = GameObject::create("a");
-    GameObject& b = GameObject::create("b");
-    EXPECT_NE(a.instanceId(), b.instanceId());
-    EXPECT_NE(a.instanceId(), a.transform().instanceId());
-    int id = a.instanceId();
+    SceneObject& a = SceneObject::create("a");
+    SceneObject& b = SceneObject::create("b");
+    EXPECT_NE(a.id(), b.id());
+    EXPECT_NE(a.id(), a.placement().id());
+    int id = a.id();
     a.setName("renamed");
-    EXPECT_EQ(a.instanceId(), id);
+    EXPECT_EQ(a.id(), id);
     EXPECT_EQ(a.name(), "renamed");
 }
 
 TEST_F(HandleTest, DeferredDestroyReadsNullOnlyAfterTheFrame) {
-    GameObject& object = GameObject::create("doomed");
+    SceneObject& object = SceneObject::create("doomed");
     Recorder& recorder = object.addComponent<Recorder>();
-    Ref<GameObject> handle(object);
+    Ref<SceneObject> handle(object);
     Ref<Recorder> componentHandle(recorder);
 
     destroy(object);
@@ -60,17 +60,17 @@ TEST_F(HandleTest, DeferredDestroyReadsNullOnlyAfterTheFrame) {
 }
 
 TEST_F(HandleTest, DestroyImmediateReadsNullAtOnce) {
-    GameObject& parent = GameObject::create("parent");
-    GameObject& child = GameObject::create("child", &parent.transform());
-    Ref<GameObject> parentHandle(parent), childHandle(child);
-    destroyImmediate(parent);
+    SceneObject& parent = SceneObject::create("parent");
+    SceneObject& child = SceneObject::create("child", &parent.placement());
+    Ref<SceneObject> parentHandle(parent), childHandle(child);
+    destroyNow(parent);
     EXPECT_FALSE(parentHandle);
     EXPECT_FALSE(childHandle);
 }
 
 TEST_F(HandleTest, DelayedDestroyWaitsForScaledTime) {
-    GameObject& object = GameObject::create("later");
-    Ref<GameObject> handle(object);
+    SceneObject& object = SceneObject::create("later");
+    Ref<SceneObject> handle(object);
     destroy(object, 0.5f);
     runtime.stepFrames(2, 0.2);
     EXPECT_TRUE(handle);
@@ -79,19 +79,19 @@ TEST_F(HandleTest, DelayedDestroyWaitsForScaledTime) {
 }
 
 TEST_F(HandleTest, EqualityIsIdentityEvenAfterDestruction) {
-    GameObject& a = GameObject::create("a");
-    GameObject& b = GameObject::create("b");
-    Ref<GameObject> a1(a), a2 = ref(a), b1(b);
+    SceneObject& a = SceneObject::create("a");
+    SceneObject& b = SceneObject::create("b");
+    Ref<SceneObject> a1(a), a2 = ref(a), b1(b);
     Ref<Object> asObject = a1;
     EXPECT_EQ(a1, a2);
     EXPECT_NE(a1, b1);
     EXPECT_EQ(asObject, a1);
     EXPECT_TRUE(a1 == &a);
     EXPECT_FALSE(a1 == &b);
-    std::unordered_set<Ref<GameObject>> set{a1, b1};
+    std::unordered_set<Ref<SceneObject>> set{a1, b1};
     EXPECT_EQ(set.size(), 2u);
-    destroyImmediate(a);
-    destroyImmediate(b);
+    destroyNow(a);
+    destroyNow(b);
     EXPECT_EQ(a1, a2) << "still the same (dead) object";
     EXPECT_NE(a1, b1) << "two dead objects are not one another";
     EXPECT_EQ(set.count(a2), 1u) << "hash keeps working after destruction";
@@ -99,12 +99,12 @@ TEST_F(HandleTest, EqualityIsIdentityEvenAfterDestruction) {
 }
 
 TEST_F(HandleTest, CastsFollowTheDynamicType) {
-    GameObject& object = GameObject::create("o");
+    SceneObject& object = SceneObject::create("o");
     Recorder& recorder = object.addComponent<Recorder>();
     Ref<Object> plain(recorder);
     EXPECT_EQ(plain.as<Recorder>().get(), &recorder);
-    EXPECT_EQ(plain.as<Behaviour>().get(), &recorder);
-    EXPECT_FALSE(plain.as<Transform>());
+    EXPECT_EQ(plain.as<SwitchableComponent>().get(), &recorder);
+    EXPECT_FALSE(plain.as<Placement>());
     EXPECT_FALSE(Ref<Object>().as<Recorder>());
 }
 

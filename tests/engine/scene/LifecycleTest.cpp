@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "Recorder.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -22,11 +22,11 @@ struct LifecycleCase {
 };
 
 // A parent "P" with child "C" and grandchild "G", each with a recorder.
-GameObject& tree(Journal& journal) {
-    GameObject& p = GameObject::create("P");
-    GameObject& c = GameObject::create("C", &p.transform());
-    GameObject& g = GameObject::create("G", &c.transform());
-    for (GameObject* o : {&p, &c, &g})
+SceneObject& tree(Journal& journal) {
+    SceneObject& p = SceneObject::create("P");
+    SceneObject& c = SceneObject::create("C", &p.placement());
+    SceneObject& g = SceneObject::create("G", &c.placement());
+    for (SceneObject* o : {&p, &c, &g})
         o->addComponent<Recorder>(&journal);
     return p;
 }
@@ -35,20 +35,20 @@ Recorder& disabledRecorder(Journal& journal) {
     auto recorder = std::make_unique<Recorder>(&journal);
     recorder->setEnabled(false);
     Recorder& r = *recorder;
-    GameObject::create("A").addComponent(std::move(recorder));
+    SceneObject::create("A").addComponent(std::move(recorder));
     return r;
 }
 
 const LifecycleCase kCases[] = {
     {"AddToActiveObjectThenOneFrame",
      [](Runtime& rt, Journal& j) {
-         GameObject::create("A").addComponent<Recorder>(&j);
+         SceneObject::create("A").addComponent<Recorder>(&j);
          rt.step(0.02);
      },
      {"A.awake", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
     {"StartRunsOnceBeforeTheFirstUpdate",
      [](Runtime& rt, Journal& j) {
-         GameObject::create("A").addComponent<Recorder>(&j);
+         SceneObject::create("A").addComponent<Recorder>(&j);
          j.clear();
          rt.step(0.01);
          rt.step(0.01);
@@ -56,7 +56,7 @@ const LifecycleCase kCases[] = {
      {"A.start", "A.update", "A.lateUpdate", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
     {"AddToInactiveObjectWaitsForActivation",
      [](Runtime& rt, Journal& j) {
-         GameObject& a = GameObject::create("A");
+         SceneObject& a = SceneObject::create("A");
          a.setActive(false);
          a.addComponent<Recorder>(&j);
          rt.step(0.02);
@@ -64,7 +64,7 @@ const LifecycleCase kCases[] = {
          a.setActive(true);
      },
      {"--", "A.awake", "A.onEnable"}},
-    {"DisabledBehaviourAwakesButIsNotUpdated",
+    {"DisabledComponentAwakesButIsNotUpdated",
      [](Runtime& rt, Journal& j) {
          Recorder& r = disabledRecorder(j);
          rt.step(0.01);
@@ -76,7 +76,7 @@ const LifecycleCase kCases[] = {
      {"A.awake", "--", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}},
     {"DeactivatingAParentDisablesTheTreeTopDown",
      [](Runtime& rt, Journal& j) {
-         GameObject& p = tree(j);
+         SceneObject& p = tree(j);
          j.clear();
          p.setActive(false);
          rt.step(0.01);
@@ -85,8 +85,8 @@ const LifecycleCase kCases[] = {
      {"P.onDisable", "C.onDisable", "G.onDisable", "P.onEnable", "C.onEnable", "G.onEnable"}},
     {"InactiveChildStaysDisabledWhenParentReturns",
      [](Runtime&, Journal& j) {
-         GameObject& p = tree(j);
-         p.transform().child(0).gameObject().setActive(false);
+         SceneObject& p = tree(j);
+         p.placement().child(0).sceneObject().setActive(false);
          j.clear();
          p.setActive(false);
          p.setActive(true);
@@ -94,25 +94,25 @@ const LifecycleCase kCases[] = {
      {"P.onDisable", "P.onEnable"}},
     {"DestroyRunsChildrenFirstAndDisableBeforeDestroy",
      [](Runtime&, Journal& j) {
-         GameObject& p = tree(j);
+         SceneObject& p = tree(j);
          j.clear();
-         destroyImmediate(p);
+         destroyNow(p);
      },
      {"G.onDisable", "C.onDisable", "P.onDisable", "G.onDestroy", "C.onDestroy", "P.onDestroy"}},
     {"NeverAwokenComponentsGetNoDestroyHook",
      [](Runtime&, Journal& j) {
-         GameObject& p = GameObject::create("P");
+         SceneObject& p = SceneObject::create("P");
          p.addComponent<Recorder>(&j);
-         GameObject& c = GameObject::create("C", &p.transform());
+         SceneObject& c = SceneObject::create("C", &p.placement());
          c.setActive(false);
          c.addComponent<Recorder>(&j);
          j.clear();
-         destroyImmediate(p);
+         destroyNow(p);
      },
      {"P.onDisable", "P.onDestroy"}},
     {"DeferredDestroyRunsHooksAtTheEndOfTheFrame",
      [](Runtime& rt, Journal& j) {
-         GameObject& a = GameObject::create("A");
+         SceneObject& a = SceneObject::create("A");
          a.addComponent<Recorder>(&j).onUpdate = [&a] { destroy(a); };
          rt.step(0.01);
          rt.step(0.01);
@@ -121,11 +121,11 @@ const LifecycleCase kCases[] = {
       "A.onDestroy"}},
     {"DestroyingAComponentLeavesItsObject",
      [](Runtime& rt, Journal& j) {
-         GameObject& a = GameObject::create("A");
+         SceneObject& a = SceneObject::create("A");
          Recorder& first = a.addComponent<Recorder>(&j);
          a.addComponent<Recorder>(&j);
          j.clear();
-         destroyImmediate(first);
+         destroyNow(first);
          rt.step(0.01);
      },
      {"A.onDisable", "A.onDestroy", "A.start", "A.update", "A.lateUpdate"}},
@@ -147,7 +147,7 @@ TEST_P(Lifecycle, HooksRunInOrder) {
 INSTANTIATE_TEST_SUITE_P(Sequences, Lifecycle, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class Thrower : public Behaviour {
+class Thrower : public SwitchableComponent {
 public:
     void update() override { throw std::runtime_error("boom"); }
 };
@@ -156,8 +156,8 @@ TEST(LifecycleErrors, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     Journal journal;
     Runtime runtime;
     log::ScopedCapture capture;
-    GameObject::create("bad").addComponent<Thrower>();
-    GameObject::create("good").addComponent<Recorder>(&journal);
+    SceneObject::create("bad").addComponent<Thrower>();
+    SceneObject::create("good").addComponent<Recorder>(&journal);
     runtime.step(0.01);
     EXPECT_EQ(journal, (Journal{"good.awake", "good.onEnable", "good.start", "good.update",
                                 "good.lateUpdate"}));
@@ -166,24 +166,24 @@ TEST(LifecycleErrors, AThrowingHookIsLoggedAndTheFrameGoesOn) {
     EXPECT_EQ(capture->texts()[0], "boom in (anonymous namespace)::Thrower.update of 'bad'");
 }
 
-TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
-    struct Listener : Behaviour {
+TEST(LifecycleHost, FocusPauseAndQuitReachEnabledComponentsOnly) {
+    struct Listener : SwitchableComponent {
         std::vector<std::string>* log;
         void onApplicationFocus(bool f) override {
-            log->push_back(gameObject().name() + (f ? ".focus" : ".blur"));
+            log->push_back(sceneObject().name() + (f ? ".focus" : ".blur"));
         }
         void onApplicationPause(bool p) override {
-            log->push_back(gameObject().name() + (p ? ".pause" : ".resume"));
+            log->push_back(sceneObject().name() + (p ? ".pause" : ".resume"));
         }
-        void onApplicationQuit() override { log->push_back(gameObject().name() + ".quit"); }
+        void onApplicationQuit() override { log->push_back(sceneObject().name() + ".quit"); }
     };
     Runtime runtime;
     std::vector<std::string> log;
-    GameObject& a = GameObject::create("a");
+    SceneObject& a = SceneObject::create("a");
     a.addComponent<Listener>().log = &log;
-    GameObject& b = GameObject::create("b", &a.transform());
+    SceneObject& b = SceneObject::create("b", &a.placement());
     b.addComponent<Listener>().log = &log;
-    GameObject& off = GameObject::create("off");
+    SceneObject& off = SceneObject::create("off");
     off.addComponent<Listener>().log = &log;
     off.setActive(false);
 
@@ -193,8 +193,8 @@ TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
     runtime.quit();
     EXPECT_EQ(log, (std::vector<std::string>{"a.blur", "b.blur", "a.pause", "b.pause", "a.quit",
                                              "b.quit"}));
-    EXPECT_FALSE(runtime.application().isFocused());
-    EXPECT_TRUE(runtime.application().quitRequested());
+    EXPECT_FALSE(runtime.host().isFocused());
+    EXPECT_TRUE(runtime.host().quitRequested());
 }
 
 }  // namespace
@@ -202,23 +202,23 @@ TEST(LifecycleApplication, FocusPauseAndQuitReachEnabledComponentsOnly) {
 namespace {
 
 // Destroys its own object from awake, the way a script may refuse to exist.
-class SelfDestructor : public Behaviour {
+class SelfDestructor : public SwitchableComponent {
 public:
-    void awake() override { destroyImmediate(gameObject()); }
+    void awake() override { destroyNow(sceneObject()); }
 };
 
 TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
     Journal journal;
     Runtime runtime;
-    GameObject& parent = GameObject::create("parent");
+    SceneObject& parent = SceneObject::create("parent");
     parent.setActive(false);
-    GameObject& doomed = GameObject::create("doomed", &parent.transform());
+    SceneObject& doomed = SceneObject::create("doomed", &parent.placement());
     doomed.addComponent<SelfDestructor>();
     doomed.addComponent<Recorder>(&journal);
-    Ref<GameObject> handle(doomed);
+    Ref<SceneObject> handle(doomed);
     parent.setActive(true);
     EXPECT_FALSE(handle);
-    EXPECT_EQ(parent.transform().childCount(), 0);
+    EXPECT_EQ(parent.placement().childCount(), 0);
     EXPECT_TRUE(journal.empty()) << "later components of a destroyed object never wake";
     runtime.step();
 }
@@ -227,21 +227,21 @@ TEST(LifecycleReentry, AnObjectDestroyedByItsOwnAwakeStopsCleanly) {
 
 namespace {
 
-class DestroyOnDisable : public Behaviour {
+class DestroyOnDisable : public SwitchableComponent {
 public:
-    void onDisable() override { destroyImmediate(gameObject()); }
+    void onDisable() override { destroyNow(sceneObject()); }
 };
 
 TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
     Journal journal;
     Runtime runtime;
-    GameObject& parent = GameObject::create("parent");
-    GameObject& child = GameObject::create("child", &parent.transform());
+    SceneObject& parent = SceneObject::create("parent");
+    SceneObject& child = SceneObject::create("child", &parent.placement());
     child.addComponent<DestroyOnDisable>();
     child.addComponent<Recorder>(&journal);
     journal.clear();
     parent.setActive(false);
-    EXPECT_EQ(parent.transform().childCount(), 0);
+    EXPECT_EQ(parent.placement().childCount(), 0);
     EXPECT_EQ(journal, (Journal{"child.onDisable", "child.onDestroy"}));
 }
 
@@ -249,15 +249,15 @@ TEST(LifecycleReentry, DestroyingFromOnDisableWhileDeactivating) {
 
 namespace {
 
-// Destroys its own game object at once from one of its destruction hooks.
-class DestroysOwnerFrom : public Behaviour {
+// Destroys its own scene object at once from one of its destruction hooks.
+class DestroysOwnerFrom : public SwitchableComponent {
 public:
     explicit DestroysOwnerFrom(std::string hook) : hook_(std::move(hook)) {}
     void onDisable() override {
-        if (hook_ == "onDisable") destroyImmediate(gameObject());
+        if (hook_ == "onDisable") destroyNow(sceneObject());
     }
     void onDestroy() override {
-        if (hook_ == "onDestroy") destroyImmediate(gameObject());
+        if (hook_ == "onDestroy") destroyNow(sceneObject());
     }
 
 private:
@@ -271,23 +271,23 @@ TEST(LifecycleReentry, ComponentHooksDestroyingTheirOwnObject) {
         for (bool deferred : {false, true}) {
             Journal journal;
             Runtime runtime;
-            GameObject& parent = GameObject::create("parent");
-            GameObject& child = GameObject::create("child", &parent.transform());
+            SceneObject& parent = SceneObject::create("parent");
+            SceneObject& child = SceneObject::create("child", &parent.placement());
             auto& doomed = child.addComponent<DestroysOwnerFrom>(hook);
             child.addComponent<Recorder>(&journal);
             journal.clear();
-            Ref<GameObject> childRef(child);
+            Ref<SceneObject> childRef(child);
             Ref<Component> doomedRef(doomed);
             if (deferred) {
                 destroy(doomed);
                 runtime.step();
             } else {
-                destroyImmediate(doomed);
+                destroyNow(doomed);
             }
             SCOPED_TRACE(std::string(hook) + (deferred ? " deferred" : " immediate"));
             EXPECT_FALSE(doomedRef);
             EXPECT_FALSE(childRef);
-            EXPECT_EQ(parent.transform().childCount(), 0);
+            EXPECT_EQ(parent.placement().childCount(), 0);
             Journal expected{"child.onDisable", "child.onDestroy"};
             if (deferred)
                 expected.insert(expected.begin(),

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -38,7 +38,7 @@ TEST_P(FixedSteps, ComeFromTheAccumulator) {
     int fixedCalls = 0;
     runtime.loop().addSystem(Stage::FixedUpdate, [&] {
         ++fixedCalls;
-        EXPECT_DOUBLE_EQ(runtime.time().deltaTime(), 0.02) << "fixed hooks see the fixed delta";
+        EXPECT_DOUBLE_EQ(runtime.frameTime().delta(), 0.02) << "fixed hooks see the fixed delta";
     });
     std::vector<int> steps;
     for (double dt : GetParam().frames) {
@@ -65,7 +65,7 @@ TEST(PlayerLoop, StagesRunInFrameOrder) {
     };
     for (auto& [stage, name] : stages)
         loop.addSystem(stage, [&journal, name = name] { journal.push_back(name); });
-    GameObject& a = GameObject::create("A");
+    SceneObject& a = SceneObject::create("A");
     a.addComponent<Recorder>(&journal).onUpdate = [&] { destroy(a); };
     auto routine = [](Recorder::Journal& j) -> Routine {
         co_await nextFrame();
@@ -100,11 +100,11 @@ TEST(PlayerLoop, UpdateListsFollowEnabling) {
     Runtime runtime;
     std::vector<Recorder*> recorders;
     for (const char* name : {"a", "b", "c"})
-        recorders.push_back(&GameObject::create(name).addComponent<Recorder>());
+        recorders.push_back(&SceneObject::create(name).addComponent<Recorder>());
     EXPECT_EQ(runtime.loop().updateCount(), 3u);
     recorders[1]->setEnabled(false);
     EXPECT_EQ(runtime.loop().updateCount(), 2u);
-    destroyImmediate(recorders[0]->gameObject());
+    destroyNow(recorders[0]->sceneObject());
     runtime.step();
     EXPECT_EQ(runtime.loop().updateCount(), 1u);
     recorders[1]->setEnabled(true);
@@ -113,19 +113,19 @@ TEST(PlayerLoop, UpdateListsFollowEnabling) {
 
 TEST(PlayerLoop, TimeFactsFollowTheSteppedClock) {
     Runtime runtime;
-    Time& time = runtime.time();
+    FrameTime& time = runtime.frameTime();
     runtime.step(0.1);
-    time.setTimeScale(0.5);
+    time.setScale(0.5);
     runtime.step(0.1);
-    EXPECT_EQ(time.frameCount(), 2);
-    EXPECT_DOUBLE_EQ(time.deltaTime(), 0.05);
-    EXPECT_DOUBLE_EQ(time.unscaledDeltaTime(), 0.1);
-    EXPECT_NEAR(time.time(), 0.15, 1e-12);
-    EXPECT_NEAR(time.unscaledTime(), 0.2, 1e-12);
-    EXPECT_NEAR(time.realtimeSinceStartup(), 0.2, 1e-12);
-    EXPECT_NEAR(time.smoothDeltaTime(), 0.1 + (0.05 - 0.1) * 0.2, 1e-12);
-    time.setTimeScale(-3);
-    EXPECT_EQ(time.timeScale(), 0.0);
+    EXPECT_EQ(time.frame(), 2);
+    EXPECT_DOUBLE_EQ(time.delta(), 0.05);
+    EXPECT_DOUBLE_EQ(time.realDelta(), 0.1);
+    EXPECT_NEAR(time.elapsed(), 0.15, 1e-12);
+    EXPECT_NEAR(time.realElapsed(), 0.2, 1e-12);
+    EXPECT_NEAR(time.sinceStart(), 0.2, 1e-12);
+    EXPECT_NEAR(time.smoothDelta(), 0.1 + (0.05 - 0.1) * 0.2, 1e-12);
+    time.setScale(-3);
+    EXPECT_EQ(time.scale(), 0.0);
 }
 
 TEST(Input, PhasesAcrossFrames) {

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 // A behaviour that writes "<object>.<hook>" into a shared journal, so tests
 // can compare whole hook sequences.
-class Recorder : public engine::Behaviour {
+class Recorder : public engine::SwitchableComponent {
 public:
     using Journal = std::vector<std::string>;
 
@@ -31,7 +31,7 @@ public:
 
 private:
     void note(const char* hook) {
-        if (journal_) journal_->push_back(gameObject().name() + "." + hook);
+        if (journal_) journal_->push_back(sceneObject().name() + "." + hook);
     }
 
     Journal* journal_;

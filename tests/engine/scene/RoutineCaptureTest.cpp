@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 #include <functional>
 #include <memory>
@@ -13,7 +13,7 @@ using namespace engine;
 
 namespace {
 
-class Host : public Behaviour {};
+class Owner : public SwitchableComponent {};
 
 // An owning predicate: a temporary of it inside co_await is destroyed twice by g++ 12.
 struct Gate {
@@ -84,7 +84,7 @@ void PrintTo(const Form& f, std::ostream* out) {
 class RoutineCapture : public ::testing::TestWithParam<Form> {
 protected:
     Runtime runtime;
-    Host& host = GameObject::create("host").addComponent<Host>();
+    Owner& host = SceneObject::create("host").addComponent<Owner>();
     std::shared_ptr<bool> open = std::make_shared<bool>(false);
 };
 

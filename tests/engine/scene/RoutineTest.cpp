@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/AsyncOperation.h"
-#include "engine/scene/Behaviour.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/PendingOperation.h"
 #include "engine/scene/Routine.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
 
 using namespace engine;
 
 namespace {
 
-class Host : public Behaviour {};
+class Owner : public SwitchableComponent {};
 
 // Completed by hand, like a bundle open finishing on a later frame.
-class ManualOperation : public AsyncOperation {
+class ManualOperation : public PendingOperation {
 public:
     void finish() { complete(); }
     void advance(float p) { setProgress(p); }
@@ -22,8 +22,8 @@ public:
 
 class RoutineTest : public ::testing::Test {
 protected:
-    Host& host() { return *host_; }
-    long long frame() { return runtime.time().frameCount(); }
+    Owner& owner() { return *owner_; }
+    long long frame() { return runtime.frameTime().frame(); }
 
     // Steps `frames` frames of `dt` and returns the frame numbers at which
     // `marks` grew.
@@ -39,13 +39,13 @@ protected:
     }
 
     Runtime runtime;
-    Host* host_ = &GameObject::create("host").addComponent<Host>();
+    Owner* owner_ = &SceneObject::create("host").addComponent<Owner>();
 };
 
 Routine markEach(std::vector<long long>& marks, Wait (*wait)(), int times) {
     for (int i = 0; i < times; ++i) {
         co_await wait();
-        marks.push_back(Runtime::current().time().frameCount());
+        marks.push_back(Runtime::current().frameTime().frame());
     }
 }
 
@@ -53,7 +53,7 @@ struct WaitCase {
     const char* name;
     std::function<Wait()> wait;
     double dt;
-    double timeScale;
+    double scale;
     long long expectedFrame;  // frame in which the routine goes on
 };
 
@@ -64,7 +64,7 @@ const WaitCase kWaits[] = {
     {"ScaledSecondsZero", [] { return seconds(0.0f); }, 0.1, 1.0, 1},
     {"RealSecondsIgnoreTimeScale", [] { return realSeconds(0.33f); }, 0.1, 0.5, 4},
     {"UntilPredicate",
-     [] { return until([] { return Runtime::current().time().frameCount() >= 5; }); }, 0.1, 1.0, 5},
+     [] { return until([] { return Runtime::current().frameTime().frame() >= 5; }); }, 0.1, 1.0, 5},
 };
 
 void PrintTo(const WaitCase& c, std::ostream* out) {
@@ -75,12 +75,12 @@ class RoutineWaits : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(RoutineWaits, ResumesInTheExpectedFrame) {
     Runtime runtime;
-    Host& host = GameObject::create("host").addComponent<Host>();
-    runtime.time().setTimeScale(GetParam().timeScale);
+    Owner& host = SceneObject::create("host").addComponent<Owner>();
+    runtime.frameTime().setScale(GetParam().scale);
     long long resumedAt = -1;
     auto routine = [](std::function<Wait()> wait, long long& at) -> Routine {
         co_await wait();
-        at = Runtime::current().time().frameCount();
+        at = Runtime::current().frameTime().frame();
     };
     host.startRoutine(routine(GetParam().wait, resumedAt));
     EXPECT_EQ(resumedAt, -1) << "a wait never ends in the frame it began";
@@ -99,7 +99,7 @@ TEST_F(RoutineTest, RunsToTheFirstWaitWhenStarted) {
         co_await nextFrame();
         m.push_back(1);
     };
-    RoutineHandle handle = host().startRoutine(body(marks));
+    RoutineHandle handle = owner().startRoutine(body(marks));
     EXPECT_EQ(marks, (std::vector<long long>{0}));
     EXPECT_TRUE(handle.running());
     runtime.step();
@@ -119,7 +119,7 @@ TEST_F(RoutineTest, NestedRoutineRunsBeforeItsCallerGoesOn) {
         co_await inner(s);
         s.push_back("outer end");
     };
-    host().startRoutine(outer(steps));
+    owner().startRoutine(outer(steps));
     EXPECT_EQ(steps, (std::vector<std::string>{"outer start", "inner start"}));
     runtime.step();
     EXPECT_EQ(steps,
@@ -139,19 +139,19 @@ TEST_F(RoutineTest, NestedErrorReachesTheCaller) {
             c = std::string(e.what()) == "inner failed";
         }
     };
-    host().startRoutine(outer(caught));
+    owner().startRoutine(outer(caught));
     runtime.step();
     EXPECT_TRUE(caught);
 }
 
-TEST_F(RoutineTest, WaitsForAnAsyncOperation) {
+TEST_F(RoutineTest, WaitsForAPendingOperation) {
     auto operation = std::make_shared<ManualOperation>();
     bool resumed = false;
     auto body = [](std::shared_ptr<ManualOperation> op, bool& r) -> Routine {
         co_await op;
         r = true;
     };
-    host().startRoutine(body(operation, resumed));
+    owner().startRoutine(body(operation, resumed));
     operation->advance(0.5f);
     runtime.stepFrames(3);
     EXPECT_FALSE(resumed);
@@ -169,19 +169,19 @@ TEST_F(RoutineTest, AFinishedOperationDoesNotWait) {
         co_await op;
         r = true;
     };
-    host().startRoutine(body(operation, resumed));
+    owner().startRoutine(body(operation, resumed));
     EXPECT_TRUE(resumed);
 }
 
 TEST_F(RoutineTest, WaitsForAnotherStartedRoutine) {
     std::vector<long long> marks;
-    RoutineHandle worker = host().startRoutine(markEach(marks, nextFrame, 3));
+    RoutineHandle worker = owner().startRoutine(markEach(marks, nextFrame, 3));
     long long joinedAt = -1;
     auto join = [](RoutineHandle other, long long& at) -> Routine {
         co_await other;
-        at = Runtime::current().time().frameCount();
+        at = Runtime::current().frameTime().frame();
     };
-    host().startRoutine(join(worker, joinedAt));
+    owner().startRoutine(join(worker, joinedAt));
     runtime.stepFrames(5);
     EXPECT_EQ(marks, (std::vector<long long>{1, 2, 3}));
     EXPECT_EQ(joinedAt, 3) << "the joiner runs after the worker in the same frame";
@@ -189,13 +189,13 @@ TEST_F(RoutineTest, WaitsForAnotherStartedRoutine) {
 
 TEST_F(RoutineTest, StopsByHandleAndWithAllRoutines) {
     std::vector<long long> a, b, c;
-    RoutineHandle first = host().startRoutine(markEach(a, nextFrame, 10));
-    host().startRoutine(markEach(b, nextFrame, 10));
+    RoutineHandle first = owner().startRoutine(markEach(a, nextFrame, 10));
+    owner().startRoutine(markEach(b, nextFrame, 10));
     runtime.stepFrames(2);
-    host().stopRoutine(first);
+    owner().stopRoutine(first);
     EXPECT_FALSE(first.running());
     runtime.stepFrames(2);
-    host().stopAllRoutines();
+    owner().stopAllRoutines();
     runtime.stepFrames(2);
     EXPECT_EQ(a, (std::vector<long long>{1, 2}));
     EXPECT_EQ(b, (std::vector<long long>{1, 2, 3, 4}));
@@ -204,20 +204,20 @@ TEST_F(RoutineTest, StopsByHandleAndWithAllRoutines) {
 
 TEST_F(RoutineTest, DeactivationStopsRoutinesForGood) {
     std::vector<long long> marks;
-    RoutineHandle handle = host().startRoutine(markEach(marks, nextFrame, 10));
+    RoutineHandle handle = owner().startRoutine(markEach(marks, nextFrame, 10));
     runtime.step();
-    host().gameObject().setActive(false);
+    owner().sceneObject().setActive(false);
     runtime.stepFrames(2);
-    host().gameObject().setActive(true);
+    owner().sceneObject().setActive(true);
     runtime.stepFrames(2);
     EXPECT_EQ(marks, (std::vector<long long>{1}));
     EXPECT_FALSE(handle.running());
 }
 
-TEST_F(RoutineTest, DisablingTheBehaviourKeepsRoutinesRunning) {
+TEST_F(RoutineTest, DisablingTheComponentKeepsRoutinesRunning) {
     std::vector<long long> marks;
-    host().startRoutine(markEach(marks, nextFrame, 3));
-    host().setEnabled(false);
+    owner().startRoutine(markEach(marks, nextFrame, 3));
+    owner().setEnabled(false);
     runtime.stepFrames(3);
     EXPECT_EQ(marks, (std::vector<long long>{1, 2, 3}));
 }
@@ -231,9 +231,9 @@ TEST_F(RoutineTest, DestructionStopsRoutinesAndFreesTheirState) {
             co_await nextFrame();
         }
     };
-    RoutineHandle handle = host().startRoutine(body(std::move(token)));
+    RoutineHandle handle = owner().startRoutine(body(std::move(token)));
     runtime.step();
-    destroy(host().gameObject());
+    destroy(owner().sceneObject());
     runtime.stepFrames(2);
     EXPECT_FALSE(handle.running());
     EXPECT_TRUE(watch.expired()) << "the coroutine frame and its locals are gone";
@@ -241,13 +241,13 @@ TEST_F(RoutineTest, DestructionStopsRoutinesAndFreesTheirState) {
 
 TEST_F(RoutineTest, InactiveObjectCannotStartARoutine) {
     log::ScopedCapture capture;
-    host().gameObject().setActive(false);
+    owner().sceneObject().setActive(false);
     bool ran = false;
     auto body = [](bool& r) -> Routine {
         r = true;
         co_return;
     };
-    RoutineHandle handle = host().startRoutine(body(ran));
+    RoutineHandle handle = owner().startRoutine(body(ran));
     EXPECT_FALSE(ran);
     EXPECT_FALSE(handle.running());
     EXPECT_TRUE(capture->contains("Routine not started: 'host' is inactive"));
@@ -260,8 +260,8 @@ TEST_F(RoutineTest, AThrowingRoutineIsLoggedAndOthersGoOn) {
         throw std::runtime_error("broken wait");
     };
     std::vector<long long> marks;
-    RoutineHandle bad = host().startRoutine(failing());
-    host().startRoutine(markEach(marks, nextFrame, 3));
+    RoutineHandle bad = owner().startRoutine(failing());
+    owner().startRoutine(markEach(marks, nextFrame, 3));
     runtime.stepFrames(3);
     EXPECT_FALSE(bad.running());
     EXPECT_EQ(marks, (std::vector<long long>{1, 2, 3}));
@@ -270,11 +270,11 @@ TEST_F(RoutineTest, AThrowingRoutineIsLoggedAndOthersGoOn) {
 
 TEST_F(RoutineTest, RoutineStartedDuringTheRoutinePassWaitsItsTurn) {
     std::vector<long long> marks;
-    auto spawner = [](Host& h, std::vector<long long>& m) -> Routine {
+    auto spawner = [](Owner& h, std::vector<long long>& m) -> Routine {
         co_await nextFrame();
         h.startRoutine(markEach(m, nextFrame, 1));
     };
-    host().startRoutine(spawner(host(), marks));
+    owner().startRoutine(spawner(owner(), marks));
     runtime.stepFrames(3);
     EXPECT_EQ(marks, (std::vector<long long>{2}));
 }

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Recorder.h"
-#include "engine/scene/GameObject.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "engine/scene/Transform.h"
+#include "engine/scene/SceneObject.h"
 
 using namespace engine;
 
@@ -14,18 +14,18 @@ class SceneTest : public ::testing::Test {
 protected:
     // mapMgr/{field/{ground}, hidden(inactive)/{deep}}, GameManager, Main Camera
     void SetUp() override {
-        GameObject& mapMgr = GameObject::create("mapMgr");
-        GameObject& field = GameObject::create("field", &mapMgr.transform());
-        GameObject::create("ground", &field.transform()).setTag("Ground");
-        GameObject& hidden = GameObject::create("hidden", &mapMgr.transform());
-        GameObject::create("deep", &hidden.transform()).setTag("Ground");
+        SceneObject& mapMgr = SceneObject::create("mapMgr");
+        SceneObject& field = SceneObject::create("field", &mapMgr.placement());
+        SceneObject::create("ground", &field.placement()).setTag("Ground");
+        SceneObject& hidden = SceneObject::create("hidden", &mapMgr.placement());
+        SceneObject::create("deep", &hidden.placement()).setTag("Ground");
         hidden.setActive(false);
-        GameObject::create("GameManager");
-        GameObject::create("Main Camera").setTag("MainCamera");
-        GameObject::create("field");  // a second "field", at the root, after the first
+        SceneObject::create("GameManager");
+        SceneObject::create("Main Camera").setTag("MainCamera");
+        SceneObject::create("field");  // a second "field", at the root, after the first
     }
     Scene& scene() { return runtime.scene(); }
-    static std::string pathOf(GameObject* object) { return object ? object->path() : "<null>"; }
+    static std::string pathOf(SceneObject* object) { return object ? object->path() : "<null>"; }
 
     Recorder::Journal journal;  // outlives the runtime, whose teardown still records
     Runtime runtime;
@@ -34,7 +34,7 @@ protected:
 struct Lookup {
     const char* query;
     const char* byPath;  // Scene::findByPath (sees inactive objects)
-    const char* find;    // GameObject::find (active objects only)
+    const char* find;    // SceneObject::find (active objects only)
 };
 
 const Lookup kLookups[] = {
@@ -56,31 +56,31 @@ class SceneLookups : public SceneTest, public ::testing::WithParamInterface<Look
 
 TEST_P(SceneLookups, FindByPathAndName) {
     EXPECT_EQ(pathOf(scene().findByPath(GetParam().query)), GetParam().byPath);
-    EXPECT_EQ(pathOf(GameObject::find(GetParam().query)), GetParam().find);
+    EXPECT_EQ(pathOf(SceneObject::find(GetParam().query)), GetParam().find);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SceneLookups, ::testing::ValuesIn(kLookups));
 
 TEST_F(SceneTest, FindByTagSkipsInactiveObjects) {
-    EXPECT_EQ(pathOf(GameObject::findWithTag("MainCamera")), "/Main Camera");
-    auto grounds = GameObject::findGameObjectsWithTag("Ground");
+    EXPECT_EQ(pathOf(SceneObject::findByTag("MainCamera")), "/Main Camera");
+    auto grounds = SceneObject::findAllByTag("Ground");
     ASSERT_EQ(grounds.size(), 1u);
     EXPECT_EQ(grounds[0]->path(), "/mapMgr/field/ground");
     scene().findByPath("/mapMgr/hidden")->setActive(true);
-    EXPECT_EQ(GameObject::findGameObjectsWithTag("Ground").size(), 2u);
-    EXPECT_EQ(GameObject::findWithTag("Nobody"), nullptr);
+    EXPECT_EQ(SceneObject::findAllByTag("Ground").size(), 2u);
+    EXPECT_EQ(SceneObject::findByTag("Nobody"), nullptr);
 }
 
 TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
-    GameObject* manager = scene().findByPath("/GameManager");
+    SceneObject* manager = scene().findByPath("/GameManager");
     manager->addComponent<Recorder>(&journal);
-    GameObject& child =
-        GameObject::create("child", &scene().findByPath("/mapMgr/field")->transform());
+    SceneObject& child =
+        SceneObject::create("child", &scene().findByPath("/mapMgr/field")->placement());
     scene().dontDestroyOnLoad(*manager);
     scene().dontDestroyOnLoad(child);  // marks its root, mapMgr
-    GameObject& camera = *scene().findByPath("/Main Camera");
+    SceneObject& camera = *scene().findByPath("/Main Camera");
     camera.addComponent<Recorder>(&journal);
-    Ref<GameObject> cameraHandle(camera);
+    Ref<SceneObject> cameraHandle(camera);
     journal.clear();
 
     scene().load(SceneDocument::parse(R"({"objects": [{"name": "fresh"}]})"), "second");
@@ -88,7 +88,7 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
     EXPECT_FALSE(cameraHandle);
     EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.onDisable", "Main Camera.onDestroy"}));
     std::vector<std::string> roots;
-    for (GameObject* root : scene().rootObjects())
+    for (SceneObject* root : scene().rootObjects())
         roots.push_back(root->name());
     EXPECT_EQ(roots, (std::vector<std::string>{"mapMgr", "GameManager", "fresh"}));
     runtime.step();
@@ -96,7 +96,7 @@ TEST_F(SceneTest, LoadingASceneKeepsOnlySurvivors) {
 }
 
 TEST_F(SceneTest, LoadAskedForByADoomedObjectWaitsForTheFrameEnd) {
-    GameObject& camera = *scene().findByPath("/Main Camera");
+    SceneObject& camera = *scene().findByPath("/Main Camera");
     Recorder& recorder = camera.addComponent<Recorder>(&journal);
     recorder.onUpdate = [this] {
         scene().loadAtEndOfFrame(SceneDocument::parse(R"({"objects": [{"name": "next"}]})"),
@@ -112,41 +112,41 @@ TEST_F(SceneTest, LoadAskedForByADoomedObjectWaitsForTheFrameEnd) {
 }
 
 TEST_F(SceneTest, ReparentingKeepsOrderAndRejectsCycles) {
-    GameObject* mapMgr = scene().findByPath("/mapMgr");
-    GameObject* field = scene().findByPath("/mapMgr/field");
+    SceneObject* mapMgr = scene().findByPath("/mapMgr");
+    SceneObject* field = scene().findByPath("/mapMgr/field");
     mapMgr->setParent(field);
     EXPECT_EQ(mapMgr->parent(), nullptr) << "an object cannot go under its own descendant";
-    GameObject* camera = scene().findByPath("/Main Camera");
+    SceneObject* camera = scene().findByPath("/Main Camera");
     camera->setParent(mapMgr);
     EXPECT_EQ(pathOf(camera), "/mapMgr/Main Camera");
     EXPECT_EQ(camera->siblingIndex(), 2);
     camera->setSiblingIndex(0);
-    EXPECT_EQ(&mapMgr->transform().child(0).gameObject(), camera);
+    EXPECT_EQ(&mapMgr->placement().child(0).sceneObject(), camera);
     camera->detachFromParent();
     EXPECT_EQ(scene().rootObjects().back(), camera);
 }
 
 TEST_F(SceneTest, MovingUnderAnInactiveParentDisables) {
-    GameObject* camera = scene().findByPath("/Main Camera");
+    SceneObject* camera = scene().findByPath("/Main Camera");
     camera->addComponent<Recorder>(&journal);
     journal.clear();
     camera->setParent(scene().findByPath("/mapMgr/hidden"));
-    EXPECT_FALSE(camera->activeInHierarchy());
-    EXPECT_TRUE(camera->activeSelf());
+    EXPECT_FALSE(camera->isActiveInScene());
+    EXPECT_TRUE(camera->isActive());
     camera->setParent(nullptr);
     EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.onDisable", "Main Camera.onEnable"}));
 }
 
 TEST_F(SceneTest, ComponentsInChildrenFollowHierarchyOrder) {
-    GameObject* mapMgr = scene().findByPath("/mapMgr");
+    SceneObject* mapMgr = scene().findByPath("/mapMgr");
     Recorder& ground = scene().findByPath("/mapMgr/field/ground")->addComponent<Recorder>(&journal);
     Recorder& deep = scene().findByPath("/mapMgr/hidden/deep")->addComponent<Recorder>(&journal);
     Recorder& top = mapMgr->addComponent<Recorder>(&journal);
     EXPECT_EQ(mapMgr->getComponentsInChildren<Recorder>(), (std::vector<Recorder*>{&top, &ground}));
     EXPECT_EQ(mapMgr->getComponentsInChildren<Recorder>(true),
               (std::vector<Recorder*>{&top, &ground, &deep}));
-    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->getComponentInChildren<Recorder>(), nullptr);
-    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->getComponentInChildren<Recorder>(true), &deep);
+    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->findComponent<Recorder>(), nullptr);
+    EXPECT_EQ(scene().findByPath("/mapMgr/hidden")->findComponent<Recorder>(true), &deep);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/scene/Value.h"
 
 using namespace engine;
@@ -50,11 +50,11 @@ TEST(Value, KindsAndMismatches) {
 
 TEST(Value, ObjectReferencesReadNullAfterDestruction) {
     Runtime runtime;
-    GameObject& object = GameObject::create("held");
-    Value value{Ref<GameObject>(object)};
+    SceneObject& object = SceneObject::create("held");
+    Value value{Ref<SceneObject>(object)};
     EXPECT_EQ(value.type(), ValueType::ObjectRef);
     EXPECT_EQ(value.toObject().get(), &object);
-    destroyImmediate(object);
+    destroyNow(object);
     EXPECT_FALSE(value.toObject());
 }
 

@@ -1,7 +1,7 @@
 #include "WebFixture.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/BundleWriter.h"
-#include "engine/assets/TextAsset.h"
+#include "engine/assets/TextFile.h"
 #include "engine/scene/Runtime.h"
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/DownloadHandlerTexture.h"
@@ -20,7 +20,7 @@ constexpr const char* kBundleName = "model/car";
 std::vector<uint8_t> carBundle() {
     BundleWriter writer(kBundleName);
     std::string error;
-    AssetEntry note{"note", AssetType::TextAsset, "", nlohmann::json::object()};
+    AssetEntry note{"note", AssetType::TextFile, "", nlohmann::json::object()};
     writer.add(note, bytesOf("red car"), &error);
     return writer.finish(&error);
 }
@@ -69,7 +69,7 @@ protected:
         auto request = WebRequest::get(server.url(path));
         request->setDownloadHandler(std::move(handler));
         client.send(request);
-        EXPECT_FALSE(request->isDone()) << "completes on a later frame, never inside send";
+        EXPECT_FALSE(request->done()) << "completes on a later frame, never inside send";
         pumpUntilDone(request);
         return request;
     }
@@ -79,7 +79,7 @@ protected:
     static std::string noteOf(const WebRequestPtr& request) {
         auto loaded = bundleHandler(request).assetBundle();
         if (!loaded) return {};
-        auto note = loaded->loadAsset<TextAsset>("note", AssetType::TextAsset);
+        auto note = loaded->loadAsset<TextFile>("note", AssetType::TextFile);
         std::string text = note ? note->text() : std::string();
         loaded->unload(true);
         return text;

@@ -77,11 +77,11 @@ TEST(TlsTest, PeersAreVerifiedByCertificateAndHostName) {
         request->setDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
         if (c.trusted) request->setCaFile(certificate.writePem(testing::TempDir() + "/ca.pem"));
         client.send(request);
-        for (int frame = 0; frame < 20000 && !request->isDone(); ++frame) {
+        for (int frame = 0; frame < 20000 && !request->done(); ++frame) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             client.pump();
         }
-        ASSERT_TRUE(request->isDone()) << c.name;
+        ASSERT_TRUE(request->done()) << c.name;
         EXPECT_EQ(request->result(), c.result) << c.name << ": " << request->error();
         const std::string body = request->downloadHandlerAs<DownloadHandlerBuffer>()->text();
         EXPECT_EQ(body, c.result == WebResult::Success ? "inside" : "") << c.name;

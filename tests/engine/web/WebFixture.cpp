@@ -32,7 +32,7 @@ bool WebFixture::pumpUntil(const std::function<bool()>& condition) {
 }
 
 void WebFixture::pumpUntilDone(const WebRequestPtr& request) {
-    ASSERT_TRUE(pumpUntil([&] { return request->isDone(); })) << request->url();
+    ASSERT_TRUE(pumpUntil([&] { return request->done(); })) << request->url();
 }
 
 WebRequestPtr WebFixture::sendBuffered(WebRequestPtr request) {

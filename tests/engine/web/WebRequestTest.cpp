@@ -38,7 +38,7 @@ TEST_F(WebRequestTest, GetExposesTheBytesReceivedSoFarOnEveryFrame) {
         const size_t expected = kChunk * step;
         ASSERT_TRUE(pumpUntil([&] { return request->downloadedBytes() >= expected; }));
         EXPECT_EQ(request->downloadedBytes(), expected);
-        EXPECT_FALSE(request->isDone());
+        EXPECT_FALSE(request->done());
         EXPECT_EQ(bodyOf(request), stream.substr(0, expected));
         EXPECT_FLOAT_EQ(request->progress(), static_cast<float>(step) / kChunks);
         EXPECT_EQ(request->responseCode(), 200);
@@ -47,7 +47,7 @@ TEST_F(WebRequestTest, GetExposesTheBytesReceivedSoFarOnEveryFrame) {
     pumpUntilDone(request);
     EXPECT_EQ(request->result(), WebResult::Success);
     EXPECT_EQ(bodyOf(request), stream);
-    EXPECT_TRUE(request->downloadHandler()->isDone());
+    EXPECT_TRUE(request->downloadHandler()->done());
 }
 
 TEST_F(WebRequestTest, HeadReportsContentLengthWithoutBody) {
@@ -171,14 +171,14 @@ TEST_F(WebRequestTest, ClientDestroyedMidTransferLeavesTheRequestUnfinished) {
         }
         ASSERT_EQ(request->downloadedBytes(), kChunk);
     }
-    EXPECT_FALSE(request->isDone());
+    EXPECT_FALSE(request->done());
     EXPECT_EQ(request->result(), WebResult::InProgress);
 }
 
 TEST_F(WebRequestTest, AbortBeforeSendingCompletesAtOnce) {
     auto request = WebRequest::get(server.url("/file"));
     request->abort();
-    EXPECT_TRUE(request->isDone());
+    EXPECT_TRUE(request->done());
     EXPECT_TRUE(request->isNetworkError());
 }
 
@@ -237,7 +237,7 @@ TEST_F(WebRequestTest, CompletesOnTheMainThreadAndMaySendFromItsCallback) {
     auto first = sendBuffered(WebRequest::get(server.url("/file")));
     WebRequestPtr second;
     std::thread::id completedOn;
-    first->onCompleted([&](AsyncOperation&) {
+    first->onCompleted([&](PendingOperation&) {
         completedOn = std::this_thread::get_id();
         second = sendBuffered(WebRequest::get(server.url("/file")));
     });

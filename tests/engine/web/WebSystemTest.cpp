@@ -1,6 +1,6 @@
 #include "WebFixture.h"
-#include "engine/scene/GameObject.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/web/WebSystem.h"
 
 #include <chrono>
@@ -18,11 +18,11 @@ struct Fetcher : Component {
 Routine fetch(Fetcher& fetcher, std::string url) {
     auto request = WebRequest::get(std::move(url));
     request->setDownloadHandler(std::make_unique<DownloadHandlerBuffer>());
-    request->onCompleted([&fetcher](AsyncOperation&) {
-        fetcher.completedFrame = Runtime::current().time().frameCount();
+    request->onCompleted([&fetcher](PendingOperation&) {
+        fetcher.completedFrame = Runtime::current().frameTime().frame();
     });
     co_await WebSystem::send(request);
-    fetcher.resumedFrame = Runtime::current().time().frameCount();
+    fetcher.resumedFrame = Runtime::current().frameTime().frame();
     fetcher.body = request->downloadHandlerAs<DownloadHandlerBuffer>()->text();
 }
 
@@ -34,7 +34,7 @@ TEST(WebSystemTest, RoutineAwaitingARequestResumesInTheFrameItCompleted) {
     server.start();
     Runtime runtime;
     WebSystem web(runtime);
-    auto& fetcher = GameObject::create("fetcher").addComponent<Fetcher>();
+    auto& fetcher = SceneObject::create("fetcher").addComponent<Fetcher>();
     fetcher.startRoutine(fetch(fetcher, server.url("/news")));
 
     for (int frame = 0; frame < 20000 && fetcher.resumedFrame < 0; ++frame) {

@@ -24,8 +24,8 @@ function City.show()
             return
         end
         local block = template:Instantiate(nil)
-        print_log("City block shown:", block.transform.childCount, "parts")
-        drive(block.transform:Find("Car"))
+        print_log("City block shown:", block.placement.childCount, "parts")
+        drive(block.placement:Find("Car"))
     end)
 end
 

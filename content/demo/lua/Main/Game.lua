@@ -3,20 +3,20 @@
 
 local Version = require "Info.Version"
 
-local Game = {started = false, frameCount = 0}
+local Game = {started = false, beats = 0}
 
 function Game.title()
     return Version.name
 end
 
 function Game.frames()
-    return Game.frameCount
+    return Game.beats
 end
 
 function Game.start()
     if Game.started then return end
     Game.started = true
-    UpdateBeat:Add(function() Game.frameCount = Game.frameCount + 1 end)
+    UpdateBeat:Add(function() Game.beats = Game.beats + 1 end)
     print_log("Game started", {version = Version.resources, language = Util.loadFinish})
 end
 

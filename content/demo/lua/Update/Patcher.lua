@@ -24,7 +24,7 @@ end
 -- copies, so a newer package shows only in its bundle manifest.
 local function packageDiffers()
     local manifest = "/StreamingAssets"
-    return Util.GetFileContent(Application.streamingAssetsPath .. manifest) ~=
+    return Util.GetFileContent(Host.packageBundleFolder .. manifest) ~=
         Util.GetFileContent(Util.DataPath .. "/StreamingAssets" .. manifest)
 end
 
@@ -37,7 +37,7 @@ function Patcher.update()
         return false
     end
     print_log("Patcher: updating resources from version", installed, "to", Version.resources)
-    Util.CopyDir(Application.streamingAssetsPath, Util.DataPath .. "/StreamingAssets")
+    Util.CopyDir(Host.packageBundleFolder, Util.DataPath .. "/StreamingAssets")
     writeVersion(Version.resources)
     LuaHelper.GetLuaManager():ReLoadBundle("lua/lua_update", false)
     return true

@@ -39,7 +39,7 @@ void checkAsset(SourceAsset& asset, const std::string& where) {
             asset.entry.meta["height"] = image->height;
             break;
         }
-        case AssetType::AudioClip: {
+        case AssetType::SoundClip: {
             auto sound = Sound::decode(asset.data, &why);
             if (!sound) throw BuildError(where + ": audio does not decode (" + why + ")");
             asset.entry.meta["channels"] = sound->channels;
@@ -51,8 +51,8 @@ void checkAsset(SourceAsset& asset, const std::string& where) {
             if (!doc.is_object() || !doc.contains("shader") || !doc["shader"].is_string()) {
                 throw BuildError(where + ": material names no shader");
             }
-            if (doc.contains("renderQueue") && !doc["renderQueue"].is_number_integer()) {
-                throw BuildError(where + ": material renderQueue is not an integer");
+            if (doc.contains("drawOrder") && !doc["drawOrder"].is_number_integer()) {
+                throw BuildError(where + ": material drawOrder is not an integer");
             }
             for (const char* table : {"colors", "vectors", "floats", "textures"}) {
                 if (doc.contains(table) && !doc[table].is_object()) {

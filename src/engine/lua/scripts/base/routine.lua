@@ -2,9 +2,9 @@
 -- the native host resumes; the wait helpers yield what to wait for.
 local create, yield = coroutine.create, coroutine.yield
 
--- Starts fn(...) at once; returns the routine (a coroutine) for StopCoroutine.
-function StartCoroutine(fn, ...)
-    assert(type(fn) == "function", "StartCoroutine expects a function")
+-- Starts fn(...) at once; returns the routine (a coroutine) for StopRoutine.
+function StartRoutine(fn, ...)
+    assert(type(fn) == "function", "StartRoutine expects a function")
     assert(RoutineHost, "script routines are not registered with a host")
     local co = create(fn)
     RoutineHost.Start(co, ...)
@@ -12,24 +12,24 @@ function StartCoroutine(fn, ...)
 end
 
 -- Waits n frames (1 when omitted).
-function WaitForFrames(n)
+function WaitFrames(n)
     yield("frames", n or 1)
 end
 
-function WaitForEndOfFrame()
+function WaitFrameEnd()
     yield("frames", 1)
 end
 
 -- Waits scaled game seconds.
-function WaitForSeconds(seconds)
+function WaitSeconds(seconds)
     yield("seconds", seconds)
 end
 
 -- Waits until a native asynchronous operation is done.
-function WaitUntilDone(operation)
+function WaitDone(operation)
     yield("operation", operation)
 end
 
-function StopCoroutine(co)
+function StopRoutine(co)
     if co then RoutineHost.Stop(co) end
 end

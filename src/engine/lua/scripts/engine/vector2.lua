@@ -4,9 +4,9 @@ Vector2 = {}
 local V = Vector2
 
 local getters = {}
-function getters.magnitude(v) return sqrt(v.x * v.x + v.y * v.y) end
-function getters.sqrMagnitude(v) return v.x * v.x + v.y * v.y end
-function getters.normalized(v) return v:Normalize() end
+function getters.length(v) return sqrt(v.x * v.x + v.y * v.y) end
+function getters.squaredLength(v) return v.x * v.x + v.y * v.y end
+function getters.unit(v) return v:Normalize() end
 
 V.__index = function(v, k)
     local m = rawget(V, k)
@@ -16,14 +16,14 @@ V.__index = function(v, k)
 end
 
 function V.New(x, y) return setmetatable({x = x or 0, y = y or 0}, V) end
-function V:Magnitude() return getters.magnitude(self) end
+function V:Length() return getters.length(self) end
 function V:Normalize()
-    local m = getters.magnitude(self)
+    local m = getters.length(self)
     if m < 1e-5 then return V.New(0, 0) end
     return V.New(self.x / m, self.y / m)
 end
 function V.Dot(a, b) return a.x * b.x + a.y * b.y end
-function V.Distance(a, b) return (a - b):Magnitude() end
+function V.Distance(a, b) return (a - b):Length() end
 function V.Lerp(a, b, t)
     t = math.min(math.max(t, 0), 1)
     return V.New(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t)
@@ -37,7 +37,7 @@ V.__mul = function(a, b)
 end
 V.__div = function(a, d) return V.New(a.x / d, a.y / d) end
 V.__unm = function(a) return V.New(-a.x, -a.y) end
-V.__eq = function(a, b) return (a - b):Magnitude() < 1e-5 end
+V.__eq = function(a, b) return (a - b):Length() < 1e-5 end
 V.__tostring = function(v) return string.format("(%.2f, %.2f)", v.x, v.y) end
 
 local constants = {

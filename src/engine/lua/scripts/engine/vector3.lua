@@ -4,9 +4,9 @@ Vector3 = {}
 local V = Vector3
 
 local getters = {}
-function getters.magnitude(v) return sqrt(v.x * v.x + v.y * v.y + v.z * v.z) end
-function getters.sqrMagnitude(v) return v.x * v.x + v.y * v.y + v.z * v.z end
-function getters.normalized(v) return v:Normalize() end
+function getters.length(v) return sqrt(v.x * v.x + v.y * v.y + v.z * v.z) end
+function getters.squaredLength(v) return v.x * v.x + v.y * v.y + v.z * v.z end
+function getters.unit(v) return v:Normalize() end
 
 V.__index = function(v, k)
     local m = rawget(V, k)
@@ -16,10 +16,10 @@ V.__index = function(v, k)
 end
 
 function V.New(x, y, z) return setmetatable({x = x or 0, y = y or 0, z = z or 0}, V) end
-function V:Magnitude() return getters.magnitude(self) end
-function V:SqrMagnitude() return getters.sqrMagnitude(self) end
+function V:Length() return getters.length(self) end
+function V:SquaredLength() return getters.squaredLength(self) end
 function V:Normalize()
-    local m = getters.magnitude(self)
+    local m = getters.length(self)
     if m < 1e-5 then return V.New(0, 0, 0) end
     return V.New(self.x / m, self.y / m, self.z / m)
 end
@@ -28,7 +28,7 @@ function V.Dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z end
 function V.Cross(a, b)
     return V.New(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x)
 end
-function V.Distance(a, b) return (a - b):Magnitude() end
+function V.Distance(a, b) return (a - b):Length() end
 function V.Lerp(a, b, t)
     t = math.min(math.max(t, 0), 1)
     return V.New(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t)
@@ -42,7 +42,7 @@ V.__mul = function(a, b)
 end
 V.__div = function(a, d) return V.New(a.x / d, a.y / d, a.z / d) end
 V.__unm = function(a) return V.New(-a.x, -a.y, -a.z) end
-V.__eq = function(a, b) return (a - b):SqrMagnitude() < 1e-10 end
+V.__eq = function(a, b) return (a - b):SquaredLength() < 1e-10 end
 V.__tostring = function(v) return string.format("(%.2f, %.2f, %.2f)", v.x, v.y, v.z) end
 
 local constants = {

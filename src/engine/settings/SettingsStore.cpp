@@ -1,0 +1,247 @@
+#include "engine/settings/SettingsStore.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/io/InputFile.h"
+#include "engine/io/JsonText.h"
+#include "engine/scene/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Writes all bytes and forces them to disk before the caller renames the file.
+bool writeDurably(const fs::path& file, const std::string& text, std::string& error) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    bool ok = ::fsync(fd) == 0;
+    if (!ok) error = std::strerror(errno);
+    if (::close(fd) != 0 && ok) {
+        error = std::strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
+// Makes the rename itself durable; failure here only weakens crash safety.
+void syncDirectory(const fs::path& dir) {
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool fitsInt(const json& value) {
+    if (value.is_number_unsigned()) {
+        return value.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    }
+    auto n = value.get<std::int64_t>();
+    return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
+}
+
+bool fitsFloat(const json& value) {
+    return std::fabs(value.get<double>()) <= std::numeric_limits<float>::max();
+}
+
+json toJson(int value) {
+    return value;
+}
+json toJson(const std::string& value) {
+    return value;
+}
+
+// Stores the float's shortest decimal form so the file reads "0.1", not the
+// double nearest to 0.1f; it still reads back as the same float.
+json toJson(float value) {
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::strtod(std::string(text, result.ptr).c_str(), nullptr);
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(const fs::path& dataDir) {
+    open(dataDir / kFileName);
+}
+
+// A store bound to no file is memory only; nothing to save.
+SettingsStore::~SettingsStore() {
+    if (dirty_ && !path_.empty()) save();
+}
+
+void SettingsStore::open(const fs::path& file) {
+    path_ = file;
+    values_.clear();
+    dirty_ = false;
+    load();
+}
+
+void SettingsStore::load() {
+    std::error_code ec;
+    if (!fs::exists(path_, ec)) return;
+    // Only a regular file can be ours to set aside; anything else is left alone.
+    if (!fs::is_regular_file(path_, ec)) {
+        log::error("prefs: {} is not a file; starting with no settings", path_.string());
+        return;
+    }
+    const auto size = fs::file_size(path_, ec);
+    if (!ec && size > kMaxFileBytes) {
+        return setAside("larger than the " + std::to_string(kMaxFileBytes) + " bytes it may have");
+    }
+    std::string problem;
+    std::optional<std::string> text = io::InputFile::readText(path_, &problem, kMaxFileBytes);
+    if (!text) {
+        log::error("prefs: cannot read {}; starting with no settings", problem);
+        return;
+    }
+    if (!io::JsonText::withinDepth(*text, io::JsonText::kMaxDepth, &problem)) {
+        return setAside(problem);
+    }
+    std::optional<json> doc = io::JsonText::parse(*text, nullptr);
+    if (!doc) return setAside("not valid JSON");
+    if (!doc->is_object()) return setAside("not a JSON object");
+    for (auto& [key, value] : doc->items()) {
+        if (value.is_number_integer() && fitsInt(value)) {
+            values_.emplace(key, value.get<int>());
+        } else if (value.is_number_float() && fitsFloat(value)) {
+            values_.emplace(key, static_cast<float>(value.get<double>()));
+        } else if (value.is_string()) {
+            values_.emplace(key, value.get<std::string>());
+        } else {
+            // An array or object by its kind only: its dump would walk all of it.
+            log::warning(
+                "prefs: ignoring setting \"{}\" of unsupported value {}", key,
+                value.is_primitive() ? value.dump() : std::string("(") + value.type_name() + ")");
+        }
+    }
+}
+
+void SettingsStore::setAside(const std::string& reason) {
+    fs::path aside = path_;
+    aside += ".corrupt";
+    std::error_code ec;
+    fs::rename(path_, aside, ec);
+    if (ec) {
+        log::error("prefs: corrupt settings file {} ({}); cannot set it aside: {}", path_.string(),
+                   reason, ec.message());
+        return;
+    }
+    log::error("prefs: corrupt settings file {} ({}); moved to {}, starting with no settings",
+               path_.string(), reason, aside.string());
+}
+
+template <class T>
+T SettingsStore::get(std::string_view key, const T& defaultValue) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return defaultValue;
+    const T* value = std::get_if<T>(&it->second);
+    return value ? *value : defaultValue;
+}
+
+int SettingsStore::getInt(std::string_view key, int defaultValue) const {
+    return get(key, defaultValue);
+}
+
+float SettingsStore::getFloat(std::string_view key, float defaultValue) const {
+    return get(key, defaultValue);
+}
+
+std::string SettingsStore::getString(std::string_view key, const std::string& defaultValue) const {
+    return get(key, defaultValue);
+}
+
+void SettingsStore::set(std::string_view key, Value value) {
+    auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::move(value));
+    } else {
+        it->second = std::move(value);
+    }
+    dirty_ = true;
+}
+
+void SettingsStore::setInt(std::string_view key, int value) {
+    set(key, value);
+}
+void SettingsStore::setFloat(std::string_view key, float value) {
+    set(key, value);
+}
+void SettingsStore::setString(std::string_view key, std::string value) {
+    set(key, std::move(value));
+}
+
+bool SettingsStore::has(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+void SettingsStore::remove(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    dirty_ = true;
+}
+
+void SettingsStore::clear() {
+    if (values_.empty()) return;
+    values_.clear();
+    dirty_ = true;
+}
+
+bool SettingsStore::save() {
+    if (path_.empty()) {
+        log::error("prefs: save without a settings file");
+        return false;
+    }
+    json doc = json::object();
+    for (auto& [key, value] : values_) {
+        std::visit([&](const auto& v) { doc[key] = toJson(v); }, value);
+    }
+    std::error_code ec;
+    if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);
+
+    fs::path temp = path_;
+    temp += ".tmp";
+    std::string error;
+    if (!writeDurably(temp, doc.dump(2) + "\n", error)) {
+        log::error("prefs: cannot write {}: {}", temp.string(), error);
+        if (fs::is_regular_file(temp, ec)) fs::remove(temp, ec);
+        return false;
+    }
+    fs::rename(temp, path_, ec);
+    if (ec) {
+        log::error("prefs: cannot replace {}: {}", path_.string(), ec.message());
+        fs::remove(temp, ec);
+        return false;
+    }
+    syncDirectory(path_.parent_path());
+    dirty_ = false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
+
+using namespace engine;
+
+namespace {
+
+void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << "x";
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << "y";
+    EXPECT_NEAR(actual.z, expected.z, tolerance) << "z";
+}
+
+// Same rotation, whatever the sign of the quaternion.
+void expectSameRotation(const glm::quat& a, const glm::quat& b) {
+    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5f);
+}
+
+class EulerRoundTrip : public ::testing::TestWithParam<glm::vec3> {};
+
+TEST_P(EulerRoundTrip, DegreesSurviveAQuaternion) {
+    const glm::vec3 degrees = GetParam();
+    glm::vec3 back = eulerDegreesFromQuat(quatFromEulerDegrees(degrees));
+    expectNear(back, degrees, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
+                         ::testing::Values(glm::vec3(0, 0, 0), glm::vec3(30, 0, 0),
+                                           glm::vec3(0, 45, 0), glm::vec3(0, 0, 60),
+                                           glm::vec3(10, 20, 30), glm::vec3(350, 200, 5),
+                                           glm::vec3(80, 270, 180)));
+
+TEST(EulerOrder, AppliesZThenXThenY) {
+    // z 90 turns x to y; then y 90 turns y... stays y; x axis check on a point.
+    glm::quat q = quatFromEulerDegrees({0, 90, 90});
+    expectNear(q * glm::vec3(1, 0, 0), glm::vec3(0, 1, 0));
+    glm::quat r = quatFromEulerDegrees({90, 90, 0});
+    expectNear(r * glm::vec3(0, 1, 0), glm::vec3(1, 0, 0));
+    expectNear(eulerDegreesFromQuat(quatFromEulerDegrees({90, 30, 0})), {90, 30, 0}, 1e-2f);
+}
+
+class PlacementTest : public ::testing::Test {
+protected:
+    PlacementTest() {
+        parent.setLocalPosition({10, 0, 0});
+        parent.setLocalAngles({0, 0, 90});
+        parent.setLocalScale({2, 2, 2});
+        child.setParent(&parent, false);
+        child.setLocalPosition({1, 0, 0});
+    }
+    Runtime runtime;
+    Placement& parent = SceneObject::create("parent").placement();
+    Placement& child = SceneObject::create("child").placement();
+};
+
+TEST_F(PlacementTest, WorldPlacementComposesParents) {
+    expectNear(child.position(), {10, 2, 0});
+    expectSameRotation(child.rotation(), quatFromEulerDegrees({0, 0, 90}));
+    expectNear(child.worldScale(), {2, 2, 2});
+    expectNear(child.toWorld({1, 0, 0}), {10, 4, 0});
+    expectNear(child.toLocal({10, 4, 0}), {1, 0, 0});
+}
+
+TEST_F(PlacementTest, SettingWorldValuesWritesLocalOnes) {
+    child.setPosition({10, 6, 0});
+    expectNear(child.localPosition(), {3, 0, 0});
+    child.setRotation(glm::quat(1, 0, 0, 0));
+    expectNear(child.localAngles(), {0, 0, 270});
+}
+
+struct ReparentCase {
+    bool worldPositionStays;
+    glm::vec3 position;       // world, after moving to the root
+    glm::vec3 localPosition;  // after moving to the root
+    glm::vec3 localScale;
+};
+
+void PrintTo(const ReparentCase& c, std::ostream* out) {
+    *out << (c.worldPositionStays ? "keep world" : "keep local");
+}
+
+class Reparent : public PlacementTest, public ::testing::WithParamInterface<ReparentCase> {};
+
+TEST_P(Reparent, KeepsWorldOrLocalPlacement) {
+    child.setParent(nullptr, GetParam().worldPositionStays);
+    expectNear(child.position(), GetParam().position);
+    expectNear(child.localPosition(), GetParam().localPosition);
+    expectNear(child.localScale(), GetParam().localScale);
+    // And back under the parent.
+    child.setParent(&parent, GetParam().worldPositionStays);
+    expectNear(child.position(), {10, 2, 0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Reparent,
+                         ::testing::Values(ReparentCase{true, {10, 2, 0}, {10, 2, 0}, {2, 2, 2}},
+                                           ReparentCase{false, {1, 0, 0}, {1, 0, 0}, {1, 1, 1}}));
+
+TEST_F(PlacementTest, ChildrenByIndexAndPath) {
+    Placement& second = SceneObject::create("b", &parent).placement();
+    SceneObject::create("leaf", &second);
+    EXPECT_EQ(parent.childCount(), 2);
+    EXPECT_EQ(&parent.child(0), &child);
+    EXPECT_EQ(&parent.child(1), &second);
+    EXPECT_EQ(parent.find("b/leaf")->sceneObject().name(), "leaf");
+    EXPECT_EQ(parent.find("b/none"), nullptr);
+    EXPECT_EQ(parent.find("leaf"), nullptr) << "paths are relative, not searches";
+    EXPECT_EQ(&parent.find("b/leaf")->root(), &parent);
+    EXPECT_TRUE(parent.find("b/leaf")->isChildOf(parent));
+    EXPECT_FALSE(parent.isChildOf(second));
+}
+
+TEST_F(PlacementTest, TranslateInSelfAndWorldSpace) {
+    child.moveBy({1, 0, 0}, Placement::Space::Self);  // own x points along world y
+    expectNear(child.position(), {10, 3, 0});
+    child.moveBy({1, 0, 0}, Placement::Space::World);
+    expectNear(child.position(), {11, 3, 0});
+    parent.rotate({0, 0, -90});
+    expectNear(parent.localAngles(), {0, 0, 0});
+}
+
+}  // namespace
