@@ -1,79 +1,99 @@
 #include "core/FileDownloadHandler.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <system_error>
+#include <atomic>
+
+#include "engine/web/WebRequest.h"
 
 namespace city {
-
 namespace fs = std::filesystem;
+namespace {
+
+fs::path temporaryBeside(const fs::path& file) {
+    static std::atomic<unsigned> counter{0};
+    return file.parent_path() / ("." + file.filename().string() + ".part-" +
+                                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+}  // namespace
 
 FileDownloadHandler::FileDownloadHandler(fs::path file)
-    : file_(std::move(file)), temporary_(fs::path(file_).concat(".download")) {}
+    : file_(std::move(file)), temp_(temporaryBeside(file_)) {}
 
 FileDownloadHandler::~FileDownloadHandler() {
-    // Still open: the transfer never finished, so its bytes are of no use.
-    if (fd_ >= 0) discard();
+    // A request dropped before it ended leaves nothing behind either.
+    if (!committed_) dropTemporary();
 }
 
 bool FileDownloadHandler::open() {
-    if (fd_ >= 0) return true;
+    if (out_.is_open()) return true;
     if (!error_.empty()) return false;
     std::error_code ignored;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ignored);
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) fail("cannot write ");
-    return fd_ >= 0;
-}
-
-void FileDownloadHandler::fail(const char* what) {
-    if (error_.empty()) error_ = what + file_.string() + ": " + std::strerror(errno);
+    for (fs::path folder = temp_.parent_path();
+         !folder.empty() && !fs::exists(folder, ignored) && folder != folder.parent_path();
+         folder = folder.parent_path()) {
+        madeFolders_.push_back(folder);
+    }
+    fs::create_directories(temp_.parent_path(), ignored);
+    out_.open(temp_, std::ios::binary | std::ios::trunc);
+    if (!out_) error_ = "cannot write " + temp_.string();
+    return error_.empty();
 }
 
 void FileDownloadHandler::receive(std::span<const uint8_t> bytes) {
-    if (!open() || !error_.empty()) return;
-    for (size_t written = 0; written < bytes.size();) {
-        ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail("cannot write ");
-        written += static_cast<size_t>(n);
-    }
+    if (!open()) return;
+    out_.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    written_ += bytes.size();
+    if (!out_) error_ = "cannot write " + temp_.string();
 }
 
-void FileDownloadHandler::closeTemporary() {
-    if (fd_ < 0) return;
-    if (::close(fd_) != 0) fail("cannot write ");
-    fd_ = -1;
-}
-
-std::string FileDownloadHandler::finish(const engine::WebRequest&) {
-    open();  // an empty body still makes an (empty) file
-    if (fd_ >= 0 && error_.empty() && ::fsync(fd_) != 0) fail("cannot write ");
-    closeTemporary();
-    if (error_.empty() && ::rename(temporary_.c_str(), file_.c_str()) != 0) fail("cannot replace ");
-    if (!error_.empty()) {
-        std::error_code ignored;
-        fs::remove(temporary_, ignored);
-        return error_;
-    }
-    // Makes the rename itself durable; failing here only weakens crash safety.
-    int dir = ::open(file_.has_parent_path() ? file_.parent_path().c_str() : ".",
-                     O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+std::string FileDownloadHandler::checkAnswer(const engine::WebRequest& request) const {
+    const long code = request.responseCode();
+    if (code == 204 || code == 205) return request.url() + " answered without content";
+    if (code == 206) return request.url() + " answered with part of the file only";
+    // A body without a length that ends early on a clean close cannot be told
+    // from a whole one; stalls end in the time limits, and the rename rule
+    // keeps such a transfer off the destination whenever it fails.
+    const auto length = request.announcedLength();
+    if (length && *length != written_) {
+        return std::to_string(written_) + " of " + std::to_string(*length) +
+               " bytes arrived from " + request.url();
     }
     return {};
 }
 
-void FileDownloadHandler::discard() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+std::string FileDownloadHandler::finish(const engine::WebRequest& request) {
+    std::string error = checkAnswer(request);
+    if (error.empty()) open();  // an empty body still makes an (empty) file
+    if (out_.is_open()) out_.close();
+    if (error.empty() && out_.fail() && error_.empty()) error_ = "cannot write " + temp_.string();
+    if (error.empty()) error = error_;
+    std::error_code renamed;
+    if (error.empty()) fs::rename(temp_, file_, renamed);
+    if (renamed) error = "cannot replace " + file_.string() + ": " + renamed.message();
+    if (!error.empty()) {
+        dropTemporary();
+        return error;
+    }
+    committed_ = true;
+    madeFolders_.clear();
+    return {};
+}
+
+void FileDownloadHandler::abandon() {
+    if (!committed_) dropTemporary();
+}
+
+void FileDownloadHandler::dropTemporary() {
+    if (out_.is_open()) out_.close();
     std::error_code ignored;
-    fs::remove(temporary_, ignored);
+    fs::remove(temp_, ignored);
+    // Only folders this download made, and only while they are empty.
+    for (const fs::path& folder : madeFolders_)
+        fs::remove(folder, ignored);
+    madeFolders_.clear();
 }
 
 }  // namespace city

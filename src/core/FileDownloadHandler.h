@@ -2,40 +2,47 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/web/DownloadHandler.h"
 
 namespace city {
 
-// Writes a response body to a file as it arrives. The bytes go to a temporary
-// file beside it (<file>.download), which replaces the file, synced, only once
-// the transfer has finished: a failed or cut transfer, or a full disk, leaves
-// the previous file as it was.
+// Writes a response body to a temporary file beside the destination as it
+// arrives, and renames it over the destination only once the transfer ended
+// with a 2xx answer that carries the whole file and, where the server gave a
+// length, that many bytes arrived. On every failure the temporary file goes
+// and whatever was at the destination (a file, a folder, nothing) stays as it
+// was.
 class FileDownloadHandler : public engine::DownloadHandler {
 public:
     explicit FileDownloadHandler(std::filesystem::path file);
     ~FileDownloadHandler() override;
-    FileDownloadHandler(const FileDownloadHandler&) = delete;
-    FileDownloadHandler& operator=(const FileDownloadHandler&) = delete;
 
     void receive(std::span<const uint8_t> bytes) override;
     std::string finish(const engine::WebRequest& request) override;
+    void abandon() override;
 
     const std::filesystem::path& file() const { return file_; }
-    // Removes what a failed transfer wrote; the file it was to replace stays.
-    void discard();
+    const std::filesystem::path& temporaryFile() const { return temp_; }
 
 private:
     bool open();
-    void fail(const char* what);
-    void closeTemporary();
+    // Why the answer is not the whole file; empty when it is.
+    std::string checkAnswer(const engine::WebRequest& request) const;
+    void dropTemporary();
 
     std::filesystem::path file_;
-    std::filesystem::path temporary_;
-    int fd_ = -1;
+    std::filesystem::path temp_;
+    std::ofstream out_;
+    std::uint64_t written_ = 0;
     std::string error_;
+    // Folders made for the temporary file, deepest first.
+    std::vector<std::filesystem::path> madeFolders_;
+    bool committed_ = false;
 };
 
 }  // namespace city

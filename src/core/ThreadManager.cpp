@@ -7,6 +7,7 @@
 #include "core/AppFacade.h"
 #include "core/FileDownloadHandler.h"
 #include "core/NotiConst.h"
+#include "core/Util.h"
 #include "engine/scene/Log.h"
 #include "engine/web/WebClient.h"
 
@@ -43,15 +44,20 @@ public:
 
 private:
     void download(const std::string& url, const std::string& file) {
+        std::filesystem::path destination(file);
         {
             std::lock_guard lock(owner_.lock_);
             owner_.currDownFile_ = file;
+            // Relative like every other path of the runtime: under the
+            // persistent data folder, not the process's working directory.
+            if (destination.is_relative()) destination = owner_.dataDirectory_ / destination;
         }
         file_ = file;
         started_ = std::chrono::steady_clock::now();
         reported_ = 0;
         auto request = engine::WebRequest::get(url);
-        request->setDownloadHandler(std::make_unique<FileDownloadHandler>(file));
+        request->setKind(engine::WebKind::Download);
+        request->setDownloadHandler(std::make_unique<FileDownloadHandler>(destination));
         request_ = client_.send(request);
     }
 
@@ -80,8 +86,8 @@ private:
             owner_.notify(NotiData(NotiConst::UPDATE_DOWNLOAD, file_));
             return;
         }
+        // The handler has dropped its temporary file; the destination is untouched.
         engine::log::error("Download of {} failed: {}", request->url(), request->error());
-        if (auto* handler = request->downloadHandlerAs<FileDownloadHandler>()) handler->discard();
     }
 
     ThreadManager& owner_;
@@ -97,7 +103,9 @@ ThreadManager::~ThreadManager() {
 }
 
 void ThreadManager::AddEvent(ThreadEvent ev, Callback func) {
+    const std::filesystem::path dataDirectory = Util::DataPath();
     std::lock_guard lock(lock_);
+    dataDirectory_ = dataDirectory;
     func_ = std::move(func);
     events_.push_back(std::move(ev));
 }

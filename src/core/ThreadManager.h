@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -15,7 +16,8 @@
 namespace city {
 
 // Runs jobs on a worker thread: "UpdateExtract" (reports a finished
-// download) and "UpdateDownload" (url, destination file), one at a time.
+// download) and "UpdateDownload" (url, destination file; a relative one lies
+// under the persistent data folder), one at a time.
 // What the jobs report is handed to the main thread and delivered there at
 // the next frame, in order: first to the completion callback, then as a
 // framework message of the same name.
@@ -46,10 +48,12 @@ private:
     void notify(NotiData data);
     void onSyncEvent(const NotiData& data);
 
-    mutable std::mutex lock_;  // guards the job queue, the callback and the download name
+    mutable std::mutex lock_;  // guards the job queue, the callback and the download names
     std::deque<ThreadEvent> events_;
     Callback func_;
     std::string currDownFile_;
+    // Where relative destinations go; read on the main thread when a job is added.
+    std::filesystem::path dataDirectory_;
 
     mutable std::mutex notificationLock_;
     std::deque<NotiData> notifications_;

@@ -1,5 +1,6 @@
 #include "resources/ResourceManager.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "core/AppConst.h"
@@ -41,6 +42,34 @@ void answer(LoadAssetRequest& request, Ref<engine::AssetBundle> bundle,
     if (request.luaFunc.valid()) {
         engine::lua::LuaFunction func = std::move(request.luaFunc);
         func.call(bundle, ObjectArray{&objects});
+    }
+}
+
+// The version of a "?ver=" query: whole decimal digits that fit 32 bits. A
+// wrapped or defaulted number would serve another version's cached file.
+uint32_t parseVersion(const std::string& text, const std::string& address) {
+    uint64_t value = 0;
+    bool valid = !text.empty() && text.size() <= 10;
+    for (char c : text) {
+        if (c < '0' || c > '9') valid = false;
+        if (valid) value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (!valid || value > std::numeric_limits<uint32_t>::max())
+        throw std::invalid_argument("bundle address has no usable version: " + address);
+    return static_cast<uint32_t>(value);
+}
+
+// A web bundle's path has to name one bundle: no empty, "." or ".." part and
+// no trailing '/' (an empty name would stand for the whole bundle cache).
+bool isUsableBundlePath(const std::string& path) {
+    if (path.empty()) return false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        const std::string part = path.substr(start, slash - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
     }
 }
 
@@ -117,12 +146,7 @@ void ResourceManager::ParseBundleName(bool isWebAb, std::string& bundleName, uin
     if (!isWebAb) return;
     const std::size_t query = BundleUri::findNoCase(bundleName, "?ver=");
     if (query != std::string::npos && query >= 1) {
-        try {
-            const unsigned long version = std::stoul(bundleName.substr(query + 5));
-            verCode = static_cast<uint32_t>(version);
-        } catch (const std::exception&) {
-            verCode = 0;
-        }
+        verCode = parseVersion(bundleName.substr(query + 5), bundleName);
         bundleName.resize(query);
         url = bundleName;
     }
@@ -159,7 +183,18 @@ void ResourceManager::LoadAsset(AssetType type, const std::string& abName,
     std::string url = name;
     const bool isWebAb = name.find("http") != std::string::npos;
     uint32_t verCode = 0;
-    if (isWebAb) ParseBundleName(isWebAb, name, verCode, url);
+    if (isWebAb) {
+        try {
+            ParseBundleName(isWebAb, name, verCode, url);
+            // Outside the content root the whole address is the key.
+            const bool keyedByPath = name != url;
+            if (keyedByPath ? !isUsableBundlePath(name) : name.empty())
+                throw std::invalid_argument("bundle address names no bundle: " + abName);
+        } catch (const std::invalid_argument& e) {
+            engine::log::error("{}", e.what());
+            throw;
+        }
+    }
 
     auto request = std::make_shared<LoadAssetRequest>();
     request->assetType = type;
@@ -313,6 +348,7 @@ engine::Routine ResourceManager::openLocal(std::string abName, std::string url) 
 engine::Routine ResourceManager::download(std::string abName, AssetType type, uint32_t verCode,
                                           std::string url) {
     auto request = engine::WebRequest::get(url);
+    request->setKind(engine::WebKind::Bundle);
     if (type == AssetType::Manifest) {
         request->setDownloadHandler(std::make_unique<engine::DownloadHandlerAssetBundle>());
     } else if (verCode != 0) {
@@ -320,6 +356,7 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
         request->setDownloadHandler(
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, verCode));
     } else {
+        // An empty hash (the manifest does not list the bundle) leaves it uncached.
         const std::string hash =
             m_AssetBundleManifest ? m_AssetBundleManifest->getHash(abName) : "";
         bundleCache();
@@ -329,7 +366,7 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
     engine::WebSystem::send(request);
     while (!request->done())
         co_await engine::seconds(kDownloadPoll);
-    if (request->isNetworkError() || request->isHttpError()) {
+    if (request->result() != engine::WebResult::Success) {
         engine::log::info("{}", request->error());
         co_return;
     }
@@ -427,7 +464,11 @@ void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorou
     if (path->find("http") != std::string::npos) {
         uint32_t verCode = 0;
         std::string url = *path;
-        ParseBundleName(true, *path, verCode, url);
+        try {
+            ParseBundleName(true, *path, verCode, url);
+        } catch (const std::invalid_argument&) {
+            return;  // never loaded: its load was refused
+        }
     }
     // A bundle that stays loaded still needs its dependencies: releasing them
     // now would unload them under it (they count its load, not its users).

@@ -35,7 +35,9 @@ public:
         return m_AssetBundleManifest;
     }
 
-    // Throws std::runtime_error when the short name matches no manifest path.
+    // Throws std::runtime_error when the short name matches no manifest path,
+    // and std::invalid_argument for a web address with an unusable bundle
+    // path or version (refused before any request).
     void LoadAsset(engine::AssetType type, const std::string& abName,
                    std::vector<std::string> assetNames, std::string assetUrl,
                    NativeLoadCallback action, engine::lua::LuaFunction func, bool loadSubAssets);
@@ -56,6 +58,8 @@ public:
     engine::Ref<engine::Object> Load(const std::string& resPath);
 
     std::optional<std::string> GetRealAssetPath(const std::string& abName);
+    // Throws std::invalid_argument when "?ver=" is not followed by a whole
+    // decimal number that fits 32 bits.
     static void ParseBundleName(bool isWebAb, std::string& bundleName, uint32_t& verCode,
                                 std::string& url);
     // Only when the bundle and every dependency recorded for it are loaded.

@@ -80,6 +80,11 @@ Ref<AssetBundle> AssetBundle::loadFromMemory(Bytes bytes) {
     return open(std::move(archive), "bundle from memory", error);
 }
 
+Ref<AssetBundle> AssetBundle::fromArchive(std::unique_ptr<BundleArchive> archive,
+                                          const std::string& origin) {
+    return open(std::move(archive), origin, "no archive");
+}
+
 std::shared_ptr<AssetBundleCreateRequest> AssetBundle::openAsync(
     std::function<std::unique_ptr<BundleArchive>(std::string*)> read, std::string origin) {
     auto request = std::make_shared<AssetBundleCreateRequest>();

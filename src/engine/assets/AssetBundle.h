@@ -25,6 +25,9 @@ public:
     // bad index, or a bundle of the same name that is loaded already.
     static Ref<AssetBundle> loadFromFile(const std::string& path);
     static Ref<AssetBundle> loadFromMemory(Bytes bytes);
+    // An archive opened (and checked) by the caller; `origin` names it in errors.
+    static Ref<AssetBundle> fromArchive(std::unique_ptr<BundleArchive> archive,
+                                        const std::string& origin);
     // The read and unzip run on the loading thread; needs a live AssetSystem.
     static std::shared_ptr<AssetBundleCreateRequest> loadFromFileAsync(std::string path);
     static std::shared_ptr<AssetBundleCreateRequest> loadFromMemoryAsync(Bytes bytes);

@@ -55,6 +55,13 @@ std::unique_ptr<BundleArchive> BundleArchive::openFile(const std::string& path,
     return open(std::make_shared<const Bytes>(std::move(*bytes)), error);
 }
 
+bool BundleArchive::verify(std::string* error) const {
+    for (const std::string& entry : zip_->entryNames()) {
+        if (!zip_->verify(entry, error, kMaxAssetBytes)) return false;
+    }
+    return true;
+}
+
 std::optional<BundleArchive::Bytes> BundleArchive::read(const AssetEntry& asset,
                                                         std::string* error) const {
     try {

@@ -24,6 +24,10 @@ public:
                                                std::string* error);
     static std::unique_ptr<BundleArchive> openFile(const std::string& path, std::string* error);
 
+    // Reads every entry and checks its CRC: a damaged entry would otherwise
+    // only show when its asset is loaded. False with `error` set.
+    bool verify(std::string* error) const;
+
     const BundleIndex& index() const { return index_; }
     const std::string& name() const { return index_.bundleName(); }
     std::optional<Bytes> read(const AssetEntry& asset, std::string* error) const;

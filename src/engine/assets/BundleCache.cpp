@@ -40,6 +40,10 @@ std::string BundleCache::versionKey(uint32_t version) {
     return "v" + std::to_string(version);
 }
 
+bool BundleCache::usable(const std::string& bundle, const std::string& key) {
+    return !bundle.empty() && !key.empty();
+}
+
 fs::path BundleCache::folderOf(const std::string& bundle) const {
     return directory_ / escape(toLower(bundle));
 }
@@ -49,6 +53,7 @@ fs::path BundleCache::pathOf(const std::string& bundle, const std::string& key) 
 }
 
 bool BundleCache::contains(const std::string& bundle, const std::string& key) const {
+    if (!usable(bundle, key)) return false;
     std::error_code ec;
     return fs::is_regular_file(pathOf(bundle, key), ec);
 }
@@ -61,9 +66,20 @@ std::optional<BundleCache::Bytes> BundleCache::load(const std::string& bundle,
 
 bool BundleCache::store(const std::string& bundle, const std::string& key, const Bytes& bytes) {
     static std::atomic<unsigned> counter{0};
+    if (!usable(bundle, key)) {
+        log::error("BundleCache: cannot store bundle '{}' under key '{}': both must be named",
+                   bundle, key);
+        return false;
+    }
     const fs::path target = pathOf(bundle, key);
     std::error_code ec;
+    const bool folderExisted = fs::is_directory(target.parent_path(), ec);
     fs::create_directories(target.parent_path(), ec);
+    // A folder made for this entry alone goes again when the entry fails.
+    auto dropNewFolder = [&] {
+        std::error_code ignored;
+        if (!folderExisted) fs::remove(target.parent_path(), ignored);
+    };
     // A unique temporary name: two threads storing the same bundle never share one.
     fs::path temp =
         target.parent_path() /
@@ -76,14 +92,18 @@ bool BundleCache::store(const std::string& bundle, const std::string& key, const
         if (!out.flush()) {
             out.close();
             fs::remove(temp, ec);
+            dropNewFolder();
             log::error("BundleCache: cannot write {}", temp.string());
             return false;
         }
     }
     fs::rename(temp, target, ec);
     if (ec) {
+        // Read before the clean-up below reuses the error code.
+        const std::string why = ec.message();
         fs::remove(temp, ec);
-        log::error("BundleCache: cannot store {}: {}", target.string(), ec.message());
+        dropNewFolder();
+        log::error("BundleCache: cannot store {}: {}", target.string(), why);
         return false;
     }
     for (const auto& item : fs::directory_iterator(target.parent_path(), ec)) {
@@ -94,6 +114,7 @@ bool BundleCache::store(const std::string& bundle, const std::string& key, const
 }
 
 void BundleCache::remove(const std::string& bundle) {
+    if (bundle.empty()) return;
     std::error_code ec;
     fs::remove_all(folderOf(bundle), ec);
 }

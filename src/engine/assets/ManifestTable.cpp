@@ -3,6 +3,7 @@
 #include "engine/assets/BundleIndex.h"
 #include "engine/io/JsonText.h"
 
+#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,6 +12,19 @@
 namespace engine {
 
 using nlohmann::json;
+
+std::string ManifestTable::contentHash(std::span<const uint8_t> bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < size; ++i) {
+        text.push_back(hex[digest[i] >> 4]);
+        text.push_back(hex[digest[i] & 15]);
+    }
+    return text;
+}
 
 std::optional<ManifestTable> ManifestTable::parse(const std::string& text, std::string* error) {
     auto fail = [error](const char* why) -> std::optional<ManifestTable> {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,9 @@ public:
         std::string hash;
         std::vector<std::string> dependencies;  // direct ones, in declaration order
     };
+
+    // The hash a manifest lists for a bundle file: MD5 of its bytes, in hex.
+    static std::string contentHash(std::span<const uint8_t> bytes);
 
     static std::optional<ManifestTable> parse(const std::string& text, std::string* error);
     std::string serialize() const;

@@ -84,6 +84,16 @@ std::optional<std::string> checkClaim(const zip_stat_t& stat, uint64_t maxBytes,
     return std::nullopt;
 }
 
+// Stats an entry; the reason when that fails or its claims cannot be believed.
+std::optional<std::string> statEntry(zip_t* archive, zip_int64_t index, uint64_t maxBytes,
+                                     uint64_t archiveSize, zip_stat_t& stat) {
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) {
+        return std::string(zip_strerror(archive));
+    }
+    return checkClaim(stat, maxBytes, archiveSize);
+}
+
 }  // namespace
 
 bool ZipReader::centralOffset(int64_t index, uint64_t& localHeader) const {
@@ -147,11 +157,8 @@ std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry, std::s
     const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
     if (index < 0) return fail("no such entry");
     zip_stat_t stat;
-    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
-    if (zip_stat_index(archive_, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) {
-        return fail(zip_strerror(archive_));
-    }
-    if (auto problem = checkClaim(stat, maxBytes, bytes_->size())) return fail(*problem);
+    if (auto problem = statEntry(archive_, index, maxBytes, bytes_->size(), stat))
+        return fail(*problem);
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
     if (!file) return fail(zip_strerror(archive_));
     Bytes data;
@@ -180,6 +187,30 @@ std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry, std::s
     if (tail > 0) return fail("inflates past the " + claimed);
     if (tail < 0) return fail(text);
     return data;
+}
+
+bool ZipReader::verify(const std::string& entry, std::string* error, uint64_t maxBytes) const {
+    std::lock_guard lock(mutex_);
+    auto fail = [&](std::string text) {
+        if (error) *error = entry + ": " + text;
+        return false;
+    };
+    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
+    if (index < 0) return fail("no such entry");
+    zip_stat_t stat;
+    if (auto problem = statEntry(archive_, index, maxBytes, bytes_->size(), stat))
+        return fail(*problem);
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (!file) return fail(zip_strerror(archive_));
+    // libzip compares the CRC when a read reaches the end of the entry.
+    char piece[64 * 1024];
+    zip_int64_t n = 0;
+    while ((n = zip_fread(file, piece, sizeof piece)) > 0) {
+    }
+    std::string text = zip_file_strerror(file);
+    zip_fclose(file);
+    if (n < 0) return fail(text);
+    return true;
 }
 
 bool ZipReader::storedView(const std::string& entry, std::span<const uint8_t>& view,

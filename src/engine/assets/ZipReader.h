@@ -36,6 +36,11 @@ public:
     // are inflated, never to the claimed size up front.
     std::optional<Bytes> read(const std::string& entry, std::string* error,
                               uint64_t maxBytes = kMaxEntryBytes) const;
+    // Reads the whole entry in pieces and checks it against its CRC, without
+    // holding it in memory; false with `error` set when it is damaged or
+    // claims a size read() would refuse.
+    bool verify(const std::string& entry, std::string* error,
+                uint64_t maxBytes = kMaxEntryBytes) const;
     // A stored (uncompressed) entry's bytes where they lie in the archive,
     // checked against its CRC: no copy for already-compressed data such as
     // PNG. False with `error` empty when the entry is compressed (use read);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/assets/AssetBundle.h"
+#include "engine/assets/BundleArchive.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/scene/Ref.h"
 #include "engine/web/DownloadHandlerBuffer.h"
@@ -13,8 +14,10 @@ namespace engine {
 
 // Downloads a bundle file and opens it once the transfer has succeeded. With a
 // cache, a bundle already stored under the same name and key (a version or the
-// manifest's hash) is opened from disk without any transfer; a downloaded one
-// is stored only after it has opened, so a broken answer never gets cached.
+// manifest's hash) is opened from disk without any transfer. Every file is
+// checked before use: against the manifest's hash when there is one, else
+// every entry against its CRC. A downloaded file is cached only once it passed;
+// a cached file that fails is dropped and downloaded again, once.
 class DownloadHandlerAssetBundle : public DownloadHandlerBuffer {
 public:
     // Not cached.
@@ -22,7 +25,9 @@ public:
     // Cached under `bundleName` and the version.
     DownloadHandlerAssetBundle(std::shared_ptr<BundleCache> cache, std::string bundleName,
                                uint32_t version);
-    // Cached under `bundleName` and the manifest's hash of it.
+    // Cached under `bundleName` and the manifest's hash of it, which the file
+    // must match; an empty hash (a bundle the manifest does not list) is not
+    // cached and not matched.
     DownloadHandlerAssetBundle(std::shared_ptr<BundleCache> cache, std::string bundleName,
                                std::string hash);
 
@@ -35,13 +40,18 @@ public:
     bool fromCache() const { return fromCache_; }
 
 private:
-    std::string openCached();
+    bool cached() const { return cache_ && !bundleName_.empty() && !cacheKey_.empty(); }
+    // The archive when the bytes are a whole, undamaged bundle; else none and `error`.
+    std::unique_ptr<BundleArchive> openChecked(std::shared_ptr<const BundleArchive::Bytes> bytes,
+                                               std::string* error) const;
     std::string openDownloaded(const WebRequest& request);
 
     std::shared_ptr<BundleCache> cache_;
     std::string bundleName_;
     std::string cacheKey_;
+    std::string expectedHash_;
     bool fromCache_ = false;
+    std::unique_ptr<BundleArchive> cachedArchive_;
     Ref<AssetBundle> bundle_;
 };
 

@@ -2,6 +2,10 @@
 
 namespace engine {
 
+void DownloadHandlerBuffer::expectLength(std::uint64_t length) {
+    if (data_.empty()) data_.reserve(static_cast<size_t>(length));
+}
+
 void DownloadHandlerBuffer::receive(std::span<const uint8_t> bytes) {
     data_.insert(data_.end(), bytes.begin(), bytes.end());
 }

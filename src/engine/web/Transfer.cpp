@@ -1,5 +1,9 @@
 #include "engine/web/Transfer.h"
 
+#include "engine/web/WebSettings.h"
+
+#include <fmt/format.h>
+
 #include <stdexcept>
 
 namespace engine {
@@ -34,9 +38,18 @@ long parseStatus(std::string_view line) {
     return code;
 }
 
+// A status whose body is the answer, not a step towards it.
+bool isFinalStatus(long status) {
+    return status >= 200 && (status < 300 || status > 399);
+}
+
 }  // namespace
 
-Transfer::Transfer(const WebRequest& request) : easy_(curl_easy_init()) {
+Transfer::Transfer(const WebRequest& request)
+    : easy_(curl_easy_init()),
+      limits_(request.limits()),
+      kindName_(WebSettings::nameOf(request.kind())),
+      isHead_(request.method() == WebMethod::Head) {
     if (!easy_) throw std::runtime_error("cannot create a web transfer");
     configure(request);
 }
@@ -71,7 +84,11 @@ void Transfer::configure(const WebRequest& request) {
     curl_easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.caFile().empty())
         curl_easy_setopt(easy_, CURLOPT_CAINFO, request.caFile().c_str());
-    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout().count()));
+    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits_.lowSpeedBytes));
+    curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(limits_.lowSpeedWindow.count()));
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.overall.count()));
     setMethod(request);
     setHeaders(request);
 }
@@ -124,6 +141,10 @@ void Transfer::setForm(const WebForm& form) {
 
 Transfer::Update Transfer::take() {
     std::lock_guard lock(mutex_);
+    if (paused_ && !resumeTaken_) {
+        resumeTaken_ = true;
+        resumeRequested_ = true;
+    }
     Update update = std::move(pending_);
     pending_ = Update{};
     pending_.body = std::move(spareBody_);
@@ -141,14 +162,47 @@ void Transfer::recycle(std::vector<uint8_t> body) {
     if (body.capacity() > spareBody_.capacity()) spareBody_ = std::move(body);
 }
 
+void Transfer::resumeIfTaken() {
+    if (!resumeTaken_.exchange(false)) return;
+    {
+        std::lock_guard lock(mutex_);
+        paused_ = false;
+    }
+    // May deliver the held-back bytes (and pause again) before returning.
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
+}
+
+std::string Transfer::timeoutText(const char* curlText) const {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(easy_, CURLINFO_CONNECT_TIME_T, &connected);
+    // Before the connection stands, the smaller of the two time limits applies.
+    const bool overallFirst = limits_.overall.count() > 0 && limits_.overall <= limits_.connect;
+    if (connected == 0 && !overallFirst) {
+        return fmt::format("{} request stopped by the connect time-out ({} ms): {}", kindName_,
+                           limits_.connect.count(), curlText);
+    }
+    if (std::string_view(curlText).starts_with("Operation too slow")) {
+        return fmt::format("{} request stopped by the low-speed limit ({} bytes/s over {} s): {}",
+                           kindName_, limits_.lowSpeedBytes, limits_.lowSpeedWindow.count(),
+                           curlText);
+    }
+    return fmt::format("{} request stopped by the overall time limit ({} ms): {}", kindName_,
+                       limits_.overall.count(), curlText);
+}
+
 void Transfer::markFinished(CURLcode code) {
     std::lock_guard lock(mutex_);
     pending_.finished = true;
     if (code == CURLE_OK) return;
+    const char* curlText = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
     if (code == CURLE_ABORTED_BY_CALLBACK && abortRequested_) {
         pending_.transportError = kAbortedText;
+    } else if (!limitError_.empty()) {
+        pending_.transportError = limitError_;
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        pending_.transportError = timeoutText(curlText);
     } else {
-        pending_.transportError = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code);
+        pending_.transportError = curlText;
     }
 }
 
@@ -163,35 +217,64 @@ size_t Transfer::onBody(char* data, size_t size, size_t count, void* self) {
     const size_t length = size * count;
     const auto* begin = reinterpret_cast<const uint8_t*>(data);
     std::lock_guard lock(transfer.mutex_);
-    transfer.pending_.body.insert(transfer.pending_.body.end(), begin, begin + length);
+    auto& body = transfer.pending_.body;
+    // libcurl keeps a refused piece and offers it again once resumed.
+    if (!body.empty() && body.size() + length > kMaxPendingBytes) {
+        transfer.paused_ = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+    if (!transfer.acceptBody(length)) return 0;
+    body.insert(body.end(), begin, begin + length);
     return length;
+}
+
+bool Transfer::acceptBody(size_t length) {
+    if (limits_.maxBodyBytes - std::min(limits_.maxBodyBytes, bodyBytes_) < length) {
+        limitError_ =
+            fmt::format("{} request stopped by the size cap ({} bytes): the body is longer",
+                        kindName_, limits_.maxBodyBytes);
+        return false;
+    }
+    bodyBytes_ += length;
+    return true;
 }
 
 size_t Transfer::onHeader(char* data, size_t size, size_t count, void* self) {
     const size_t length = size * count;
-    static_cast<Transfer*>(self)->headerLine(trimLineEnd({data, length}));
-    return length;
+    return static_cast<Transfer*>(self)->headerLine(trimLineEnd({data, length})) ? length : 0;
 }
 
-void Transfer::headerLine(std::string_view line) {
+bool Transfer::headerLine(std::string_view line) {
     if (long status = parseStatus(line)) {
         readingStatus_ = status;
         readingStatusLine_ = std::string(line);
         readingHeaders_.clear();
-        return;
+        return true;
     }
     if (line.empty()) {
-        if (readingStatus_ == 0) return;
-        std::lock_guard lock(mutex_);
-        pending_.status = readingStatus_;
-        pending_.statusLine = readingStatusLine_;
-        pending_.headers = readingHeaders_;
-        return;
+        if (readingStatus_ == 0) return true;
+        const auto announced = WebRequest::contentLengthOf(readingHeaders_);
+        {
+            std::lock_guard lock(mutex_);
+            pending_.status = readingStatus_;
+            pending_.statusLine = readingStatusLine_;
+            pending_.headers = readingHeaders_;
+        }
+        // A HEAD answer announces a length it never sends.
+        if (!isHead_ && isFinalStatus(readingStatus_) && announced &&
+            *announced > limits_.maxBodyBytes) {
+            limitError_ = fmt::format(
+                "{} request stopped by the size cap ({} bytes): the server announced {} bytes",
+                kindName_, limits_.maxBodyBytes, *announced);
+            return false;
+        }
+        return true;
     }
     auto colon = line.find(':');
-    if (colon == std::string_view::npos) return;
+    if (colon == std::string_view::npos) return true;
     readingHeaders_.emplace_back(std::string(trimSpaces(line.substr(0, colon))),
                                  std::string(trimSpaces(line.substr(colon + 1))));
+    return true;
 }
 
 int Transfer::onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,

@@ -15,7 +15,9 @@ namespace engine {
 
 // One libcurl easy handle plus what its callbacks stage for the main thread.
 // Built on the main thread, run by the client's worker thread; the two meet
-// only through take() and the abort flag.
+// only through take(), the abort flag and the resume flag. Bytes not yet
+// taken are bounded: past kMaxPendingBytes the transfer pauses until the main
+// thread has taken them.
 class Transfer {
 public:
     // What arrived since the previous take().
@@ -33,6 +35,8 @@ public:
         std::optional<std::string> transportError;
     };
 
+    static constexpr std::size_t kMaxPendingBytes = 1 << 20;
+
     explicit Transfer(const WebRequest& request);
     ~Transfer();
     Transfer(const Transfer&) = delete;
@@ -45,9 +49,14 @@ public:
     // Gives a taken body buffer back so the next frame's bytes reuse its memory.
     void recycle(std::vector<uint8_t> body);
     void requestAbort() { abortRequested_ = true; }
+    // True once after take() emptied the buffer of a paused transfer: the
+    // worker has to be woken to resume it.
+    bool takeResumeRequest() { return resumeRequested_.exchange(false); }
 
     // Worker thread.
     bool abortRequested() const { return abortRequested_; }
+    // Resumes a transfer paused for a full buffer once the main thread took it.
+    void resumeIfTaken();
     void markFinished(CURLcode code);
     void markAborted();
 
@@ -61,17 +70,30 @@ private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static int onProgress(void* self, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
                           curl_off_t ulNow);
-    void headerLine(std::string_view line);
+    // False when the answer is refused (its announced length is above the cap).
+    bool headerLine(std::string_view line);
+    bool acceptBody(size_t length);
+    std::string timeoutText(const char* curlText) const;
 
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
     curl_mime* mime_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     std::atomic<bool> abortRequested_{false};
+    WebLimits limits_;
+    const char* kindName_;
+    bool isHead_;
+
+    // Worker only: body bytes accepted, and why the transfer was refused.
+    std::uint64_t bodyBytes_ = 0;
+    std::string limitError_;
 
     std::mutex mutex_;
     Update pending_;
     std::vector<uint8_t> spareBody_;
+    bool paused_ = false;
+    std::atomic<bool> resumeRequested_{false};
+    std::atomic<bool> resumeTaken_{false};
     // Headers of the response being read; published with the blank line that ends them.
     long readingStatus_ = 0;
     std::string readingStatusLine_;

@@ -84,6 +84,7 @@ bool WebClient::deliver(Active& active) {
     }
     if (!update.body.empty()) request.receiveBody(update.body);
     active.transfer->recycle(std::move(update.body));
+    if (active.transfer->takeResumeRequest()) curl_multi_wakeup(multi_);
     request.receiveProgress(update.downloadTotal, update.uploadTotal, update.uploadNow);
     if (!update.finished) return false;
     request.finish(std::move(update.transportError));
@@ -98,6 +99,8 @@ void WebClient::run() {
         }
         addQueued();
         removeAborted();
+        for (auto& transfer : running_)
+            transfer->resumeIfTaken();
         int running = 0;
         curl_multi_perform(multi_, &running);
         collectFinished();

@@ -1,6 +1,7 @@
 #include "engine/web/WebRequest.h"
 
 #include "engine/web/Transfer.h"
+#include "engine/web/WebSettings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +10,17 @@
 namespace engine {
 namespace {
 
-constexpr long kFirstErrorStatus = 400;
+bool isSuccessStatus(long code) {
+    return code >= 200 && code <= 299;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -60,6 +71,22 @@ void WebRequest::requireUnsent(const char* setting) const {
     if (sent_) throw std::logic_error(std::string(setting) + " set after sending: " + url_);
 }
 
+void WebRequest::setKind(WebKind kind) {
+    requireUnsent("kind");
+    kind_ = kind;
+}
+
+void WebRequest::setLimits(const WebLimits& limits) {
+    requireUnsent("limits");
+    limits_ = limits;
+}
+
+WebLimits WebRequest::limits() const {
+    WebLimits limits = limits_ ? *limits_ : WebSettings::instance().limits(kind_);
+    if (timeout_.count() > 0) limits.overall = timeout_;
+    return limits;
+}
+
 void WebRequest::setTimeout(std::chrono::milliseconds timeout) {
     requireUnsent("time-out");
     timeout_ = timeout;
@@ -107,6 +134,21 @@ std::string WebRequest::responseHeader(std::string_view name) const {
     return {};
 }
 
+std::optional<std::uint64_t> WebRequest::contentLengthOf(const WebHeaders& headers) {
+    for (const auto& [name, value] : headers) {
+        if (!equalsIgnoreCase(name, "Content-Length")) continue;
+        // At most 19 digits, so the value never overflows.
+        if (value.empty() || value.size() > 19) return std::nullopt;
+        std::uint64_t length = 0;
+        for (char c : value) {
+            if (c < '0' || c > '9') return std::nullopt;
+            length = length * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+        return length;
+    }
+    return std::nullopt;
+}
+
 float WebRequest::downloadProgress() const {
     if (done()) return 1.0f;
     return ratio(static_cast<std::int64_t>(downloadedBytes_), downloadTotal_);
@@ -119,6 +161,7 @@ float WebRequest::uploadProgress() const {
 
 void WebRequest::markSent(std::shared_ptr<Transfer> transfer) {
     sent_ = true;
+    answeredWithoutTransfer_ = !transfer;
     transfer_ = std::move(transfer);
 }
 
@@ -126,6 +169,10 @@ void WebRequest::receiveStatus(long code, std::string statusLine, WebHeaders hea
     responseCode_ = code;
     statusLine_ = std::move(statusLine);
     responseHeaders_ = std::move(headers);
+    if (!handler_ || !isSuccessStatus(code)) return;
+    // The transfer refuses a length above the cap, so this never reserves more.
+    const auto length = announcedLength();
+    if (length && *length <= limits().maxBodyBytes) handler_->expectLength(*length);
 }
 
 void WebRequest::receiveBody(std::span<const uint8_t> bytes) {
@@ -146,9 +193,14 @@ void WebRequest::finish(std::optional<std::string> transportError) {
     if (done()) return;
     transfer_.reset();
     if (transportError) return fail(WebResult::ConnectionError, std::move(*transportError));
-    if (responseCode_ >= kFirstErrorStatus) {
-        return fail(WebResult::ProtocolError,
-                    statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_);
+    // Local files have no status; every web answer but a 2xx one is a failure,
+    // a redirect that was not followed (no Location, too many hops) included.
+    const bool local = responseCode_ == 0 && startsWithNoCase(url_, "file:");
+    if (!answeredWithoutTransfer_ && !local && !isSuccessStatus(responseCode_)) {
+        std::string text =
+            statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_;
+        if (responseCode_ >= 300 && responseCode_ <= 399) text += " (not followed)";
+        return fail(WebResult::ProtocolError, std::move(text));
     }
     std::string handlerError = handler_ ? handler_->finish(*this) : std::string();
     if (handler_) handler_->done_ = true;
@@ -160,7 +212,10 @@ void WebRequest::finish(std::optional<std::string> transportError) {
 void WebRequest::fail(WebResult result, std::string error) {
     result_ = result;
     error_ = std::move(error);
-    if (handler_) handler_->done_ = true;
+    if (handler_) {
+        handler_->abandon();
+        handler_->done_ = true;
+    }
     complete();
 }
 

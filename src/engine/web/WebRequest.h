@@ -3,6 +3,7 @@
 #include "engine/scene/PendingOperation.h"
 #include "engine/web/DownloadHandler.h"
 #include "engine/web/WebForm.h"
+#include "engine/web/WebLimits.h"
 
 #include <chrono>
 #include <cstdint>
@@ -22,9 +23,11 @@ enum class WebMethod { Get, Head, Post };
 enum class WebResult {
     InProgress,
     Success,
-    // No usable answer: refused, unresolved, timed out, TLS failure, aborted.
+    // No usable answer: refused, unresolved, a time or size limit reached, TLS
+    // failure, aborted.
     ConnectionError,
-    // The server answered with a status of 400 or above.
+    // The server answered with a status other than 2xx (a redirect that was
+    // not followed included).
     ProtocolError,
     // The transfer worked but the download handler could not use the body.
     DataProcessingError,
@@ -50,7 +53,12 @@ public:
     // caller smuggle extra headers); such headers are refused with
     // std::invalid_argument. Setting a header again replaces it.
     void setRequestHeader(std::string name, std::string value);
-    // Zero means no limit (the default).
+    // The kind picks the request's limits from WebSettings when it is sent
+    // (General by default).
+    void setKind(WebKind kind);
+    // Limits of this request alone, instead of its kind's.
+    void setLimits(const WebLimits& limits);
+    // Replaces the overall time limit; zero keeps the one of the limits.
     void setTimeout(std::chrono::milliseconds timeout);
     // Trusts this PEM file's CA certificates instead of the default bundle; peers are
     // always verified.
@@ -64,6 +72,9 @@ public:
     const std::string& url() const { return url_; }
     const WebHeaders& requestHeaders() const { return requestHeaders_; }
     std::chrono::milliseconds timeout() const { return timeout_; }
+    WebKind kind() const { return kind_; }
+    // The limits the request is sent with.
+    WebLimits limits() const;
     const std::string& caFile() const { return caFile_; }
     const std::optional<WebForm>& form() const { return form_; }
     const std::optional<std::string>& body() const { return body_; }
@@ -84,6 +95,11 @@ public:
     const WebHeaders& responseHeaders() const { return responseHeaders_; }
     // Case-insensitive; empty when the header is missing.
     std::string responseHeader(std::string_view name) const;
+    // The "Content-Length" of the answer; none when missing or not a number.
+    std::optional<std::uint64_t> announcedLength() const {
+        return contentLengthOf(responseHeaders_);
+    }
+    static std::optional<std::uint64_t> contentLengthOf(const WebHeaders& headers);
     std::uint64_t downloadedBytes() const { return downloadedBytes_; }
     float downloadProgress() const;
     float uploadProgress() const;
@@ -106,12 +122,15 @@ private:
     std::string url_;
     WebHeaders requestHeaders_;
     std::chrono::milliseconds timeout_{0};
+    WebKind kind_ = WebKind::General;
+    std::optional<WebLimits> limits_;
     std::string caFile_;
     std::optional<WebForm> form_;
     std::optional<std::string> body_;
     std::unique_ptr<DownloadHandler> handler_;
 
     bool sent_ = false;
+    bool answeredWithoutTransfer_ = false;
     std::shared_ptr<Transfer> transfer_;
     WebResult result_ = WebResult::InProgress;
     std::string error_;

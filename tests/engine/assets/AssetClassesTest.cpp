@@ -125,5 +125,42 @@ TEST(BundleCache, StoresByNameAndKeyAndDropsOlderKeys) {
     EXPECT_EQ(cache.pathOf("../escape", "..").parent_path().parent_path(), dir / "cache");
 }
 
+TEST(BundleCache, AnEntryWithoutNameOrKeyIsRefusedAndTouchesNothing) {
+    test::TempDir dir;
+    BundleCache cache(dir / "cache");
+    const std::vector<uint8_t> bytes = {1, 2, 3};
+    ASSERT_TRUE(cache.store("ui/main", "v1", bytes));
+    log::ScopedCapture capture;
+    EXPECT_FALSE(cache.store("", "v3", bytes));
+    EXPECT_FALSE(cache.store("ui/other", "", bytes));
+    EXPECT_EQ(capture->count("BundleCache: cannot store bundle 'ui/other' under key '': both must "
+                             "be named"),
+              1u);
+    EXPECT_FALSE(cache.contains("", "v3"));
+    EXPECT_FALSE(cache.contains("ui/other", ""));
+    EXPECT_FALSE(fs::exists(cache.pathOf("ui/other", "v1").parent_path())) << "no empty folder";
+    cache.remove("");
+    EXPECT_EQ(cache.load("ui/main", "v1"), bytes) << "an empty name is not the whole cache";
+}
+
+TEST(BundleCache, AFailedStoreLogsItsOwnReason) {
+    test::TempDir dir;
+    BundleCache cache(dir / "cache");
+    // A folder in the entry's place that rename cannot replace.
+    fs::create_directories(cache.pathOf("ui/main", "v1") / "inside");
+    log::ScopedCapture capture;
+    EXPECT_FALSE(cache.store("ui/main", "v1", {1, 2, 3}));
+    ASSERT_EQ(capture->texts().size(), 1u);
+    const std::string text = capture->texts().front();
+    EXPECT_TRUE(
+        text.starts_with("BundleCache: cannot store " + cache.pathOf("ui/main", "v1").string()))
+        << text;
+    EXPECT_FALSE(text.ends_with(": Success")) << text;
+    size_t files = 0;
+    for (const auto& item : fs::recursive_directory_iterator(dir / "cache"))
+        files += item.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 0u) << "the temporary file is gone";
+}
+
 }  // namespace
 }  // namespace engine

@@ -31,7 +31,4 @@ private:
     std::thread thread_;
 };
 
-// A port on 127.0.0.1 that was just free and now has nobody listening.
-int closedPort();
-
 }  // namespace engine::test

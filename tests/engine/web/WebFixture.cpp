@@ -21,6 +21,13 @@ std::string patternText(size_t length) {
     return text;
 }
 
+size_t linesStartingWith(const log::CaptureSink& log, std::string_view prefix) {
+    size_t count = 0;
+    for (const std::string& text : log.texts())
+        count += text.starts_with(prefix) ? 1 : 0;
+    return count;
+}
+
 bool WebFixture::pumpUntil(const std::function<bool()>& condition) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition()) {

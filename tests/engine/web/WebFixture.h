@@ -2,6 +2,7 @@
 
 #include "Gate.h"
 #include "LoopbackServer.h"
+#include "engine/scene/Log.h"
 #include "engine/web/DownloadHandlerBuffer.h"
 #include "engine/web/WebClient.h"
 #include "engine/web/WebRequest.h"
@@ -19,6 +20,8 @@ std::vector<uint8_t> bytesOf(std::string_view text);
 std::string textOf(const std::vector<uint8_t>& bytes);
 // Deterministic content where every position differs from its neighbours.
 std::string patternText(size_t length);
+// Captured lines that begin with `prefix`.
+size_t linesStartingWith(const log::CaptureSink& log, std::string_view prefix);
 
 // A loopback server, a web client and frame pumping, as the main loop would do it.
 class WebFixture : public testing::Test {

@@ -1,4 +1,5 @@
 #include "WebFixture.h"
+#include "support/RawHttpServer.h"
 
 #include <fstream>
 #include <thread>
@@ -111,8 +112,8 @@ TEST_F(WebRequestTest, HttpErrorsAreToldApartFromNetworkErrors) {
     const Case cases[] = {
         {server.url("/missing"), WebResult::ProtocolError, 404, "404"},
         {server.url("/broken"), WebResult::ProtocolError, 500, "500"},
-        {"http://127.0.0.1:" + std::to_string(closedPort()) + "/file", WebResult::ConnectionError,
-         0, "onnect"},
+        {"http://127.0.0.1:" + std::to_string(::test::closedPort()) + "/file",
+         WebResult::ConnectionError, 0, "onnect"},
     };
     for (const auto& c : cases) {
         auto request = sendBuffered(WebRequest::get(c.url));

@@ -7,7 +7,6 @@
 #include "engine/assets/ManifestTable.h"
 #include "engine/io/JsonText.h"
 
-#include <openssl/evp.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -32,19 +31,6 @@ struct SourceBundle {
 
 void addUnique(std::vector<std::string>& list, const std::string& value) {
     if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
-}
-
-std::string md5Hex(const Bytes& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(data.data(), data.size(), digest, &size, EVP_md5(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < size; ++i) {
-        text.push_back(hex[digest[i] >> 4]);
-        text.push_back(hex[digest[i] & 15]);
-    }
-    return text;
 }
 
 void checkBundleName(const std::string& name) {
@@ -111,7 +97,7 @@ public:
         ManifestTable manifest;
         for (const SourceBundle& bundle : bundles_) {
             Bytes bytes = pack(bundle.path, bundle.assets);
-            manifest.add({bundle.path, md5Hex(bytes), bundle.dependencies});
+            manifest.add({bundle.path, ManifestTable::contentHash(bytes), bundle.dependencies});
             files.emplace_back(bundle.path, std::move(bytes));
         }
         const std::string text = manifest.serialize();
