@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-sanitize bench fuzz format clean
+.PHONY: all deps configure build run test test-sanitize bench api-docs fuzz format clean
 
 all: build
 
@@ -44,7 +44,12 @@ test-sanitize: deps
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+	@scripts/run-benchmarks.sh $(BUILD)
+
+# docs/api.md, the script API reference; a test checks that it is current.
+api-docs: build
+	$(BUILD)/app/cityclient --dump-api=markdown > docs/api.md.partial
+	mv docs/api.md.partial docs/api.md
 
 # Each fuzz target for FUZZ_SECONDS, e.g. make fuzz FUZZ_SECONDS=30 (FUZZ_TARGETS picks some).
 fuzz: deps

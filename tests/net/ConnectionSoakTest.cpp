@@ -34,21 +34,33 @@ public:
             ::_exit(127);
         }
         ::close(out[1]);
-        FILE* lines = ::fdopen(out[0], "r");
+        lines_ = ::fdopen(out[0], "r");
         int shortPort = 0;
-        if (!lines || std::fscanf(lines, "listening %d %d", &port_, &shortPort) != 2) port_ = 0;
-        if (lines) std::fclose(lines);
+        if (!lines_ || std::fscanf(lines_, "listening %d %d", &port_, &shortPort) != 2) port_ = 0;
+        // It prints a line per connection: read them all, or it would block
+        // on a full pipe (or die of a closed one).
+        if (lines_)
+            drain_ = std::thread([this] {
+                char line[256];
+                while (std::fgets(line, sizeof line, lines_)) {
+                }
+            });
     }
     ~DemoServerProcess() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (drain_.joinable()) drain_.join();
+        if (lines_) std::fclose(lines_);
     }
     int port() const { return port_; }
 
 private:
     pid_t pid_ = -1;
     int port_ = 0;
+    FILE* lines_ = nullptr;
+    std::thread drain_;
 };
 
 // Counts connection reports without keeping them: the soak must not grow by
