@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 RUN_ARGS ?= --frames 600
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench format clean
+.PHONY: all deps configure build run test test-sanitize bench api-docs format clean
 
 all: build
 
@@ -42,7 +42,12 @@ test-sanitize: deps
 
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done
+	@scripts/run-benchmarks.sh $(BUILD)
+
+# docs/api.md, the script API reference; a test checks that it is current.
+api-docs: build
+	$(BUILD)/app/cityclient --dump-api=markdown > docs/api.md.partial
+	mv docs/api.md.partial docs/api.md
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -1,7 +1,10 @@
 #include "CitySetup.h"
 
 #include "core/AppConst.h"
+#include "core/AppFacade.h"
+#include "core/ManagerName.h"
 #include "core/Settings.h"
+#include "core/TimerManager.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/device/AndroidShell.h"
@@ -71,17 +74,30 @@ std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& op
 
 void extendScripts(const CityOptions& options) {
     registerCityTypes();
-    engine::lua::ScriptCommand::addExtension([options](engine::Runtime& runtime,
-                                                       engine::lua::State& state,
-                                                       engine::SettingsStore& prefs) {
+    engine::lua::ScriptCommand::addExtension([options](engine::lua::ScriptRun& run) {
+        engine::Runtime& runtime = run.runtime;
+        engine::lua::State& state = run.state;
         emulate(runtime, options);
         if (options.emulateAndroid) {
             // No start-up runs here, so nothing else reads the shell.
             AppConst::setChannelCode(engine::device::AndroidShell::instance().staticIntField(
                 engine::device::AndroidShell::kChannelField));
         }
-        state.keep(std::make_shared<Settings::Use>(prefs));
-        state.keep(std::make_shared<engine::tween::TweenRunner>(runtime));
+        state.keep(std::make_shared<Settings::Use>(run.prefs));
+        auto tweens = std::make_shared<engine::tween::TweenRunner>(runtime);
+        state.keep(tweens);
+        run.addPending("tweens",
+                       [t = tweens.get()] { return static_cast<std::size_t>(t->playingCount()); });
+        auto assets = std::make_shared<engine::AssetSystem>(runtime);
+        state.keep(assets);
+        run.addPending("bundle loads", [a = assets.get()] { return a->pending(); });
+        auto web = std::make_shared<engine::WebSystem>(runtime);
+        state.keep(web);
+        run.addPending("web requests", [w = web.get()] { return w->client().activeCount(); });
+        run.addPending("timers", [] {
+            auto* timers = AppFacade::instance().getManager<TimerManager>(ManagerName::Timer);
+            return timers && timers->isRunning() ? timers->objects().size() : 0;
+        });
         // Headless render and audio layers and a physics world, so scripts
         // can build and query whole scenes.
         state.keep(std::make_shared<engine::RenderSystem>(runtime));

@@ -39,7 +39,7 @@ const Option* CommandLine::findOption(const Command* command, std::string_view n
 const Command* CommandLine::parse(const std::vector<std::string>& args, Arguments& out) const {
     const Command* command = nullptr;
     size_t i = 0;
-    if (!args.empty() && args[0].rfind("--", 0) != 0) {
+    if (!args.empty() && args[0].rfind("-", 0) != 0) {
         auto it = std::find_if(commands_.begin(), commands_.end(),
                                [&](const Command& c) { return c.name == args[0]; });
         if (it == commands_.end()) throw UsageError("unknown command '" + args[0] + "'");
@@ -47,10 +47,12 @@ const Command* CommandLine::parse(const std::vector<std::string>& args, Argument
         i = 1;
     }
     for (; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg.rfind("--", 0) != 0) {
+        const std::string& arg =
+            args[i] == "-h" && out.positional_.empty() ? std::string("--help") : args[i];
+        if (arg.rfind("--", 0) != 0 || !out.positional_.empty()) {
             if (!command || command->operands.empty())
                 throw UsageError("unexpected argument '" + arg + "'");
+            // Everything after the first operand is the operands' (a script's arguments).
             out.positional_.push_back(arg);
             continue;
         }
@@ -65,7 +67,9 @@ const Command* CommandLine::parse(const std::vector<std::string>& args, Argument
             throw UsageError("unknown option '--" + name + "'" +
                              (command ? " for '" + command->name + "'" : ""));
         }
-        if (option->value.empty()) {
+        if (option->optionalValue) {
+            out.values_[name] = inlineValue.value_or("");
+        } else if (option->value.empty()) {
             if (inlineValue) throw UsageError("--" + name + " takes no value");
             out.values_[name] = "";
         } else if (inlineValue) {
@@ -82,7 +86,12 @@ const Command* CommandLine::parse(const std::vector<std::string>& args, Argument
 namespace {
 
 void writeOption(std::ostringstream& out, const Option& option) {
-    std::string left = "--" + option.name + (option.value.empty() ? "" : " " + option.value);
+    std::string left = "--" + option.name;
+    if (option.optionalValue) {
+        left += "[=" + option.value + "]";
+    } else if (!option.value.empty()) {
+        left += " " + option.value;
+    }
     out << "  " << left;
     out << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << option.help << "\n";
 }
@@ -106,6 +115,7 @@ std::string CommandLine::help() const {
         for (const Option& option : globals_)
             writeOption(out, option);
     }
+    out << notes_;
     return out.str();
 }
 

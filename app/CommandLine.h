@@ -10,11 +10,13 @@
 
 namespace city::app {
 
-// One option row: "--name VALUE" when `value` names the value, else a flag.
+// One option row: "--name VALUE" when `value` names the value, else a flag;
+// an `optionalValue` is given only as "--name=VALUE".
 struct Option {
     std::string name;
     std::string value;
     std::string help;
+    bool optionalValue = false;
 };
 
 class UsageError : public std::runtime_error {
@@ -55,6 +57,8 @@ public:
     explicit CommandLine(std::string program) : program_(std::move(program)) {}
 
     void addGlobalOption(Option option) { globals_.push_back(std::move(option)); }
+    // Closing paragraphs of the help (environment, files, exit statuses).
+    void addNotes(std::string notes) { notes_ += std::move(notes); }
     void addCommand(Command command) { commands_.push_back(std::move(command)); }
 
     // Picks the command (nullptr when only global options were given) and
@@ -69,6 +73,7 @@ private:
     std::string program_;
     std::vector<Option> globals_;
     std::vector<Command> commands_;
+    std::string notes_;
 };
 
 }  // namespace city::app

@@ -17,6 +17,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 constexpr const char* kFirstScene = "scene.json";
 constexpr const char* kLogFile = "cityclient.log";
+constexpr const char* kBundleFolder = "StreamingAssets";
 
 engine::SystemLanguage language() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -61,6 +62,16 @@ void Player::checkPackage() const {
     const auto& dir = settings_.packageFolder;
     if (!std::filesystem::is_directory(dir))
         throw PackageError("package directory '" + dir.string() + "' does not exist");
+    // A source folder holds bundles.json but not the bundles built from it.
+    if (std::filesystem::exists(dir / "bundles.json") &&
+        !std::filesystem::exists(dir / kBundleFolder)) {
+        throw PackageError("'" + dir.string() +
+                           "' is a package's source folder, not a built package (it has "
+                           "bundles.json but no " +
+                           kBundleFolder + "); run the built one, such as '" +
+                           settings_.builtPackage.string() +
+                           "', or build this one with cityclient-bundle build");
+    }
     if (!std::filesystem::is_regular_file(dir / kFirstScene))
         throw PackageError("package '" + dir.string() + "' has no first scene (" + kFirstScene +
                            ")");

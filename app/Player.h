@@ -14,6 +14,8 @@ namespace city::app {
 
 struct PlayerSettings {
     std::filesystem::path packageFolder;
+    // The built package to point at when given a package's source folder.
+    std::filesystem::path builtPackage;
     std::filesystem::path dataDirectory;
     std::optional<long> frames;  // exactly this many frames on the stepped clock
     bool paced = false;          // run those frames in real time at the frame rate

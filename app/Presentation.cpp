@@ -1,5 +1,7 @@
 #include "Presentation.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "engine/audio/AudioSystem.h"
@@ -11,9 +13,30 @@
 #include "engine/scene/Runtime.h"
 
 namespace city::app {
+namespace {
+
+// A screenshot that cannot be written fails the run before its first frame.
+void checkWritable(const std::filesystem::path& file) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    std::string why;
+    if (fs::is_directory(file, error)) {
+        why = "it is a directory";
+    } else if (!fs::is_directory(folder, error)) {
+        why = "the folder " + folder.string() + " does not exist";
+    } else if (::access(folder.c_str(), W_OK) != 0) {
+        why = "the folder " + folder.string() + " is not writable";
+    }
+    if (!why.empty())
+        throw PresentationError("screenshot: cannot write '" + file.string() + "': " + why);
+}
+
+}  // namespace
 
 Presentation::Presentation(engine::Runtime& runtime, Options options)
     : runtime_(runtime), options_(std::move(options)) {
+    if (options_.screenshot) checkWritable(*options_.screenshot);
     render_ = std::make_unique<engine::RenderSystem>(runtime);
     std::unique_ptr<engine::AudioBackend> backend;
     if (options_.window) {

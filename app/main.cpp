@@ -1,5 +1,6 @@
 // cityclient: the native client runtime. The command line is one table of
 // commands and options; new features add rows to it here.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "Player.h"
 #include "Presentation.h"
 #include "engine/lua/ScriptCommand.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/scene/Host.h"
 #include "engine/scene/Log.h"
 
@@ -25,18 +27,25 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kMaxScreenSide = 7680;
+constexpr long kMaxScreenPixels = 7680L * 4320L;  // 8K UHD: buffers stay well under 1 GB
 
 void onStopSignal(int) {
     city::app::Player::requestStop();
 }
 
-// "WxH" with both sides from 1 to 16384.
+// "WxH", each side from 1 to 7680 and no more pixels than 7680x4320.
 std::pair<int, int> screenSize(const std::string& text) {
     int width = 0, height = 0;
     char extra = 0;
     if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 1 ||
-        height < 1 || width > 16384 || height > 16384) {
+        height < 1) {
         throw UsageError("--screen expects WIDTHxHEIGHT such as 1280x720, not '" + text + "'");
+    }
+    if (width > kMaxScreenSide || height > kMaxScreenSide ||
+        static_cast<long>(width) * height > kMaxScreenPixels) {
+        throw UsageError("--screen " + text + " is too large: each side at most " +
+                         std::to_string(kMaxScreenSide) + " and at most 7680x4320 pixels in all");
     }
     return {width, height};
 }
@@ -71,6 +80,7 @@ int runCommand(const Arguments& args) {
         std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
     settings.window = args.has("window");
     if (auto shot = args.value("screenshot")) settings.screenshot = *shot;
+    settings.builtPackage = defaultPackage();
     const city::app::CityOptions city = cityOptions(args);
     settings.prepare = [city](engine::Runtime& runtime) {
         return city::app::prepareRun(runtime, city);
@@ -78,8 +88,17 @@ int runCommand(const Arguments& args) {
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
+    // A run of N frames is a check: a script error caught on the way fails it.
+    const size_t failedBefore = engine::lua::ScriptFailures::instance().count();
     try {
         city::app::Player(settings).run();
+        const size_t count = engine::lua::ScriptFailures::instance().count() - failedBefore;
+        if (count > 0 && settings.frames) {
+            std::fprintf(stderr,
+                         "cityclient: %zu script error%s caught and logged during the run\n", count,
+                         count == 1 ? " was" : "s were");
+            return kExitFailure;
+        }
     } catch (const city::app::PackageError& e) {
         std::fprintf(stderr, "cityclient: %s\n", e.what());
         return kExitFailure;
@@ -90,22 +109,50 @@ int runCommand(const Arguments& args) {
     return 0;
 }
 
-// `script [--frames N] FILE [ARGS...]`, run by the Lua layer's command.
+// `script [--frames N] [--time-limit S] FILE [ARGS...]`, run by the Lua layer's command.
 int scriptCommand(const Arguments& args) {
     city::app::extendScripts(cityOptions(args));
     std::vector<std::string> forwarded;
     if (auto frames = args.integer("frames", 0, 1'000'000'000)) {
         forwarded = {"--frames", std::to_string(*frames)};
     }
+    if (auto limit = args.integer("time-limit", 1, 86'400)) {
+        forwarded.insert(forwarded.end(), {"--time-limit", std::to_string(*limit)});
+    }
+    if (args.positional().empty()) throw UsageError("script needs a Lua FILE to run");
     forwarded.insert(forwarded.end(), args.positional().begin(), args.positional().end());
     return engine::lua::ScriptCommand::run(forwarded, std::cerr);
 }
 
+std::string apiForms() {
+    std::string out;
+    for (const std::string& form : engine::lua::ScriptCommand::apiForms())
+        out += (out.empty() ? "" : ", ") + form;
+    return out;
+}
+
+constexpr const char* kNotes = R"(
+environment:
+  CITY_GAME_SERVER=HOST:PORT  the game server the demo's scripts connect to
+  XDG_DATA_HOME               the data directory is $XDG_DATA_HOME/cityclient, else
+                              $HOME/.local/share/cityclient, else ./cityclient-data
+
+exit status:
+  0  the command did what was asked
+  1  it failed: a package, script, window or screenshot error; a script error, also
+     one caught in a callback during a bounded run (run --frames N, script), which
+     then ends with a line counting them; or script's time limit
+  2  the command line was wrong (the message names the problem)
+)";
+
 CommandLine commandTable() {
     CommandLine table("cityclient");
-    table.addGlobalOption({"help", "", "describe every command and option"});
+    table.addGlobalOption({"help", "", "describe every command and option (also -h)"});
+    table.addGlobalOption({"version", "", "print the program's version"});
     table.addGlobalOption(
-        {"dump-api", "", "print every class, member and signature scripts reach"});
+        {"dump-api", "FORM",
+         "print everything scripts reach: FORM is " + apiForms() + " (default text)", true});
+    table.addNotes(kNotes);
     table.addCommand(
         {"run",
          "load the package's first scene and run the player loop in real time "
@@ -117,7 +164,9 @@ CommandLine commandTable() {
              {"frames", "N", "run exactly N frames as fast as possible on a stepped clock"},
              {"paced", "",
               "run the N frames of --frames in real time instead, so servers can answer"},
-             {"screen", "WxH", "screen size in pixels (default: 1920x1080)"},
+             {"screen", "WxH",
+              "screen size in pixels, each side at most 7680 and at most 7680x4320 in all "
+              "(default: 1920x1080)"},
              {"window", "",
               "show every frame in an SDL2 window; the mouse is touch 0, Ctrl+drag "
               "or the wheel pinches (fails without a display)"},
@@ -126,13 +175,17 @@ CommandLine commandTable() {
          },
          runCommand,
          {}});
-    table.addCommand({"script",
-                      "run a Lua file headless with the binding layer, base scripts and native "
-                      "modules; status 1 with the traceback on a script error",
-                      {{"frames", "N", "then run N frames of the player loop on a stepped clock"},
-                       kEmulateAndroid},
-                      scriptCommand,
-                      "FILE [ARGS...]"});
+    table.addCommand(
+        {"script",
+         "run a Lua file headless with the binding layer, base scripts and native "
+         "modules, ARGS in `arg` and `...`; then, without --frames, the player "
+         "loop in real time until no routine, tween, timer, web request or bundle "
+         "load is pending; status 1 with the traceback on a script error",
+         {{"frames", "N", "then run exactly N frames on a stepped clock instead"},
+          {"time-limit", "S", "give up waiting for pending work after S seconds (default 60)"},
+          kEmulateAndroid},
+         scriptCommand,
+         "FILE [ARGS...]"});
     return table;
 }
 
@@ -148,15 +201,24 @@ int main(int argc, char** argv) {
             std::fputs(table.help().c_str(), stdout);
             return 0;
         }
-        if (parsed.has("dump-api")) {
+        if (parsed.has("version")) {
+            std::printf("cityclient %s\n", CITYCLIENT_VERSION);
+            return 0;
+        }
+        if (auto form = parsed.value("dump-api")) {
+            const auto& forms = engine::lua::ScriptCommand::apiForms();
+            if (form->empty()) *form = "text";
+            if (std::find(forms.begin(), forms.end(), *form) == forms.end())
+                throw UsageError("--dump-api=" + *form + ": the forms are " + apiForms());
             city::app::extendScripts({});
-            std::fputs(engine::lua::ScriptCommand::dumpApi().c_str(), stdout);
+            std::fputs(engine::lua::ScriptCommand::dumpApi(*form).c_str(), stdout);
             return 0;
         }
         if (!command) throw UsageError("no command given");
         return command->run(parsed);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "cityclient: %s\n\n%s", e.what(), table.help().c_str());
+        std::fprintf(stderr, "cityclient: %s\n(cityclient --help lists the commands and options)\n",
+                     e.what());
         return kExitUsage;
     }
 }

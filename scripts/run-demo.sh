@@ -42,6 +42,13 @@ fi
 data=()
 case " $* " in *" --data "*) ;; *) data=(--data "$work/data") ;; esac
 
+# The run draws headless; say how to see what it draws.
+case " $* " in
+*" --window "* | *" --screenshot "*) ;;
+*) echo "run-demo: drawing headless; to see the city, add --screenshot FILE.png (the last" \
+    "frame) or --window, e.g. make run RUN_ARGS='--frames 600 --screenshot /tmp/city.png'" ;;
+esac
+
 status=0
 "$client" run --package "$build/content/demo" "${data[@]}" --paced "$@" || status=$?
 exit "$status"

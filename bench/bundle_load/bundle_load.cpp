@@ -1,6 +1,7 @@
 // Opening a bundle that holds one 2048x2048 PNG texture and loading the
 // texture, beside reading and decoding the same PNG file directly with stb.
 // The bundle path should cost at most 1.2x the direct one.
+#include "RatioReporter.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/Image.h"
@@ -115,42 +116,21 @@ void BM_BundleOpenAndLoadAsync(benchmark::State& state) {
 }
 BENCHMARK(BM_BundleOpenAndLoadAsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's mean time so the ratio can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times_[run.benchmark_name()] = run.real_accumulated_time / run.iterations;
-            }
-        }
-    }
-    void printRatios() const {
-        auto direct = times_.find("BM_DirectPngReadAndDecode/real_time");
-        if (direct == times_.end()) return;
-        for (const char* name :
-             {"BM_BundleOpenAndLoadSync/real_time", "BM_BundleOpenAndLoadAsync/real_time"}) {
-            auto it = times_.find(name);
-            if (it == times_.end()) continue;
-            std::printf("%s: %.2f ms vs direct %.2f ms, ratio %.3f (goal <= 1.2)\n", name,
-                        it->second * 1e3, direct->second * 1e3, it->second / direct->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     engine::log::setConsole(false);
-    benchmark::Initialize(&argc, argv);
     content();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    using benchsupport::Figure;
+    const Figure direct{"BM_DirectPngReadAndDecode/real_time", Figure::Kind::RealTime};
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"bundle sync / direct",
+          {"BM_BundleOpenAndLoadSync/real_time", Figure::Kind::RealTime},
+          direct,
+          1.2},
+         {"bundle async / direct",
+          {"BM_BundleOpenAndLoadAsync/real_time", Figure::Kind::RealTime},
+          direct,
+          1.2}});
 }

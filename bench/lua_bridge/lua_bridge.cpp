@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <cstdint>
 
 namespace {
@@ -178,4 +180,19 @@ BENCHMARK(BM_CallByName_RawCApiWithTraceback);
 BENCHMARK(BM_MethodFromScript_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MethodFromScript_RawCFunction)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using benchsupport::Figure;
+    const Figure raw{"BM_CallByName_RawCApi", Figure::Kind::CpuTime};
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"call by name, layer / raw C API", {"BM_CallByName_Layer", Figure::Kind::CpuTime}, raw},
+         {"call by name as text, layer / raw C API",
+          {"BM_CallByName_LayerByText", Figure::Kind::CpuTime},
+          raw},
+         {"call by name with results as values, layer / raw C API",
+          {"BM_CallByName_LayerResults", Figure::Kind::CpuTime},
+          raw},
+         {"method from script, layer / raw C function",
+          {"BM_MethodFromScript_Layer", Figure::Kind::CpuTime},
+          {"BM_MethodFromScript_RawCFunction", Figure::Kind::CpuTime}}});
+}

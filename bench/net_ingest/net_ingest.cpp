@@ -4,21 +4,30 @@
 //  - NativeIngest: socket, reassembly, out-queue and drain into a native listener;
 //  - ScriptIngest: the whole path, the bridge's fixed step calling "Event"."Brocast";
 //  - LuaSocketPeer: a pure-Lua client (socket.core + bit) doing the same framing.
-// Each reports messages/s (items) and bytes/s of payload; the ingest cases also
-// report the main thread's CPU time per delivered message.
+// Each reports messages/s (items); all but the frame cut, which never reads a
+// payload, also bytes/s of payload. The ingest cases report the main thread's
+// CPU time per delivered message and beside it the path's total (every thread
+// but the server's: the native path reassembles on its I/O thread). Every
+// path checks the payloads it delivers byte for byte.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "DemoProtocol.h"
 #include "DemoServer.h"
+#include "RatioReporter.h"
 #include "core/AppFacade.h"
 #include "core/CoreBindings.h"
 #include "core/CoreTypes.h"
@@ -48,14 +57,61 @@ std::uint64_t framesPerRun(std::size_t size) {
     return size <= 64 ? 1'000'000 : 20'000;
 }
 
+std::set<long> threadIds() {
+    std::set<long> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(std::stol(entry.path().filename().string()));
+    return ids;
+}
+
+// The server's threads, which no client path is charged for.
+std::set<long>& serverThreads() {
+    static std::set<long> ids;
+    return ids;
+}
+
 DemoServer& server() {
     static DemoServer* instance = [] {
         engine::log::setConsole(false);
         auto* s = new DemoServer(DemoServer::Options{});
+        const std::set<long> before = threadIds();
         s->start();
+        for (long id : threadIds())
+            if (!before.count(id)) serverThreads().insert(id);
         return s;
     }();
     return *instance;
+}
+
+// Time the thread has run, from the scheduler's account (nanoseconds).
+double taskCpuNanos(long id) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(id) + "/schedstat");
+    double ran = 0;
+    stat >> ran;
+    return ran;
+}
+
+// CPU time of every thread of the process but the server's.
+double clientCpuNanos() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    double all = double(ts.tv_sec) * 1e9 + double(ts.tv_nsec);
+    for (long id : serverThreads())
+        all -= taskCpuNanos(id);
+    return all;
+}
+
+// The payload the demo server streams, as each path should deliver it.
+const Mina::Bytes& expectedPayload(std::size_t size) {
+    static std::map<std::size_t, Mina::Bytes> payloads;
+    auto [it, added] = payloads.try_emplace(size);
+    if (added) it->second = DemoProtocol::streamPayload(size);
+    return it->second;
+}
+
+bool samePayload(const std::uint8_t* data, std::size_t n, std::size_t size) {
+    const Mina::Bytes& want = expectedPayload(size);
+    return n == want.size() && std::memcmp(data, want.data(), n) == 0;
 }
 
 std::string streamOrder(std::uint64_t count, std::size_t size) {
@@ -108,7 +164,16 @@ void BM_FrameCut(benchmark::State& state) {
         benchmark::DoNotOptimize(seen);
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
-    state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
+    // Untimed: the frames cut from one pass carry the payloads sent.
+    std::uint64_t good = 0;
+    for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
+        std::size_t n = std::min(kReadSize, c.stream.size() - at);
+        frames.append(c.stream.data() + at, n,
+                      [&](const std::uint8_t*, const std::uint8_t* p, std::size_t len) {
+                          good += samePayload(p, len, std::size_t(state.range(0)));
+                      });
+    }
+    if (good != c.frames) state.SkipWithError("cut payloads differ from those sent");
 }
 
 // The reassembly step as the client runs it on its I/O thread: frames cut,
@@ -138,6 +203,25 @@ void BM_Reassembly(benchmark::State& state) {
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
     state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
+    // Untimed: one pass handed on read by read carries the payloads sent.
+    std::vector<Mina::MessageArgs> taken;
+    std::uint64_t good = 0;
+    for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
+        std::size_t n = std::min(kReadSize, c.stream.size() - at);
+        messages.begin(n + frames.pendingBytes());
+        frames.append(
+            c.stream.data() + at, n,
+            [&](const std::uint8_t* data, std::size_t size) { return messages.cutAll(data, size); },
+            [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
+                messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p, len);
+            });
+        if (messages.empty()) continue;
+        messages.take(taken, block);
+        for (const Mina::MessageArgs& m : taken)
+            good += samePayload(m.data, m.size, std::size_t(state.range(0)));
+        taken.clear();
+    }
+    if (good != c.frames) state.SkipWithError("reassembled payloads differ from those sent");
 }
 
 // The same reads copied into the receive buffer and nothing else.
@@ -158,27 +242,45 @@ void BM_Memcpy(benchmark::State& state) {
 // Counts what the drain delivers, as the bridge would hand it on.
 class Counter : public Mina::EventTarget {
 public:
-    Counter() { Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer"); }
+    explicit Counter(std::size_t size) : size_(size) {
+        Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer");
+    }
     Method findEventMethod(std::string_view) const override {
         return method<Counter>([](Counter& self, const Mina::EventArgs& args) {
             ++self.messages;
-            self.bytes += args.byteView(2).size();
+            const Mina::ByteView payload = args.byteView(2);
+            self.bytes += payload.size();
+            self.wrong += !samePayload(payload.data(), payload.size(), self.size_);
         });
     }
     std::uint64_t messages = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t wrong = 0;
+
+private:
+    std::size_t size_;
+};
+
+struct Cpu {
+    double main = 0;   // this thread
+    double total = 0;  // every thread but the server's
 };
 
 // Drains until `done`, resting briefly whenever the queue was empty.
 template <class Drain, class Done>
-double drainUntil(Drain drain, Done done) {
-    double cpu = threadCpuNanos();
+Cpu drainUntil(Drain drain, Done done) {
+    const double main = threadCpuNanos(), total = clientCpuNanos();
     while (!done()) {
         auto before = done.progress();
         drain();
         if (done.progress() == before) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    return threadCpuNanos() - cpu;
+    return {threadCpuNanos() - main, clientCpuNanos() - total};
+}
+
+void reportCpu(benchmark::State& state, const Cpu& cpu, double messages) {
+    state.counters["main_cpu_ns_per_msg"] = cpu.main / messages;
+    state.counters["total_cpu_ns_per_msg"] = cpu.total / messages;
 }
 
 struct Target {
@@ -197,29 +299,35 @@ void connectAndWait(MinaClient& client) {
 void BM_NativeIngest(benchmark::State& state) {
     std::size_t size = std::size_t(state.range(0));
     std::uint64_t perRun = framesPerRun(size);
+    server();
     auto client = MinaClient::create();
-    Counter counter;
+    Counter counter(size);
     connectAndWait(*client);
-    double cpu = 0;
+    Cpu cpu;
     for (auto _ : state) {
         std::uint64_t goal = counter.messages + perRun;
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
-        cpu += drainUntil([] { Mina::Event::processOutEvents(); }, Target{&counter.messages, goal});
+        const Cpu run =
+            drainUntil([] { Mina::Event::processOutEvents(); }, Target{&counter.messages, goal});
+        cpu.main += run.main;
+        cpu.total += run.total;
     }
     state.SetItemsProcessed(std::int64_t(counter.messages));
     state.SetBytesProcessed(std::int64_t(counter.bytes));
-    state.counters["main_cpu_ns_per_msg"] = cpu / double(counter.messages);
+    reportCpu(state, cpu, double(counter.messages));
+    if (counter.wrong) state.SkipWithError("delivered payloads differ from those sent");
     client->destroy();
     Mina::Event::clear();
     Mina::Event::clearFiredEvents();
 }
 
 constexpr const char* kCountingScripts = R"(
-count, bytes = 0, 0
+count, bytes, wrong = 0, 0, 0
 Event = { Brocast = function(name, ev, call, payload)
     if name == "OnNetPacket" then
         count = count + 1
         bytes = bytes + #payload
+        if payload ~= expected then wrong = wrong + 1 end
     end
 end }
 )";
@@ -259,33 +367,42 @@ struct ScriptWorld {
 void BM_ScriptIngest(benchmark::State& state) {
     std::size_t size = std::size_t(state.range(0));
     std::uint64_t perRun = framesPerRun(size);
+    server();
     ScriptWorld world;
     auto client = MinaClient::app();
     connectAndWait(*client);
     lua_State* L = world.lua->lua()->raw();
+    const Mina::Bytes& want = expectedPayload(size);
+    lua_pushlstring(L, reinterpret_cast<const char*>(want.data()), want.size());
+    lua_setglobal(L, "expected");
     std::uint64_t seen = 0;
     auto readCount = [&] {
         lua_getglobal(L, "count");
         seen = std::uint64_t(lua_tonumber(L, -1));
         lua_pop(L, 1);
     };
-    double cpu = 0;
+    Cpu cpu;
     for (auto _ : state) {
         std::uint64_t goal = seen + perRun;
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
-        cpu += drainUntil(
+        const Cpu run = drainUntil(
             [&] {
                 world.runtime.step(0.02);  // one fixed step: the bridge drains
                 readCount();
             },
             Target{&seen, goal});
+        cpu.main += run.main;
+        cpu.total += run.total;
     }
     lua_getglobal(L, "bytes");
     double bytes = lua_tonumber(L, -1);
-    lua_pop(L, 1);
+    lua_getglobal(L, "wrong");
+    double wrong = lua_tonumber(L, -1);
+    lua_pop(L, 2);
     state.SetItemsProcessed(std::int64_t(seen));
     state.SetBytesProcessed(std::int64_t(bytes));
-    state.counters["main_cpu_ns_per_msg"] = cpu / double(seen);
+    reportCpu(state, cpu, double(seen));
+    if (wrong > 0) state.SkipWithError("delivered payloads differ from those sent");
 }
 
 constexpr const char* kLuaSocketPeer = R"(
@@ -306,7 +423,7 @@ function connect(port)
 end
 
 -- Orders `count` frames of `size` bytes and cuts them from the stream.
-function ingest(s, count, size)
+function ingest(s, count, size, expected)
     local body = '{"count":' .. count .. ',"size":' .. size .. '}'
     assert(s:send(be32(#body) .. char(0, 0, 0, 10) .. be32(1) .. string.rep("\0", 8) .. body))
     local remaining = count * (12 + size)
@@ -331,6 +448,7 @@ function ingest(s, count, size)
             if ev == 11 then
                 got = got + 1
                 bytes = bytes + #payload
+                if payload ~= expected then error("payload " .. got .. " differs from the one sent") end
             end
             pos = pos + 12 + len
         end
@@ -353,27 +471,31 @@ void BM_LuaSocketPeer(benchmark::State& state) {
         return;
     }
     int sock = luaL_ref(L, LUA_REGISTRYINDEX);
+    const Mina::Bytes& want = expectedPayload(size);
     std::uint64_t messages = 0;
-    double bytes = 0, cpu = 0;
+    double bytes = 0;
+    Cpu cpu;
     for (auto _ : state) {
-        double before = threadCpuNanos();
+        const double main = threadCpuNanos(), total = clientCpuNanos();
         lua_getglobal(L, "ingest");
         lua_rawgeti(L, LUA_REGISTRYINDEX, sock);
         lua_pushnumber(L, double(perRun));
         lua_pushnumber(L, double(size));
-        if (lua_pcall(L, 3, 2, 0) != 0) {
+        lua_pushlstring(L, reinterpret_cast<const char*>(want.data()), want.size());
+        if (lua_pcall(L, 4, 2, 0) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             return;
         }
         messages += std::uint64_t(lua_tonumber(L, -2));
         bytes += lua_tonumber(L, -1);
         lua_pop(L, 2);
-        cpu += threadCpuNanos() - before;
+        cpu.main += threadCpuNanos() - main;
+        cpu.total += clientCpuNanos() - total;
     }
     luaL_unref(L, LUA_REGISTRYINDEX, sock);
     state.SetItemsProcessed(std::int64_t(messages));
     state.SetBytesProcessed(std::int64_t(bytes));
-    state.counters["main_cpu_ns_per_msg"] = cpu / double(messages);
+    reportCpu(state, cpu, double(messages));
 }
 
 }  // namespace
@@ -385,4 +507,25 @@ BENCHMARK(BM_NativeIngest)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_ScriptIngest)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LuaSocketPeer)->Arg(64)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using benchsupport::Figure;
+    using benchsupport::Ratio;
+    std::vector<Ratio> ratios;
+    for (const char* size : {"64", "16384"}) {
+        const std::string at = std::string("/") + size;
+        ratios.push_back({"reassembly / memcpy" + at + ", cpu",
+                          {"BM_Reassembly" + at, Figure::Kind::CpuTime},
+                          {"BM_Memcpy" + at, Figure::Kind::CpuTime}});
+        for (const char* path : {"BM_NativeIngest", "BM_ScriptIngest"}) {
+            const std::string run = path + at + "/real_time";
+            const std::string peer = "BM_LuaSocketPeer" + at + "/real_time";
+            ratios.push_back({run + " / Lua socket peer, total cpu per message",
+                              {run, Figure::Kind::Counter, "total_cpu_ns_per_msg"},
+                              {peer, Figure::Kind::Counter, "total_cpu_ns_per_msg"}});
+            ratios.push_back({run + " / Lua socket peer, messages per second",
+                              {run, Figure::Kind::Counter, "items_per_second"},
+                              {peer, Figure::Kind::Counter, "items_per_second"}});
+        }
+    }
+    return benchsupport::runWithRatios(argc, argv, std::move(ratios));
+}

@@ -1,12 +1,23 @@
 // One headless frame of 2,000 alpha-blended 64x64 sprites at 1920x1080,
 // beside SDL2's software renderer drawing the same sprites onto a software
-// surface. Reported as milliseconds per frame.
+// surface. Before timing, one frame of each is drawn and the two pictures
+// compared; the benchmarks run only when they agree.
+//
+// The headline ratio is the rasteriser on one thread against SDL2 (which
+// draws on one), by CPU time; the threaded rasteriser is compared beside it
+// by wall time, with the CPU time of all its threads as a counter.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/Sprite.h"
 #include "engine/render/BandWorkers.h"
@@ -28,6 +39,13 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kSprites = 2000;
 constexpr int kSize = 64;
+// How far the two pictures may differ. Both blend source over destination,
+// but SDL2 rounds each blend down where the rasteriser rounds to nearest, and
+// up to a dozen translucent rims overlap, so a channel may be a few levels
+// off (at most 11 here, 1.7 on average); a misplaced sprite or a wrong blend
+// shows as differences of tens of levels.
+constexpr int kLargestDifference = 12;
+constexpr double kMeanDifference = 2.0;
 
 // A soft disc: opaque middle, a wide translucent rim, transparent corners.
 std::vector<uint8_t> discPixels() {
@@ -58,42 +76,68 @@ std::vector<std::pair<int, int>> positions() {
     return out;
 }
 
-// Argument: drawing threads (0: the render system's default).
-void BM_EngineFrame(benchmark::State& state) {
-    engine::Runtime runtime;
-    runtime.display().setSize(kWidth, kHeight);
-    engine::RenderSystem render(runtime);
-    if (state.range(0) > 0) render.setRenderThreads(static_cast<int>(state.range(0)));
-    state.counters["threads"] = render.workers().threads();
-    {
+double processCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The sprites as scene objects under an orthographic camera that shows one
+// texel per pixel; `threads` drawing threads (0: the render system's default).
+class EngineScene {
+public:
+    explicit EngineScene(int threads) {
+        runtime_.display().setSize(kWidth, kHeight);
+        render_ = std::make_unique<engine::RenderSystem>(runtime_);
+        if (threads > 0) render_->setRenderThreads(threads);
         auto& object = engine::SceneObject::create("Camera");
         object.placement().setPosition({0, 0, -10});
         auto& camera = object.addComponent<engine::Camera>();
         camera.setOrthographic(true);
-        // One world unit is 100 pixels, so sprites draw texel for pixel.
         camera.setOrthographicSize(kHeight / 2.0f / engine::SpriteDrawable::kPixelsPerUnit);
+        camera.setBackgroundColor({49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 1.0f});
+        engine::Image image;
+        image.width = image.height = kSize;
+        const auto pixels = discPixels();
+        image.pixels = engine::PixelBuffer(pixels.size());
+        std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
+        auto texture = engine::Texture::create(std::move(image));
+        // Pivot at the top-left corner, so an object's position is where SDL puts the rectangle.
+        auto sprite = engine::Sprite::create(texture, {0, 0, kSize, kSize}, {0, 0});
+        const float ppu = engine::SpriteDrawable::kPixelsPerUnit;
+        for (auto [x, y] : positions()) {
+            auto& s = engine::SceneObject::create("sprite");
+            s.placement().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
+            s.addComponent<engine::SpriteDrawable>().sprite = sprite;
+        }
     }
-    engine::Image image;
-    image.width = image.height = kSize;
-    const auto pixels = discPixels();
-    image.pixels = engine::PixelBuffer(pixels.size());
-    std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
-    auto texture = engine::Texture::create(std::move(image));
-    auto sprite = engine::Sprite::create(texture, {0, 0, kSize, kSize}, {0, 0});
-    const float ppu = engine::SpriteDrawable::kPixelsPerUnit;
-    for (auto [x, y] : positions()) {
-        auto& object = engine::SceneObject::create("sprite");
-        object.placement().setPosition({(x - kWidth / 2.0f) / ppu, (kHeight / 2.0f - y) / ppu, 0});
-        object.addComponent<engine::SpriteDrawable>().sprite = sprite;
+    ~EngineScene() {
+        runtime_.scene().clear();
+        render_.reset();
+        engine::AssetStore::instance().clear();
     }
+    int threads() { return render_->workers().threads(); }
+    void draw() { render_->renderFrame(); }
+    const uint8_t* pixels() { return render_->screen().pixels().data(); }
+
+private:
+    engine::Runtime runtime_;
+    std::unique_ptr<engine::RenderSystem> render_;
+};
+
+void BM_EngineFrame(benchmark::State& state) {
+    EngineScene scene(static_cast<int>(state.range(0)));
+    state.counters["threads"] = scene.threads();
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
-        render.renderFrame();
-        benchmark::DoNotOptimize(render.screen().pixels().data());
+        scene.draw();
+        benchmark::DoNotOptimize(scene.pixels());
     }
-    runtime.scene().clear();
-    engine::AssetStore::instance().clear();
+    state.counters["all_threads_cpu_ms"] =
+        (processCpuSeconds() - cpuBefore) * 1e3 / double(state.iterations());
 }
-BENCHMARK(BM_EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: drawing threads (0: the render system's default, one per core).
+BENCHMARK(BM_EngineFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A reduced-resolution camera's image (0.7 of the frame) scaled up to the frame.
 void BM_BlitUpscale(benchmark::State& state) {
@@ -110,34 +154,104 @@ void BM_BlitUpscale(benchmark::State& state) {
 BENCHMARK(BM_BlitUpscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if CITY_WITH_SDL
-void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
-    SDL_Surface* target =
-        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(target);
-    auto pixels = discPixels();
-    SDL_Surface* disc = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), kSize, kSize, 32,
-                                                           kSize * 4, SDL_PIXELFORMAT_RGBA32);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, disc);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    const auto places = positions();
-    for (auto _ : state) {
-        SDL_SetRenderDrawColor(renderer, 49, 77, 121, 255);
-        SDL_RenderClear(renderer);
-        for (auto [x, y] : places) {
-            const SDL_Rect dst{x, y, kSize, kSize};
-            SDL_RenderCopy(renderer, texture, nullptr, &dst);
-        }
-        SDL_RenderPresent(renderer);
-        benchmark::DoNotOptimize(target->pixels);
+class SdlScene {
+public:
+    SdlScene() : pixels_(discPixels()), places_(positions()) {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer_ = SDL_CreateSoftwareRenderer(target_);
+        disc_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), kSize, kSize, 32, kSize * 4,
+                                                   SDL_PIXELFORMAT_RGBA32);
+        texture_ = SDL_CreateTextureFromSurface(renderer_, disc_);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
     }
-    SDL_DestroyTexture(texture);
-    SDL_FreeSurface(disc);
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(target);
+    ~SdlScene() {
+        SDL_DestroyTexture(texture_);
+        SDL_FreeSurface(disc_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(target_);
+    }
+    void draw() {
+        SDL_SetRenderDrawColor(renderer_, 49, 77, 121, 255);
+        SDL_RenderClear(renderer_);
+        for (auto [x, y] : places_) {
+            const SDL_Rect dst{x, y, kSize, kSize};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+    const uint8_t* row(int y) const {
+        return static_cast<const uint8_t*>(target_->pixels) + y * target_->pitch;
+    }
+
+private:
+    std::vector<uint8_t> pixels_;
+    std::vector<std::pair<int, int>> places_;
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* disc_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+};
+
+void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
+    SdlScene scene;
+    for (auto _ : state) {
+        scene.draw();
+        benchmark::DoNotOptimize(scene.row(0));
+    }
 }
 BENCHMARK(BM_Sdl2SoftwareRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Draws one frame each way (the engine on one thread and on its default
+// threads) and compares the colour channels of every pixel. Alpha is left
+// out: the screen's alpha is not shown, and SDL2 lets it fall short of 255.
+bool picturesAgree() {
+    SdlScene sdl;
+    sdl.draw();
+    bool agree = true;
+    for (int threads : {1, 0}) {
+        EngineScene engine(threads);
+        engine.draw();
+        int worst = 0;
+        double sum = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* a = engine.pixels() + static_cast<size_t>(y) * kWidth * 4;
+            const uint8_t* b = sdl.row(y);
+            for (int i = 0; i < kWidth * 4; i += 4) {
+                for (int k = 0; k < 3; ++k) {
+                    const int d = std::abs(int(a[i + k]) - int(b[i + k]));
+                    worst = std::max(worst, d);
+                    sum += d;
+                }
+            }
+        }
+        const double mean = sum / (3.0 * kWidth * kHeight);
+        const bool ok = worst <= kLargestDifference && mean <= kMeanDifference;
+        std::printf(
+            "picture on %d thread(s) against SDL2: largest channel difference %d, "
+            "mean %.2f: %s\n",
+            engine.threads(), worst, mean, ok ? "the same picture" : "DIFFERENT");
+        agree = agree && ok;
+    }
+    return agree;
+}
 #endif
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if CITY_WITH_SDL
+    if (!picturesAgree()) {
+        std::fprintf(stderr, "the two renderers drew different pictures; not timing them\n");
+        return 1;
+    }
+#endif
+    using benchsupport::Figure;
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"engine 1 thread / SDL2, cpu",
+          {"BM_EngineFrame/1/real_time", Figure::Kind::CpuTime},
+          {"BM_Sdl2SoftwareRenderer/real_time", Figure::Kind::CpuTime}},
+         {"engine default threads / SDL2, wall",
+          {"BM_EngineFrame/0/real_time", Figure::Kind::RealTime},
+          {"BM_Sdl2SoftwareRenderer/real_time", Figure::Kind::RealTime}}});
+}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
@@ -63,32 +64,13 @@ void BM_PlainVirtualLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainVirtualLoop);
 
-// Keeps each benchmark's time per iteration so the ratio can be printed.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                nanos[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> nanos;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    auto loop = reporter.nanos.find("BM_PlayerLoopFrame");
-    auto plain = reporter.nanos.find("BM_PlainVirtualLoop");
-    if (loop != reporter.nanos.end() && plain != reporter.nanos.end() && plain->second > 0) {
-        std::printf(
-            "\nper component update: player loop %.2f ns, plain virtual loop %.2f ns, ratio %.2f\n",
-            loop->second / kComponents, plain->second / kComponents, loop->second / plain->second);
-    }
-    return 0;
+    using benchsupport::Figure;
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"player loop / plain virtual loop, per component update",
+          {"BM_PlayerLoopFrame", Figure::Kind::Counter, "per_update"},
+          {"BM_PlainVirtualLoop", Figure::Kind::Counter, "per_update"}}});
 }

@@ -5,6 +5,8 @@
 // and the base scripts, the floor under any script start-up.
 #include <benchmark/benchmark.h>
 
+#include "RatioReporter.h"
+
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -105,4 +107,11 @@ BENCHMARK(BM_InterpreterWithBindings)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using benchsupport::Figure;
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"cold start to Main / interpreter with bindings",
+          {"BM_ColdStartToMain/repeats:9", Figure::Kind::RealTime},
+          {"BM_InterpreterWithBindings/repeats:9", Figure::Kind::RealTime}}});
+}

@@ -4,8 +4,10 @@
 #include "engine/web/WebClient.h"
 
 #include <benchmark/benchmark.h>
+
 #include <curl/curl.h>
 #include <httplib.h>
+#include "RatioReporter.h"
 
 #include <string>
 #include <thread>
@@ -87,4 +89,14 @@ BENCHMARK(CurlEasyGetBaseline)->Arg(1 << 10)->Arg(1 << 20)->Arg(16 << 20)->UseRe
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    using benchsupport::Figure;
+    std::vector<benchsupport::Ratio> ratios;
+    for (const char* size : {"1024", "1048576", "16777216"}) {
+        const std::string at = std::string("/") + size + "/real_time";
+        ratios.push_back({std::string("WebClient / curl, ") + size + " bytes",
+                          {"WebClientGet" + at, Figure::Kind::RealTime},
+                          {"CurlEasyGetBaseline" + at, Figure::Kind::RealTime}});
+    }
+    return benchsupport::runWithRatios(argc, argv, std::move(ratios));
+}

@@ -31,11 +31,10 @@ using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
 
-// A script function as a native callback; the reference goes with the callback.
+// Tween callbacks may run many times (every update), so the function stays
+// held until the tween goes.
 Util::Callback callback(std::optional<LuaFunction> function) {
-    if (!function || !function->valid()) return {};
-    auto shared = std::make_shared<LuaFunction>(std::move(*function));
-    return [shared] { shared->call(); };
+    return engine::lua::callback<>(std::move(function), engine::lua::Calls::Every);
 }
 
 // A script table whose TimerUpdate method a timer entry calls.
@@ -50,69 +49,122 @@ private:
 
 void bindAppConst(ClassRegistry& classes) {
     classes.define<AppConst>("AppConst")
+        .doc("The build's configuration and channel facts, fixed for a run unless said otherwise.")
         .staticProperty("DebugMode", [] { return AppConst::DebugMode; })
+        .doc("True in a debug build: scripts may log more.")
         .staticProperty("UpdateMode", [] { return AppConst::UpdateMode; })
+        .doc("True when start-up checks the server for newer resources.")
         .staticProperty("LuaByteMode", [] { return AppConst::LuaByteMode; })
+        .doc("True when scripts are shipped as compiled bytecode.")
         .staticProperty("LuaBundleMode", [] { return AppConst::LuaBundleMode; })
+        .doc(
+            "True when scripts are read from the package's script bundles, false when read as "
+            "loose files.")
         .staticProperty("LoadSceneByBundle", [] { return AppConst::LoadSceneByBundle; })
+        .doc("True when scenes are loaded from bundles.")
         .staticProperty("IsArbResource", [] { return AppConst::IsArbResource; })
+        .doc("True when the build ships the Arabic resources.")
         .staticProperty("IsEditModel", [] { return AppConst::IsEditModel; })
+        .doc("True when running in the editor layout (loose files beside the program).")
         .staticProperty("IsRtl", [] { return AppConst::IsRtl; })
+        .doc("True when the current language is written right to left.")
         .staticProperty("AppVersion", [] { return AppConst::AppVersion; })
+        .doc("The application's version number.")
         .staticProperty("TimerInterval", [] { return AppConst::TimerInterval; })
+        .doc("Seconds between runs of the timer manager.")
         .staticProperty("GameFrameRate", [] { return AppConst::GameFrameRate; })
+        .doc("The frame rate the game asks for.")
         .staticProperty("AppName", [] { return std::string(AppConst::AppName); })
+        .doc("The application's name.")
         .staticProperty("AppPrefix", [] { return std::string(AppConst::AppPrefix); })
+        .doc("The prefix of the application's own names (its name and an underscore).")
         .staticProperty("LuaTempDir", [] { return std::string(AppConst::LuaTempDir); })
+        .doc("The folder name for scripts extracted at run time.")
         .staticProperty("UIDir", [] { return std::string(AppConst::UIDir); })
+        .doc("The folder name of UI packages.")
         .staticProperty("ExtName", [] { return std::string(AppConst::ExtName); })
+        .doc("The file extension of bundles.")
         .staticProperty("AssetDir", [] { return std::string(AppConst::AssetDir); })
+        .doc("The folder name of the package's bundles.")
         .staticProperty("ExAssetDir", [] { return std::string(AppConst::ExAssetDir); })
+        .doc("The folder name of extra bundles outside the package.")
         .staticProperty("WebUrl", [] { return std::string(AppConst::WebUrl); })
+        .doc("The address resources are updated from.")
         .staticProperty("FrameworkRoot", &AppConst::FrameworkRoot)
+        .doc("The folder of the framework's own files.")
         .staticProperty("ResourcesRoot", &AppConst::ResourcesRoot)
+        .doc("The folder of the game's resources.")
         .staticProperty(
             "UserId", [] { return AppConst::UserId; },
             [](std::string id) { AppConst::UserId = std::move(id); })
+        .doc("The logged-in user's id; scripts set it after login.")
         .staticProperty(
             "SocketPort", [] { return AppConst::SocketPort; },
             [](int port) { AppConst::SocketPort = port; })
+        .doc("The game server's port; scripts may set it before connecting.")
         .staticProperty(
             "SocketAddress", [] { return AppConst::SocketAddress; },
             [](std::string address) { AppConst::SocketAddress = std::move(address); })
+        .doc("The game server's address; scripts may set it before connecting.")
         .staticProperty("getDeviceUUID", &AppConst::getDeviceUUID)
+        .doc("This device's unique id.")
         .staticProperty("getdeviceName", &AppConst::getdeviceName)
+        .doc("This device's name.")
         .staticProperty("Channel", &AppConst::Channel)
+        .doc("The distribution channel number this build reports.")
         .staticProperty("UsePelloroSdk", &AppConst::UsePelloroSdk)
+        .doc("1 when the channel's partner SDK is used, else 0.")
         .staticProperty("AccountServer", &AppConst::AccountServer)
+        .doc("The account server's address for this channel.")
         .staticProperty("AccountBackServer", &AppConst::AccountBackServer)
+        .doc("The account server's fallback address.")
         .staticProperty("PaymentAddr", &AppConst::PaymentAddr)
+        .doc("The payment server's address for this channel.")
         .staticProperty("UplaodUrl", &AppConst::UplaodUrl)
+        .doc("The address files are uploaded to for this channel.")
         .staticFunction("GetSupportLanguage", &AppConst::GetSupportLanguage)
+        .doc("The languages the game supports, comma-separated codes.")
         .staticFunction("GetDefaultLanguage", &AppConst::GetDefaultLanguage)
+        .doc(
+            "The language to start in: the stored choice, else the device's if supported, else "
+            "English.")
         .staticFunction("GetDeviceDefaultLanguage", &AppConst::GetDeviceDefaultLanguage)
-        .staticFunction("GetUpdateUrl", &AppConst::GetUpdateUrl);
+        .doc("The device's language code, mapped to a supported one.")
+        .staticFunction("GetUpdateUrl", &AppConst::GetUpdateUrl)
+        .doc("The address to download resource updates from.");
 }
 
 void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("Int", [](double v) { return Util::Int(v); })
+        .doc("The value as an integer (fractions dropped); a text that is not a number gives 0.",
+             {"value"})
         .staticFunction("Int", [](const std::string& v) { return Util::Int(v); })
         .staticFunction("Long", [](double v) { return Util::Long(v); })
+        .doc(
+            "The value as a 64-bit integer (fractions dropped); a text that is not a number gives "
+            "0.",
+            {"value"})
         .staticFunction("Long", [](const std::string& v) { return Util::Long(v); })
         .staticFunction("Float", [](double v) { return Util::Float(v); })
+        .doc("The value as a number; a text that is not a number gives 0.", {"value"})
         .staticFunction("Float", [](const std::string& v) { return Util::Float(v); })
         .staticFunction("ListString", &Util::ListString)
+        .doc("A new empty string list.")
         .staticFunction("ListStringToList", &Util::ListStringToList)
+        .doc("A string list holding the given strings.")
         .staticFunction("ListStringToList",
                         [](std::vector<std::string> items) {
                             return std::make_shared<Util::StringList>(std::move(items));
                         })
         .staticFunction("NewStringDict", &Util::NewStringDict)
+        .doc("A new empty table of strings by key.")
         .staticFunction("NewIntDict", &Util::NewIntDict)
+        .doc("A new empty table of integers by key.")
         .staticFunction("GetObjectFromDict",
                         [](const Util::StringDict& dict, const std::string& key) {
                             return Util::GetObjectFromDict(dict, key);
                         })
+        .doc("The value of a key in a table, or nil.", {"dict", "key"})
         .staticFunction("GetObjectFromDict",
                         [](const Util::IntDict& dict, const std::string& key) {
                             return Util::GetObjectFromDict(dict, key);
@@ -127,13 +179,19 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
                         })
         .staticFunction("GetListFromDict",
                         [](const LuaTable& dict, const std::string& key) { return dict.get(key); })
+        .doc("The list stored under a key in a table, or nil.", {"dict", "key"})
         .staticFunction("Uid", &Util::Uid)
+        .doc("The text with the user id appended, a per-user key.", {"key"})
         .staticFunction("Random", [](int min, int max) { return Util::Random(min, max); })
+        .doc("A random number from min to max (integers: max excluded).", {"min", "max"})
         .staticFunction("Random", [](float min, float max) { return Util::Random(min, max); })
         .staticFunction("GetTime", &Util::GetTime)
-        .staticFunction("GetFieldChecker", [](const Object* instance, const std::string& name) {
-            return Util::GetFieldChecker(instance, name);
-        });
+        .doc("Milliseconds since the epoch.")
+        .staticFunction("GetFieldChecker",
+                        [](const Object* instance, const std::string& name) {
+                            return Util::GetFieldChecker(instance, name);
+                        })
+        .doc("True when the object has the named field with a value.", {"object", "field"});
 }
 
 void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
@@ -141,6 +199,7 @@ void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
                         [](SceneObject* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Child(go, path));
                         })
+        .doc("The descendant at a path (a/b/c) below the object, or nil.", {"object", "path"})
         .staticFunction("Child",
                         [](Placement* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Child(go, path));
@@ -149,40 +208,68 @@ void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
                         [](SceneObject* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Peer(go, path));
                         })
+        .doc("The sibling of the object with the given name, or nil.", {"object", "name"})
         .staticFunction("Peer",
                         [](Placement* go, const std::string& path) {
                             return Ref<SceneObject>(Util::Peer(go, path));
                         })
-        .staticFunction("ClearChild", [](SceneObject* go) { Util::ClearChild(go); });
+        .staticFunction("ClearChild", [](SceneObject* go) { Util::ClearChild(go); })
+        .doc("Destroys every child of the object.");
 }
 
 void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("md5", &Util::md5)
+        .doc("The MD5 digest of a text, 32 lowercase hex digits.", {"text"})
         .staticFunction("md5file", &Util::md5file)
+        .doc("The MD5 digest of a file's bytes, or an empty text when it cannot be read.", {"path"})
         .staticFunction("ConvertToUtf8Str", &Util::ConvertToUtf8Str)
+        .doc("The text as UTF-8.")
         .staticFunction("SystemFontName", &Util::SystemFontName)
+        .doc("The name of the system font the UI falls back to.")
         .staticFunction("FileExists", &Util::FileExists)
+        .doc("True when a regular file is at the path.", {"path"})
         .staticFunction("DirExists", &Util::DirExists)
+        .doc("True when a folder is at the path.", {"path"})
         .staticFunction("FileDelete", &Util::FileDelete)
+        .doc("Deletes a file when it exists.", {"path"})
         .staticFunction("DelDir", &Util::DelDir)
+        .doc("Deletes a folder, with its contents when the flag is true.", {"path", "recursive"})
         .staticFunction("MakePathExist", &Util::MakePathExist)
+        .doc("Creates the folder and its parents when missing.", {"path"})
         .staticFunction("CopyDir", &Util::CopyDir)
+        .doc("Copies a folder's contents into another folder.", {"from", "to"})
         .staticFunction("GetFileText", &Util::GetFileText)
+        .doc("A text file's content, or an empty text.", {"path"})
         .staticFunction("GetFileLength", &Util::GetFileLength)
+        .doc("A file's size in bytes, as text.", {"path"})
         .staticFunction("GetFileContent", &Util::GetFileContent)
+        .doc("A file's content as bytes, or an empty text.", {"path"})
         .staticFunction("PrintLogToFile", &Util::PrintLogToFile)
+        .doc("Appends a line to a log file in the data directory.", {"file", "line"})
         .staticProperty("DataPath", &Util::DataPath)
+        .doc("The writable data directory, ending in a slash.")
         .staticFunction("GetRelativePath", &Util::GetRelativePath)
+        .doc("The file:/// address bundles are read from on this platform.")
         .staticFunction("LoadExAssetsConfig", &Util::LoadExAssetsConfig)
+        .doc("Reads the list of extra bundles from a configuration text.", {"config"})
         .staticFunction("isExAssetResource", &Util::isExAssetResource)
+        .doc("True when the bundle is one of the extra bundles.", {"bundle"})
         .staticProperty("NetAvailable", &Util::NetAvailable)
+        .doc("True when a network is reachable.")
         .staticProperty("IsWifi", &Util::IsWifi)
+        .doc("True when the network is a local (Wi-Fi) one.")
         .staticFunction("PlatformID", &Util::PlatformID)
+        .doc("The platform's number (0 desktop, 1 Android, 2 iOS).")
         .staticFunction("Log", &Util::Log)
+        .doc("Logs a line at info level.", {"line"})
         .staticFunction("LogWarning", &Util::LogWarning)
+        .doc("Logs a line at warning level.", {"line"})
         .staticFunction("LogError", &Util::LogError)
+        .doc("Logs a line at error level.", {"line"})
         .staticFunction("ClearMemory", &Util::ClearMemory)
-        .staticFunction("CheckEnvironment", &Util::CheckEnvironment);
+        .doc("Collects the script's garbage and unloads unused assets.")
+        .staticFunction("CheckEnvironment", &Util::CheckEnvironment)
+        .doc("Always true: the runtime needs no environment check.");
 }
 
 void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
@@ -192,6 +279,9 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOMove(t, end, duration, callback(std::move(f)));
                         })
+        .doc(
+            "Moves the placement to a world position over the seconds, calling back on every step.",
+            {"placement", "target", "seconds", "onUpdate"})
         .staticFunction(
             "DOShakePosition",
             [](Placement& t, float duration, glm::vec3 strength, int vibrato, float randomness,
@@ -199,202 +289,359 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
                 return Util::DOShakePosition(t, duration, strength, vibrato, randomness, snapping,
                                              fadeOut);
             })
+        .doc(
+            "Shakes the position over the seconds: strength per axis, vibrato shakes, randomness "
+            "in degrees, snapping to whole units, fading out.",
+            {"placement", "seconds", "strength", "vibrato", "randomness", "snapping", "fadeOut"})
         .staticFunction("DORotate",
                         [](Placement& t, glm::vec3 end, float duration) -> std::shared_ptr<Tween> {
                             return Util::DORotate(t, end, duration);
                         })
+        .doc("Turns the placement to the angles (degrees) over the seconds.",
+             {"placement", "angles", "seconds"})
         .staticFunction("DOBlendableMoveBy",
                         [](Placement& t, glm::vec3 by, float duration,
                            std::optional<bool> snapping) -> std::shared_ptr<Tween> {
                             return Util::DOBlendableMoveBy(t, by, duration,
                                                            snapping.value_or(false));
                         })
+        .doc(
+            "Moves the placement by an offset over the seconds, adding to other moves; snapping to "
+            "whole units when asked.",
+            {"placement", "offset", "seconds", "snapping"})
         .staticFunction("DOBlendableRotateBy",
                         [](Placement& t, glm::vec3 by, float duration) -> std::shared_ptr<Tween> {
                             return Util::DOBlendableRotateBy(t, by, duration);
                         })
+        .doc("Turns the placement by angles (degrees) over the seconds, adding to other turns.",
+             {"placement", "angles", "seconds"})
         .staticFunction("DOScale",
                         [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOScale(t, end, duration, callback(std::move(f)));
                         })
+        .doc("Scales the placement to a local scale over the seconds, calling back on every step.",
+             {"placement", "scale", "seconds", "onUpdate"})
         .staticFunction("DOOrthoSize",
                         [](engine::Camera& camera, int end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
                             return Util::DOOrthoSize(camera, end, duration, callback(std::move(f)));
                         })
+        .doc("Changes the camera's orthographic size over the seconds, calling back on every step.",
+             {"camera", "size", "seconds", "onUpdate"})
         .staticFunction("DOComplete", [](Object& target) { Util::DOComplete(target); })
-        .staticFunction("DOKill", [](Object& target, std::optional<bool> complete) {
-            return Util::DOKill(target, complete.value_or(false));
-        });
+        .doc("Completes every tween of the object at once.")
+        .staticFunction("DOKill",
+                        [](Object& target, std::optional<bool> complete) {
+                            return Util::DOKill(target, complete.value_or(false));
+                        })
+        .doc(
+            "Kills every tween of the object, completing them first when asked; returns how many "
+            "were playing.");
 }
 
 // The tweens the shortcuts return, for scripts that end them early.
 void bindTween(ClassRegistry& classes) {
     using engine::tween::Tween;
     if (classes.find(typeid(Tween))) return;
+    // The numbers Tween:SetEase takes, in the tween library's order.
+    classes.enumeration("Ease",
+                        {
+                            {"Linear", 1, "Even speed throughout."},
+                            {"InSine", 2, "Starts slow, along a sine curve."},
+                            {"OutSine", 3, "Ends slow, along a sine curve."},
+                            {"InOutSine", 4, "Slow at both ends, along a sine curve."},
+                            {"InQuad", 5, "Starts slow, along t squared."},
+                            {"OutQuad", 6, "Ends slow, along t squared."},
+                            {"InOutQuad", 7, "Slow at both ends, along t squared."},
+                            {"InCubic", 8, "Starts slow, along t cubed."},
+                            {"OutCubic", 9, "Ends slow, along t cubed."},
+                            {"InOutCubic", 10, "Slow at both ends, along t cubed."},
+                            {"InQuart", 11, "Starts slow, along t to the 4th."},
+                            {"OutQuart", 12, "Ends slow, along t to the 4th."},
+                            {"InOutQuart", 13, "Slow at both ends, along t to the 4th."},
+                            {"InQuint", 14, "Starts slow, along t to the 5th."},
+                            {"OutQuint", 15, "Ends slow, along t to the 5th."},
+                            {"InOutQuint", 16, "Slow at both ends, along t to the 5th."},
+                            {"InExpo", 17, "Starts slow, along an exponential curve."},
+                            {"OutExpo", 18, "Ends slow, along an exponential curve."},
+                            {"InOutExpo", 19, "Slow at both ends, along an exponential curve."},
+                            {"InCirc", 20, "Starts slow, along a quarter circle."},
+                            {"OutCirc", 21, "Ends slow, along a quarter circle."},
+                            {"InOutCirc", 22, "Slow at both ends, along a quarter circle."},
+                            {"InElastic", 23, "Springs back and forth at the start."},
+                            {"OutElastic", 24, "Springs past the end and settles."},
+                            {"InOutElastic", 25, "Springs at both ends."},
+                            {"InBack", 26, "Backs up a little before moving."},
+                            {"OutBack", 27, "Overshoots the end, then settles."},
+                            {"InOutBack", 28, "Backs up at the start and overshoots at the end."},
+                            {"InBounce", 29, "Bounces at the start."},
+                            {"OutBounce", 30, "Bounces at the end, like a dropped ball."},
+                            {"InOutBounce", 31, "Bounces at both ends."},
+                        },
+                        "The curves a tween moves along (Tween:SetEase); the value is the number.");
     classes.define<Tween>("Tween")
+        .doc("A running animation of a value (made by the Util.DO... functions).")
         .property("isActive", &Tween::isActive)
+        .doc("True until it is killed or completes.")
         .property("isComplete", &Tween::isComplete)
+        .doc("True once it reached its end.")
         .property("duration", &Tween::duration)
+        .doc("Its length in seconds.")
         .method(
             "Kill",
             [](Tween& t, std::optional<bool> complete) { return t.kill(complete.value_or(false)); })
+        .doc("Stops it, jumping to the end first when asked; true when it was still playing.")
         .method("Complete",
                 [](Tween& t, std::optional<bool> withCallbacks) {
                     t.complete(withCallbacks.value_or(true));
                 })
+        .doc("Jumps to the end now, calling its callbacks when asked.")
         .method("SetDelay", [](Tween& t, float seconds) { t.setDelay(seconds); })
+        .doc("Waits the seconds before it starts moving.")
         .method("SetEase",
                 [](Tween& t, int ease) { t.setEase(engine::tween::easeFromIndex(ease)); })
+        .doc("Sets the curve it moves along: one of the Ease values (1 Linear ... 31 InOutBounce).")
         .method(
             "OnComplete",
             [](Tween& t, std::optional<LuaFunction> f) { t.onComplete(callback(std::move(f))); })
+        .doc("Calls the function once, when it completes.")
         .method("OnUpdate",
-                [](Tween& t, std::optional<LuaFunction> f) { t.onUpdate(callback(std::move(f))); });
+                [](Tween& t, std::optional<LuaFunction> f) { t.onUpdate(callback(std::move(f))); })
+        .doc("Calls the function after every step.");
 }
 
 template <class List>
-void bindList(ClassRegistry& classes, const char* name) {
+void bindList(ClassRegistry& classes, const char* name, const char* doc) {
     using T = std::remove_cvref_t<decltype(std::declval<List>().get_Item(0))>;
     classes.define<List>(name)
+        .doc(doc)
         .template constructor<>()
+        .doc("An empty list.")
         .property("Count", &List::Count)
+        .doc("How many items it holds.")
         .method("Add", &List::Add)
+        .doc("Appends an item.", {"item"})
         .method("Insert", &List::Insert)
+        .doc("Inserts an item before the 0-based index.", {"index", "item"})
         .method("Remove", &List::Remove)
+        .doc("Removes the first equal item; true when one was found.", {"item"})
         .method("RemoveAt", &List::RemoveAt)
+        .doc("Removes the item at the 0-based index.", {"index"})
         .method("Contains", &List::Contains)
+        .doc("True when an equal item is in the list.", {"item"})
         .method("IndexOf", &List::IndexOf)
+        .doc("The 0-based index of the first equal item, or -1.", {"item"})
         .method("Clear", &List::Clear)
+        .doc("Removes every item.")
         .method("get_Item", [](const List& l, int i) -> T { return l.get_Item(i); })
+        .doc("The item at the 0-based index.", {"index"})
         .method("set_Item", &List::set_Item)
-        .method("ToTable", [](const List& l) { return l.items(); });
+        .doc("Replaces the item at the 0-based index.", {"index", "item"})
+        .method("ToTable", [](const List& l) { return l.items(); })
+        .doc("The items as a Lua array.");
 }
 
 template <class Dict>
-void bindDictionary(ClassRegistry& classes, const char* name) {
+void bindDictionary(ClassRegistry& classes, const char* name, const char* doc) {
     using V = std::remove_cvref_t<decltype(std::declval<Dict>().get_Item(""))>;
     classes.define<Dict>(name)
+        .doc(doc)
         .template constructor<>()
+        .doc("An empty table.")
         .property("Count", &Dict::Count)
+        .doc("How many keys it holds.")
         .method("Add", &Dict::Add)
+        .doc("Adds a key and its value; an existing key is an error.", {"key", "value"})
         .method("Remove", &Dict::Remove)
+        .doc("Removes a key; true when it was there.", {"key"})
         .method("ContainsKey", &Dict::ContainsKey)
+        .doc("True when the key is there.", {"key"})
         .method("Clear", &Dict::Clear)
+        .doc("Removes every key.")
         .method("get_Item",
                 [](const Dict& d, const std::string& key) -> V { return d.get_Item(key); })
+        .doc("The value of a key; a missing key is an error.", {"key"})
         .method("set_Item", &Dict::set_Item)
+        .doc("Sets the value of a key, adding the key when missing.", {"key", "value"})
         .method("TryGetValue", &Dict::TryGetValue)
+        .doc("The value of a key, or nil.", {"key"})
         .method("Keys", &Dict::Keys)
-        .method("ToTable", [](const Dict& d) { return d.values(); });
+        .doc("Every key, in insertion order.")
+        .method("ToTable", [](const Dict& d) { return d.values(); })
+        .doc("The keys and values as a Lua table.");
 }
 
 void bindUtil(ClassRegistry& classes) {
-    bindList<Util::StringList>(classes, "StringList");
-    bindDictionary<Util::StringDict>(classes, "StringDict");
-    bindDictionary<Util::IntDict>(classes, "IntDict");
-    auto util = classes.define<Util>("Util");
+    bindList<Util::StringList>(classes, "StringList",
+                               "A growable list of strings shared with native code.");
+    bindDictionary<Util::StringDict>(classes, "StringDict",
+                                     "A table of strings by string key, shared with native code.");
+    bindDictionary<Util::IntDict>(classes, "IntDict",
+                                  "A table of integers by string key, shared with native code.");
+    auto util = classes.define<Util>("Util").doc(
+        "Helpers scripts call by name: numbers, lists, files, paths, logging, tweens, bundle "
+        "addresses, languages.");
     bindUtilValues(util);
     bindUtilScene(util);
     bindUtilFiles(util);
     bindUtilTweens(util);
     classes.define<GlobalData>("GlobalData")
-        .staticFunction("GetRoleState", [](std::optional<std::string> stateName) {
-            // No name is the default state, as an unknown name is.
-            return stateName ? GlobalData::GetRoleState(*stateName) : 0;
-        });
+        .doc("Game-wide values scripts read.")
+        .staticFunction("GetRoleState",
+                        [](std::optional<std::string> stateName) {
+                            // No name is the default state, as an unknown name is.
+                            return stateName ? GlobalData::GetRoleState(*stateName) : 0;
+                        })
+        .doc("The stored state number of a role (0 when none).", {"role"});
     classes.define<GlobalFunc>("GlobalFunc")
-        .staticFunction("SecondToTime", &GlobalFunc::SecondToTime);
+        .doc("Game-wide formatting helpers.")
+        .staticFunction("SecondToTime", &GlobalFunc::SecondToTime)
+        .doc("Seconds as a clock text, hours:minutes:seconds.");
 }
 
 void bindBases(ClassRegistry& classes) {
     classes.define<Base>("Base")
+        .doc("A component that reaches the game's managers.")
         .base<engine::SwitchableComponent>()
         .property("LuaManager", [](Base& b) { return Ref<Manager>(b.luaManager()); })
+        .doc("The script host manager.")
         .property("ResManager", [](Base& b) { return Ref<Manager>(b.resManager()); })
+        .doc("The resource manager.")
         .property("NetManager", [](Base& b) { return Ref<Manager>(b.netManager()); })
+        .doc("The network manager.")
         .property("SoundManager", [](Base& b) { return Ref<Manager>(b.soundManager()); })
+        .doc("The sound manager.")
         .property("TimerManager", [](Base& b) { return Ref<TimerManager>(b.timerManager()); })
+        .doc("The timer manager.")
         .property("ThreadManager", [](Base& b) { return Ref<ThreadManager>(b.threadManager()); })
+        .doc("The worker-thread manager.")
         .property("ObjectPoolManager",
-                  [](Base& b) { return Ref<ObjectPoolManager>(b.objectPoolManager()); });
-    classes.define<Manager>("Manager").base<Base>();
-    classes.define<View>("View").base<Base>();
-    classes.define<GameManager>("GameManager").base<Manager>();
+                  [](Base& b) { return Ref<ObjectPoolManager>(b.objectPoolManager()); })
+        .doc("The object pool manager.");
+    classes.define<Manager>("Manager")
+        .doc("One of the game's managers, found by name through the facade.")
+        .base<Base>();
+    classes.define<View>("View")
+        .doc("A component that listens to the facade's messages.")
+        .base<Base>();
+    classes.define<GameManager>("GameManager")
+        .doc(
+            "Starts the game: extracts and updates resources, starts the script host, keeps pools "
+            "and masks.")
+        .base<Manager>();
 }
 
 void bindPools(ClassRegistry& classes) {
     classes.define<GameObjectPool>("GameObjectPool")
+        .doc("Inactive copies of one scene object kept for reuse.")
         .property("poolName", &GameObjectPool::poolName)
+        .doc("The pool's name.")
         .property("maxSize", &GameObjectPool::maxSize)
+        .doc("The most copies it keeps.")
         .property("poolSize", &GameObjectPool::poolSize)
+        .doc("How many copies it holds now.")
         .method("GetNextAvailableObject",
                 [](GameObjectPool& p) { return Ref<SceneObject>(p.GetNextAvailableObject()); })
+        .doc("A copy, activated; a new one when the pool is empty and below its size.")
         .method("NextAvailableObject",
                 [](GameObjectPool& p) { return Ref<SceneObject>(p.NextAvailableObject()); })
+        .doc("The same as GetNextAvailableObject.")
         .method("ReturnObjectToPool", [](GameObjectPool& p, const std::string& pool,
-                                         SceneObject& obj) { p.ReturnObjectToPool(pool, obj); });
+                                         SceneObject& obj) { p.ReturnObjectToPool(pool, obj); })
+        .doc("Deactivates the object and keeps it, when the pool's name matches.",
+             {"poolName", "object"});
     classes.define<ObjectPoolManager>("ObjectPoolManager")
+        .doc("Keeps the object pools by name.")
         .base<Manager>()
         .method("CreatePool", &ObjectPoolManager::CreatePool)
+        .doc("Creates a pool of copies of an object, with its first and largest size; returns it.",
+             {"poolName", "size", "maxSize", "prefab"})
         .method("GetPool", &ObjectPoolManager::GetPool)
+        .doc("The named pool, or nil.", {"poolName"})
         .method("Get", [](ObjectPoolManager& m,
                           const std::string& name) { return Ref<SceneObject>(m.Get(name)); })
-        .method("Release", &ObjectPoolManager::Release);
+        .doc("Takes an object from the named pool, or nil.", {"poolName"})
+        .method("Release", &ObjectPoolManager::Release)
+        .doc("Puts an object back into the named pool.", {"poolName", "object"});
 }
 
 void bindTimers(ClassRegistry& classes) {
     classes.define<TimerInfo>("TimerInfo")
+        .doc("One entry of the timer manager: a script table whose TimerUpdate runs on every tick.")
         .constructor([](std::string className, LuaTable target) {
             return std::make_shared<TimerInfo>(
                 std::move(className), std::make_shared<ScriptTimerTarget>(std::move(target)));
         })
+        .doc("An entry for the table, named by its class.", {"className", "target"})
         .property("className", &TimerInfo::className)
+        .doc("The name it was created with.")
         .field("tick", &TimerInfo::tick)
+        .doc("How many ticks it has run.")
         .field("stop", &TimerInfo::stop)
-        .field("delete", &TimerInfo::deleted);
+        .doc("True while paused.")
+        .field("delete", &TimerInfo::deleted)
+        .doc("True once removed; dropped after the next run.");
     auto shared = [](TimerInfo& info) { return info.shared_from_this(); };
     classes.define<TimerManager>("TimerManager")
+        .doc("Runs its entries every few seconds.")
         .base<Manager>()
         .method("StartTimer", &TimerManager::StartTimer)
+        .doc("Runs the entries now and then every so many seconds.")
         .method("StopTimer", &TimerManager::StopTimer)
+        .doc("Stops running the entries.")
         .property("Interval", &TimerManager::Interval, &TimerManager::setInterval)
+        .doc("Seconds between runs.")
         .method("AddTimerEvent",
                 [shared](TimerManager& m, TimerInfo& info) { m.AddTimerEvent(shared(info)); })
+        .doc("Adds an entry (once).")
         .method("RemoveTimerEvent",
                 [shared](TimerManager& m, TimerInfo& info) { m.RemoveTimerEvent(shared(info)); })
+        .doc("Marks an entry removed; it is dropped after the next run.")
         .method("StopTimerEvent",
                 [shared](TimerManager& m, TimerInfo& info) { m.StopTimerEvent(shared(info)); })
+        .doc("Pauses an entry.")
         .method("ResumeTimerEvent",
-                [shared](TimerManager& m, TimerInfo& info) { m.ResumeTimerEvent(shared(info)); });
+                [shared](TimerManager& m, TimerInfo& info) { m.ResumeTimerEvent(shared(info)); })
+        .doc("Resumes a paused entry.");
 }
 
 void bindThreads(ClassRegistry& classes) {
     classes.define<ThreadEvent>("ThreadEvent")
+        .doc("A job for the worker thread: its kind and parameters.")
         .constructor<>()
+        .doc("An empty job.")
         .field("Key", &ThreadEvent::Key)
-        .field("evParams", &ThreadEvent::evParams);
+        .doc("The job's kind (UpdateExtract, UpdateDownload).")
+        .field("evParams", &ThreadEvent::evParams)
+        .doc("The job's parameters.");
     classes.define<NotiData>("NotiData")
+        .doc("A worker thread's progress report.")
         .property("evName", [](const NotiData& d) { return d.evName; })
-        .property("evParam", [](const NotiData& d) -> std::optional<std::string> {
-            if (const auto* text = std::any_cast<std::string>(&d.evParam)) return *text;
-            return std::nullopt;
-        });
+        .doc("What happened.")
+        .property("evParam",
+                  [](const NotiData& d) -> std::optional<std::string> {
+                      if (const auto* text = std::any_cast<std::string>(&d.evParam)) return *text;
+                      return std::nullopt;
+                  })
+        .doc("Its detail, or nil.");
     classes.define<ThreadManager>("ThreadManager")
+        .doc("Runs file downloads on a worker thread and reports their progress.")
         .base<Manager>()
         .method("AddEvent",
                 [](ThreadManager& m, const ThreadEvent& ev, std::optional<LuaFunction> func) {
+                    auto script = engine::lua::callback<std::shared_ptr<NotiData>>(
+                        std::move(func), engine::lua::Calls::Every);
                     ThreadManager::Callback call;
-                    if (func && func->valid()) {
-                        auto shared = std::make_shared<LuaFunction>(std::move(*func));
+                    if (script) {
                         // Scripts may keep the notification; they get their own copy.
-                        call = [shared](const NotiData& data) {
-                            shared->call(std::make_shared<NotiData>(data));
+                        call = [script](const NotiData& data) {
+                            script(std::make_shared<NotiData>(data));
                         };
                     }
                     m.AddEvent(ev, std::move(call));
-                });
+                })
+        .doc("Queues a job; the function is called with each progress report.");
 }
 
 }  // namespace

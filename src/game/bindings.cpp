@@ -53,14 +53,23 @@ std::map<K, V> recordsOf(const LuaTable& table) {
 
 void bindRecords(engine::lua::ClassRegistry& classes) {
     classes.define<MaskInfo>("MaskInfo")
+        .doc("One mask setting.")
         .constructor<>()
+        .doc("An empty setting.")
         .field("cn_name", &MaskInfo::cn_name)
+        .doc("Its name in Chinese.")
         .field("name", &MaskInfo::name)
-        .field("path", &MaskInfo::path);
+        .doc("Its name.")
+        .field("path", &MaskInfo::path)
+        .doc("Its asset's path.");
     classes.define<ObjRes>("ObjRes")
+        .doc("One resource entry.")
         .constructor<>()
+        .doc("An empty entry.")
         .field("Name", &ObjRes::Name)
-        .field("Path", &ObjRes::Path);
+        .doc("Its name.")
+        .field("Path", &ObjRes::Path)
+        .doc("Its asset's path.");
 }
 
 }  // namespace
@@ -71,40 +80,56 @@ void GameBindings::bind(engine::lua::State& state) {
     state.classes()
         .define<GameManager>("GameManager")
         .staticProperty("initialize", [] { return GameManager::initialize; })
+        .doc("True once start-up finished.")
         .staticProperty(
             "MaskConfigs", [lua] { return tableOf(*lua, GameManager::MaskConfigs); },
             [](LuaTable table) { GameManager::MaskConfigs = recordsOf<uint16_t, MaskInfo>(table); })
+        .doc("The mask settings by id, a script table.")
         .staticProperty(
             "resDic", [lua] { return tableOf(*lua, GameManager::resDic); },
             [](LuaTable table) { GameManager::resDic = recordsOf<int32_t, ObjRes>(table); })
+        .doc("The resource list by id, a script table.")
         .method("GetResDic",
                 [lua](GameManager&) { return tableOf(*lua, GameManager::GetResDic()); })
+        .doc("The resource list by id.")
         .method("OnResourceInited", &GameManager::OnResourceInited)
+        .doc(
+            "Called by the update script when resources are complete and current; starts the main "
+            "script.")
         .method("CheckExtractResource", &GameManager::CheckExtractResource)
+        .doc(
+            "Extracts the package's resources into the data directory when needed, then updates "
+            "them.")
         .method("AddMask",
                 [](GameManager&, int id, std::string cn, std::string name, std::string path) {
                     GameManager::AddMask(static_cast<uint16_t>(id), std::move(cn), std::move(name),
                                          std::move(path));
                 })
+        .doc("Adds a mask setting: id, name in Chinese, name and path.",
+             {"id", "cnName", "name", "path"})
         .method("AddRes",
                 [](GameManager&, int32_t id, std::string name, std::string path) {
                     GameManager::AddRes(id, std::move(name), std::move(path));
                 })
+        .doc("Adds a resource entry: id, name and path.", {"id", "name", "path"})
         .method("CreateObjPool",
                 [](GameManager& game, const std::string& poolName, const std::string& resPath,
                    int initSize, int maxSize, std::optional<LuaFunction> func) {
-                    auto script =
-                        std::make_shared<LuaFunction>(func ? std::move(*func) : LuaFunction());
                     game.CreateObjPool(poolName, resPath, initSize, maxSize,
-                                       [script](const std::string& name) {
-                                           if (script->valid()) script->call(name);
-                                           script->release();
-                                       });
+                                       engine::lua::callback<const std::string&>(std::move(func)));
                 })
+        .doc(
+            "Creates a pool of copies of a bundle's object template with its first and largest "
+            "size; calls back when ready.",
+            {"poolName", "bundle", "size", "maxSize", "onReady"})
         .method("GetPoolObject", &GameManager::GetPoolObject)
+        .doc("Takes an object from the named pool, or nil.", {"poolName"})
         .method("HasPool", &GameManager::HasPool)
+        .doc("True when the named pool exists.", {"poolName"})
         .method("ReturnObjectToPool", &GameManager::ReturnObjectToPool)
-        .method("CaptureScreen", &GameManager::CaptureScreen);
+        .doc("Puts an object back into the named pool.", {"poolName", "object"})
+        .method("CaptureScreen", &GameManager::CaptureScreen)
+        .doc("Writes a screenshot into the data directory.");
 }
 
 void GameBindings::bindSystem(engine::lua::State& state) {

@@ -6,7 +6,6 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetType.h"
-#include "engine/lua/LuaFunction.h"
 #include "engine/scene/Ref.h"
 
 namespace city {
@@ -19,15 +18,15 @@ struct AssetBundleInfo {
 
 using LoadedObjects = std::vector<engine::Ref<engine::Object>>;
 // (bundle, loaded objects, the request's url); (none, none, "") on failure.
-using NativeLoadCallback =
+// A script's callback is adapted into one of these by the bindings.
+using LoadCallback =
     std::function<void(engine::Ref<engine::AssetBundle>, const LoadedObjects*, const std::string&)>;
 
 // One call of ResourceManager::LoadAsset, waiting for its bundle.
 struct LoadAssetRequest {
     engine::AssetType assetType = engine::AssetType::ObjectTemplate;
     std::vector<std::string> assetNames;
-    engine::lua::LuaFunction luaFunc;
-    NativeLoadCallback sharpFunc;
+    LoadCallback callback;
     std::string url;
     bool loadSubAssets = false;
 };

@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "core/AppConst.h"
 #include "engine/assets/AssetBundleCreateRequest.h"
@@ -15,7 +16,6 @@
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
-#include "resources/ObjectArray.h"
 
 namespace city {
 namespace {
@@ -33,16 +33,11 @@ std::string lastComponent(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Calls and drops the request's callbacks; a script callback gets (bundle, objects).
+// Calls the request's callback and drops it, so it answers once.
 void answer(LoadAssetRequest& request, Ref<engine::AssetBundle> bundle,
             const LoadedObjects& objects) {
-    if (NativeLoadCallback action = std::move(request.sharpFunc))
-        action(bundle, &objects, request.url);
-    request.sharpFunc = nullptr;
-    if (request.luaFunc.valid()) {
-        engine::lua::LuaFunction func = std::move(request.luaFunc);
-        func.call(bundle, ObjectArray{&objects});
-    }
+    if (LoadCallback callback = std::exchange(request.callback, nullptr))
+        callback(bundle, &objects, request.url);
 }
 
 // The version of a "?ver=" query: whole decimal digits that fit 32 bits. A
@@ -97,15 +92,7 @@ void ResourceManager::Initialize(const std::string& manifestName, std::function<
                 storeManifest(objects->front().as<engine::BundleManifest>());
             if (*done) (*done)();
         },
-        {}, false);
-}
-
-void ResourceManager::Initialize(const std::string& manifestName, engine::lua::LuaFunction initOK) {
-    auto func = std::make_shared<engine::lua::LuaFunction>(std::move(initOK));
-    Initialize(manifestName, [func] {
-        if (func->valid()) func->call();
-        func->release();
-    });
+        false);
 }
 
 Ref<engine::Object> ResourceManager::Load(const std::string& resPath) {
@@ -175,8 +162,7 @@ AssetBundleInfo* ResourceManager::GetLoadedAssetBundle(const std::string& abName
 
 void ResourceManager::LoadAsset(AssetType type, const std::string& abName,
                                 std::vector<std::string> assetNames, std::string assetUrl,
-                                NativeLoadCallback action, engine::lua::LuaFunction func,
-                                bool loadSubAssets) {
+                                LoadCallback callback, bool loadSubAssets) {
     std::optional<std::string> path = GetRealAssetPath(abName);
     if (!path) throw std::runtime_error("no bundle of the manifest is named '" + abName + "'");
     std::string name = *path;
@@ -200,8 +186,7 @@ void ResourceManager::LoadAsset(AssetType type, const std::string& abName,
     request->assetType = type;
     request->loadSubAssets = loadSubAssets;
     request->assetNames = std::move(assetNames);
-    request->luaFunc = std::move(func);
-    request->sharpFunc = std::move(action);
+    request->callback = std::move(callback);
     request->url = std::move(assetUrl);
 
     try {
@@ -227,10 +212,9 @@ void ResourceManager::failRequests(const std::string& abName) {
     if (pending != m_LoadRequests.end()) {
         Requests requests = std::move(pending->second);
         m_LoadRequests.erase(pending);
-        for (const auto& request : requests) {
-            request->luaFunc.release();
-            if (NativeLoadCallback action = std::move(request->sharpFunc)) action({}, nullptr, "");
-        }
+        for (const auto& request : requests)
+            if (LoadCallback callback = std::exchange(request->callback, nullptr))
+                callback({}, nullptr, "");
     }
     engine::log::error("OnLoadAsset--->>>{}", abName);
 }
@@ -319,10 +303,12 @@ engine::Routine ResourceManager::loadDependency(std::string dependency, AssetTyp
         co_return;
     }
     if (m_LoadRequests.count(dependency)) {
-        // Another routine loads it. Stop waiting once that load has ended
-        // without a bundle, or this would wait forever.
-        while (!GetLoadedAssetBundle(dependency) && m_LoadRequests.count(dependency))
-            co_await engine::seconds(kDependencyWait);
+        // Another routine loads it: resume once it is loaded, or once that
+        // load has ended without a bundle (waiting on would never end).
+        const auto settled = [this, &dependency] {
+            return GetLoadedAssetBundle(dependency) || !m_LoadRequests.count(dependency);
+        };
+        if (!settled()) co_await engine::until(settled);
         if (AssetBundleInfo* info = GetLoadedAssetBundle(dependency)) ++info->m_ReferencedCount;
         co_return;
     }
@@ -364,8 +350,7 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
             std::make_unique<engine::DownloadHandlerAssetBundle>(cache_, abName, hash));
     }
     engine::WebSystem::send(request);
-    while (!request->done())
-        co_await engine::seconds(kDownloadPoll);
+    co_await request;
     if (request->result() != engine::WebResult::Success) {
         engine::log::info("{}", request->error());
         co_return;
@@ -376,20 +361,14 @@ engine::Routine ResourceManager::download(std::string abName, AssetType type, ui
 }
 
 void ResourceManager::LoadPrefab(const std::string& abName, const std::string& assetName,
-                                 NativeLoadCallback action) {
-    LoadAsset(AssetType::ObjectTemplate, abName, {assetName}, "", std::move(action), {}, false);
+                                 LoadCallback callback) {
+    LoadAsset(AssetType::ObjectTemplate, abName, {assetName}, "", std::move(callback), false);
 }
 
 void ResourceManager::LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
-                                 NativeLoadCallback action) {
-    LoadAsset(AssetType::ObjectTemplate, abName, std::move(assetNames), "", std::move(action), {},
+                                 LoadCallback callback) {
+    LoadAsset(AssetType::ObjectTemplate, abName, std::move(assetNames), "", std::move(callback),
               false);
-}
-
-void ResourceManager::LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
-                                 engine::lua::LuaFunction func) {
-    LoadAsset(AssetType::ObjectTemplate, abName, std::move(assetNames), "", nullptr,
-              std::move(func), false);
 }
 
 void ResourceManager::LoadPrefab(const std::string& uri,
@@ -405,15 +384,7 @@ void ResourceManager::LoadPrefab(const std::string& uri,
                 first = objects->front();
             if (func) func(first);
         },
-        {}, false);
-}
-
-void ResourceManager::LoadPrefab(const std::string& uri, engine::lua::LuaFunction func) {
-    auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
-    LoadPrefab(uri, [script](Ref<engine::Object> object) {
-        if (script->valid()) script->call(object);
-        script->release();
-    });
+        false);
 }
 
 void ResourceManager::LoadMaterial(const std::string& uri, const engine::Material& mat,
@@ -453,7 +424,7 @@ void ResourceManager::LoadMaterial(const std::string& uri, const engine::Materia
             }
             UnloadAssetBundle(name.bundle, false);
         },
-        {}, true);
+        true);
 }
 
 void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorough) {

@@ -22,15 +22,10 @@ namespace city {
 class ResourceManager : public Manager {
 public:
     static constexpr const char* kManifestAsset = "AssetBundleManifest";
-    // Seconds between looks at a dependency that another routine is loading.
-    static constexpr float kDependencyWait = 1.5f;
-    // Seconds between looks at a running bundle download.
-    static constexpr float kDownloadPoll = 1.0f;
 
     using Requests = std::vector<std::shared_ptr<LoadAssetRequest>>;
 
     void Initialize(const std::string& manifestName, std::function<void()> initOK);
-    void Initialize(const std::string& manifestName, engine::lua::LuaFunction initOK);
     engine::Ref<engine::BundleManifest> assetBundleManifest() const {
         return m_AssetBundleManifest;
     }
@@ -39,17 +34,13 @@ public:
     // and std::invalid_argument for a web address with an unusable bundle
     // path or version (refused before any request).
     void LoadAsset(engine::AssetType type, const std::string& abName,
-                   std::vector<std::string> assetNames, std::string assetUrl,
-                   NativeLoadCallback action, engine::lua::LuaFunction func, bool loadSubAssets);
-    void LoadPrefab(const std::string& abName, const std::string& assetName,
-                    NativeLoadCallback action);
+                   std::vector<std::string> assetNames, std::string assetUrl, LoadCallback callback,
+                   bool loadSubAssets);
+    void LoadPrefab(const std::string& abName, const std::string& assetName, LoadCallback callback);
     void LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
-                    NativeLoadCallback action);
-    void LoadPrefab(const std::string& abName, std::vector<std::string> assetNames,
-                    engine::lua::LuaFunction func);
+                    LoadCallback callback);
     // func(object): the one asset of the address when it is an object template.
     void LoadPrefab(const std::string& uri, std::function<void(engine::Ref<engine::Object>)> func);
-    void LoadPrefab(const std::string& uri, engine::lua::LuaFunction func);
     void LoadMaterial(const std::string& uri, const engine::Material& mat,
                       std::function<void(engine::Ref<engine::Material>)> func);
 
@@ -87,7 +78,6 @@ private:
     engine::Routine OnLoadAssetBundle(std::string abName, engine::AssetType type, bool isWebAb,
                                       uint32_t verCode, std::string url);
     engine::Routine loadDependency(std::string dependency, engine::AssetType type);
-    engine::Routine serve(const std::string& abName, AssetBundleInfo& info);
     engine::Routine collect(engine::AssetBundle& bundle, const LoadAssetRequest& request,
                             LoadedObjects& objects);
     engine::Routine openLocal(std::string abName, std::string url);

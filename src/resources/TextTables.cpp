@@ -1,6 +1,5 @@
 #include "resources/TextTables.h"
 
-#include <memory>
 #include <stdexcept>
 
 #include "core/AppFacade.h"
@@ -38,11 +37,7 @@ void loadText(ResourceManager& resources, const std::string& uri,
                 if (manager) manager->UnloadAssetBundle(bundle, false);
             });
         },
-        {}, false);
-}
-
-std::shared_ptr<engine::lua::LuaFunction> shared(engine::lua::LuaFunction func) {
-    return std::make_shared<engine::lua::LuaFunction>(std::move(func));
+        false);
 }
 
 }  // namespace
@@ -70,28 +65,12 @@ void TextTables::GetLanguage(const std::string& uri, std::function<void()> func)
              });
 }
 
-void TextTables::GetLanguage(const std::string& uri, engine::lua::LuaFunction func) {
-    auto script = shared(std::move(func));
-    GetLanguage(uri, [script] {
-        if (script->valid()) script->call();
-        script->release();
-    });
-}
-
 void TextTables::GetjsonFile(const std::string& uri, std::function<void(const std::string&)> func) {
     loadText(resources(), uri,
              [func = std::move(func)](Ref<engine::TextFile> text, const Release& release) {
                  if (func) func(text ? text->text() : std::string("{}"));
                  release();
              });
-}
-
-void TextTables::GetjsonFile(const std::string& uri, engine::lua::LuaFunction func) {
-    auto script = shared(std::move(func));
-    GetjsonFile(uri, [script](const std::string& text) {
-        if (script->valid()) script->call(text);
-        script->release();
-    });
 }
 
 }  // namespace city

@@ -3,8 +3,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/lua/LuaFunction.h"
-
 namespace city {
 
 class ResourceManager;
@@ -19,10 +17,8 @@ public:
     // Installs the XML text asset at `uri` as the UI toolkit's string source,
     // releases its bundle, then calls func().
     static void GetLanguage(const std::string& uri, std::function<void()> func);
-    static void GetLanguage(const std::string& uri, engine::lua::LuaFunction func);
     // func(text) with the text asset at `uri`, or "{}" when there is none.
     static void GetjsonFile(const std::string& uri, std::function<void(const std::string&)> func);
-    static void GetjsonFile(const std::string& uri, engine::lua::LuaFunction func);
 
 private:
     static ResourceManager& resources();

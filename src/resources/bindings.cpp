@@ -13,6 +13,7 @@
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
+#include "resources/ObjectArray.h"
 #include "resources/ResourceBindings.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextTables.h"
@@ -21,11 +22,19 @@ namespace city {
 namespace {
 
 using engine::Ref;
+using engine::lua::callback;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 
-LuaFunction orNone(std::optional<LuaFunction> func) {
-    return func ? std::move(*func) : LuaFunction();
+// A script's load callback gets (bundle, objects); a failed load drops it
+// uncalled (native callbacks hear of the failure, scripts do not).
+LoadCallback scriptLoad(std::optional<LuaFunction> func) {
+    auto script = callback<Ref<engine::AssetBundle>, ObjectArray>(std::move(func));
+    if (!script) return {};
+    return [script](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
+                    const std::string&) {
+        if (objects) script(bundle, ObjectArray{objects});
+    };
 }
 
 char markOf(const std::string& text) {
@@ -37,70 +46,102 @@ char markOf(const std::string& text) {
 void bindAssets(ClassRegistry& classes) {
     if (classes.find(typeid(engine::AssetBundle))) return;
     classes.define<engine::AssetBundle>("AssetBundle")
+        .doc("An opened bundle file whose assets can be loaded by name.")
         .base<engine::Object>()
         .method("GetAssetNames", &engine::AssetBundle::getAssetNames)
+        .doc("The names of its assets.")
         .method("Contains", &engine::AssetBundle::contains)
-        .method("Unload", &engine::AssetBundle::unload);
+        .doc("True when it has an asset of that name.", {"name"})
+        .method("Unload", &engine::AssetBundle::unload)
+        .doc("Closes it, destroying the assets loaded from it when the flag is true.",
+             {"destroyAssets"});
     classes.define<engine::BundleManifest>("BundleManifest")
+        .doc("The package's list of bundles with their dependencies and hashes.")
         .base<engine::Object>()
         .method("GetBundles", &engine::BundleManifest::getBundles)
+        .doc("Every bundle's path.")
         .method("GetDependencies", &engine::BundleManifest::getDependencies)
+        .doc("Every bundle the bundle needs, directly or not.", {"bundle"})
         .method("GetDirectDependencies", &engine::BundleManifest::getDirectDependencies)
-        .method("GetHash", &engine::BundleManifest::getHash);
+        .doc("The bundles the bundle names itself.", {"bundle"})
+        .method("GetHash", &engine::BundleManifest::getHash)
+        .doc("The bundle's content hash.", {"bundle"});
     classes.define<engine::Texture>("Texture")
+        .doc("A picture loaded from a bundle or a file.")
         .base<engine::Object>()
         .property("width", &engine::Texture::width)
-        .property("height", &engine::Texture::height);
+        .doc("Its width in pixels.")
+        .property("height", &engine::Texture::height)
+        .doc("Its height in pixels.");
     classes.define<engine::Material>("Material")
+        .doc("How something is drawn: a shader name with its colours, numbers and textures.")
         .base<engine::Object>()
         .constructor([](const std::string& shader) { return engine::Material::create(shader); })
+        .doc("A material of the shader.", {"shader"})
         .property("shader", &engine::Material::shader)
+        .doc("Its shader's name.")
         .property("texture", &engine::Material::texture,
                   static_cast<void (engine::Material::*)(engine::Ref<engine::Texture>)>(
-                      &engine::Material::setTexture));
+                      &engine::Material::setTexture))
+        .doc("Its main texture.");
     classes.define<engine::TextFile>("TextFile")
+        .doc("A text or bytes file from a bundle.")
         .base<engine::Object>()
         .property("text", &engine::TextFile::text)
-        .property("bytes", &engine::TextFile::bytes);
+        .doc("Its content as text.")
+        .property("bytes", &engine::TextFile::bytes)
+        .doc("Its content as bytes.");
 }
 
 void bindResourceManager(ClassRegistry& classes) {
     classes.define<ResourceManager>("ResourceManager")
+        .doc("Loads bundles and their assets by short name, merging requests for the same bundle.")
         .base<Manager>()
         .method("Initialize",
                 [](ResourceManager& r, const std::string& name, std::optional<LuaFunction> done) {
-                    r.Initialize(name, orNone(std::move(done)));
+                    r.Initialize(name, callback<>(std::move(done)));
                 })
+        .doc("Loads the manifest bundle; calls back when it is ready.", {"manifestName", "onReady"})
         .property("assetBundleManifest", &ResourceManager::assetBundleManifest)
+        .doc("The loaded manifest, or nil.")
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& uri, std::optional<LuaFunction> func) {
-                    r.LoadPrefab(uri, orNone(std::move(func)));
+                    r.LoadPrefab(uri, callback<Ref<engine::Object>>(std::move(func)));
                 })
+        .doc(
+            "Loads assets of a bundle (one, several, or all of it); calls back with the bundle and "
+            "the loaded objects.",
+            {"bundle", "assets", "callback"})
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& abName, std::vector<std::string> names,
                    std::optional<LuaFunction> func) {
-                    r.LoadPrefab(abName, std::move(names), orNone(std::move(func)));
+                    r.LoadPrefab(abName, std::move(names), scriptLoad(std::move(func)));
                 })
         .method("LoadPrefab",
                 [](ResourceManager& r, const std::string& abName, const std::string& name,
                    std::optional<LuaFunction> func) {
-                    r.LoadPrefab(abName, std::vector<std::string>{name}, orNone(std::move(func)));
+                    r.LoadPrefab(abName, std::vector<std::string>{name},
+                                 scriptLoad(std::move(func)));
                 })
         .method("LoadMaterial",
                 [](ResourceManager& r, const std::string& uri, engine::Material& mat,
                    std::optional<LuaFunction> func) {
-                    auto script = std::make_shared<LuaFunction>(orNone(std::move(func)));
-                    r.LoadMaterial(uri, mat, [script](Ref<engine::Material> material) {
-                        if (script->valid()) script->call(material);
-                        script->release();
-                    });
+                    r.LoadMaterial(uri, mat, callback<Ref<engine::Material>>(std::move(func)));
                 })
+        .doc(
+            "Makes a material from a template with the texture at a bundle address; calls back "
+            "with it.",
+            {"uri", "material", "callback"})
         .method("UnloadAssetBundle",
                 [](ResourceManager& r, const std::string& name, std::optional<bool> thorough) {
                     r.UnloadAssetBundle(name, thorough.value_or(false));
                 })
+        .doc("Unloads a bundle, destroying its loaded assets when asked.",
+             {"bundle", "destroyAssets"})
         .method("GetRealAssetPath", &ResourceManager::GetRealAssetPath)
-        .method("Load", &ResourceManager::Load);
+        .doc("The bundle path a short name stands for, or nil.", {"shortName"})
+        .method("Load", &ResourceManager::Load)
+        .doc("An asset loaded at once by its bundle address, or nil.", {"uri"});
 }
 
 void bindUtil(ClassRegistry& classes) {
@@ -111,6 +152,8 @@ void bindUtil(ClassRegistry& classes) {
                             BundleUri::ParseBundleAssetURI(uri, bundle, asset);
                             return std::make_tuple(bundle, asset);
                         })
+        .doc("Splits a bundle address (bundle@asset, or a web address) into its parts.",
+             {"uri", "bundleName", "verCode", "url"})
         // (uri, bundle, asset, subMark): the out-parameter form, always '@' and '$'.
         .staticFunction("ParseBundleAssetURI",
                         [](const std::string& uri, std::optional<std::string>,
@@ -122,26 +165,36 @@ void bindUtil(ClassRegistry& classes) {
                         [](const std::string& uri, std::optional<std::string> mark) {
                             return BundleUri::GetBundleAssetURI(uri, markOf(mark.value_or("@")));
                         })
+        .doc("The bundle address of an asset in a bundle.", {"bundle", "asset"})
         .staticFunction("HasExABFile",
                         [](const std::string& uri, std::optional<std::string> mark,
                            std::optional<std::string> subMark) {
                             return BundleUri::HasExABFile(uri, markOf(mark.value_or("@")),
                                                           markOf(subMark.value_or("$")));
                         })
+        .doc("True when an extra bundle file exists in the data directory.",
+             {"bundle", "verCode", "url"})
         .staticFunction("GetABFileURI", &BundleUri::GetABFileURI)
+        .doc("The file address a bundle is read from.", {"bundle"})
         .staticFunction("LoadABFromFile",
                         [](const std::string& name, std::optional<bool> fromPkg) {
                             return BundleUri::LoadABFromFile(name, fromPkg.value_or(false));
                         })
+        .doc("Opens a bundle file at once, from the package when asked; nil when it cannot.",
+             {"bundle", "fromPackage"})
         .staticFunction("GetLanguage",
                         [](const std::string& uri, std::optional<LuaFunction> func) {
-                            TextTables::GetLanguage(uri, orNone(std::move(func)));
+                            TextTables::GetLanguage(uri, callback<>(std::move(func)));
                         })
+        .doc("Reads a language's text table; calls back when done.", {"language", "onLoaded"})
         .staticFunction("GetjsonFile",
                         [](const std::string& uri, std::optional<LuaFunction> func) {
-                            TextTables::GetjsonFile(uri, orNone(std::move(func)));
+                            TextTables::GetjsonFile(uri,
+                                                    callback<const std::string&>(std::move(func)));
                         })
-        .staticProperty("loadFinish", [] { return TextTables::loadFinish; });
+        .doc("Reads a JSON file of the package; calls back with its text.", {"name", "onLoaded"})
+        .staticProperty("loadFinish", [] { return TextTables::loadFinish; })
+        .doc("True once the text tables are loaded.");
 }
 
 }  // namespace

@@ -118,15 +118,6 @@ void LuaHelper::LoadSpriteModel(
 }
 
 void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
-                                engine::lua::LuaFunction func) {
-    auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
-    LoadSpriteModel(uri, x, y, [script](engine::SceneObject* instance, const std::string& address) {
-        if (script->valid()) script->call(instance, address);
-        script->release();
-    });
-}
-
-void LuaHelper::LoadSpriteModel(const std::string& uri, float x, float y,
                                 std::function<void(engine::SceneObject*)> func) {
     LoadSpriteModel(uri, x, y,
                     [func = std::move(func)](engine::SceneObject* instance, const std::string&) {

@@ -57,8 +57,6 @@ public:
     static void LoadSpriteModel(const std::string& uri, float x, float y,
                                 std::function<void(engine::SceneObject*, const std::string&)> func);
     static void LoadSpriteModel(const std::string& uri, float x, float y,
-                                engine::lua::LuaFunction func);
-    static void LoadSpriteModel(const std::string& uri, float x, float y,
                                 std::function<void(engine::SceneObject*)> func);
 
 private:

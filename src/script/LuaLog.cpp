@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/lua/ClassRegistry.h"
 #include "engine/lua/State.h"
 #include "engine/scene/Log.h"
 #include "script/StringBuilderPool.h"
@@ -136,6 +137,18 @@ void LuaLog::OpenLibs(lua_State* L) {
 
 void LuaLog::OpenLibs(engine::lua::State& state) {
     OpenLibs(state.raw());
+    state.classes().annotate(
+        R"(---Logs its arguments, tables shown with their contents, at info level.
+---@param ... any
+function print_log(...) end
+
+---Logs its arguments at warning level.
+---@param ... any
+function print_warning(...) end
+
+---Logs its arguments at error level; a bounded run (run --frames N, script) then fails.
+---@param ... any
+function print_error(...) end)");
 }
 
 }  // namespace city

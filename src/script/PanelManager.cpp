@@ -65,14 +65,6 @@ void PanelManager::CreatePanel(const std::string& name,
         });
 }
 
-void PanelManager::CreatePanel(const std::string& name, engine::lua::LuaFunction func) {
-    auto script = std::make_shared<engine::lua::LuaFunction>(std::move(func));
-    CreatePanel(name, [script](engine::SceneObject* panel) {
-        if (script->valid()) script->call(panel);
-        script->release();
-    });
-}
-
 void PanelManager::ClosePanel(const std::string& name) {
     if (engine::SceneObject* panel = existing(name + "Panel")) engine::destroy(*panel);
 }

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/Manager.h"
-#include "engine/lua/LuaFunction.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city {
@@ -18,7 +17,6 @@ public:
     // Loads name + "Panel" from the bundle of the lower-cased name and places
     // it under the parent with a LuaBehaviour; nothing when it exists already.
     void CreatePanel(const std::string& name, std::function<void(engine::SceneObject*)> func);
-    void CreatePanel(const std::string& name, engine::lua::LuaFunction func);
     void ClosePanel(const std::string& name);
 
     // Null when no object has the tag.

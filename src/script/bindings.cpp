@@ -20,6 +20,7 @@
 namespace city {
 namespace {
 
+using engine::lua::callback;
 using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
@@ -50,46 +51,83 @@ LuaManager::Values fromTable(const std::optional<LuaTable>& args) {
 
 void bindLuaManager(ClassRegistry& classes) {
     classes.define<LuaManager>("LuaManager")
+        .doc("The script host: runs the game's scripts and calls their functions by name.")
         .base<Manager>()
         .method("DoFile", &LuaManager::DoFile)
+        .doc(
+            "Runs a script file found through the script bundles or the loose-file folders; its "
+            "results.",
+            {"fileName"})
         .method("DoString", &LuaManager::DoString)
+        .doc("Runs a chunk of script text; its results.", {"chunk"})
         .method("DoExists", &LuaManager::DoExists)
+        .doc("True when the script file can be found.", {"fileName"})
         .method("CallFunction",
                 [](LuaManager& host, const std::string& name, std::optional<LuaTable> args) {
                     return host.CallFunctionWith(name, fromTable(args));
                 })
+        .doc(
+            "Calls a global function, or module.function, with the arguments of the table; its "
+            "results, or nil when there is no such function.",
+            {"funcName", "args"})
         .method("GetLuaTable", &LuaManager::GetLuaTable)
+        .doc("The global table at a name or dotted path.", {"path"})
         .method("LuaGC", &LuaManager::LuaGC)
+        .doc("Runs a full garbage collection.")
         .method("ReLoadBundle",
                 [](LuaManager& host, const std::string& name, std::optional<bool> fromPkg) {
                     host.ReLoadBundle(name, fromPkg.value_or(false));
                 })
+        .doc(
+            "Loads a script bundle again (from the package when asked), so newer scripts are read.",
+            {"bundle", "fromPackage"})
         .method("UnloadAllAssetBundles", &LuaManager::UnloadAllAssetBundles)
-        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); });
+        .doc("Unloads every script bundle.")
+        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); })
+        .doc("Starts the script host and runs the update script.");
 }
 
 void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
     classes.define<LuaHelper>("LuaHelper")
+        .doc("Helpers for scripts: the managers, components by type name, byte conversions.")
         .staticFunction("GetType",
                         [&state](const std::string& name) -> Value {
                             if (!state.classes().find(name)) return Value();
                             return state.get(name);
                         })
+        .doc("The class table of a bound class name, or nil.", {"className"})
         .staticFunction("GetPanelManager", &LuaHelper::GetPanelManager)
+        .doc("The panel manager.")
         .staticFunction("GetResManager", &LuaHelper::GetResManager)
+        .doc("The resource manager.")
         .staticFunction("GetNetManager", &LuaHelper::GetNetManager)
+        .doc("The network manager.")
         .staticFunction("GetSoundManager", &LuaHelper::GetSoundManager)
+        .doc("The sound manager.")
         .staticFunction("GetGameManager", &LuaHelper::GetGameManager)
+        .doc("The game manager.")
         .staticFunction("GetSDKManager", &LuaHelper::GetSDKManager)
+        .doc("The platform SDK manager.")
         .staticFunction("GetGoogleTranslationManager", &LuaHelper::GetGoogleTranslationManager)
+        .doc("The chat translation manager.")
         .staticFunction("GetLuaManager", &LuaHelper::GetLuaManager)
+        .doc("The script host manager.")
         .staticFunction("GetObjectPoolManager", &LuaHelper::GetObjectPoolManager)
+        .doc("The object pool manager.")
         .staticFunction("GetTimerManager", &LuaHelper::GetTimerManager)
+        .doc("The timer manager.")
         .staticFunction("GetComponent", &LuaHelper::GetComponent)
+        .doc("The object's component of a type name, or nil.", {"sceneObject", "typeName"})
         .staticFunction("GetComponentInChildren", &LuaHelper::GetComponentInChildren)
+        .doc("The first component of a type name on the object or below it, or nil.",
+             {"sceneObject", "typeName"})
         .staticFunction("AddComponent", &LuaHelper::AddComponent)
+        .doc("Adds a component of a type name to the object and returns it.",
+             {"sceneObject", "typeName"})
         .staticFunction("Utf8ToByte", &LuaHelper::Utf8ToByte)
+        .doc("The text's UTF-8 bytes.", {"text"})
         .staticFunction("ByteToUtf8", &LuaHelper::ByteToUtf8)
+        .doc("Bytes read as a UTF-8 text.", {"bytes"})
         // Script byte strings cannot change in place: the copy comes back.
         .staticFunction("ArrayCopy",
                         [](const LuaHelper::Bytes& src, int64_t srcIndex, LuaHelper::Bytes dst,
@@ -97,38 +135,61 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
                             LuaHelper::ArrayCopy(src, srcIndex, dst, dstIndex, len);
                             return dst;
                         })
+        .doc(
+            "Copies count bytes from source at an offset into a copy of the target at an offset; "
+            "returns the new target.",
+            {"source", "sourceOffset", "target", "targetOffset", "count"})
         .staticFunction("OnCallLuaFunc",
                         [](const LuaHelper::Bytes& bytes, std::optional<LuaFunction> func) {
                             LuaHelper::OnCallLuaFunc(bytes, orNone(std::move(func)));
                         })
+        .doc("Calls the function with the bytes.", {"bytes", "callback"})
         .staticFunction("OnJsonCallFunc",
                         [](const std::string& text, std::optional<LuaFunction> func) {
                             LuaHelper::OnJsonCallFunc(text, orNone(std::move(func)));
                         })
-        .staticFunction("LoadSpriteModel", [](const std::string& uri, float x, float y,
-                                              std::optional<LuaFunction> func) {
-            LuaHelper::LoadSpriteModel(uri, x, y, orNone(std::move(func)));
-        });
+        .doc("Calls the function with the JSON text decoded.", {"json", "callback"})
+        .staticFunction(
+            "LoadSpriteModel",
+            [](const std::string& uri, float x, float y, std::optional<LuaFunction> func) {
+                LuaHelper::LoadSpriteModel(
+                    uri, x, y, callback<engine::SceneObject*, const std::string&>(std::move(func)));
+            })
+        .doc("Loads a sprite model by name at a position; calls back with it.",
+             {"name", "x", "y", "callback"});
 }
 
 void bindPanels(ClassRegistry& classes) {
     classes.define<PanelManager>("PanelManager")
+        .doc("Opens and closes the UI's panels.")
         .base<Manager>()
         .method("CreatePanel",
                 [](PanelManager& panels, const std::string& name, std::optional<LuaFunction> func) {
-                    panels.CreatePanel(name, orNone(std::move(func)));
+                    panels.CreatePanel(name, callback<engine::SceneObject*>(std::move(func)));
                 })
-        .method("ClosePanel", &PanelManager::ClosePanel);
+        .doc("Opens the named panel; calls back with it.", {"name", "onCreated"})
+        .method("ClosePanel", &PanelManager::ClosePanel)
+        .doc("Closes the named panel.", {"name"});
     classes.define<LuaBehaviour>("LuaBehaviour")
+        .doc("A component whose hooks call the script table named after its object.")
         .base<View>()
         .method("AddClick", &LuaBehaviour::AddClick)
+        .doc("Calls the function when the object is clicked.", {"sceneObject", "onClick"})
         .method("RemoveClick", &LuaBehaviour::RemoveClick)
-        .method("ClearClick", &LuaBehaviour::ClearClick);
+        .doc("Stops calling back for the object's clicks.")
+        .method("ClearClick", &LuaBehaviour::ClearClick)
+        .doc("Stops calling back for every click.");
     classes.define<MyLuaBehaviour>("MyLuaBehaviour")
+        .doc(
+            "A component that runs a script file and calls its table's hooks (Awake, Start, "
+            "OnEnable, OnDestroy, contacts).")
         .base<Base>()
         .field("ScriptName", &MyLuaBehaviour::ScriptName)
+        .doc("The script file it runs.")
         .property("script", [](const MyLuaBehaviour& b) { return b.script().copy(); })
-        .method("loadScript", &MyLuaBehaviour::loadScript);
+        .doc("The script's table.")
+        .method("loadScript", &MyLuaBehaviour::loadScript)
+        .doc("Runs the script file and keeps its table; true when it loaded.", {"fileName"});
 }
 
 // The contact record script-backed components pass on, unless the physics
@@ -136,22 +197,31 @@ void bindPanels(ClassRegistry& classes) {
 void bindContact(ClassRegistry& classes) {
     if (classes.find(typeid(engine::Contact))) return;
     classes.define<engine::Contact>("Contact")
+        .doc("One contact of two colliders, passed to the contact hooks.")
         .property("sceneObject",
                   [](const engine::Contact& c) {
                       return engine::Ref<engine::SceneObject>(c.sceneObject());
                   })
-        .property("pointCount", &engine::Contact::pointCount);
+        .doc("The other scene object.")
+        .property("pointCount", &engine::Contact::pointCount)
+        .doc("How many contact points there are.");
 }
 
 void bindCallMethod(ClassRegistry& classes) {
-    classes.define<Util>("Util").staticFunction(
-        "CallMethod",
-        [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
-           OptionalValue c, OptionalValue d, OptionalValue e) -> std::optional<LuaManager::Values> {
-            LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
-            if (!host) return std::nullopt;
-            return host->CallFunctionWith(module + "." + func, present({&a, &b, &c, &d, &e}));
-        });
+    classes.define<Util>("Util")
+        .staticFunction(
+            "CallMethod",
+            [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
+               OptionalValue c, OptionalValue d,
+               OptionalValue e) -> std::optional<LuaManager::Values> {
+                LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+                if (!host) return std::nullopt;
+                return host->CallFunctionWith(module + "." + func, present({&a, &b, &c, &d, &e}));
+            })
+        .doc(
+            "Calls function `func` of global table `module` with up to five arguments; its results "
+            "as an array, or nil when there is no script host.",
+            {"module", "func", "a1", "a2", "a3", "a4", "a5"});
 }
 
 }  // namespace

@@ -69,6 +69,8 @@ TEST_F(Presentation, AScreenshotThatCannotBeWrittenFailsTheRun) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.output.find("cityclient: screenshot: cannot write"), std::string::npos)
         << result.output;
+    // The path is checked before the scene loads, not after the whole run.
+    EXPECT_EQ(result.output.find("root objects)"), std::string::npos) << result.output;
 }
 
 TEST_F(Presentation, AWindowWithoutADisplayFailsWithAClearMessage) {

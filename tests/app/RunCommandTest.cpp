@@ -58,11 +58,31 @@ TEST_F(RunCommand, ZeroFramesIsAValidRun) {
 }
 
 TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
-    Outcome outcome = runClient("--help");
+    for (const char* flag : {"--help", "-h", "run -h"}) {
+        Outcome outcome = runClient(flag);
+        EXPECT_EQ(outcome.exitCode, 0) << flag;
+        for (const char* word :
+             {"run", "--package DIR", "--data DIR", "--frames N", "--paced", "--screen WxH",
+              "--help", "--version", "--dump-api[=FORM]", "--time-limit S", "CITY_GAME_SERVER",
+              "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
+              "exit status:", "  2  the command line was wrong"})
+            EXPECT_NE(outcome.output.find(word), std::string::npos) << flag << ": " << word;
+    }
+}
+
+TEST_F(RunCommand, VersionNamesTheProgram) {
+    Outcome outcome = runClient("--version");
     EXPECT_EQ(outcome.exitCode, 0);
-    for (const char* word :
-         {"run", "--package DIR", "--data DIR", "--frames N", "--paced", "--screen WxH", "--help"})
-        EXPECT_NE(outcome.output.find(word), std::string::npos) << word;
+    EXPECT_EQ(outcome.output.rfind("cityclient ", 0), 0u) << outcome.output;
+}
+
+// A usage error is one line and a pointer to --help, not the whole usage again.
+TEST_F(RunCommand, AUsageErrorIsOneLineAndAPointerToHelp) {
+    Outcome outcome = runClient("fly");
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.output,
+              "cityclient: unknown command 'fly'\n(cityclient --help lists the commands and "
+              "options)\n");
 }
 
 struct Failure {
@@ -86,6 +106,15 @@ const Failure kFailures[] = {
     {"StrayArgument", "--frames 1 extra", 2, "cityclient: unexpected argument 'extra'"},
     {"MissingPackage", "!run --package /nonexistent/pkg --frames 1", 1,
      "cityclient: package directory '/nonexistent/pkg' does not exist"},
+    {"ScreenTooLarge", "--frames 1 --screen 16384x16384", 2,
+     "--screen 16384x16384 is too large: each side at most 7680 and at most 7680x4320 pixels"},
+    {"ScreenTooManyPixels", "--frames 1 --screen 7680x7680", 2, "is too large"},
+    {"SourceFolder", "!run --package " CITY_FIXTURES "/../../content/demo --frames 1", 1,
+     "/content/demo' is a package's source folder, not a built package (it has bundles.json "
+     "but no StreamingAssets); run the built one, such as '"},
+    {"UnknownApiForm", "!--dump-api=xml", 2,
+     "cityclient: --dump-api=xml: the forms are text, markdown, luals, luacheck\n"},
+    {"ScriptWithoutFile", "!script", 2, "cityclient: script needs a Lua FILE to run"},
 };
 
 // Stable test names for CTest (the default printer dumps pointer bytes).

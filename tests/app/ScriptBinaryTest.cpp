@@ -128,3 +128,96 @@ TEST_F(ScriptBinary, AFailureExitsWithOneAndTheMessageAndTracebackOnStandardErro
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBinary, TheArgumentsAreAlsoTheChunksVarargs) {
+    std::string file = write("varargs.lua", R"(
+        local first, second = ...
+        print('varargs ' .. select('#', ...) .. ': ' .. first .. '|' .. second)
+        print('same ' .. tostring(first == arg[1] and second == arg[2])))");
+    Outcome outcome = runScript({file, "one", "two words"}, dir);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("varargs 2: one|two words\nsame true\n"), std::string::npos)
+        << outcome.out;
+}
+
+// Without --frames the loop runs until routines and tweens are done, then stops.
+TEST_F(ScriptBinary, WithoutFramesPendingWorkRunsToItsEnd) {
+    std::string file = write("pending.lua", R"(
+        local mover = SceneObject.New('mover')
+        Util.DOMove(mover.placement, Vector3(3, 0, 0), 0.2):OnComplete(function()
+            print('tween done at x ' .. mover.placement.position.x)
+        end)
+        StartRoutine(function()
+            WaitSeconds(0.3)
+            print('routine done')
+        end)
+        print('chunk done'))");
+    Outcome outcome = runScript({file}, dir);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("chunk done\ntween done at x 3\nroutine done\n"), std::string::npos)
+        << outcome.out;
+}
+
+struct FailedRun {
+    const char* name;
+    const char* script;
+    std::vector<std::string> options;
+    const char* lastLine;  // the end of standard error
+};
+
+// Errors that the frame survives still fail a bounded run, with a count at the end.
+TEST_F(ScriptBinary, ErrorsCaughtInCallbacksAndLimitsExitWithOne) {
+    const std::vector<FailedRun> runs = {
+        {"tween.lua",
+         "Util.DOMove(SceneObject.New('a').placement, Vector3(1, 0, 0), 0.05):OnComplete(\n"
+         "  function() error('callback failed') end)\n"
+         "Util.DOMove(SceneObject.New('b').placement, Vector3(1, 0, 0), 0.1):OnComplete(\n"
+         "  function() print('second tween done') end)",
+         {},
+         "script: 1 script error was caught and logged during the run\n"},
+        {"frames.lua",
+         "Util.DOMove(SceneObject.New('a').placement, Vector3(1, 0, 0), 0.01):OnComplete(\n"
+         "  function() error('callback failed') end)",
+         {"--frames", "5"},
+         "script: 1 script error was caught and logged during the run\n"},
+        {"forever.lua",
+         "StartRoutine(function() while true do WaitFrames(1) end end)",
+         {"--time-limit", "1"},
+         "script: time limit of 1 s reached with 1 routines still pending\n"},
+    };
+    for (const FailedRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::vector<std::string> args = run.options;
+        args.push_back(write(run.name, run.script));
+        Outcome outcome = runScript(args, dir);
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+        const std::string tail = run.lastLine;
+        EXPECT_TRUE(outcome.err.size() >= tail.size() &&
+                    outcome.err.compare(outcome.err.size() - tail.size(), tail.size(), tail) == 0)
+            << outcome.err;
+    }
+    // The tween after the failing one still ran.
+    Outcome again = runScript({(dir / "tween.lua").string()}, dir);
+    EXPECT_NE(again.out.find("second tween done"), std::string::npos) << again.out;
+}
+
+TEST_F(ScriptBinary, AFolderOrAMissingFileIsRefused) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{dir.string()}, 1, "it is a directory; give a Lua file"},
+        {{(dir / "absent.lua").string()}, 1, "no such file"},
+        {{}, 2, "cityclient: script needs a Lua FILE to run\n"},
+    };
+    for (const auto& c : cases) {
+        Outcome outcome = runScript(c.args, dir);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+}
+
+}  // namespace

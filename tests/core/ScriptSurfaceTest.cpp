@@ -19,6 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderBindings.h"
 #include "engine/scene/SceneObject.h"
+#include "resources/ResourceBindings.h"
 
 namespace city::test {
 namespace {
@@ -84,6 +85,27 @@ TEST_F(ScriptSurfaceTest, UtilConvertsScriptValues) {
         EXPECT_EQ(text(expression), expected) << expression;
     EXPECT_THROW(state_.doString("return Util.Int('4.5')"), Error);
     EXPECT_THROW(state_.doString("return Util.GetObjectFromDict({a = 1}, 'b')"), Error);
+}
+
+// Where two overloads both take the arguments, the one registered first runs:
+// integers pick the integer Random (max excluded) over the float one, and one
+// address picks the two-result split over the out-parameter form.
+TEST_F(ScriptSurfaceTest, TheFirstRegisteredOfTwoFittingOverloadsWins) {
+    ResourceBindings::bind(state_);
+    const std::pair<const char*, const char*> cases[] = {
+        {"(function() for _ = 1, 20 do local r = Util.Random(2, 3) "
+         "if r ~= 2 then return r end end return 'always 2' end)()",
+         "always 2"},
+        {"(function() local r = Util.Random(0.25, 0.5) return r >= 0.25 and r <= 0.5 end)()",
+         "true"},
+        {"select('#', Util.ParseBundleAssetURI('UI/Atlas@Frame$Corner'))", "2"},
+        {"table.concat({Util.ParseBundleAssetURI('UI/Atlas@Frame$Corner')}, ' ')",
+         "ui/atlas atlas@frame"},
+        {"table.concat({Util.ParseBundleAssetURI('UI/Atlas@Frame$Corner', nil, nil, nil)}, ' ')",
+         "ui/atlas atlas@frame corner"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(text(expression), expected) << expression;
 }
 
 TEST_F(ScriptSurfaceTest, ListsAndDictionariesChangeInPlace) {

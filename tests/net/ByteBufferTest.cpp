@@ -19,6 +19,11 @@ struct EncodingCase {
     std::function<void(ByteBuffer&)> readBack;  // checks the decoded values
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const EncodingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ByteBufferEncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(ByteBufferEncodingTest, WritesTheExactBytesAndReadsThemBack) {
@@ -110,6 +115,11 @@ struct MisuseCase {
     std::function<void()> act;
     std::string message;
 };
+
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const MisuseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ByteBufferMisuseTest : public ::testing::TestWithParam<MisuseCase> {};
 

@@ -69,6 +69,11 @@ struct ExchangeCase {
     nlohmann::json reply;
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const ExchangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DemoExchangeTest : public DemoServerTest,
                          public ::testing::WithParamInterface<ExchangeCase> {};
 

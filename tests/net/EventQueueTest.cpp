@@ -71,6 +71,11 @@ struct QueueCase {
     std::vector<std::string> logged;  // texts that must appear in the log
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const QueueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EventQueueTest : public ::testing::TestWithParam<QueueCase> {
 protected:
     void SetUp() override { reset(); }
@@ -279,6 +284,9 @@ TEST_F(EventQueueTest, FiringFromManyThreadsKeepsEachThreadsOrder) {
     }
 }
 
+// A free race: either thread may win each round, so this shows only that the
+// outcome is sound whichever did (no crash, each round's deliveries in firing
+// order); the test below forces a clear in the middle of a drain.
 TEST_F(EventQueueTest, ClearingFromAnotherThreadDuringADrainIsSafe) {
     QueueWorld world;
     Event::registerOut("a", world.x, "onA");
@@ -296,6 +304,53 @@ TEST_F(EventQueueTest, ClearingFromAnotherThreadDuringADrainIsSafe) {
         std::sscanf(world.journal[k - 1].c_str(), "x.onA(%d)", &prev);
         std::sscanf(world.journal[k].c_str(), "x.onA(%d)", &cur);
         EXPECT_EQ(cur, prev + 1);
+    }
+}
+
+// Records each delivery; at the chosen one another thread clears the queue
+// and fires anew, and the delivery waits for it. So the clear lands while the
+// drain is inside a listener, holding no lock, with the event still queued.
+class ClearingListener : public Mina::EventTarget {
+public:
+    explicit ClearingListener(std::int64_t clearAt) : clearAt_(clearAt) {}
+    Method findEventMethod(std::string_view) const override {
+        return method<ClearingListener>([](ClearingListener& self, const EventArgs& a) {
+            self.seen.push_back(a.integer(0));
+            if (a.integer(0) != self.clearAt_) return;
+            std::thread([] {
+                Event::clearFiredEvents();
+                Event::fireOut("a", {std::int64_t{100}});
+            }).join();
+        });
+    }
+    std::vector<std::int64_t> seen;
+
+private:
+    std::int64_t clearAt_;
+};
+
+// What this shows is one interleaving, forced: a clear from another thread
+// during a delivery ends the drain after that delivery, drops the rest, and
+// keeps what was fired after it for the next drain.
+TEST_F(EventQueueTest, AClearFromAnotherThreadDuringADeliveryEndsTheDrainThere) {
+    for (std::int64_t clearAt : {0, 24, 49}) {
+        SCOPED_TRACE(clearAt);
+        reset();
+        ClearingListener listener(clearAt);
+        Event::registerOut("a", listener, "onA");
+        for (std::int64_t i = 0; i < 50; ++i)
+            Event::fireOut("a", {i});
+        Event::processOutEvents();
+        std::vector<std::int64_t> upToTheClear;
+        for (std::int64_t i = 0; i <= clearAt; ++i)
+            upToTheClear.push_back(i);
+        EXPECT_EQ(listener.seen, upToTheClear);
+        Event::processOutEvents();
+        upToTheClear.push_back(100);
+        EXPECT_EQ(listener.seen, upToTheClear) << "the firing after the clear";
+        Event::processOutEvents();
+        EXPECT_EQ(listener.seen.size(), upToTheClear.size());
+        Event::clear();
     }
 }
 
@@ -321,6 +376,11 @@ struct DbgCase {
     Mina::DEBUGLEVEL level;
     std::vector<std::string> shown;
 };
+
+void PrintTo(const DbgCase& c, std::ostream* out) {
+    static const char* const kNames[] = {"Debug", "Info", "Warning", "Error", "NoLog"};
+    *out << kNames[static_cast<int>(c.level)];
+}
 
 class DbgTest : public ::testing::TestWithParam<DbgCase> {
 protected:
@@ -356,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, DbgTest,
                                            DbgCase{Mina::DEBUGLEVEL::INFO, {"i", "w", "e"}},
                                            DbgCase{Mina::DEBUGLEVEL::WARNING, {"w", "e"}},
                                            DbgCase{Mina::DEBUGLEVEL::ERROR, {"e"}},
-                                           DbgCase{Mina::DEBUGLEVEL::NOLOG, {}}));
+                                           DbgCase{Mina::DEBUGLEVEL::NOLOG, {}}),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

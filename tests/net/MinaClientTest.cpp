@@ -106,6 +106,11 @@ struct ReassemblyCase {
     std::vector<Message> expected;
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const ReassemblyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ReassemblyTest : public MinaClientTest,
                        public ::testing::WithParamInterface<ReassemblyCase> {};
 
@@ -247,6 +252,11 @@ struct ConnectFailureCase {
     const char* warning;
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const ConnectFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConnectFailureTest : public MinaClientTest,
                            public ::testing::WithParamInterface<ConnectFailureCase> {};
 
@@ -338,6 +348,11 @@ struct RefusedFrameCase {
     const char* reason;  // part of the disconnect text
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const RefusedFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusedFrameTest : public MinaClientTest,
                          public ::testing::WithParamInterface<RefusedFrameCase> {};
 
@@ -380,6 +395,61 @@ const RefusedFrameCase kRefusedFrames[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedFrameTest, ::testing::ValuesIn(kRefusedFrames),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct BoundCase {
+    const char* name;
+    std::size_t size;  // of the payload as delivered (inflated when compressed)
+    std::uint8_t compressed;
+    const char* reason;  // null when the frame is delivered
+};
+
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const BoundCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FrameBoundTest : public MinaClientTest, public ::testing::WithParamInterface<BoundCase> {};
+
+// The bound itself is a legal size on the wire and after inflating; one byte more is not.
+TEST_P(FrameBoundTest, TheBoundIsAcceptedAndOneByteMoreRefused) {
+    const BoundCase& c = GetParam();
+    Bytes payload(c.size);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = std::uint8_t(1 + i % 251);  // never zero, so nothing is trimmed
+    engine::log::ScopedCapture capture;
+    serve({scripted(concat({frame(3, 9, payload, c.compressed), frame(4, 10, bytes("next"))}))});
+    connect();
+    ASSERT_GT(client->SendClientCall(50, bytes("go")), 0);
+    if (c.reason) {
+        ASSERT_TRUE(pumpUntil([&] { return recorder->falseCount() == 1; }));
+        EXPECT_TRUE(recorder->messages.empty());
+        bool logged = false;
+        for (const auto& e : capture->entries())
+            logged |= e.text.rfind("log:OnDisconnected:", 0) == 0 &&
+                      e.text.find(c.reason) != std::string::npos;
+        EXPECT_TRUE(logged) << c.reason;
+        return;
+    }
+    ASSERT_TRUE(
+        pumpUntil([&] { return recorder->messages.size() == 2 || recorder->falseCount() > 0; },
+                  std::chrono::seconds(60)));
+    ASSERT_EQ(recorder->messages.size(), 2u) << "refused at the bound";
+    EXPECT_EQ(recorder->messages[0].eventType, 3);
+    EXPECT_TRUE(recorder->messages[0].payload == payload) << recorder->messages[0].payload.size();
+    EXPECT_EQ(recorder->messages[1], (Message{4, 10, bytes("next")}));
+    EXPECT_EQ(recorder->falseCount(), 0);
+    EXPECT_TRUE(client->NetIsConnect());
+}
+
+constexpr std::size_t k64MiB = std::size_t(64) << 20;
+
+INSTANTIATE_TEST_SUITE_P(Cases, FrameBoundTest,
+                         ::testing::Values(BoundCase{"Raw64MiB", k64MiB, 0, nullptr},
+                                           BoundCase{"Raw64MiBAndOne", k64MiB + 1, 0, "exceeds"},
+                                           BoundCase{"Inflated64MiB", k64MiB, 1, nullptr},
+                                           BoundCase{"Inflated64MiBAndOne", k64MiB + 1, 1,
+                                                     "inflates past"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MinaClientTest, OnlyOneClientAtATimeAndANewOneAfterDestroy) {
     engine::log::ScopedCapture capture;
     EXPECT_EQ(MinaClient::app(), client);
@@ -413,6 +483,11 @@ struct LocalEndCase {
     void (MinaClient::*end)();
     size_t deliveredAfter;  // of the two messages read but not yet drained
 };
+
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const LocalEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class LocalEndTest : public MinaClientTest, public ::testing::WithParamInterface<LocalEndCase> {};
 

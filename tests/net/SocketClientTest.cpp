@@ -123,6 +123,11 @@ struct LossCase {
     const char* logged;  // part of the error text
 };
 
+// The case's name in test output (the default printer dumps its bytes).
+void PrintTo(const LossCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SocketLossTest : public SocketClientTest, public ::testing::WithParamInterface<LossCase> {};
 
 TEST_P(SocketLossTest, QueuesTheLossCodeInItsOwnBuffer) {

@@ -4,12 +4,16 @@
 #include <thread>
 
 #include "BundleFixture.h"
+#include "core/CoreBindings.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture.h"
+#include "engine/lua/EngineBindings.h"
+#include "engine/lua/Lua.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
+#include "resources/ResourceBindings.h"
 
 namespace city::test {
 namespace {
@@ -21,14 +25,16 @@ std::string png(int size) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// model/car and ui/ui_main (depending on ui/common) as templates, two
-// bundles of textures.
+// model/car, ui/ui_main and ui/ui_shop (both depending on ui/common) as
+// templates, two bundles of textures.
 class ResourceManagerTest : public BundleFixture {
 protected:
     ResourceManagerTest() {
         writeTemplate("car.json", "Car");
         writeTemplate("common.json", "Common");
         writeTemplate("main.json", "MainPanel");
+        writeTemplate("shop.json", "ShopPanel");
+        writeTemplate("fold.json", "Folded");
         writeSource("red.png", png(2));
         writeSource("blue.png", png(4));
         build(R"({
@@ -36,13 +42,17 @@ protected:
             "ui/common": [{"file": "common.json", "name": "Common", "type": "template"}],
             "ui/ui_main": {"files": [{"file": "main.json", "name": "MainPanel", "type": "template"}],
                            "dependencies": ["ui/common"]},
+            "ui/ui_shop": {"files": [{"file": "shop.json", "name": "ShopPanel", "type": "template"}],
+                           "dependencies": ["ui/common"]},
             "tex/icons": [{"file": "red.png", "name": "Red", "type": "texture"},
-                          {"file": "blue.png", "name": "Blue", "type": "texture"}]})");
+                          {"file": "blue.png", "name": "Blue", "type": "texture"}],
+            "fold/abcdefghijklmnopqrstuvwxyz\u00e9": [{"file": "fold.json",
+                "name": "abcdefghijklmnopqrstuvwxyz\u00e9", "type": "template"}]})");
         initialize();
     }
 
     // Records each callback's tag and first object's name, in call order.
-    NativeLoadCallback record(std::string tag) {
+    LoadCallback record(std::string tag) {
         return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
                            const std::string&) {
             std::string first = "none";
@@ -66,6 +76,28 @@ TEST_F(ResourceManagerTest, ShortNamesResolveThroughTheManifest) {
         EXPECT_EQ(resources_->GetRealAssetPath(name), expected) << name;
     EXPECT_TRUE(log->contains("GetRealAssetPath Error:>>nothing"));
     EXPECT_THROW(resources_->LoadPrefab("nothing", "x", record("x")), std::runtime_error);
+}
+
+// Every ASCII capital folds, 'Z' too; UTF-8 bytes (0x80 and above) stay as
+// they are, so "\xC3\x89" (E acute) names nothing where "\xC3\xA9" (e acute) is stored.
+TEST_F(ResourceManagerTest, AddressesFoldTheWholeAsciiAlphabetAndNothingElse) {
+    const std::string stored = "abcdefghijklmnopqrstuvwxyz\xC3\xA9";
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\xA9";
+    const std::string otherCase = "ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\x89";
+    engine::log::ScopedCapture log;
+    EXPECT_EQ(resources_->GetRealAssetPath(upper), "fold/" + stored);
+    EXPECT_EQ(resources_->GetRealAssetPath("Fold/" + upper), "fold/" + stored);
+    EXPECT_EQ(resources_->GetRealAssetPath(otherCase), std::nullopt);
+
+    std::vector<std::string> found;
+    resources_->LoadPrefab(
+        "fold/" + stored, std::vector<std::string>{upper, otherCase, stored},
+        [&](Ref<engine::AssetBundle>, const LoadedObjects* objects, const std::string&) {
+            for (const auto& object : *objects)
+                found.push_back(object ? object->name() : "none");
+        });
+    settle(6);
+    EXPECT_EQ(found, (std::vector<std::string>{stored, "none", stored}));
 }
 
 TEST_F(ResourceManagerTest, RequestsInOneFrameMergeAndAreServedInCallOrder) {
@@ -125,7 +157,7 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
     };
     struct Case {
         const char* what;
-        std::vector<NativeLoadCallback> requests;
+        std::vector<LoadCallback> requests;
         int keptCount;
     };
     const Case cases[] = {
@@ -133,7 +165,7 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
         {"released while served", {releaseInCallback}, 0},
     };
     for (const Case& c : cases) {
-        for (const NativeLoadCallback& request : c.requests)
+        for (const LoadCallback& request : c.requests)
             resources_->LoadPrefab("ui_main", "MainPanel", request);
         settle(8);
         if (c.keptCount == 1) resources_->UnloadAssetBundle("ui_main", false);
@@ -152,15 +184,64 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
     }
 }
 
-TEST_F(ResourceManagerTest, ADependencyLoadingElsewhereIsAwaitedInStepsThenCounted) {
+TEST_F(ResourceManagerTest, ADependencyLoadingElsewhereIsAwaitedThenCounted) {
     resources_->LoadPrefab("ui/common", "Common", record("common"));
     resources_->LoadPrefab("ui_main", "MainPanel", record("main"));
     settle(10);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common"}));
-    EXPECT_FALSE(isLoaded("ui/ui_main")) << "still waiting out the first 1.5 s";
-    settle(8, 0.5);
-    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common", "main:mainpanel"}));
+    EXPECT_EQ(calls_, (std::vector<std::string>{"common:common", "main:mainpanel"}))
+        << "resumed once the dependency is loaded";
     EXPECT_EQ(countOf("ui/common"), 2) << "one served request and one dependant";
+}
+
+// A script loads two bundles at once, the second needing a bundle that the
+// first one's load is fetching. The waiting load goes on as soon as that
+// bundle is there: both callbacks come within a few frames of 1/60 s, long
+// before a wait of seconds would end.
+TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBothInAFewFrames) {
+    struct Case {
+        const char* what;
+        const char* first;   // bundle, asset
+        const char* second;  // waits for something the first one loads
+        const char* heard;   // bundle names, sorted
+    };
+    const Case cases[] = {
+        {"both need ui/common", "'ui_main', 'MainPanel'", "'ui_shop', 'ShopPanel'",
+         "ui/ui_main,ui/ui_shop"},
+        {"the second needs the first", "'ui/common', 'Common'", "'ui_main', 'MainPanel'",
+         "ui/common,ui/ui_main"},
+    };
+    constexpr int kFewFrames = 8;
+    engine::lua::State lua;
+    engine::lua::EngineBindings::bind(lua);
+    CoreBindings::bind(lua);
+    ResourceBindings::bind(lua);
+    lua.doString(R"(
+        function heard()
+            local names = {}
+            for i, name in ipairs(seen) do names[i] = name end
+            table.sort(names)
+            return table.concat(names, ',')
+        end
+    )");
+    for (const Case& c : cases) {
+        engine::AssetBundle::unloadAllAssetBundles(false);
+        lua.doString(std::string(R"(
+            seen = {}
+            local function note(bundle, objects) seen[#seen + 1] = bundle.name end
+            function load(resources)
+                resources:LoadPrefab()") + c.first + R"(, note)
+                resources:LoadPrefab()" + c.second + R"(, note)
+            end
+        )");
+        lua.call("load", resources_);
+        int frames = 0;
+        while (frames < 200 && lua.doString("return #seen").at(0).asInteger() < 2) {
+            settle();
+            ++frames;
+        }
+        EXPECT_EQ(lua.doString("return heard()").at(0).asString(), c.heard) << c.what;
+        EXPECT_LE(frames, kFewFrames) << c.what;
+    }
 }
 
 TEST_F(ResourceManagerTest, ADirectRequestForABundleLoadingAsADependencyIsServed) {
@@ -196,6 +277,63 @@ TEST_F(ResourceManagerTest, AMissingBundleFileAnswersNativeCallbacksWithNothing)
     EXPECT_EQ(calls_, (std::vector<std::string>{"car:failed"}));
     EXPECT_TRUE(log->contains("OnLoadAsset--->>>model/car"));
     EXPECT_TRUE(resources_->loadRequests().empty());
+}
+
+// Scripts load through the bound manager: a served script callback gets
+// (bundle, objects) in turn with the native ones and is released after its
+// call; one of a bundle that fails to open is released uncalled.
+TEST_F(ResourceManagerTest, ScriptCallbacksAreServedInTurnWithNativeOnesAndThenReleased) {
+    engine::lua::State lua;
+    engine::lua::EngineBindings::bind(lua);
+    CoreBindings::bind(lua);
+    ResourceBindings::bind(lua);
+    lua.doString(R"(
+        seen, held = {}, setmetatable({}, {__mode = 'k'})
+        function note(tag)
+            local f = function(bundle, objects)
+                if not bundle then seen[#seen + 1] = tag .. ':nothing' return end
+                local names = {}
+                for i = 1, #objects do names[i] = objects[i] and objects[i].name or 'none' end
+                seen[#seen + 1] = tag .. ':' .. bundle.name .. ':' .. table.concat(names, ',')
+            end
+            held[f] = tag
+            return f
+        end
+        function left()
+            collectgarbage() collectgarbage()
+            local tags = {}
+            for _, tag in pairs(held) do tags[#tags + 1] = tag end
+            table.sort(tags)
+            return table.concat(tags, ',')
+        end
+        function before(resources) resources:LoadPrefab('car', 'Car', note('one')) end
+        function after(resources)
+            resources:LoadPrefab('model/car', {'Missing', 'Car'}, note('two'))
+        end
+        function gone(resources) resources:LoadPrefab('tex/icons', 'Red', note('gone')) end
+    )");
+    const auto native = [&](const std::string& tag) {
+        return [&lua, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects*,
+                           const std::string&) {
+            lua.doString("seen[#seen + 1] = '" + tag + ":" + (bundle ? "served" : "failed") + "'");
+        };
+    };
+    lua.call("before", resources_);
+    resources_->LoadPrefab("car", "Car", native("native"));
+    lua.call("after", resources_);
+    EXPECT_EQ(lua.doString("return left()").at(0).asString(), "one,two") << "held while waiting";
+    settle(8);
+    EXPECT_EQ(lua.doString("return table.concat(seen, ' ')").at(0).asString(),
+              "one:model/car:car native:served two:model/car:none,car");
+    EXPECT_EQ(lua.doString("return left()").at(0).asString(), "");
+
+    std::filesystem::remove(streamingAssets() / "tex" / "icons");
+    lua.doString("seen = {}");
+    lua.call("gone", resources_);
+    resources_->LoadPrefab("tex/icons", "Red", native("native"));
+    settle(6);
+    EXPECT_EQ(lua.doString("return table.concat(seen, ' ')").at(0).asString(), "native:failed");
+    EXPECT_EQ(lua.doString("return left()").at(0).asString(), "");
 }
 
 TEST_F(ResourceManagerTest, RequestsLeftWhenTheBundleIsUnloadedUnderThemAreAnsweredAsFailed) {

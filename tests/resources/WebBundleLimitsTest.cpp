@@ -106,7 +106,7 @@ protected:
         std::lock_guard lock(servedMutex_);
         served_ = std::move(bytes);
     }
-    NativeLoadCallback record(std::string tag) {
+    LoadCallback record(std::string tag) {
         return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
                            const std::string&) {
             std::string first = "none";

@@ -1,5 +1,6 @@
 // cityclient-bundle: builds asset bundles and their manifest from a source tree.
 #include "engine/assets/build/BundleBuilder.h"
+#include "engine/lua/BaseScripts.h"
 
 #include <iostream>
 #include <string_view>
@@ -8,8 +9,24 @@ namespace {
 
 int usage() {
     std::cerr << "usage: cityclient-bundle build SRC_DIR OUT_DIR\n"
-                 "       cityclient-bundle list FILE\n";
+                 "       cityclient-bundle list FILE\n"
+                 "build packs the bundles SRC_DIR/bundles.json describes into OUT_DIR (a\n"
+                 "package's StreamingAssets); with \"baseScripts\": true in it, the runtime's\n"
+                 "own script bundles are added from "
+              << engine::lua::BaseScripts::directory() << " (CITY_LUA_SCRIPTS overrides).\n";
     return 2;
+}
+
+// The runtime's script bundles, for packages that ask for them.
+engine::BundleBuilder::Options buildOptions() {
+    engine::BundleBuilder::Options options;
+    for (const auto& bundle : engine::lua::BaseScripts::bundles()) {
+        engine::BundleBuilder::FileBundle files{bundle.name, {}};
+        for (const std::string& file : engine::lua::BaseScripts::files(bundle))
+            files.files.emplace_back(file);
+        options.baseScripts.push_back(std::move(files));
+    }
+    return options;
 }
 
 }  // namespace
@@ -18,7 +35,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string_view command = argv[1];
     if (command == "build" && argc == 4) {
-        const auto result = engine::BundleBuilder::build(argv[2], argv[3]);
+        const auto result = engine::BundleBuilder::build(argv[2], argv[3], buildOptions());
         if (!result.ok) {
             std::cerr << "cityclient-bundle: " << result.error << "\n";
             return 1;

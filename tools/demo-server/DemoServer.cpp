@@ -20,7 +20,13 @@ public:
           index_(index),
           script_(script) {
         if (script_) pieces_ = script_->pieces();
+        std::error_code ec;
+        const tcp::endpoint peer = socket_.remote_endpoint(ec);
+        peer_ =
+            ec ? std::string("?") : peer.address().to_string() + ":" + std::to_string(peer.port());
+        server_.tell(name() + " from " + peer_ + " opened");
     }
+    ~Session() { server_.tell(name() + " from " + peer_ + " closed"); }
 
     void begin() {
         socket_.set_option(tcp::no_delay(true));
@@ -32,6 +38,11 @@ public:
     }
 
 private:
+    std::string name() const {
+        return std::string(shortFraming_ ? "second-transport connection " : "connection ") +
+               std::to_string(index_ + 1);
+    }
+
     void read() {
         socket_.async_read_some(
             asio::buffer(chunk_), [self = shared_from_this()](std::error_code ec, std::size_t n) {
@@ -156,6 +167,7 @@ private:
 
     DemoServer& server_;
     tcp::socket socket_;
+    std::string peer_;
     asio::steady_timer timer_;
     bool shortFraming_;
     int index_;
@@ -235,6 +247,10 @@ void DemoServer::accept(tcp::acceptor& acceptor, bool shortFraming) {
         std::make_shared<Session>(*this, std::move(socket), shortFraming, index, plan)->begin();
         accept(acceptor, shortFraming);
     });
+}
+
+void DemoServer::tell(const std::string& event) const {
+    if (options_.onEvent) options_.onEvent(event);
 }
 
 void DemoServer::record(Request request) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,8 @@ public:
         int pushMillis = 0;  // 0: no pushes
         std::optional<ServerScript> script;
         std::optional<ServerScript> shortScript;
+        // Told of every connection and every closed one, on the serving thread.
+        std::function<void(const std::string&)> onEvent;
     };
 
     explicit DemoServer(Options options);
@@ -64,6 +67,7 @@ private:
     void accept(asio::ip::tcp::acceptor& acceptor, bool shortFraming);
     void record(Request request);
     void recordShort(Bytes payload);
+    void tell(const std::string& event) const;
     template <class Pred>
     bool waitFor(Pred pred, std::chrono::milliseconds limit) const;
 

@@ -1,15 +1,42 @@
-// demo-server: the loopback game server of the demo.
-//   demo-server [--host H] [--port P] [--short-port Q] [--push-ms N]
-//               [--script FILE] [--short-script FILE]
-// Prints "listening <port> <short port>" once it accepts connections.
+// demo-server: the loopback game server of the demo and the network tests.
+// Prints one line once it accepts connections, then one per connection
+// opened and closed; `--help` describes the options.
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "DemoServer.h"
 
 namespace {
+
+constexpr const char* kUsage = R"(usage: demo-server [options]
+
+The loopback game server the demo and the network tests talk to: it answers the
+demo's calls and pushes a server message every few seconds.
+
+options:
+  --host ADDRESS        address to listen on (default: 127.0.0.1)
+  --port N              game-server port, 0 to 65535; 0 picks a free one (default: 0)
+  --short-port N        also serve the second transport (short frames) on port N,
+                        0 picks a free one (default: not served)
+  --push-ms N           push a server message every N milliseconds, 0 for none
+                        (default: 5000)
+  --script FILE         answer game-server connections as the JSON script says
+  --short-script FILE   the same for the second transport
+  -h, --help            print this text
+
+Once listening it prints "listening PORT SHORT_PORT" (SHORT_PORT is -1 when the
+second transport is not served), then a line for every connection opened and
+closed. It stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when it
+cannot listen or read a script, 2 for a wrong command line.
+)";
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path);
@@ -19,6 +46,16 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
+int number(const std::string& option, const std::string& text, int min, int max) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+        throw UsageError(option + " expects a whole number from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not '" + text + "'");
+    }
+    return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -26,30 +63,43 @@ int main(int argc, char** argv) {
     options.pushMillis = 5000;
     try {
         for (int i = 1; i < argc; ++i) {
-            std::string arg = argv[i];
+            const std::string arg = argv[i];
             auto value = [&]() -> std::string {
-                if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+                if (i + 1 >= argc) throw UsageError(arg + " needs a value");
                 return argv[++i];
             };
-            if (arg == "--host")
+            if (arg == "-h" || arg == "--help") {
+                std::cout << kUsage;
+                return 0;
+            } else if (arg == "--host") {
                 options.host = value();
-            else if (arg == "--port")
-                options.port = std::stoi(value());
-            else if (arg == "--short-port")
-                options.shortPort = std::stoi(value());
-            else if (arg == "--push-ms")
-                options.pushMillis = std::stoi(value());
-            else if (arg == "--script")
+            } else if (arg == "--port") {
+                options.port = number(arg, value(), 0, 65535);
+            } else if (arg == "--short-port") {
+                options.shortPort = number(arg, value(), 0, 65535);
+            } else if (arg == "--push-ms") {
+                options.pushMillis = number(arg, value(), 0, 24 * 3600 * 1000);
+            } else if (arg == "--script") {
                 options.script = city::demo::ServerScript::fromJson(readFile(value()));
-            else if (arg == "--short-script")
+            } else if (arg == "--short-script") {
                 options.shortScript = city::demo::ServerScript::fromJson(readFile(value()));
-            else
-                throw std::runtime_error("unknown option " + arg);
+            } else {
+                throw UsageError("unknown option '" + arg + "'");
+            }
         }
+        options.onEvent = [](const std::string& event) { std::cout << event << std::endl; };
         city::demo::DemoServer server(options);
         server.stopOnSignals();
-        std::cout << "listening " << server.port() << " " << server.shortPort() << std::endl;
+        std::cout << "listening " << server.port() << " " << server.shortPort()
+                  << "  (game server on " << options.host << ":" << server.port()
+                  << "; second transport "
+                  << (server.shortPort() < 0 ? std::string("not served")
+                                             : "on port " + std::to_string(server.shortPort()))
+                  << ")" << std::endl;
         server.run();
+    } catch (const UsageError& e) {
+        std::cerr << "demo-server: " << e.what() << "\n(demo-server --help lists the options)\n";
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "demo-server: " << e.what() << "\n";
         return 1;

@@ -22,5 +22,5 @@ function OnApplicationPause(paused)
 end
 
 function OnApplicationQuit()
-    print_log("OnApplicationQuit after", Game.frames(), "frames")
+    print_log("OnApplicationQuit after", FrameTime.frame, "frames")
 end

@@ -76,6 +76,12 @@ void AssetSystem::background(std::function<void()> work, std::function<void()> d
     });
 }
 
+std::size_t AssetSystem::pending() {
+    const std::size_t running = worker_.unfinished();
+    std::lock_guard lock(mutex_);
+    return running + deliveries_.size();
+}
+
 void AssetSystem::nextFrame(std::function<void()> done) {
     deliver(runtime_.frameTime().frame(), std::move(done));
 }

@@ -35,6 +35,8 @@ public:
     void waitForLoads() { worker_.waitIdle(); }
     // Runs `done` on the main thread at the start of the next frame.
     void nextFrame(std::function<void()> done);
+    // Loads still running or waiting to be delivered.
+    std::size_t pending();
 
     // "bundle@asset" to a loaded asset of the registered type name (any type
     // when empty); null when the bundle is not loaded or holds no such asset.

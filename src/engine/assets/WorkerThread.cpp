@@ -28,6 +28,11 @@ void WorkerThread::waitIdle() {
     idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && !busy_); });
 }
 
+std::size_t WorkerThread::unfinished() {
+    std::lock_guard lock(mutex_);
+    return jobs_.size() + (busy_ ? 1 : 0);
+}
+
 void WorkerThread::run() {
     for (;;) {
         std::function<void()> job;

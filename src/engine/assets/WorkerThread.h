@@ -20,6 +20,8 @@ public:
     void post(std::function<void()> job);
     // Blocks until every job posted so far has run.
     void waitIdle();
+    // Jobs queued or running.
+    std::size_t unfinished();
 
 private:
     void run();

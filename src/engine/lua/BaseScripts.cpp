@@ -3,6 +3,7 @@
 #include "engine/lua/ClassRegistry.h"
 #include "engine/lua/State.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -27,11 +28,29 @@ std::string BaseScripts::directory() {
     return CITY_LUA_SCRIPTS_DIR;
 }
 
+std::vector<std::string> BaseScripts::files(const Bundle& bundle) {
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(directory() + "/" + bundle.directory, error)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".lua")
+            paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
 void BaseScripts::install(State& state) {
     state.addSearchPath(directory());
     ClassRegistry& registry = state.classes();
+    // Their annotations describe what they define, for the API dump.
+    for (const Bundle& bundle : bundles()) {
+        for (const std::string& file : files(bundle))
+            registry.annotateFile(file);
+    }
     struct Reflection {};
     registry.define<Reflection>("BindingRegistry")
+        .doc("What the binder knows, for scripts that look before they call (see Reflection).")
         .staticFunction("Classes",
                         [&registry]() {
                             std::vector<std::string> names;
@@ -39,14 +58,17 @@ void BaseScripts::install(State& state) {
                                 names.push_back(cls->fullName());
                             return names;
                         })
-        .staticFunction("Members", [&registry](const std::string& name) {
-            std::vector<std::string> names;
-            for (const ClassInfo* cls = registry.find(name); cls; cls = cls->base) {
-                for (const auto& member : cls->members)
-                    names.push_back(member.name);
-            }
-            return names;
-        });
+        .doc("Every bound class name, in binding order.")
+        .staticFunction("Members",
+                        [&registry](const std::string& name) {
+                            std::vector<std::string> names;
+                            for (const ClassInfo* cls = registry.find(name); cls; cls = cls->base) {
+                                for (const auto& member : cls->members)
+                                    names.push_back(member.name);
+                            }
+                            return names;
+                        })
+        .doc("The member names of a class and its bases.", {"className"});
 }
 
 void BaseScripts::start(State& state) {

@@ -21,6 +21,8 @@ public:
     static const std::vector<Bundle>& bundles();
     // Where the script files are.
     static std::string directory();
+    // Every script file of one bundle, by name, under directory().
+    static std::vector<std::string> files(const Bundle& bundle);
     // Makes the scripts readable and installs the native tables they use.
     static void install(State& state);
     // The layer's start step: runs the base scripts.

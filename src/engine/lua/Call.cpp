@@ -1,6 +1,7 @@
 #include "engine/lua/Call.h"
 
 #include "engine/lua/Error.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/lua/Value.h"
 
 namespace engine::lua::detail {
@@ -60,7 +61,13 @@ CallFrame beginCall(lua_State* L) {
 }
 
 void protectedCall(const CallFrame& frame, int nargs, int nresults) {
-    if (lua_pcall(frame.L, nargs, nresults, frame.handler) != 0) {
+    struct Counted {
+        int status = LUA_ERRRUN;  // until the call returns
+        Counted() { ScriptFailures::instance().enter(); }
+        ~Counted() { ScriptFailures::instance().leave(status != 0); }
+    } counted;
+    counted.status = lua_pcall(frame.L, nargs, nresults, frame.handler);
+    if (counted.status != 0) {
         std::string message = errorMessage(frame.L, -1);
         std::string traceback = lastTraceback(frame.L);
         lua_settop(frame.L, frame.base);

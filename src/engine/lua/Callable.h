@@ -217,29 +217,30 @@ private:
 template <class T>
 void markEngineObject(ClassInfo& cls);
 
-// Script-facing type names for the API dump.
+// Script-facing type names for the API dump, in the Lua language server's
+// vocabulary, so every form of the dump speaks the scripts' types.
 template <class T, class = void>
 struct TypeName {
     static std::string get(const ClassRegistry& registry) {
         using U = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<T>>>;
         if constexpr (std::is_same_v<U, bool>) {
-            return "bool";
-        } else if constexpr (std::is_same_v<U, std::int64_t> || std::is_same_v<U, std::uint64_t>) {
-            return "long";
+            return "boolean";
         } else if constexpr (std::is_integral_v<U> || std::is_enum_v<U> ||
                              std::is_same_v<U, RoundedInt>) {
-            return "int";
-        } else if constexpr (std::is_same_v<U, float>) {
-            return "float";
-        } else if constexpr (std::is_same_v<U, double>) {
-            return "double";
+            return std::is_same_v<U, char> ? "string" : "integer";
+        } else if constexpr (std::is_floating_point_v<U>) {
+            return "number";
         } else if constexpr (std::is_same_v<U, std::string> ||
-                             std::is_same_v<U, std::string_view> || std::is_same_v<U, char>) {
+                             std::is_same_v<U, std::string_view> || std::is_same_v<U, Bytes>) {
             return "string";
-        } else if constexpr (std::is_same_v<U, Bytes>) {
-            return "bytes";
+        } else if constexpr (std::is_same_v<U, LuaFunction>) {
+            return "function";
+        } else if constexpr (std::is_same_v<U, LuaTable>) {
+            return "table";
+        } else if constexpr (std::is_same_v<U, Value>) {
+            return "any";
         } else if constexpr (std::is_same_v<U, void>) {
-            return "void";
+            return "nil";
         } else {
             return registryClassName(registry, typeid(U));
         }
@@ -257,13 +258,13 @@ struct TypeName<std::optional<T>> {
 template <class T>
 struct TypeName<std::map<std::string, T>> {
     static std::string get(const ClassRegistry& r) {
-        return "map<string, " + TypeName<T>::get(r) + ">";
+        return "table<string, " + TypeName<T>::get(r) + ">";
     }
 };
 template <class T>
 struct TypeName<std::unordered_map<std::string, T>> {
     static std::string get(const ClassRegistry& r) {
-        return "map<string, " + TypeName<T>::get(r) + ">";
+        return "table<string, " + TypeName<T>::get(r) + ">";
     }
 };
 template <class T>
@@ -274,13 +275,21 @@ template <class T>
 struct TypeName<std::shared_ptr<T>> {
     static std::string get(const ClassRegistry& r) { return TypeName<T>::get(r); }
 };
-template <class... T>
-struct TypeName<std::tuple<T...>> {
-    static std::string get(const ClassRegistry& r) {
-        std::string out;
-        ((out += (out.empty() ? "" : ", ") + TypeName<T>::get(r)), ...);
-        return "(" + out + ")";
+
+// The values a call returns: none for void, one per element of a tuple.
+template <class R>
+struct ResultTypes {
+    static std::vector<std::string> get(const ClassRegistry& r) {
+        if constexpr (std::is_void_v<R>) {
+            return {};
+        } else {
+            return {TypeName<R>::get(r)};
+        }
     }
+};
+template <class... T>
+struct ResultTypes<std::tuple<T...>> {
+    static std::vector<std::string> get(const ClassRegistry& r) { return {TypeName<T>::get(r)...}; }
 };
 
 }  // namespace detail
@@ -293,10 +302,14 @@ public:
     virtual int invoke(lua_State* L) = 0;
     // Whether the arguments on the stack fit this callable's parameters.
     virtual bool accepts(lua_State* L, int count) const = 0;
-    // "(int, string) -> bool", self excluded.
-    virtual std::string signature(const ClassRegistry& registry) const = 0;
-    // The script-facing name of the result type ("void" when none).
-    virtual std::string resultName(const ClassRegistry& registry) const = 0;
+    // Script-facing types of the parameters (self excluded) and of the results.
+    virtual std::vector<std::string> parameterTypes(const ClassRegistry& registry) const = 0;
+    virtual std::vector<std::string> resultTypes(const ClassRegistry& registry) const = 0;
+
+    // "(integer, string) -> boolean"
+    std::string signature(const ClassRegistry& registry) const;
+    // The result types joined ("nil" when none).
+    std::string resultName(const ClassRegistry& registry) const;
 };
 
 // Every overload bound under one name; the closure scripts call points here.
@@ -328,20 +341,14 @@ public:
         return fits(L, count, std::index_sequence_for<A...>{});
     }
 
-    std::string signature(const ClassRegistry& registry) const override {
+    std::vector<std::string> parameterTypes(const ClassRegistry& registry) const override {
         std::vector<std::string> names{detail::TypeName<std::remove_cvref_t<A>>::get(registry)...};
-        std::string out = "(";
-        for (std::size_t i = hasSelf_ ? 1 : 0; i < names.size(); ++i) {
-            if (out.size() > 1) out += ", ";
-            out += names[i];
-        }
-        out += ")";
-        if constexpr (!std::is_void_v<R>) out += " -> " + resultName(registry);
-        return out;
+        if (hasSelf_ && !names.empty()) names.erase(names.begin());
+        return names;
     }
 
-    std::string resultName(const ClassRegistry& registry) const override {
-        return detail::TypeName<std::remove_cvref_t<R>>::get(registry);
+    std::vector<std::string> resultTypes(const ClassRegistry& registry) const override {
+        return detail::ResultTypes<std::remove_cvref_t<R>>::get(registry);
     }
 
 private:

@@ -13,7 +13,9 @@ namespace engine::lua {
 //   registry.define<Foo>("Foo").base<Bar>().constructor<int>()
 //       .method("Run", &Foo::run).property("size", &Foo::size, &Foo::setSize);
 // Methods take a member function or a callable whose first parameter is Foo&;
-// statics and constructors take any callable.
+// statics and constructors take any callable. `.doc("...")` gives the member
+// bound just before it (the class itself when none yet) its one-line meaning
+// for the API reference, optionally with the parameters' names.
 template <class T>
 class ClassBuilder {
 public:
@@ -40,36 +42,36 @@ public:
         registry_.addConstructor(
             cls_, detail::makeFunction([](A... a) { return std::make_shared<T>(std::move(a)...); },
                                        false));
-        return *this;
+        return mark("New");
     }
     template <class F>
     ClassBuilder& constructor(F factory) {
         registry_.addConstructor(cls_, detail::makeFunction(std::move(factory), false));
-        return *this;
+        return mark("New");
     }
 
     template <class M>
     ClassBuilder& method(const std::string& name, M m) {
         registry_.addMethod(cls_, name, callable(std::move(m)));
-        return *this;
+        return mark(name);
     }
 
     template <class F>
     ClassBuilder& staticFunction(const std::string& name, F f) {
         registry_.addStatic(cls_, name, detail::makeFunction(std::move(f), false));
-        return *this;
+        return mark(name);
     }
 
     // Read-only: a data member, a const member function or a callable(const T&).
     template <class G>
     ClassBuilder& property(const std::string& name, G getter) {
         registry_.addProperty(cls_, name, accessor(std::move(getter)), nullptr);
-        return *this;
+        return mark(name);
     }
     template <class G, class S>
     ClassBuilder& property(const std::string& name, G getter, S setter) {
         registry_.addProperty(cls_, name, accessor(std::move(getter)), mutator(std::move(setter)));
-        return *this;
+        return mark(name);
     }
     // Read/write data member.
     template <class V, class B>
@@ -81,13 +83,13 @@ public:
     ClassBuilder& staticProperty(const std::string& name, G getter) {
         registry_.addStaticProperty(cls_, name, detail::makeFunction(std::move(getter), false),
                                     nullptr);
-        return *this;
+        return mark(name);
     }
     template <class G, class S>
     ClassBuilder& staticProperty(const std::string& name, G getter, S setter) {
         registry_.addStaticProperty(cls_, name, detail::makeFunction(std::move(getter), false),
                                     detail::makeFunction(std::move(setter), false));
-        return *this;
+        return mark(name);
     }
 
     // Every field the type registry holds for T (its own, not its bases').
@@ -97,18 +99,41 @@ public:
         for (const FieldInfo& field : type->fields) {
             registry_.addProperty(cls_, field.name, FieldBinding::getter<T>(field),
                                   FieldBinding::setter<T>(field));
+            last_ = field.name;
         }
         return *this;
     }
 
     ClassBuilder& enumeration(const std::string& name, const ClassRegistry::EnumValues& values) {
         registry_.addEnum(cls_, name, values);
+        return mark(name);
+    }
+
+    ClassBuilder& doc(std::string text, std::vector<std::string> params = {}) {
+        if (last_.empty()) {
+            cls_.doc = std::move(text);
+            return *this;
+        }
+        return describe(last_, std::move(text), std::move(params));
+    }
+    // Describes a member by name (fields from the type registry, overloads).
+    ClassBuilder& describe(const std::string& member, std::string text,
+                           std::vector<std::string> params = {}) {
+        ClassInfo::Member* m = cls_.findMember(member);
+        if (!m) throw std::logic_error(cls_.fullName() + " has no member '" + member + "'");
+        m->doc = std::move(text);
+        if (!params.empty()) m->params = std::move(params);
         return *this;
     }
 
     ClassInfo& info() { return cls_; }
 
 private:
+    ClassBuilder& mark(const std::string& name) {
+        last_ = name;
+        return *this;
+    }
+
     template <class M>
     static std::unique_ptr<Callable> callable(M m) {
         if constexpr (std::is_member_function_pointer_v<M>) {
@@ -140,6 +165,7 @@ private:
 
     ClassRegistry& registry_;
     ClassInfo& cls_;
+    std::string last_;  // the member `doc` describes
 };
 
 template <class T>

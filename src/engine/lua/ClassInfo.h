@@ -11,18 +11,30 @@ namespace engine::lua {
 
 // One bound class: its names, its base, its members, and the Lua tables
 // behind it (held as registry refs of the owning state).
+// One named integer of an enumeration, with its one-line meaning.
+struct EnumValue {
+    EnumValue(std::string name, int value, std::string doc = {})
+        : name(std::move(name)), value(value), doc(std::move(doc)) {}
+    std::string name;
+    int value = 0;
+    std::string doc;
+};
+
 struct ClassInfo {
     enum class MemberKind { Constructor, Method, Static, Property, StaticProperty, Enum };
     struct Member {
         MemberKind kind;
         std::string name;
-        Overloads* getter = nullptr;                      // functions and getters
-        Overloads* setter = nullptr;                      // properties that can be written
-        std::vector<std::pair<std::string, int>> values;  // enumerations
+        Overloads* getter = nullptr;      // functions and getters
+        Overloads* setter = nullptr;      // properties that can be written
+        std::vector<EnumValue> values;    // enumerations
+        std::string doc;                  // one line for the API reference
+        std::vector<std::string> params;  // parameter names, when given
     };
 
     std::string name;       // "MinaClient"
     std::string nameSpace;  // "Mina", or empty
+    std::string doc;        // one line for the API reference
     const std::type_info* type = nullptr;
     const ClassInfo* base = nullptr;
     void* (*toBase)(void*) = nullptr;  // this class's pointer -> base's pointer
@@ -46,6 +58,12 @@ struct ClassInfo {
     Member* findMember(MemberKind kind, const std::string& memberName) {
         for (auto& m : members) {
             if (m.kind == kind && m.name == memberName) return &m;
+        }
+        return nullptr;
+    }
+    Member* findMember(const std::string& memberName) {
+        for (auto& m : members) {
+            if (m.name == memberName) return &m;
         }
         return nullptr;
     }

@@ -1,5 +1,7 @@
 #include "engine/lua/ClassRegistry.h"
 
+#include "engine/lua/ApiListing.h"
+#include "engine/lua/ApiModel.h"
 #include "engine/lua/StackCheck.h"
 #include "engine/lua/State.h"
 
@@ -258,6 +260,10 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
     objects_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     lua_pushcfunction(L_, isNullFunction);
     lua_setglobal(L_, "IsNull");
+    annotate(R"(---True for nil and for a bound object that has been destroyed.
+---@param value any
+---@return boolean
+function IsNull(value) end)");
 }
 
 ClassRegistry& ClassRegistry::of(lua_State* L) {
@@ -438,7 +444,7 @@ Overloads& ClassRegistry::overloads(ClassInfo& cls, Kind kind, const std::string
     if (ClassInfo::Member* m = cls.findMember(kind, name)) return *m->getter;
     cls.functions.push_back(std::make_unique<Overloads>(cls.fullName() + separator + name));
     Overloads& set = *cls.functions.back();
-    cls.members.push_back({kind, name, &set, nullptr, {}});
+    cls.members.push_back({kind, name, &set, nullptr, {}, {}, {}});
     created = true;
     return set;
 }
@@ -489,7 +495,7 @@ ClassInfo::Member ClassRegistry::addAccessors(ClassInfo& cls, Kind kind, const s
     };
     Overloads* get = own(std::move(getter));
     Overloads* set = setter ? own(std::move(setter)) : nullptr;
-    cls.members.push_back({kind, name, get, set, {}});
+    cls.members.push_back({kind, name, get, set, {}, {}, {}});
     return cls.members.back();
 }
 
@@ -515,24 +521,25 @@ void ClassRegistry::addStaticProperty(ClassInfo& cls, const std::string& name,
 namespace {
 void pushEnumTable(lua_State* L, const ClassRegistry::EnumValues& values) {
     lua_createtable(L, 0, static_cast<int>(values.size()));
-    for (const auto& [name, value] : values) {
-        lua_pushinteger(L, value);
-        lua_setfield(L, -2, name.c_str());
+    for (const EnumValue& value : values) {
+        lua_pushinteger(L, value.value);
+        lua_setfield(L, -2, value.name.c_str());
     }
 }
 }  // namespace
 
 void ClassRegistry::addEnum(ClassInfo& cls, const std::string& name, const EnumValues& values) {
-    cls.members.push_back({Kind::Enum, name, nullptr, nullptr, values});
+    cls.members.push_back({Kind::Enum, name, nullptr, nullptr, values, {}, {}});
     pushRef(cls.classTable);
     pushEnumTable(L_, values);
     lua_setfield(L_, -2, name.c_str());
     lua_pop(L_, 1);
 }
 
-void ClassRegistry::enumeration(std::string_view fullName, const EnumValues& values) {
+void ClassRegistry::enumeration(std::string_view fullName, const EnumValues& values,
+                                std::string doc) {
     StackCheck check(L_);
-    enums_.push_back({std::string(fullName), values});
+    enums_.push_back({std::string(fullName), values, std::move(doc)});
     pushEnumTable(L_, values);
     publish(fullName);
 }
@@ -586,65 +593,25 @@ bool ClassRegistry::isNull(lua_State* L, int index) {
     return box && !box->get();
 }
 
-std::string ClassRegistry::dumpClass(const ClassInfo& cls) const {
-    std::ostringstream out;
-    out << "class " << cls.fullName();
-    if (cls.base) out << " : " << cls.base->fullName();
-    out << "\n";
-    auto each = [&](const Overloads* set, auto&& line) {
-        for (const auto& callable : set->list())
-            line(*callable);
-    };
-    for (const auto& m : cls.members) {
-        switch (m.kind) {
-            case Kind::Constructor:
-                each(m.getter, [&](const Callable& c) {
-                    out << "  constructor " << cls.fullName() << ".New" << c.signature(*this)
-                        << "\n";
-                });
-                break;
-            case Kind::Method:
-                each(m.getter, [&](const Callable& c) {
-                    out << "  method " << cls.fullName() << ":" << m.name << c.signature(*this)
-                        << "\n";
-                });
-                break;
-            case Kind::Static:
-                each(m.getter, [&](const Callable& c) {
-                    out << "  static " << cls.fullName() << "." << m.name << c.signature(*this)
-                        << "\n";
-                });
-                break;
-            case Kind::Property:
-            case Kind::StaticProperty:
-                out << "  " << (m.kind == Kind::StaticProperty ? "static property " : "property ")
-                    << cls.fullName() << "." << m.name << ": "
-                    << m.getter->list().front()->resultName(*this)
-                    << (m.setter ? " (read/write)" : " (read-only)") << "\n";
-                break;
-            case Kind::Enum: {
-                out << "  enum " << cls.fullName() << "." << m.name << " {";
-                for (const auto& [name, value] : m.values)
-                    out << " " << name << " = " << value;
-                out << " }\n";
-                break;
-            }
-        }
-    }
-    return out.str();
+std::string ClassRegistry::dump() const {
+    return ApiListing::write(ApiModel::of(*this));
 }
 
-std::string ClassRegistry::dump() const {
-    std::string out;
-    for (const auto& cls : classes_)
-        out += dumpClass(*cls);
-    for (const auto& e : enums_) {
-        out += "enum " + e.fullName + " {";
-        for (const auto& [name, value] : e.values)
-            out += " " + name + " = " + std::to_string(value);
-        out += " }\n";
-    }
+std::string Callable::signature(const ClassRegistry& registry) const {
+    std::string out = "(";
+    for (const std::string& type : parameterTypes(registry))
+        out += (out.size() > 1 ? ", " : "") + type;
+    out += ")";
+    const std::vector<std::string> results = resultTypes(registry);
+    if (!results.empty()) out += " -> " + resultName(registry);
     return out;
+}
+
+std::string Callable::resultName(const ClassRegistry& registry) const {
+    std::string out;
+    for (const std::string& type : resultTypes(registry))
+        out += (out.empty() ? "" : ", ") + type;
+    return out.empty() ? "nil" : out;
 }
 
 }  // namespace engine::lua

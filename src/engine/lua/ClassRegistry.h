@@ -19,7 +19,13 @@ class ClassBuilder;
 // and member, boxes objects (one userdata per live object) and prints the API.
 class ClassRegistry {
 public:
-    using EnumValues = std::vector<std::pair<std::string, int>>;
+    using EnumValues = std::vector<EnumValue>;
+    // A top-level enumeration, as published.
+    struct TopEnum {
+        std::string fullName;
+        EnumValues values;
+        std::string doc;
+    };
 
     explicit ClassRegistry(lua_State* L);
     ClassRegistry(const ClassRegistry&) = delete;
@@ -31,7 +37,17 @@ public:
     template <class T>
     ClassBuilder<T> define(std::string_view fullName);
     // A global table of integers (also under its namespace table).
-    void enumeration(std::string_view fullName, const EnumValues& values);
+    void enumeration(std::string_view fullName, const EnumValues& values, std::string doc = {});
+    const std::vector<TopEnum>& enumerations() const { return enums_; }
+
+    // Lua annotation text (`---` lines before declarations) describing what
+    // is not bound through classes: base-script tables and functions, global
+    // C functions. Read by the API dump.
+    void annotate(std::string text) { annotations_.push_back(std::move(text)); }
+    // The same, read from a script file when the API is dumped.
+    void annotateFile(std::string path) { annotationFiles_.push_back(std::move(path)); }
+    const std::vector<std::string>& annotations() const { return annotations_; }
+    const std::vector<std::string>& annotationFiles() const { return annotationFiles_; }
 
     const ClassInfo* find(const std::type_info& type) const;
     const ClassInfo* find(std::string_view fullName) const;
@@ -57,11 +73,6 @@ public:
     static bool isNull(lua_State* L, int index);
 
 private:
-    struct TopEnum {
-        std::string fullName;
-        EnumValues values;
-    };
-
     Overloads& overloads(ClassInfo& cls, ClassInfo::MemberKind kind, const std::string& name,
                          const char* separator, bool& created);
     // A property's getter and optional setter as functions of `cls`, recorded as its member.
@@ -76,12 +87,13 @@ private:
     void refreshStaticIndex(ClassInfo& cls);
     // Sets global `name` and Space.name for a value on the top (popped).
     void publish(std::string_view fullName);
-    std::string dumpClass(const ClassInfo& cls) const;
 
     lua_State* L_;
     std::vector<std::unique_ptr<ClassInfo>> classes_;
     std::unordered_map<std::type_index, ClassInfo*> byType_;
     std::vector<TopEnum> enums_;
+    std::vector<std::string> annotations_;
+    std::vector<std::string> annotationFiles_;
     int objects_ = -2;  // weak-valued cache: identity -> userdata
 };
 

@@ -87,18 +87,18 @@ engine::Value FieldBinding::read(lua_State* L, int index, const FieldInfo& field
     return list;
 }
 
-std::string FieldBinding::typeName(ValueType type, ValueType element, const std::string& refType) {
+namespace {
+
+std::string scalarTypeName(ValueType type, const std::string& refType) {
     switch (type) {
         case ValueType::Bool:
-            return "bool";
+            return "boolean";
         case ValueType::Int:
-            return "int";
         case ValueType::Int64:
-            return "long";
+            return "integer";
         case ValueType::Float:
-            return "float";
         case ValueType::Double:
-            return "double";
+            return "number";
         case ValueType::String:
             return "string";
         case ValueType::Vec2:
@@ -113,11 +113,20 @@ std::string FieldBinding::typeName(ValueType type, ValueType element, const std:
         case ValueType::ObjectRef:
             return refType.empty() ? "Object" : refType;
         case ValueType::List:
-            return typeName(element, ValueType::None, refType) + "[]";
+            return "any[]";
         case ValueType::None:
-            return "none";
+            break;
     }
-    return "none";
+    return "any";
+}
+
+}  // namespace
+
+std::string FieldBinding::typeName(const FieldInfo& field) {
+    if (field.type != ValueType::List) return scalarTypeName(field.type, field.refType);
+    if (field.elementType != ValueType::List)
+        return scalarTypeName(field.elementType, field.refType) + "[]";
+    return scalarTypeName(field.nestedElementType, field.refType) + "[][]";
 }
 
 }  // namespace engine::lua

@@ -25,7 +25,8 @@ public:
     static void push(lua_State* L, const engine::Value& value);
     // Reads a script value as the field's kind; throws ArgumentError.
     static engine::Value read(lua_State* L, int index, const FieldInfo& field);
-    static std::string typeName(ValueType type, ValueType element, const std::string& refType);
+    // The field's script type ("Vector2[][]" for a list of point lists).
+    static std::string typeName(const FieldInfo& field);
 
 private:
     template <class T>
@@ -37,11 +38,9 @@ private:
             return 1;
         }
         bool accepts(lua_State*, int count) const override { return count == 1; }
-        std::string signature(const ClassRegistry&) const override {
-            return "() -> " + typeName(field_.type, field_.elementType, field_.refType);
-        }
-        std::string resultName(const ClassRegistry&) const override {
-            return typeName(field_.type, field_.elementType, field_.refType);
+        std::vector<std::string> parameterTypes(const ClassRegistry&) const override { return {}; }
+        std::vector<std::string> resultTypes(const ClassRegistry&) const override {
+            return {typeName(field_)};
         }
 
     private:
@@ -58,10 +57,10 @@ private:
             return 0;
         }
         bool accepts(lua_State*, int count) const override { return count == 2; }
-        std::string signature(const ClassRegistry&) const override {
-            return "(" + typeName(field_.type, field_.elementType, field_.refType) + ")";
+        std::vector<std::string> parameterTypes(const ClassRegistry&) const override {
+            return {typeName(field_)};
         }
-        std::string resultName(const ClassRegistry&) const override { return "void"; }
+        std::vector<std::string> resultTypes(const ClassRegistry&) const override { return {}; }
 
     private:
         FieldInfo field_;

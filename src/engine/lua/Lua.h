@@ -21,6 +21,7 @@
 #include "engine/lua/GlobalPath.h"
 #include "engine/lua/LuaFunction.h"
 #include "engine/lua/LuaTable.h"
+#include "engine/lua/ScriptCallback.h"
 #include "engine/lua/Stack.h"
 #include "engine/lua/State.h"
 #include "engine/lua/Value.h"

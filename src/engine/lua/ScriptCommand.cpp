@@ -1,26 +1,37 @@
 #include "engine/lua/ScriptCommand.h"
 
+#include "engine/lua/ApiAnnotations.h"
+#include "engine/lua/ApiListing.h"
+#include "engine/lua/ApiLuacheck.h"
+#include "engine/lua/ApiMarkdown.h"
+#include "engine/lua/ApiModel.h"
 #include "engine/lua/BaseScripts.h"
+#include "engine/lua/ClassRegistry.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/ReadFile.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/lua/ScriptRoutines.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/settings/SettingsStore.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
+#include <thread>
 
 namespace engine::lua {
 namespace {
 
 struct Options {
-    int frames = 0;
+    std::optional<int> frames;
+    double timeLimit = ScriptCommand::kDefaultTimeLimit;
     std::string file;
     std::vector<std::string> arguments;
 };
@@ -28,21 +39,29 @@ struct Options {
 std::optional<Options> parse(const std::vector<std::string>& args, std::ostream& err) {
     Options options;
     size_t i = 0;
-    if (i < args.size() && args[i] == "--frames") {
+    for (; i < args.size() && (args[i] == "--frames" || args[i] == "--time-limit"); i += 2) {
         if (i + 1 >= args.size()) {
-            err << "script: --frames needs a number\n";
+            err << "script: " << args[i] << " needs a number\n";
             return std::nullopt;
         }
         try {
-            options.frames = std::stoi(args[i + 1]);
+            size_t used = 0;
+            if (args[i] == "--frames") {
+                options.frames = std::stoi(args[i + 1], &used);
+                if (*options.frames < 0) used = 0;
+            } else {
+                options.timeLimit = std::stod(args[i + 1], &used);
+                if (!(options.timeLimit > 0)) used = 0;
+            }
+            if (used != args[i + 1].size()) throw std::invalid_argument("trailing text");
         } catch (const std::exception&) {
-            err << "script: bad frame count '" << args[i + 1] << "'\n";
+            err << "script: bad " << (args[i] == "--frames" ? "frame count" : "time limit") << " '"
+                << args[i + 1] << "'\n";
             return std::nullopt;
         }
-        i += 2;
     }
     if (i >= args.size()) {
-        err << "usage: cityclient script [--frames N] FILE [ARGS...]\n";
+        err << "usage: cityclient script [--frames N] [--time-limit S] FILE [ARGS...]\n";
         return std::nullopt;
     }
     options.file = args[i++];
@@ -56,13 +75,14 @@ std::vector<ScriptCommand::Extension>& extensions() {
 }
 
 // The layer as scripts see it at run time, on a headless runtime.
-void prepare(Runtime& runtime, State& state, SettingsStore& prefs) {
-    NativeModules::open(state.raw());
-    BaseScripts::install(state);
-    EngineBindings::bind(state, &prefs);
+void prepare(ScriptRun& run) {
+    NativeModules::open(run.state.raw());
+    BaseScripts::install(run.state);
+    EngineBindings::bind(run.state, &run.prefs);
+    run.addPending("routines", [&runtime = run.runtime] { return runtime.routines().count(); });
     for (const auto& extension : extensions())
-        extension(runtime, state, prefs);
-    BaseScripts::start(state);
+        extension(run);
+    BaseScripts::start(run.state);
 }
 
 void setArguments(State& state, const Options& options) {
@@ -77,26 +97,73 @@ void setArguments(State& state, const Options& options) {
     lua_setglobal(L, "arg");
 }
 
+// "2 tweens, 1 web requests"; empty when nothing is pending.
+std::string pendingWork(const ScriptRun& run) {
+    std::string out;
+    for (const auto& [what, count] : run.pending) {
+        if (const std::size_t n = count())
+            out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + what;
+    }
+    return out;
+}
+
+// Frames in real time at 60 per second until nothing is pending; false at the limit.
+bool runUntilSettled(const ScriptRun& run, double limit, const std::optional<Error>& failure,
+                     std::string& left) {
+    using clock = std::chrono::steady_clock;
+    const auto period =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                             std::chrono::duration<double>(limit));
+    auto next = clock::now();
+    while (!failure && !(left = pendingWork(run)).empty()) {
+        if (clock::now() >= deadline) return false;
+        run.runtime.loop().runFrame();
+        next += period;
+        std::this_thread::sleep_until(next);
+    }
+    return true;
+}
+
 }  // namespace
 
 int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) {
     std::optional<Options> options = parse(args, err);
     if (!options) return 1;
+    std::error_code ec;
+    const auto fileStatus = std::filesystem::status(options->file, ec);
+    if (!std::filesystem::exists(fileStatus)) {
+        err << "script: cannot read '" << options->file << "': no such file\n";
+        return 1;
+    }
+    if (!std::filesystem::is_regular_file(fileStatus)) {
+        err << "script: cannot read '" << options->file << "': "
+            << (std::filesystem::is_directory(fileStatus) ? "it is a directory"
+                                                          : "not a regular file")
+            << "; give a Lua file\n";
+        return 1;
+    }
     std::string why;
     std::optional<std::string> source = readFile(options->file, &why);
     if (!source) {
         err << "script: cannot read " << why << "\n";
         return 1;
     }
-    Runtime runtime;
+    std::unique_ptr<Clock> clock;
+    if (!options->frames) clock = std::make_unique<RealClock>();
+    Runtime runtime(std::move(clock));
     SettingsStore prefs;
     State state;
+    ScriptRun run{runtime, state, prefs, {}};
+    const std::size_t failedBefore = ScriptFailures::instance().count();
     std::optional<Error> failure;
     auto record = [&failure](const Error& e) {
         if (!failure) failure = e;
     };
+    bool settled = true;
+    std::string left;
     try {
-        prepare(runtime, state, prefs);
+        prepare(run);
         std::filesystem::path dir = std::filesystem::path(options->file).parent_path();
         state.addSearchPath(dir.empty() ? "." : dir.string());
         SceneObject& host = SceneObject::create("ScriptHost");
@@ -104,10 +171,14 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         driver.setErrorHandler(record);
         ScriptRoutines::registerWith(state, host.placement()).setErrorHandler(record);
         setArguments(state, *options);
-        state.doString(*source, "@" + options->file);
+        state.doString(*source, "@" + options->file, options->arguments);
         driver.start(state);
-        for (int frame = 0; frame < options->frames && !failure; ++frame)
-            runtime.step(1.0 / 60.0);
+        if (options->frames) {
+            for (int frame = 0; frame < *options->frames && !failure; ++frame)
+                runtime.step(1.0 / 60.0);
+        } else {
+            settled = runUntilSettled(run, options->timeLimit, failure, left);
+        }
     } catch (const Error& e) {
         record(e);
     }
@@ -115,15 +186,37 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         err << failure->describe() << "\n";
         return 1;
     }
-    return 0;
+    int status = 0;
+    if (!settled) {
+        err << "script: time limit of " << options->timeLimit << " s reached with " << left
+            << " still pending\n";
+        status = 1;
+    }
+    if (const std::size_t count = ScriptFailures::instance().count() - failedBefore) {
+        err << "script: " << count << (count == 1 ? " script error was" : " script errors were")
+            << " caught and logged during the run\n";
+        status = 1;
+    }
+    return status;
 }
 
-std::string ScriptCommand::dumpApi() {
+const std::vector<std::string>& ScriptCommand::apiForms() {
+    static const std::vector<std::string> forms{"text", "markdown", "luals", "luacheck"};
+    return forms;
+}
+
+std::string ScriptCommand::dumpApi(std::string_view form) {
     Runtime runtime;
     SettingsStore prefs;
     State state;
-    prepare(runtime, state, prefs);
-    return state.classes().dump();
+    ScriptRun run{runtime, state, prefs, {}};
+    prepare(run);
+    const ApiModel model = ApiModel::of(state.classes());
+    if (form == "text") return ApiListing::write(model);
+    if (form == "markdown") return ApiMarkdown::write(model);
+    if (form == "luals") return ApiAnnotations::write(model);
+    if (form == "luacheck") return ApiLuacheck::write(model);
+    throw std::invalid_argument("unknown API form '" + std::string(form) + "'");
 }
 
 void ScriptCommand::addExtension(Extension extension) {

@@ -1,5 +1,7 @@
 #include "engine/lua/ScriptRoutines.h"
 
+#include "engine/lua/ScriptFailures.h"
+
 #include "engine/lua/Call.h"
 #include "engine/lua/Callable.h"
 #include "engine/lua/State.h"
@@ -80,6 +82,7 @@ int ScriptRoutines::stopFunction(lua_State* L) {
 }
 
 void ScriptRoutines::fail(const Error& error) {
+    ScriptFailures::instance().add();
     if (!onError_) throw error;
     onError_(error);
 }

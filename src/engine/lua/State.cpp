@@ -129,18 +129,30 @@ std::optional<std::string> State::readScript(const std::string& fileName) const 
     return std::nullopt;
 }
 
-std::vector<Value> State::run(std::string_view source, const std::string& chunkName) {
+std::vector<Value> State::run(std::string_view source, const std::string& chunkName,
+                              const std::vector<std::string>& arguments) {
     detail::CallFrame frame = detail::beginCall(L_);
     if (luaL_loadbuffer(L_, source.data(), source.size(), chunkName.c_str()) != 0) {
         std::string message = detail::errorMessage(L_, -1);
         lua_settop(L_, frame.base);
         throw Error(message);
     }
-    return detail::finish(frame, 0);
+    if (!lua_checkstack(L_, static_cast<int>(arguments.size()) + 1)) {
+        lua_settop(L_, frame.base);
+        throw Error("too many script arguments");
+    }
+    for (const std::string& argument : arguments)
+        lua_pushlstring(L_, argument.data(), argument.size());
+    return detail::finish(frame, static_cast<int>(arguments.size()));
 }
 
 std::vector<Value> State::doString(std::string_view chunk, const std::string& chunkName) {
     return run(chunk, chunkName);
+}
+
+std::vector<Value> State::doString(std::string_view chunk, const std::string& chunkName,
+                                   const std::vector<std::string>& arguments) {
+    return run(chunk, chunkName, arguments);
 }
 
 std::vector<Value> State::doFile(const std::string& fileName) {

@@ -40,6 +40,9 @@ public:
 
     // Runs a chunk; its results come back. Errors throw Error.
     std::vector<Value> doString(std::string_view chunk, const std::string& chunkName = kChunkName);
+    // The same with `arguments` as the chunk's `...`, as the standalone interpreter passes them.
+    std::vector<Value> doString(std::string_view chunk, const std::string& chunkName,
+                                const std::vector<std::string>& arguments);
     // Runs a script file found through the reader or the search paths.
     std::vector<Value> doFile(const std::string& fileName);
 
@@ -81,7 +84,8 @@ private:
     void installRequire();
     detail::CallFrame pushCallable(std::string_view path);
     // Loads a chunk and runs it, returning its results.
-    std::vector<Value> run(std::string_view source, const std::string& chunkName);
+    std::vector<Value> run(std::string_view source, const std::string& chunkName,
+                           const std::vector<std::string>& arguments = {});
 
     lua_State* L_ = nullptr;
     std::shared_ptr<StateCore> core_;

@@ -49,6 +49,7 @@ void registerColliders(TypeRegistry& registry) {
             c.setPaths(std::move(paths));
         });
     polygon.info().fields.back().elementType = ValueType::List;
+    polygon.info().fields.back().nestedElementType = ValueType::Vec2;
 }
 
 void registerBodies(TypeRegistry& registry) {

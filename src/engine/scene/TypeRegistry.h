@@ -18,7 +18,8 @@ class Object;
 struct FieldInfo {
     std::string name;
     ValueType type = ValueType::None;
-    ValueType elementType = ValueType::None;  // for lists
+    ValueType elementType = ValueType::None;        // for lists
+    ValueType nestedElementType = ValueType::None;  // for lists of lists
     // For object references: the registered type the reference must have
     // ("SceneObject", a component type, an asset type).
     std::string refType;

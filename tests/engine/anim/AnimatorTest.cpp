@@ -133,6 +133,11 @@ struct TimeCase {
     float fraction;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const TimeCase& c, std::ostream* out) {
+    *out << c.state << " at speed " << c.animatorSpeed << " after " << c.seconds << " s";
+}
+
 class NormalizedTimeTest : public AnimatorTest, public ::testing::WithParamInterface<TimeCase> {};
 
 TEST_P(NormalizedTimeTest, CountsPlayedTimeOverTheClipLength) {
@@ -226,6 +231,11 @@ struct BadController {
     const char* text;
     const char* message;
 };
+
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const BadController& c, std::ostream* out) {
+    *out << c.message;
+}
 
 class BadControllerTest : public ::testing::TestWithParam<BadController> {};
 

@@ -73,6 +73,11 @@ struct EmissionCase {
     int expected;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const EmissionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class EmissionTest : public ParticleEmitterTest,
                      public ::testing::WithParamInterface<EmissionCase> {};
 

@@ -247,7 +247,9 @@ TEST_F(AssetBundleTest, UnloadKeepsOrDestroysLoadedAssets) {
         EXPECT_TRUE(AssetBundle::getAllLoadedAssetBundles().empty());
         EXPECT_EQ(static_cast<bool>(sprite), !destroyAssets);
         EXPECT_EQ(static_cast<bool>(texture), !destroyAssets);
-        if (!destroyAssets) EXPECT_EQ(texture->width(), 32);
+        if (!destroyAssets) {
+            EXPECT_EQ(texture->width(), 32);
+        }
 
         // Reopened, the bundle makes new objects.
         Ref<AssetBundle> again = open("base");

@@ -133,6 +133,24 @@ TEST(BundleBuilderTool, ListRefusesWhatIsNotABundleFile) {
     }
 }
 
+// The demo's sources build as they stand in the tree: the runtime's own
+// script bundles come from the runtime, not from a copy beside them.
+TEST(BundleBuilderTool, BuildsTheDemoSourcesWithTheBaseScripts) {
+    test::SourceTree tree;
+    const auto build =
+        runTool("build " CITY_FIXTURES "/../../../content/demo " + tree.out().string());
+    ASSERT_EQ(build.exitCode, 0) << build.output;
+    EXPECT_NE(build.output.find("wrote lua/lua_main\n"), std::string::npos) << build.output;
+    const auto list = runTool("list " + (tree.out() / "lua" / "lua_base").string());
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_EQ(list.output,
+              "bundle lua/lua_base\nevent.lua.bytes\ttext\tdata/event.lua.bytes.lua\n"
+              "init.lua.bytes\ttext\tdata/init.lua.bytes.lua\n"
+              "routine.lua.bytes\ttext\tdata/routine.lua.bytes.lua\n");
+    const ManifestTable manifest = readManifest(tree.out());
+    EXPECT_TRUE(manifest.find("lua/lua_engine")) << "every base-script bundle is in the manifest";
+}
+
 TEST(BundleBuilderTool, BadInputFailsAndWritesNothing) {
     struct Case {
         const char* label;

@@ -164,6 +164,11 @@ struct LevelCase {
     float gain;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const LevelCase& c, std::ostream* out) {
+    *out << c.db << " dB";
+}
+
 class MixerLevels : public Audio, public ::testing::WithParamInterface<LevelCase> {};
 
 TEST_P(MixerLevels, ExposedParametersSetTheGroupVolumeAndItsChildren) {

@@ -179,15 +179,15 @@ TEST_F(BinderTest, DumpListsClassesMembersAndSignatures) {
     for (const char* line : {
              "class Counter\n",
              "  constructor Counter.New() -> Counter\n",
-             "  method Counter:Describe(int, int) -> string\n",
-             "  property Counter.value: int (read/write)\n",
+             "  method Counter:Describe(integer, integer) -> string\n",
+             "  property Counter.value: integer (read/write)\n",
              "  property Counter.label: string (read/write)\n",
-             "  static Counter.Twice(int) -> int\n",
-             "  static property Counter.made: int (read-only)\n",
+             "  static Counter.Twice(integer) -> integer\n",
+             "  static property Counter.made: integer (read-only)\n",
              "  enum Counter.Mode { Off = 0 On = 1 }\n",
              "class Geo.Square : Geo.Shape\n",
-             "  constructor Geo.Square.New(double) -> Geo.Square\n",
-             "  static Counter.AreaOf(Geo.Shape) -> double\n",
+             "  constructor Geo.Square.New(number) -> Geo.Square\n",
+             "  static Counter.AreaOf(Geo.Shape) -> number\n",
              "enum Geo.Align { Left = 0 Center = 1 Right = 2 }\n",
          }) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\nin:\n" << dump;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,59 @@ TEST(ReferenceTest, GlobalAndDottedPathsAndMemory) {
     state.doString("big = nil");
     state.collectGarbage();
     EXPECT_LT(state.memoryInUse(), before + 100000);
+}
+
+// A native callback made from a script function: Once runs it on the first
+// call only and lets it go right after (also when the script raises), Every
+// runs it each time and holds it as long as the callback lives.
+TEST(ReferenceTest, ScriptCallbacksRunOnceOrEveryTimeAndLetTheFunctionGo) {
+    using engine::lua::Calls;
+    struct Case {
+        const char* what;
+        Calls calls;
+        bool raises;
+        int runs;             // after three calls
+        bool heldAfterCalls;  // while the callback still exists
+    };
+    const Case cases[] = {
+        {"once", Calls::Once, false, 1, false},
+        {"once, raising", Calls::Once, true, 1, false},
+        {"every time", Calls::Every, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        State state;
+        state.doString(R"(
+            runs, held = 0, setmetatable({}, {__mode = 'k'})
+            function make(raises)
+                local f = function(n)
+                    runs = runs + n
+                    if raises then error('raised') end
+                end
+                held[f] = true
+                return f
+            end
+            function isHeld()
+                collectgarbage() collectgarbage()
+                return next(held) ~= nil
+            end
+        )");
+        std::function<void(int)> callback = engine::lua::callback<int>(
+            state.getFunction("make").callAs<LuaFunction>(c.raises), c.calls);
+        ASSERT_TRUE(callback) << c.what;
+        for (int i = 0; i < 3; ++i) {
+            if (c.raises && i == 0) {
+                EXPECT_THROW(callback(1), Error) << c.what;
+            } else {
+                callback(1);
+            }
+        }
+        EXPECT_EQ(state.doString("return runs").at(0).asInteger(), c.runs) << c.what;
+        EXPECT_EQ(state.doString("return isHeld()").at(0).asBool(), c.heldAfterCalls) << c.what;
+        callback = nullptr;
+        EXPECT_FALSE(state.doString("return isHeld()").at(0).asBool()) << c.what;
+    }
+    EXPECT_FALSE(engine::lua::callback<>(LuaFunction())) << "no function, no callback";
+    EXPECT_FALSE(engine::lua::callback<>(std::optional<LuaFunction>())) << "none given";
 }
 
 }  // namespace

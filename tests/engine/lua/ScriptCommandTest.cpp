@@ -87,8 +87,8 @@ TEST(ApiDumpTest, ListsTheEngineSurface) {
     for (const char* line :
          {"class SceneObject : Object\n", "  static SceneObject.Find(string) -> SceneObject\n",
           "  property Placement.localPosition: Vector3 (read/write)\n",
-          "  static property FrameTime.delta: double (read-only)\n",
-          "  static SettingsStore.GetInt(string, int?) -> int\n"}) {
+          "  static property FrameTime.delta: number (read-only)\n",
+          "  static SettingsStore.GetInt(string, integer?) -> integer\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     }
 }

@@ -2,6 +2,14 @@
 
 using namespace engine;
 
+namespace engine {
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(BodyKind kind, std::ostream* out) {
+    static const char* const kNames[] = {"Dynamic", "Kinematic", "Static"};
+    *out << kNames[static_cast<int>(kind)];
+}
+}  // namespace engine
+
 class MovePositionTest : public PhysicsTest, public ::testing::WithParamInterface<BodyKind> {};
 
 TEST_P(MovePositionTest, ReachesTheTargetDuringTheNextStep) {

@@ -92,6 +92,11 @@ struct DropCase {
     float restY;  // centre of a 0.5 box at rest
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const DropCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConcaveDropTest : public PhysicsTest, public ::testing::WithParamInterface<DropCase> {};
 
 TEST_P(ConcaveDropTest, BoxesRestOnTheRealOutlineNotItsHull) {

@@ -83,6 +83,11 @@ struct TriggerCase {
     bool reported;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const TriggerCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class KinematicTriggerTest : public PhysicsTest,
                              public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -126,6 +131,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KinematicTriggerTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 enum class Removal { DisableCollider, DeactivateObject, DestroyObject };
+
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(Removal removal, std::ostream* out) {
+    static const char* const kNames[] = {"DisableCollider", "DeactivateObject", "DestroyObject"};
+    *out << kNames[static_cast<int>(removal)];
+}
 
 class RemovalTest : public PhysicsTest, public ::testing::WithParamInterface<Removal> {};
 
@@ -208,11 +219,52 @@ TEST_F(PhysicsTest, HookThatDisablesTheOtherColliderEndsThePairOnce) {
     EXPECT_EQ(wallLog.count("stay Ball"), 0);
 }
 
+// The pair ends as its old kind at the switch (on both sides) and the next
+// step begins it as the new kind, both ways round.
+TEST_F(PhysicsTest, SwitchingATouchingCollidersKindEndsThePairAndBeginsTheOtherKind) {
+    auto& floor = object("Floor", {0, 0});
+    box(floor, {4, 1});
+    auto& floorLog = floor.addComponent<ContactLog>();
+    auto& crate = object("Crate", {0, 0.99f});
+    auto& crateBox = box(crate, {1, 1});
+    body(crate).setLockRotation(true);
+    auto& crateLog = crate.addComponent<ContactLog>();
+    stepFixed();
+    ASSERT_EQ(crateLog.events, (std::vector<std::string>{"enter Floor"}));
+
+    struct Switch {
+        bool trigger;
+        const char* atSwitch;
+        const char* atNextStep;
+    };
+    for (const Switch& s : {Switch{true, "exit", "tenter"}, Switch{false, "texit", "enter"},
+                            Switch{true, "exit", "tenter"}}) {
+        SCOPED_TRACE(s.trigger ? "to trigger" : "to solid");
+        crateLog.events.clear();
+        floorLog.events.clear();
+        crateBox.setTrigger(s.trigger);
+        EXPECT_EQ(crateLog.events, (std::vector<std::string>{s.atSwitch + std::string(" Floor")}));
+        EXPECT_EQ(floorLog.events, (std::vector<std::string>{s.atSwitch + std::string(" Crate")}));
+        stepFixed();
+        EXPECT_EQ(crateLog.events,
+                  (std::vector<std::string>{s.atSwitch + std::string(" Floor"),
+                                            s.atNextStep + std::string(" Floor")}));
+        EXPECT_EQ(floorLog.events,
+                  (std::vector<std::string>{s.atSwitch + std::string(" Crate"),
+                                            s.atNextStep + std::string(" Crate")}));
+    }
+}
+
 struct RestCase {
     const char* name;
     float degrees;  // the crate's turn
     int points;
 };
+
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const RestCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class RestingContactTest : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
 

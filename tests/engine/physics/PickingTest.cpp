@@ -32,6 +32,11 @@ struct RayCase {
     float distance;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const RayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 }  // namespace
 
 class RaycastTest : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {

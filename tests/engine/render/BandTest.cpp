@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "engine/render/BandWorkers.h"
@@ -84,6 +87,83 @@ TEST(RasterizerRows, ABandClearsAndDrawsOnlyItsOwnRows) {
         EXPECT_EQ(image->pixel(1, y)[1], 0) << y;  // the sprite covered the clear
         EXPECT_FLOAT_EQ(depth[y * 4 + 1], inside ? 1.0f : 0.5f) << y;
     }
+}
+
+// Source over destination worked out in floating point, apart from the
+// rasteriser's integer arithmetic: the tint scales each channel (rounded), a
+// clear texel leaves the pixel, an opaque one replaces it.
+Texture::Pixel expectedBlend(Texture::Pixel src, Texture::Pixel dst, Texture::Pixel tint) {
+    const auto scaled = [](double v) { return static_cast<int>(std::lround(v / 255.0)); };
+    int s[4];
+    for (int k = 0; k < 4; ++k)
+        s[k] = scaled(double(src[k]) * tint[k]);
+    const int a = s[3];
+    if (a == 0) return dst;
+    if (a == 255) return {uint8_t(s[0]), uint8_t(s[1]), uint8_t(s[2]), 255};
+    Texture::Pixel out;
+    for (int k = 0; k < 3; ++k)
+        out[k] = uint8_t(scaled(double(s[k]) * a + double(dst[k]) * (255 - a)));
+    out[3] = uint8_t(scaled(255.0 * a + double(dst[3]) * (255 - a)));
+    return out;
+}
+
+// One row of random pixels whose alphas repeat `alphas` (random alphas when empty).
+Ref<Texture> randomRow(int width, const std::vector<uint8_t>& alphas, std::mt19937& random) {
+    std::uniform_int_distribution<int> channel(0, 255);
+    auto row = Texture::create(width, 1);
+    for (int x = 0; x < width; ++x) {
+        const uint8_t a = alphas.empty() ? uint8_t(channel(random)) : alphas[x % alphas.size()];
+        row->setPixel(
+            x, 0,
+            {uint8_t(channel(random)), uint8_t(channel(random)), uint8_t(channel(random)), a});
+    }
+    return row;
+}
+
+// Rows of 1 to 9 texels cover the eight- and four-pixel blocks and every
+// length of tail after them; each row holds one class of alpha (clear,
+// opaque, faint, half, nearly opaque) or all of them mixed.
+TEST(RasterizerBlend, EveryPixelOfShortRowsMatchesSourceOver) {
+    const std::vector<std::vector<uint8_t>> alphaClasses = {
+        {0}, {255}, {1}, {128}, {254}, {0, 255, 77, 1, 254, 128, 255, 0, 200}};
+    const Texture::Pixel tints[] = {{255, 255, 255, 255}, {200, 128, 51, 153}};
+    constexpr int kTargetWidth = 16, kLeft = 3;
+    std::mt19937 random(11);
+    const auto drawAndCheck = [&](int width, const std::vector<uint8_t>& alphas,
+                                  const Texture::Pixel& tint) {
+        auto sprite = randomRow(width, alphas, random);
+        auto target = randomRow(kTargetWidth, {}, random);
+        std::vector<Texture::Pixel> before;
+        for (int x = 0; x < kTargetWidth; ++x)
+            before.push_back(target->pixel(x, 0));
+        Rasterizer(PixelTarget::of(*target))
+            .drawSpriteRect({kLeft, 0, kLeft + width, 1}, *sprite, {0, 0, width, 1},
+                            glm::vec4(tint[0], tint[1], tint[2], tint[3]) / 255.0f);
+        for (int x = 0; x < kTargetWidth; ++x) {
+            const bool covered = x >= kLeft && x < kLeft + width;
+            const Texture::Pixel want =
+                covered ? expectedBlend(sprite->pixel(x - kLeft, 0), before[x], tint) : before[x];
+            const Texture::Pixel got = target->pixel(x, 0);
+            EXPECT_EQ(Rgba({got[0], got[1], got[2], got[3]}),
+                      Rgba({want[0], want[1], want[2], want[3]}))
+                << "pixel " << x << (covered ? "" : " (not covered)");
+        }
+    };
+    const bool wideAvailable = Rasterizer::setWideBlending(true);
+    for (bool wide : {true, false}) {
+        if (wide && !wideAvailable) continue;
+        Rasterizer::setWideBlending(wide);
+        for (int width = 1; width <= 9; ++width)
+            for (const auto& alphas : alphaClasses)
+                for (const Texture::Pixel& tint : tints) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "width " << width << ", first alpha " << int(alphas[0])
+                                 << ", tint alpha " << int(tint[3])
+                                 << (wide ? ", wide" : ", narrow"));
+                    drawAndCheck(width, alphas, tint);
+                }
+    }
+    Rasterizer::setWideBlending(true);
 }
 
 TEST(BandWorkersTest, EveryJobRunsOnceWhateverTheThreadCount) {

@@ -55,6 +55,12 @@ struct PointCase {
     glm::vec3 screen;
 };
 
+// Readable in test names and output (the default printer dumps the bytes).
+void PrintTo(const PointCase& c, std::ostream* out) {
+    *out << (c.orthographic ? "orthographic " : "perspective ") << c.screen.x << "," << c.screen.y
+         << "," << c.screen.z;
+}
+
 class RoundTrip : public RenderFixture, public ::testing::WithParamInterface<PointCase> {};
 
 TEST_P(RoundTrip, WorldPointsMapBackToTheirScreenPoints) {

@@ -8,6 +8,13 @@
 
 using namespace engine;
 
+namespace glm {
+// Angles read as "30,0,0" in test names and output.
+void PrintTo(const vec3& v, std::ostream* out) {
+    *out << v.x << "," << v.y << "," << v.z;
+}
+}  // namespace glm
+
 namespace {
 
 void expectNear(const glm::vec3& actual, const glm::vec3& expected, float tolerance = 1e-4f) {

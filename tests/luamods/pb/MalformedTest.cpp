@@ -4,21 +4,36 @@ namespace {
 
 using PbMalformed = LuaPbFixture;
 
-// Every outcome of decoding hostile bytes is a table or a raised message; the
-// process never goes down. The loops count both so a silent change shows.
-TEST_F(PbMalformed, EveryPrefixOfAMessageDecodesOrRaises) {
+// A message built field by field (in field order), so the offset where each
+// field ends is known. A prefix that stops at such an offset decodes to the
+// fields before it, the rest at their defaults; any other prefix raises.
+TEST_F(PbMalformed, EveryPrefixOfAMessageDecodesTheFieldsItHoldsOrRaises) {
     EXPECT_EQ(eval(R"(
-        local bytes = pb.encode('game.Player', {id = 7, name = 'Lin', pos = {x = 300, y = 2},
-            items = {1, 200, 3}, friends = {{id = 1, name = 'Mei'}}, motto = 'storm'})
-        local tables, errors = 0, 0
+        local fields = {{'id', 7, 0}, {'name', 'Lin', ''}, {'pos', {x = 300, y = 2}, nil},
+            {'items', {1, 200, 3}, {}}, {'friends', {{id = 1, name = 'Mei'}}, {}},
+            {'motto', 'storm', ''}}
+        local bytes, boundary = '', {[0] = true}
+        for _, f in ipairs(fields) do
+            bytes = bytes .. pb.encode('game.Player', {[f[1]] = f[2]})
+            f.ends = #bytes
+            boundary[#bytes] = true
+        end
+        local tables = 0
         for n = 0, #bytes do
             local ok, r = pcall(pb.decode, 'game.Player', bytes:sub(1, n))
-            if ok then assert(type(r) == 'table'); tables = tables + 1
-            else assert(type(r) == 'string'); errors = errors + 1 end
+            if ok ~= (boundary[n] == true) then return n .. ': ' .. tostring(r) end
+            if not ok and type(r) ~= 'string' then return n .. ': ' .. type(r) end
+            if ok then
+                tables = tables + 1
+                for _, f in ipairs(fields) do
+                    local want = f.ends <= n and f[2] or f[3]
+                    if not same(r[f[1]], want) then return n .. ': field ' .. f[1] end
+                end
+            end
         end
-        return #bytes + 1 == tables + errors, tables > 0, errors > 0
+        return tables
     )"),
-              "true,true,true");
+              "7");
 }
 
 TEST_F(PbMalformed, CorruptedBytesDecodeOrRaise) {

@@ -45,6 +45,57 @@ TEST_F(SprotoHostile, EveryTruncationIsADecodeError) {
     EXPECT_EQ(r, std::vector<std::string>{""});
 }
 
+// Prefixes of a valid packed message: one that ends where a word of the
+// packing ends unpacks to exactly the words before it (found here by walking
+// the packing), any other raises; and only the whole message decodes, to the
+// value it was made from.
+TEST_F(SprotoHostile, EveryPrefixOfAPackedMessageUnpacksTheWordsItHolds) {
+    auto r = run(R"(
+        local values = {
+            {Person, {name = "root", age = 70000, marital = true,
+                children = {{name = "a", children = {{name = "b", age = -3}}}, {age = 2}}}},
+            {Bag, {counts = {k = 1, j = 2}, tags = {"p", "q"}, blob = "\0\1", item = {id = 9}}},
+        }
+        local prefixes = 0
+        for _, v in ipairs(values) do
+            local plain = core.encode(v[1], v[2])
+            local packed = core.pack(plain)
+            local words, pos = {[0] = 0}, 1
+            local count = 0
+            while pos <= #packed do
+                local mask = packed:byte(pos)
+                if mask == 255 then
+                    count = count + packed:byte(pos + 1) + 1
+                    pos = pos + 2 + 8 * (packed:byte(pos + 1) + 1)
+                else
+                    local bits = 0
+                    for b = 0, 7 do bits = bits + math.floor(mask / 2 ^ b) % 2 end
+                    count = count + 1
+                    pos = pos + 1 + bits
+                end
+                words[pos - 1] = count
+            end
+            for n = 0, #packed do
+                local ok, got = pcall(core.unpack, packed:sub(1, n))
+                if ok ~= (words[n] ~= nil) then return n .. ": " .. tostring(got) end
+                if ok then
+                    prefixes = prefixes + 1
+                    if got ~= core.unpack(packed):sub(1, 8 * words[n]) then
+                        return n .. ": other bytes"
+                    end
+                    local decoded, value = pcall(core.decode, v[1], got)
+                    if decoded ~= (n == #packed) then return n .. ": " .. tostring(value) end
+                    if decoded and diff(value, v[2]) ~= "" then return diff(value, v[2]) end
+                elseif got ~= "Invalid unpack stream" then
+                    return n .. ": " .. tostring(got)
+                end
+            end
+        end
+        return prefixes > 2 and "every prefix as expected" or "only " .. prefixes .. " unpack"
+    )");
+    EXPECT_EQ(r, std::vector<std::string>{"every prefix as expected"});
+}
+
 TEST_F(SprotoHostile, MalformedStructsAreDecodeErrors) {
     struct Case {
         const char* what;

@@ -52,7 +52,8 @@ const SourceAsset* findAsset(const SourceBundle& bundle, const std::string& name
 
 class Builder {
 public:
-    explicit Builder(fs::path root) : root_(std::move(root)) {}
+    Builder(fs::path root, const BundleBuilder::Options& options)
+        : root_(std::move(root)), options_(options) {}
 
     void readPlan() {
         const Bytes text = SourceReader::readFile(root_, "bundles.json");
@@ -66,6 +67,10 @@ public:
         }
         for (const auto& [rawName, value] : doc["bundles"].items())
             readBundle(rawName, value);
+        const ordered_json base = doc.value("baseScripts", ordered_json(false));
+        if (!base.is_boolean())
+            throw BuildError("bundles.json: \"baseScripts\" must be true or false");
+        if (base.get<bool>()) addBaseScripts();
     }
 
     void resolveDependencies() {
@@ -112,6 +117,20 @@ public:
     }
 
 private:
+    void addBaseScripts() {
+        if (options_.baseScripts.empty())
+            throw BuildError("bundles.json asks for the base scripts, but none were given");
+        for (const BundleBuilder::FileBundle& base : options_.baseScripts) {
+            ordered_json files = ordered_json::array();
+            for (const fs::path& file : base.files) {
+                files.push_back({{"file", file.string()},
+                                 {"name", file.filename().string() + ".bytes"},
+                                 {"type", "text"}});
+            }
+            readBundle(base.name, files);
+        }
+    }
+
     void readBundle(const std::string& rawName, const ordered_json& value) {
         const std::string name = toLower(rawName);
         checkBundleName(name);
@@ -238,6 +257,7 @@ private:
     }
 
     fs::path root_;
+    const BundleBuilder::Options& options_;
     std::vector<SourceBundle> bundles_;
     std::map<std::string, size_t> byName_;
     mutable std::set<std::string> acyclic_;  // bundles whose dependencies are known to end
@@ -273,10 +293,11 @@ void writeAll(const fs::path& outDir, const std::vector<std::pair<std::string, B
 
 }  // namespace
 
-BundleBuilder::Result BundleBuilder::build(const fs::path& sourceDir, const fs::path& outDir) {
+BundleBuilder::Result BundleBuilder::build(const fs::path& sourceDir, const fs::path& outDir,
+                                           const Options& options) {
     Result result;
     try {
-        Builder builder(sourceDir);
+        Builder builder(sourceDir, options);
         builder.readPlan();
         builder.checkSprites();
         builder.resolveDependencies();

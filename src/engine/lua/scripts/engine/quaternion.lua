@@ -1,12 +1,28 @@
 local sqrt, sin, cos, acos, rad = math.sqrt, math.sin, math.cos, math.acos, math.rad
 
+---A rotation; q * v turns a vector, q1 * q2 chains rotations.
+---@class Quaternion
+---@field x number The axis part, x.
+---@field y number The axis part, y.
+---@field z number The axis part, z.
+---@field w number The angle part.
+---@field identity Quaternion A new rotation by nothing.
 Quaternion = {}
 local Q = Quaternion
 Q.__index = Q
 
+---A quaternion of its parts (w 1 when missing).
+---@param x number?
+---@param y number?
+---@param z number?
+---@param w number?
+---@return Quaternion
 function Q.New(x, y, z, w) return setmetatable({x = x or 0, y = y or 0, z = z or 0, w = w or 1}, Q) end
 
--- Rotation of `angle` degrees about `axis`.
+---The rotation of angle degrees about the axis.
+---@param angle number
+---@param axis Vector3
+---@return Quaternion
 function Q.AngleAxis(angle, axis)
     local n = axis:Normalize()
     local half = rad(angle) * 0.5
@@ -14,15 +30,25 @@ function Q.AngleAxis(angle, axis)
     return Q.New(n.x * s, n.y * s, n.z * s, cos(half))
 end
 
+---The dot product of two quaternions.
+---@param a Quaternion
+---@param b Quaternion
+---@return number
 function Q.Dot(a, b) return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w end
 
+---The same rotation with length 1.
+---@return Quaternion
 function Q:Normalize()
     local m = sqrt(Q.Dot(self, self))
     if m < 1e-6 then return Q.New(0, 0, 0, 1) end
     return Q.New(self.x / m, self.y / m, self.z / m, self.w / m)
 end
 
--- Normalised linear interpolation along the shorter arc.
+---The rotation t (0 to 1) of the way from a to b, along the shorter arc.
+---@param a Quaternion
+---@param b Quaternion
+---@param t number
+---@return Quaternion
 function Q.Lerp(a, b, t)
     t = math.min(math.max(t, 0), 1)
     local sign = Q.Dot(a, b) < 0 and -1 or 1
@@ -30,6 +56,10 @@ function Q.Lerp(a, b, t)
         a.z + (sign * b.z - a.z) * t, a.w + (sign * b.w - a.w) * t):Normalize()
 end
 
+---The angle in degrees between two rotations.
+---@param a Quaternion
+---@param b Quaternion
+---@return number
 function Q.Angle(a, b)
     local d = math.min(math.abs(Q.Dot(a:Normalize(), b:Normalize())), 1)
     return math.deg(2 * acos(d))

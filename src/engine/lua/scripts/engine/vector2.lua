@@ -1,5 +1,16 @@
 local sqrt = math.sqrt
 
+---A 2D vector; + - * / and unary - work on vectors.
+---@class Vector2
+---@field x number Across.
+---@field y number Up.
+---@field length number Its length.
+---@field squaredLength number Its length squared (cheaper).
+---@field unit Vector2 It scaled to length 1.
+---@field zero Vector2 A new (0, 0).
+---@field one Vector2 A new (1, 1).
+---@field up Vector2 A new (0, 1).
+---@field right Vector2 A new (1, 0).
 Vector2 = {}
 local V = Vector2
 
@@ -15,15 +26,36 @@ V.__index = function(v, k)
     if g then return g(v) end
 end
 
+---A vector (0 for missing parts).
+---@param x number?
+---@param y number?
+---@return Vector2
 function V.New(x, y) return setmetatable({x = x or 0, y = y or 0}, V) end
+---Its length.
+---@return number
 function V:Length() return getters.length(self) end
+---It scaled to length 1 (zero stays zero).
+---@return Vector2
 function V:Normalize()
     local m = getters.length(self)
     if m < 1e-5 then return V.New(0, 0) end
     return V.New(self.x / m, self.y / m)
 end
+---The dot product.
+---@param a Vector2
+---@param b Vector2
+---@return number
 function V.Dot(a, b) return a.x * b.x + a.y * b.y end
+---The distance between two points.
+---@param a Vector2
+---@param b Vector2
+---@return number
 function V.Distance(a, b) return (a - b):Length() end
+---The point t (0 to 1) of the way from a to b.
+---@param a Vector2
+---@param b Vector2
+---@param t number
+---@return Vector2
 function V.Lerp(a, b, t)
     t = math.min(math.max(t, 0), 1)
     return V.New(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t)

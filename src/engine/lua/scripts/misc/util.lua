@@ -1,4 +1,8 @@
 -- Small string and table helpers.
+---The parts of a text between separators ("," when none is given).
+---@param text string
+---@param sep string?
+---@return string[]
 function string.split(text, sep)
     local out = {}
     if text == nil or text == "" then return out end
@@ -15,16 +19,26 @@ function string.split(text, sep)
     end
 end
 
+---True when the text starts with the prefix.
+---@param text string
+---@param prefix string
+---@return boolean
 function string.startswith(text, prefix)
     return string.sub(text, 1, #prefix) == prefix
 end
 
+---How many keys a table has.
+---@param t table
+---@return integer
 function table.count(t)
     local n = 0
     for _ in pairs(t) do n = n + 1 end
     return n
 end
 
+---A shallow copy of a table.
+---@param t table
+---@return table
 function table.copy(t)
     local out = {}
     for k, v in pairs(t) do out[k] = v end
