@@ -11,6 +11,7 @@
 #include "engine/anim/AnimBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/gesture/GestureBindings.h"
+#include "engine/gui/GuiBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
@@ -18,6 +19,7 @@
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
+#include "translation/TranslationBindings.h"
 
 namespace city {
 
@@ -145,11 +147,13 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     ResourceBindings::bind(state);
     ScriptBindings::bind(state);
     NetBindings::bind(state);
+    TranslationBindings::bind(state);
     // After the resource layer, which may have bound Material already.
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
+    engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
     bind(state);
 }

@@ -9,6 +9,7 @@
 #include "core/Manager.h"
 #include "core/Util.h"
 #include "core/View.h"
+#include "engine/gesture/GestureRecogniser.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/Contact.h"
 #include "engine/scene/Placement.h"
@@ -16,6 +17,7 @@
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
+#include "script/LuaTouchDispatcher.h"
 #include "script/MyLuaBehaviour.h"
 #include "script/PanelManager.h"
 #include "script/ScriptBindings.h"
@@ -276,6 +278,91 @@ void bindContact(ClassRegistry& classes) {
         .doc("How many contact points there are.");
 }
 
+// The event-name fields, each with the script function it names by default.
+void bindDispatcherFields(engine::lua::ClassBuilder<LuaTouchDispatcher>& cls) {
+    using D = LuaTouchDispatcher;
+    cls.field("EventNameForTouch", &D::EventNameForTouch)
+        .doc("The script function a map tap calls (OnTouch).")
+        .field("EventNameMoveEnd", &D::EventNameMoveEnd)
+        .doc("The script function the end of a map pan calls (OnMoveEnd).")
+        .field("EventGetGameCenterId", &D::EventGetGameCenterId)
+        .doc("The script function a game-centre sign-in calls (GameCenterIdBack).")
+        .field("EventNameMoveBegin", &D::EventNameMoveBegin)
+        .doc("The script function the start of a map pan calls (OnMoveBegin).")
+        .field("EventNameScaleChanged", &D::EventNameScaleChanged)
+        .doc("The script function a map zoom calls (OnScaleChanged).")
+        .field("EventNameTouchUI", &D::EventNameTouchUI)
+        .doc("The script function a tap on the UI calls (OnTouchUI).")
+        .field("EventNameOnClickDepartmentArea", &D::EventNameOnClickDepartmentArea)
+        .doc("The script function a tapped department area calls (OnClickDepartmentArea).")
+        .field("EventNameOnSetMapFinished", &D::EventNameOnSetMapFinished)
+        .doc("The script function a finished map calls (OnSetMapFinished).")
+        .field("EventNameOnSeaNpc", &D::EventNameOnSeaNpc)
+        .doc("The script function a sea map NPC interaction calls (OnSeaNpc).")
+        .field("EventNameStopNpc", &D::EventNameStopNpc)
+        .doc("The script function a stopped sea map NPC calls (StopNpc).")
+        .field("EventNameOnMove", &D::EventNameOnMove)
+        .doc("The script function every map pan update calls (OnMove).");
+}
+
+void bindDispatcherMoves(engine::lua::ClassBuilder<LuaTouchDispatcher>& cls) {
+    using D = LuaTouchDispatcher;
+    cls.method("dispatcherTouch", &D::dispatcherTouch)
+        .doc("Calls the EventNameForTouch function with a tap's screen position.", {"pos"})
+        .method("dispaterMoveBegin", &D::dispaterMoveBegin)
+        .doc("Calls the EventNameMoveBegin function with the position.", {"pos"})
+        .method("dispaterOnMove", &D::dispaterOnMove)
+        .doc("Calls the EventNameOnMove function with the position.", {"pos"})
+        .method("dispatcherMoveEnd", &D::dispatcherMoveEnd)
+        .doc("Calls the EventNameMoveEnd function with the position.", {"pos"})
+        .method("dispaterScaleChanged", &D::dispaterScaleChanged)
+        .doc("Calls the EventNameScaleChanged function.")
+        .method("DispaterTouchBegin", &D::DispaterTouchBegin)
+        .doc("Calls OnTouchBegin with the position (a long press began).", {"pos"})
+        .method("DispaterTouchEnd", &D::DispaterTouchEnd)
+        .doc("Calls OnTouchEnd with the position (a long press ended).", {"pos"})
+        .method("dispaterTouchUI", &D::dispaterTouchUI)
+        .doc("Calls the EventNameTouchUI function with the position when the gesture is a tap.",
+             {"pos", "gesture"});
+}
+
+void bindDispatcherEvents(engine::lua::ClassBuilder<LuaTouchDispatcher>& cls) {
+    using D = LuaTouchDispatcher;
+    cls.method("dispaterOnClickDepartmentArea", &D::dispaterOnClickDepartmentArea)
+        .doc("Calls the EventNameOnClickDepartmentArea function with the area id.", {"daId"})
+        .method("dispaterOnSetMapFinished", &D::dispaterOnSetMapFinished)
+        .doc("Calls the EventNameOnSetMapFinished function with the map index and kind.",
+             {"mapIndex", "mapType"})
+        .method("dispaterOnSeaNpc", &D::dispaterOnSeaNpc)
+        .doc("Calls the EventNameOnSeaNpc function with the NPC id and whether it opened.",
+             {"npcId", "hasOpen"})
+        .method("dispaterStopNpc", &D::dispaterStopNpc)
+        .doc("Calls the EventNameStopNpc function with the NPC id.", {"npcId"})
+        .method("dospaterGameCenterId", &D::dospaterGameCenterId)
+        .doc("Calls the EventGetGameCenterId function with the player id.", {"uId"})
+        .method("ConvertRacingSpeed", &D::ConvertRacingSpeed)
+        .doc("Calls ConvertRacingSpeed with the speed; its results, empty without it.", {"speed"})
+        .method("DispaterRacingEvent",
+                [](D& d, int type, engine::Component* car, OptionalValue a, OptionalValue b) {
+                    d.DispaterRacingEvent(type, car, a ? std::move(*a) : Value(),
+                                          b ? std::move(*b) : Value());
+                })
+        .doc("Calls DispaterRacingEvent with the event type, the car and two values.",
+             {"eventTypeIndex", "carMgr", "param1", "param2"});
+}
+
+void bindTouchDispatcher(ClassRegistry& classes) {
+    auto cls =
+        classes.define<LuaTouchDispatcher>("LuaTouchDispatcher")
+            .doc(
+                "The map root's script component through which map, sea, racing and game-centre "
+                "events reach scripts, each calling the function its field names.")
+            .base<MyLuaBehaviour>();
+    bindDispatcherFields(cls);
+    bindDispatcherMoves(cls);
+    bindDispatcherEvents(cls);
+}
+
 void bindCallMethod(ClassRegistry& classes) {
     classes.define<Util>("Util")
         .staticFunction(
@@ -291,7 +378,11 @@ void bindCallMethod(ClassRegistry& classes) {
         .doc(
             "Calls function `func` of global table `module` with the arguments given, up to five; "
             "its results as an array, or nil when there is no script host.",
-            {"module", "func", "a1", "a2", "a3", "a4", "a5"});
+            {"module", "func", "a1", "a2", "a3", "a4", "a5"})
+        .staticFunction("GetTouchDispacher", &LuaTouchDispatcher::GetTouchDispacher)
+        .doc("The touch dispatcher on the map root object (kept once found), or nil.")
+        .staticProperty("luaTouch", &LuaTouchDispatcher::luaTouch)
+        .doc("The touch dispatcher GetTouchDispacher keeps, or nil before it found one.");
 }
 
 }  // namespace
@@ -303,6 +394,7 @@ void ScriptBindings::bind(engine::lua::State& state) {
     bindLuaHelper(classes, state);
     bindPanels(classes);
     bindContact(classes);
+    bindTouchDispatcher(classes);
     bindCallMethod(classes);
 }
 
