@@ -15,14 +15,26 @@ namespace city {
 // returned last is handed out first.
 class GameObjectPool {
 public:
-    // `prefab` is an object template or a live object to copy.
+    // Copies one pool may hold; each is a whole object tree.
+    static constexpr int kMaxCopies = 10000;
+
+    // `prefab` is an object template or a live object to copy. Throws
+    // std::invalid_argument when initSize or maxSize exceeds kMaxCopies.
     GameObjectPool(std::string poolName, engine::Object& prefab, int initSize, int maxSize,
                    engine::Placement* root);
 
+    // False once its template (or original) or its root is destroyed: the
+    // pool then reads as none.
+    bool alive() const;
     const std::string& poolName() const { return poolName_; }
     int maxSize() const { return maxSize_; }
     int poolSize() const { return poolSize_; }
     int availableCount() const { return static_cast<int>(available_.size()); }
+    // The template (or live object) copies are made from; null once it is gone.
+    engine::Object* poolObjectPrefab() const;
+    engine::Placement* poolRoot() const { return poolRoot_.get(); }
+    // The idle copies, the next one handed out first.
+    std::vector<engine::SceneObject*> availableObjStack() const;
 
     // An idle copy, or a new one while fewer than maxSize exist; null when
     // neither. The copy comes back active.

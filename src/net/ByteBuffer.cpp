@@ -98,7 +98,11 @@ std::uint8_t ByteBuffer::ReadByte() {
     return readLittle<std::uint8_t>();
 }
 
-std::uint16_t ByteBuffer::ReadShort() {
+std::int16_t ByteBuffer::ReadShort() {
+    return readLittle<std::int16_t>();
+}
+
+std::uint16_t ByteBuffer::ReadUnsignedShort() {
     return readLittle<std::uint16_t>();
 }
 
@@ -137,7 +141,7 @@ void ByteBuffer::checkRemaining(std::size_t n) const {
 // A count read from the stream is checked against the bytes that remain
 // before anything is sized from it.
 std::string ByteBuffer::ReadString() {
-    std::size_t n = ReadShort();
+    std::size_t n = ReadUnsignedShort();
     checkRemaining(n);
     std::string text(n, '\0');
     read(text.data(), n);

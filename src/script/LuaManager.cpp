@@ -52,6 +52,9 @@ engine::Routine LuaManager::Init() {
     loader_->beZip = AppConst::LuaBundleMode;
     lua_ = std::make_unique<engine::lua::State>();
     lua_->setReader(loader_);
+    // Closing the interpreter from inside one of its own calls would pull it
+    // from under that call.
+    lua_->protectFromScripts(*this);
     co_await engine::nextFrame();
     engine::lua::NativeModules::open(lua_->raw());
     co_await bindClasses();
@@ -96,13 +99,43 @@ engine::Routine LuaManager::InitPatcher() {
     loop_->start(*lua_);
 }
 
+void LuaManager::requireStarted(const char* step) const {
+    if (!lua_ || !loader_) {
+        throw std::logic_error(std::string("LuaManager:") + step +
+                               " needs a started script host (its interpreter and script "
+                               "loader come from InitPatcher)");
+    }
+}
+
 engine::Routine LuaManager::InitStart() {
+    requireStarted("InitStart");
     if (loader_->beZip) loader_->AddBundle();
     DoFile("Main.lua");
     engine::lua::LuaFunction main = lua_->getFunction("Main");
     if (!main.valid()) throw engine::lua::Error("Main.lua defines no function Main");
     main.call();
     co_return;
+}
+
+void LuaManager::InitPatcherAtNextFrame() {
+    if (!pendingChange_.running()) pendingChange_ = startRoutine(restartAtNextFrame());
+}
+
+void LuaManager::CloseAtNextFrame() {
+    if (!pendingChange_.running()) pendingChange_ = startRoutine(closeAtNextFrame());
+}
+
+// A new interpreter replaces the one the request came from, so that one is
+// closed first, as the game manager's restart does.
+engine::Routine LuaManager::restartAtNextFrame() {
+    co_await engine::nextFrame();
+    Close();
+    co_await InitPatcher();
+}
+
+engine::Routine LuaManager::closeAtNextFrame() {
+    co_await engine::nextFrame();
+    Close();
 }
 
 LuaManager::Values LuaManager::DoFile(const std::string& filename) {
