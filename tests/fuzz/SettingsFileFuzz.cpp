@@ -9,32 +9,18 @@
 #include <iterator>
 
 #include "FuzzInput.h"
-#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Log.h"
+#include "engine/settings/SettingsStore.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Removed when the run ends.
-struct Folder {
-    fs::path path;
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
-const fs::path& folder() {
-    static const Folder dir{[] {
-        // Memory-backed where there is one: every save syncs to disk.
-        std::error_code ec;
-        fs::path base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path();
-        fs::path d = base / ("settings-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }()};
-    return dir.path;
+// Memory-backed where there is one: every save syncs to disk.
+fs::path folder() {
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : fs::temp_directory_path();
+    return base / ("settings-fuzz-" + std::to_string(::getpid()));
 }
 
 std::string readAll(const fs::path& file) {
@@ -56,14 +42,17 @@ std::string openAndSave(const fs::path& file) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path file = folder() / engine::SettingsStore::kFileName;
-    std::error_code ec;
-    fs::remove(fs::path(file).concat(".corrupt"), ec);
+    // Made and removed for each input: libFuzzer ends without running destructors.
+    const fs::path dir = folder();
+    fs::create_directories(dir);
+    const fs::path file = dir / engine::SettingsStore::kFileName;
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     const std::string saved = openAndSave(file);
     fuzz::check(openAndSave(file) == saved, "saved settings read back differently");
+    std::error_code ec;
+    fs::remove_all(dir, ec);
     return 0;
 }
