@@ -20,8 +20,13 @@ function(city_test name)
         CITY_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}"
         CITY_BUILD_DIR="${PROJECT_BINARY_DIR}")
     target_compile_options(${name} PRIVATE ${CITY_WARNINGS})
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 30
-        PROPERTIES TIMEOUT 120)
+    # Sanitized code runs a few times slower.
+    set(_timeout 120)
+    if(CITY_SANITIZE)
+        set(_timeout 600)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+        PROPERTIES TIMEOUT ${_timeout})
 endfunction()
 
 function(city_bench name)

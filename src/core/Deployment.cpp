@@ -1,10 +1,10 @@
 #include "core/Deployment.h"
 
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "engine/io/InputFile.h"
+#include "engine/io/JsonText.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 
@@ -50,12 +50,10 @@ const json& section(const json& doc, const char* key) {
 }  // namespace
 
 Deployment Deployment::parse(const std::string& source) {
-    json doc;
-    try {
-        doc = json::parse(source);
-    } catch (const json::parse_error& e) {
-        throw DeploymentError(std::string("not JSON: ") + e.what());
-    }
+    std::string problem;
+    std::optional<json> parsed = engine::io::JsonText::parse(source, &problem);
+    if (!parsed) throw DeploymentError("not JSON: " + problem);
+    const json& doc = *parsed;
     if (!doc.is_object()) throw DeploymentError("the deployment must be a JSON object");
     Deployment d;
     for (auto& [key, site] : section(doc, "update").items()) {
@@ -87,12 +85,11 @@ Deployment Deployment::parse(const std::string& source) {
 }
 
 Deployment Deployment::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DeploymentError("cannot read " + file.string());
-    std::ostringstream body;
-    body << in.rdbuf();
+    std::string problem;
+    std::optional<std::string> body = engine::io::InputFile::readText(file, &problem);
+    if (!body) throw DeploymentError("cannot read " + problem);
     try {
-        return parse(body.str());
+        return parse(*body);
     } catch (const DeploymentError& e) {
         throw DeploymentError(file.string() + ": " + e.what());
     }

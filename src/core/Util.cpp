@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "core/AppConst.h"
+#include "engine/io/InputFile.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
@@ -126,14 +127,13 @@ private:
 };
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw fs::filesystem_error("cannot open file", path,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
-    }
-    std::ostringstream body;
-    body << in.rdbuf();
-    return body.str();
+    std::string problem;
+    if (auto text = engine::io::InputFile::readText(path, &problem)) return std::move(*text);
+    std::error_code ec;
+    const std::errc code =
+        fs::exists(path, ec) ? std::errc::io_error : std::errc::no_such_file_or_directory;
+    throw fs::filesystem_error("cannot read file (" + problem + ")", path,
+                               std::make_error_code(code));
 }
 
 engine::SceneObject* objectAt(const engine::Placement* from, const std::string& path) {

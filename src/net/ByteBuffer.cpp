@@ -24,9 +24,7 @@ void ByteBuffer::write(const void* bytes, std::size_t n) {
 }
 
 void ByteBuffer::read(void* bytes, std::size_t n) {
-    checkOpen();
-    if (data_.size() - position_ < n)
-        throw std::out_of_range("Unable to read beyond the end of the stream.");
+    checkRemaining(n);
     if (n) std::memcpy(bytes, data_.data() + position_, n);
     position_ += n;
 }
@@ -134,8 +132,17 @@ double ByteBuffer::ReadDouble() {
     return std::bit_cast<double>(bits);
 }
 
+void ByteBuffer::checkRemaining(std::size_t n) const {
+    checkOpen();
+    if (data_.size() - position_ < n)
+        throw std::out_of_range("Unable to read beyond the end of the stream.");
+}
+
+// A count read from the stream is checked against the bytes that remain
+// before anything is sized from it.
 std::string ByteBuffer::ReadString() {
     std::size_t n = ReadUnsignedShort();
+    checkRemaining(n);
     std::string text(n, '\0');
     read(text.data(), n);
     return text;
@@ -144,8 +151,10 @@ std::string ByteBuffer::ReadString() {
 ByteBuffer::Bytes ByteBuffer::ReadBytes() {
     std::int32_t n = ReadInt();
     if (n < 0) throw std::out_of_range("negative byte count");
-    Bytes bytes(static_cast<std::size_t>(n));
-    read(bytes.data(), bytes.size());
+    checkRemaining(static_cast<std::size_t>(n));
+    const auto from = data_.begin() + static_cast<std::ptrdiff_t>(position_);
+    Bytes bytes(from, from + n);
+    position_ += static_cast<std::size_t>(n);
     return bytes;
 }
 

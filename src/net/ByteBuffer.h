@@ -57,6 +57,7 @@ private:
     template <class T>
     T readLittle();
     void checkOpen() const;
+    void checkRemaining(std::size_t n) const;
 
     Bytes data_;
     std::size_t position_ = 0;

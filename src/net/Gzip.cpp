@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "net/FrameStream.h"
@@ -11,6 +13,7 @@ namespace Mina {
 namespace {
 
 constexpr int kGzipWindow = 15 + 16;
+constexpr std::size_t kFirstStep = 64 * 1024;
 
 std::runtime_error zlibError(const char* what, int code, const z_stream& z) {
     return std::runtime_error(fmt::format("{}: {} ({})", what, z.msg ? z.msg : "zlib error", code));
@@ -41,23 +44,38 @@ Bytes Gzip::decompress(const std::uint8_t* data, std::size_t n, std::size_t maxO
     z_stream z{};
     if (inflateInit2(&z, kGzipWindow) != Z_OK)
         throw zlibError("gzip decompress", Z_STREAM_ERROR, z);
-    Bytes work(n * 5);
     z.next_in = const_cast<Bytef*>(data);
     z.avail_in = static_cast<uInt>(n);
+    auto tooLarge = [&] {
+        inflateEnd(&z);
+        return FrameError(fmt::format("payload inflates past {} bytes", maxOutput));
+    };
+    // Room for as much as came in, which real payloads seldom inflate to less
+    // than; once that is full, a small scratch shows whether more comes before
+    // the output grows, by half each time.
+    out.reserve(std::min(n, maxOutput));
+    std::uint8_t scratch[16 * 1024];
     for (;;) {
-        z.next_out = work.data();
-        z.avail_out = static_cast<uInt>(work.size());
-        int rc = inflate(&z, Z_NO_FLUSH);
-        std::size_t produced = work.size() - z.avail_out;
+        const std::size_t held = out.size();
+        const bool full = held == out.capacity();
+        if (!full) out.resize(out.capacity());
+        z.next_out = full ? scratch : out.data() + held;
+        z.avail_out = static_cast<uInt>(std::min<std::size_t>(
+            full ? sizeof scratch : out.size() - held, std::numeric_limits<uInt>::max()));
+        const uInt offered = z.avail_out;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const std::size_t produced = offered - z.avail_out;
+        if (!full) out.resize(held + produced);
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
             inflateEnd(&z);
             throw zlibError("gzip decompress", rc, z);
         }
-        if (out.size() + produced > maxOutput) {
-            inflateEnd(&z);
-            throw FrameError(fmt::format("payload inflates past {} bytes", maxOutput));
+        if (held + produced > maxOutput) throw tooLarge();
+        if (full && produced > 0) {
+            const std::size_t grown = std::min(held + std::max(held / 2, kFirstStep), maxOutput);
+            out.reserve(std::max(grown, held + produced));
+            out.insert(out.end(), scratch, scratch + produced);
         }
-        out.insert(out.end(), work.data(), work.data() + produced);
         if (rc == Z_STREAM_END) {
             if (z.avail_in == 0) break;
             inflateReset(&z);  // another gzip member follows

@@ -1,13 +1,12 @@
 #include "script/LuaLoader.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/assets/TextFile.h"
 #include "engine/lua/BaseScripts.h"
+#include "engine/lua/ReadFile.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
 
@@ -94,11 +93,7 @@ std::optional<std::string> LuaLoader::readFromBundle(const std::string& key,
 
 std::optional<std::string> LuaLoader::readLoose(const std::string& fileName) const {
     for (const std::string& directory : searchPaths_) {
-        std::ifstream in(directory + "/" + fileName, std::ios::binary);
-        if (!in) continue;
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        if (auto source = engine::lua::readCandidate(directory + "/" + fileName)) return source;
     }
     return std::nullopt;
 }

@@ -146,6 +146,7 @@ const BadPackage kBadPackages[] = {
     {"NotJson", "{broken", "invalid first scene: "},
     {"WrongShape", R"({"objects": [{"position": "here"}]})",
      "objects[0].position: expected 3 numbers"},
+    {"NameIsANumber", R"({"objects":[{"name":5}]})", "objects[0].name: expected a string"},
 };
 
 void PrintTo(const BadPackage& bad, std::ostream* out) {
@@ -163,6 +164,45 @@ TEST_P(BadPackages, AreRefusedWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, BadPackages, ::testing::ValuesIn(kBadPackages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct MissingBundle {
+    const char* name;
+    const char* bundle;  // under StreamingAssets/
+};
+
+void PrintTo(const MissingBundle& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FolderForABundle : public RunCommand, public ::testing::WithParamInterface<MissingBundle> {};
+
+// A copy of the demo package with an empty folder where one bundle file was:
+// the run reports the folder by name and ends normally instead of aborting.
+TEST_P(FolderForABundle, IsReportedNotFatal) {
+    fs::remove_all(package);
+    fs::copy(fs::path(CITY_BUILD_DIR) / "content/demo", package, fs::copy_options::recursive);
+    const fs::path bundle = package / "StreamingAssets" / GetParam().bundle;
+    ASSERT_TRUE(fs::is_regular_file(bundle));
+    fs::remove(bundle);
+    fs::create_directory(bundle);
+    // Enough frames for the patcher to reach the bundle.
+    Outcome outcome = runClient("run " + dirs() + " --frames 60");
+    EXPECT_GE(outcome.exitCode, 0) << outcome.output;
+    const std::string logged = [&] {
+        std::ifstream log(data / "cityclient.log");
+        return std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    }();
+    EXPECT_NE((outcome.output + logged).find("is a folder, not a file"), std::string::npos)
+        << outcome.output;
+}
+
+const MissingBundle kMissingBundles[] = {
+    {"Manifest", "StreamingAssets"},
+    {"Strings", "lan"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bundles, FolderForABundle, ::testing::ValuesIn(kMissingBundles),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -175,13 +175,16 @@ TEST_F(AppConstTest, EndpointsFollowTheSharingPatternOfTheDemoDeployment) {
 }
 
 TEST_F(AppConstTest, KindsThatShareSettingsAnswerAlike) {
-    auto endpoints = [this](int channel) {
+    auto endpoints = [](int channel) {
         useChannel(channel);
         return std::vector<std::string>{AppConst::GetUpdateUrl(), AppConst::AccountServer(),
                                         AppConst::AccountBackServer(), AppConst::UplaodUrl()};
     };
     EXPECT_EQ(endpoints(35), endpoints(17));
     EXPECT_EQ(endpoints(43), endpoints(17));
+    // Chosen here: which channel the comparisons above left current depends on
+    // the compiler's order of evaluating arguments.
+    useChannel(35);
     const std::string kind18Languages = AppConst::GetSupportLanguage();
     useChannel(17);
     EXPECT_NE(kind18Languages, AppConst::GetSupportLanguage());
@@ -236,7 +239,8 @@ TEST_F(AppConstTest, PackageWithoutDeploymentHasEmptyEndpointsAndSaysSo) {
     engine::log::ScopedCapture log;
     useChannel(1);
     EXPECT_EQ(AppConst::AccountBackServer(), "");
-    EXPECT_EQ(log->count("No deployment endpoints: cannot read " CITY_FIXTURES "/deployment.json"),
+    EXPECT_EQ(log->count("No deployment endpoints: cannot read " CITY_FIXTURES
+                         "/deployment.json: No such file or directory"),
               1u);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
 #include "support/RawHttpServer.h"
+#include "support/Sanitizer.h"
 
 namespace city::test {
 namespace {
@@ -275,7 +276,9 @@ TEST_F(UpdateDownloadTest, AnEndlessBodyStreamsToDiskInBoundedMemory) {
     }));
     EXPECT_NE(failureOf(*log, url).find("size cap (134217728 bytes)"), std::string::npos)
         << failureOf(*log, url);
-    EXPECT_LT(peak - before, kCap / 4) << "resident memory grew with the body";
+    if (::test::kResidentSizeMeasuresTheCode) {
+        EXPECT_LT(peak - before, kCap / 4) << "resident memory grew with the body";
+    }
     EXPECT_EQ(readFile(file), kOldContent);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "net/ByteBuffer.h"
+#include "support/HeapMeter.h"
 
 namespace {
 
@@ -134,13 +135,17 @@ void PrintTo(const MisuseCase& c, std::ostream* out) {
 
 class ByteBufferMisuseTest : public ::testing::TestWithParam<MisuseCase> {};
 
-TEST_P(ByteBufferMisuseTest, Throws) {
+// The cases use a few bytes; a count read from them is checked against what
+// remains before anything is sized from it.
+TEST_P(ByteBufferMisuseTest, ThrowsWithoutSizingFromTheCount) {
+    test::HeapMeter meter;
     try {
         GetParam().act();
         ADD_FAILURE() << "no error";
     } catch (const std::exception& e) {
         EXPECT_EQ(e.what(), GetParam().message);
     }
+    EXPECT_LT(meter.largestRequest(), 1024u);
 }
 
 const MisuseCase kMisuse[] = {
@@ -161,6 +166,16 @@ const MisuseCase kMisuse[] = {
          ByteBuffer(Bytes{5, 0, 'a'}).ReadString();
      },
      "Unable to read beyond the end of the stream."},
+    {"BytesLongerThanTheMessage",
+     [] {
+         ByteBuffer(Bytes{0xFF, 0xFF, 0xFF, 0x7F, 1, 2}).ReadBytes();
+     },
+     "Unable to read beyond the end of the stream."},
+    {"NegativeByteCount",
+     [] {
+         ByteBuffer(Bytes{0xFE, 0xFF, 0xFF, 0xFF, 1, 2}).ReadBytes();
+     },
+     "negative byte count"},
     {"WritePastAReadingBuffer", [] { ByteBuffer(Bytes{0}).WriteShort(1); },
      "Memory stream is not expandable."},
     {"UseAfterClose",

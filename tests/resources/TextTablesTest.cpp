@@ -47,5 +47,20 @@ TEST_F(TextTablesTest, TheLanguageTableBecomesTheUiStringSource) {
     EXPECT_EQ(countOf("lan"), 0);
 }
 
+// A string table comes from a bundle, so its nesting is not ours to choose:
+// the XML parser and the table walk must not recurse per element.
+TEST(StringTableTest, DeeplyNestedElementsDoNotExhaustTheStack) {
+    std::string xml = "<resources>";
+    for (int i = 0; i < 200000; ++i)
+        xml += R"(<string name="deep">)";
+    for (int i = 0; i < 200000; ++i)
+        xml += "</string>";
+    xml += R"(<string name="hello">Hello</string></resources>)";
+    ASSERT_TRUE(engine::gui::StringSource::install(xml));
+    EXPECT_EQ(engine::gui::StringSource::lookup("hello"), "Hello");
+    EXPECT_EQ(engine::gui::StringSource::size(), 2u);
+    engine::gui::StringSource::clear();
+}
+
 }  // namespace
 }  // namespace city::test

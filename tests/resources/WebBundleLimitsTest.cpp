@@ -12,6 +12,7 @@
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
 #include "support/RawHttpServer.h"
+#include "support/Sanitizer.h"
 #include "support/ZipDamage.h"
 
 namespace city::test {
@@ -308,7 +309,9 @@ TEST_F(WebBundleLimitsTest, AnEndlessBodyEndsAtTheCapInBoundedMemory) {
     }));
     EXPECT_EQ(calls_, std::vector<std::string>{"endless:failed"});
     EXPECT_EQ(linesWith(*log, "size cap (33554432 bytes)"), 1u);
-    EXPECT_LT(peak - before, 2 * kLargeCap);
+    if (::test::kResidentSizeMeasuresTheCode) {
+        EXPECT_LT(peak - before, 2 * kLargeCap);
+    }
 }
 
 }  // namespace

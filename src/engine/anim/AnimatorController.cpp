@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "engine/assets/TextFile.h"
+#include "engine/io/JsonText.h"
 
 namespace engine {
 namespace {
@@ -53,8 +54,11 @@ int animatorStringToHash(std::string_view name) {
 
 std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view text,
                                                               std::string name) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) fail("document", "not a JSON object");
+    std::string problem;
+    std::optional<json> parsed = io::JsonText::parse(text, &problem);
+    if (!parsed) fail("document", "not valid JSON (" + problem + ")");
+    const json& doc = *parsed;
+    if (!doc.is_object()) fail("document", "not a JSON object");
     auto controller = std::make_shared<AnimatorController>();
     controller->setName(std::move(name));
     AnimatorController& c = *controller;

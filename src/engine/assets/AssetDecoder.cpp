@@ -1,5 +1,7 @@
 #include "engine/assets/AssetDecoder.h"
 
+#include "engine/io/JsonText.h"
+
 namespace engine {
 namespace {
 
@@ -10,9 +12,12 @@ DecodedAsset failed(std::string error) {
 }
 
 DecodedAsset parseJson(std::span<const uint8_t> bytes) {
-    nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return failed("not a JSON object");
-    return DecodedAsset{std::move(doc), {}};
+    std::string problem;
+    std::optional<nlohmann::json> doc = io::JsonText::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &problem);
+    if (!doc) return failed("not valid JSON (" + problem + ")");
+    if (!doc->is_object()) return failed("not a JSON object");
+    return DecodedAsset{std::move(*doc), {}};
 }
 
 }  // namespace

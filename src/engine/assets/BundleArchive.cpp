@@ -1,37 +1,36 @@
 #include "engine/assets/BundleArchive.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <exception>
+#include <new>
+
+#include "engine/io/InputFile.h"
 
 namespace engine {
 
 std::optional<std::vector<uint8_t>> readFileBytes(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        if (error) *error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    const std::streamoff size = in.tellg();
-    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
-    in.seekg(0);
-    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-        if (error) *error = path + ": read failed";
-        return std::nullopt;
-    }
-    return bytes;
+    return io::InputFile::readBytes(path, error);
 }
 
 std::unique_ptr<BundleArchive> BundleArchive::open(std::shared_ptr<const Bytes> bytes,
                                                    std::string* error) {
     std::string scratch;
     std::string& why = error ? *error : scratch;
+    try {
+        return check(std::move(bytes), why);
+    } catch (const std::exception& e) {
+        why = std::string("bundle archive cannot be read: ") + e.what();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<BundleArchive> BundleArchive::check(std::shared_ptr<const Bytes> bytes,
+                                                    std::string& why) {
     auto zip = ZipReader::open(std::move(bytes), &why);
     if (!zip) {
         why = "not a bundle archive (" + why + ")";
         return nullptr;
     }
-    auto indexBytes = zip->read(BundleIndex::kEntryName, &why);
+    auto indexBytes = zip->read(BundleIndex::kEntryName, &why, kMaxIndexBytes);
     if (!indexBytes) return nullptr;
     auto index = BundleIndex::parse(std::string(indexBytes->begin(), indexBytes->end()), &why);
     if (!index) return nullptr;
@@ -46,21 +45,31 @@ std::unique_ptr<BundleArchive> BundleArchive::open(std::shared_ptr<const Bytes> 
 
 std::unique_ptr<BundleArchive> BundleArchive::openFile(const std::string& path,
                                                        std::string* error) {
-    auto bytes = readFileBytes(path, error);
+    std::optional<Bytes> bytes;
+    try {
+        bytes = readFileBytes(path, error);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = path + ": out of memory";
+    }
     if (!bytes) return nullptr;
     return open(std::make_shared<const Bytes>(std::move(*bytes)), error);
 }
 
 bool BundleArchive::verify(std::string* error) const {
     for (const std::string& entry : zip_->entryNames()) {
-        if (!zip_->verify(entry, error)) return false;
+        if (!zip_->verify(entry, error, kMaxAssetBytes)) return false;
     }
     return true;
 }
 
 std::optional<BundleArchive::Bytes> BundleArchive::read(const AssetEntry& asset,
                                                         std::string* error) const {
-    return zip_->read(asset.entry, error);
+    try {
+        return zip_->read(asset.entry, error, kMaxAssetBytes);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = asset.entry + ": out of memory";
+    }
+    return std::nullopt;
 }
 
 std::optional<BundleArchive::Data> BundleArchive::data(const AssetEntry& asset,
@@ -72,7 +81,7 @@ std::optional<BundleArchive::Data> BundleArchive::data(const AssetEntry& asset,
         if (error) *error = why;
         return std::nullopt;
     }
-    auto bytes = zip_->read(asset.entry, error);
+    auto bytes = read(asset, error);
     if (!bytes) return std::nullopt;
     data.owned = std::move(*bytes);
     return data;

@@ -15,6 +15,9 @@ namespace engine {
 class BundleArchive {
 public:
     using Bytes = ZipReader::Bytes;
+    // The most an index or one asset may inflate to; a bundle claiming more is damaged.
+    static constexpr uint64_t kMaxIndexBytes = uint64_t(16) << 20;
+    static constexpr uint64_t kMaxAssetBytes = uint64_t(512) << 20;
 
     // None with `error` set for anything that is not a whole, well-formed bundle.
     static std::unique_ptr<BundleArchive> open(std::shared_ptr<const Bytes> bytes,
@@ -37,6 +40,8 @@ public:
     std::optional<Data> data(const AssetEntry& asset, std::string* error) const;
 
 private:
+    static std::unique_ptr<BundleArchive> check(std::shared_ptr<const Bytes> bytes,
+                                                std::string& why);
     BundleArchive(std::unique_ptr<ZipReader> zip, BundleIndex index)
         : zip_(std::move(zip)), index_(std::move(index)) {}
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/io/JsonText.h"
+
 namespace engine {
 namespace {
 
@@ -31,7 +33,7 @@ std::optional<std::string> checkSprite(const AssetEntry& sprite, const BundleInd
     return std::nullopt;
 }
 
-std::optional<AssetEntry> parseEntry(const json& item, std::string* error) {
+std::optional<AssetEntry> parseEntry(json& item, std::string* error) {
     if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
         !item.contains("type") || !item["type"].is_string()) {
         *error = "asset without a name or type";
@@ -57,8 +59,8 @@ std::optional<AssetEntry> parseEntry(const json& item, std::string* error) {
         *error = "asset '" + entry.name + "' has no entry";
         return std::nullopt;
     }
-    for (const auto& [key, value] : item.items()) {
-        if (key != "name" && key != "type" && key != "entry") entry.meta[key] = value;
+    for (auto& [key, value] : item.items()) {
+        if (key != "name" && key != "type" && key != "entry") entry.meta[key] = std::move(value);
     }
     return entry;
 }
@@ -89,8 +91,14 @@ bool BundleIndex::add(AssetEntry entry) {
 std::optional<BundleIndex> BundleIndex::parse(const std::string& text, std::string* error) {
     std::string scratch;
     std::string& why = error ? *error : scratch;
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    std::string problem;
+    std::optional<json> parsed = io::JsonText::parse(text, &problem);
+    if (!parsed) {
+        why = "index.json is not a JSON object (" + problem + ")";
+        return std::nullopt;
+    }
+    json& doc = *parsed;
+    if (!doc.is_object()) {
         why = "index.json is not a JSON object";
         return std::nullopt;
     }
@@ -104,7 +112,7 @@ std::optional<BundleIndex> BundleIndex::parse(const std::string& text, std::stri
         return std::nullopt;
     }
     BundleIndex index(toLower(doc["bundle"].get<std::string>()));
-    for (const json& item : doc["assets"]) {
+    for (json& item : doc["assets"]) {
         auto entry = parseEntry(item, &why);
         if (!entry) return std::nullopt;
         const std::string name = entry->name;

@@ -17,11 +17,13 @@ public:
 
     explicit BundleWriter(std::string bundleName) : index_(toLower(std::move(bundleName))) {}
 
-    // False with `error` set when the name is taken. Data-less assets
+    // False with `error` set when the name is taken, or the name or entry is
+    // not printable UTF-8. Data-less assets
     // (sprites) pass empty `data`; their entry stays empty.
     bool add(AssetEntry asset, Bytes data, std::string* error);
     const BundleIndex& index() const { return index_; }
-    // The bundle bytes; empty with `error` set on failure.
+    // The bundle bytes; empty with `error` set on failure (a bundle name that
+    // is not printable UTF-8 among them).
     Bytes finish(std::string* error) const;
 
 private:

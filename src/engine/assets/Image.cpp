@@ -3,10 +3,39 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace engine {
+namespace {
+
+uint32_t readBE32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// The PNG decoder grows its buffer to a chunk's stated length before reading
+// the chunk, so a few bytes claiming a 1.6 GB chunk cost 1.6 GB. Every chunk
+// must fit in what the data holds; empty when they do, else the reason.
+std::string pngChunkThatDoesNotFit(std::span<const uint8_t> bytes) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return {};
+    for (size_t at = 8; bytes.size() - at >= 8;) {
+        const uint64_t length = readBE32(bytes.data() + at);
+        const size_t remaining = bytes.size() - at - 8;
+        if (length > remaining) {
+            return "a PNG chunk of " + std::to_string(length) + " bytes where " +
+                   std::to_string(remaining) + " remain";
+        }
+        if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) break;
+        at += 8 + length + std::min<size_t>(4, remaining - length);  // data and checksum
+    }
+    return {};
+}
+
+}  // namespace
 
 std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) {
@@ -14,6 +43,23 @@ std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* 
         return std::nullopt;
     }
     int width = 0, height = 0, channels = 0;
+    // No format packs more pixels per byte than PNG can (deflate's 1032 to 1
+    // on one bit a pixel, spread to four bytes), so a header naming a larger
+    // picture than its data could hold is refused before a buffer is sized from it.
+    constexpr uint64_t kMaxOutputPerByte = 1032 * 32;
+    if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                              &channels) &&
+        uint64_t(width) * uint64_t(height) * 4 > uint64_t(bytes.size()) * kMaxOutputPerByte) {
+        if (error) {
+            *error = "a picture of " + std::to_string(width) + "x" + std::to_string(height) +
+                     " cannot come from " + std::to_string(bytes.size()) + " bytes";
+        }
+        return std::nullopt;
+    }
+    if (std::string reason = pngChunkThatDoesNotFit(bytes); !reason.empty()) {
+        if (error) *error = reason;
+        return std::nullopt;
+    }
     stbi_uc* data = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                           &height, &channels, 4);
     if (!data) {

@@ -1,6 +1,7 @@
 #include "engine/assets/ManifestTable.h"
 
 #include "engine/assets/BundleIndex.h"
+#include "engine/io/JsonText.h"
 
 #include <openssl/evp.h>
 #include <nlohmann/json.hpp>
@@ -30,9 +31,10 @@ std::optional<ManifestTable> ManifestTable::parse(const std::string& text, std::
         if (error) *error = why;
         return std::nullopt;
     };
-    const json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("bundles") ||
-        !doc["bundles"].is_array()) {
+    const std::optional<json> parsed = io::JsonText::parse(text, nullptr);
+    if (!parsed) return fail("manifest is not valid JSON");
+    const json& doc = *parsed;
+    if (!doc.is_object() || !doc.contains("bundles") || !doc["bundles"].is_array()) {
         return fail("manifest is not a JSON object with a bundle list");
     }
     ManifestTable table;

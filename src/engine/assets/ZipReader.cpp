@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -61,6 +62,38 @@ std::vector<uint64_t> readLocalHeaders(const std::vector<uint8_t>& bytes) {
     return offsets;
 }
 
+// Why an entry's declared size cannot be believed, if it cannot.
+std::optional<std::string> checkClaim(const zip_stat_t& stat, uint64_t maxBytes,
+                                      uint64_t archiveSize) {
+    const std::string claim = "claims " + std::to_string(stat.size) + " bytes";
+    if (stat.comp_size > archiveSize) {
+        return "claims " + std::to_string(stat.comp_size) + " compressed bytes in an archive of " +
+               std::to_string(archiveSize);
+    }
+    if (stat.size > maxBytes) {
+        return claim + ", more than the " + std::to_string(maxBytes) + " an entry may hold";
+    }
+    if (stat.comp_method == ZIP_CM_STORE) {
+        if (stat.size != stat.comp_size) {
+            return claim + " but stores " + std::to_string(stat.comp_size);
+        }
+    } else if (stat.size > stat.comp_size * ZipReader::kMaxRatio) {
+        return claim + " from " + std::to_string(stat.comp_size) + " compressed, beyond what " +
+               "compression can give";
+    }
+    return std::nullopt;
+}
+
+// Stats an entry; the reason when that fails or its claims cannot be believed.
+std::optional<std::string> statEntry(zip_t* archive, zip_int64_t index, uint64_t maxBytes,
+                                     uint64_t archiveSize, zip_stat_t& stat) {
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded) {
+        return std::string(zip_strerror(archive));
+    }
+    return checkClaim(stat, maxBytes, archiveSize);
+}
+
 }  // namespace
 
 bool ZipReader::centralOffset(int64_t index, uint64_t& localHeader) const {
@@ -114,8 +147,8 @@ std::vector<std::string> ZipReader::entryNames() const {
     return names;
 }
 
-std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry,
-                                                std::string* error) const {
+std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry, std::string* error,
+                                                uint64_t maxBytes) const {
     std::lock_guard lock(mutex_);
     auto fail = [&](std::string text) -> std::optional<Bytes> {
         if (error) *error = entry + ": " + text;
@@ -124,28 +157,39 @@ std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry,
     const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
     if (index < 0) return fail("no such entry");
     zip_stat_t stat;
-    if (zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE)) {
-        return fail(zip_strerror(archive_));
-    }
+    if (auto problem = statEntry(archive_, index, maxBytes, bytes_->size(), stat))
+        return fail(*problem);
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
     if (!file) return fail(zip_strerror(archive_));
-    Bytes data(stat.size);
-    zip_uint64_t got = 0;
+    Bytes data;
+    uint64_t got = 0;
     while (got < stat.size) {
-        const zip_int64_t n = zip_fread(file, data.data() + got, stat.size - got);
+        // Each step at most doubles what has really arrived.
+        constexpr uint64_t kFirstStep = 64 * 1024;
+        const uint64_t step = std::min(stat.size - got, std::max(kFirstStep, got));
+        data.reserve(got + step);
+        data.resize(got + step);
+        const zip_int64_t n = zip_fread(file, data.data() + got, step);
         if (n <= 0) break;
         got += static_cast<zip_uint64_t>(n);
+        data.resize(got);
     }
+    data.resize(got);
     // Reading past the end makes libzip compare the CRC of what it inflated.
     char probe;
     const zip_int64_t tail = got == stat.size ? zip_fread(file, &probe, 1) : -1;
     std::string text = zip_file_strerror(file);
     zip_fclose(file);
-    if (got != stat.size || tail != 0) return fail(text);
+    const std::string claimed = std::to_string(stat.size) + " bytes it claims";
+    if (got < stat.size) {
+        return fail("holds " + std::to_string(got) + " of the " + claimed + " (" + text + ")");
+    }
+    if (tail > 0) return fail("inflates past the " + claimed);
+    if (tail < 0) return fail(text);
     return data;
 }
 
-bool ZipReader::verify(const std::string& entry, std::string* error) const {
+bool ZipReader::verify(const std::string& entry, std::string* error, uint64_t maxBytes) const {
     std::lock_guard lock(mutex_);
     auto fail = [&](std::string text) {
         if (error) *error = entry + ": " + text;
@@ -153,6 +197,9 @@ bool ZipReader::verify(const std::string& entry, std::string* error) const {
     };
     const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
     if (index < 0) return fail("no such entry");
+    zip_stat_t stat;
+    if (auto problem = statEntry(archive_, index, maxBytes, bytes_->size(), stat))
+        return fail(*problem);
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
     if (!file) return fail(zip_strerror(archive_));
     // libzip compares the CRC when a read reaches the end of the entry.

@@ -17,6 +17,10 @@ namespace engine {
 class ZipReader {
 public:
     using Bytes = std::vector<uint8_t>;
+    // Deflate cannot do better than about 1032 to 1; an entry claiming more
+    // than this many bytes per compressed byte is refused before it is read.
+    static constexpr uint64_t kMaxRatio = 1100;
+    static constexpr uint64_t kMaxEntryBytes = uint64_t(1) << 30;
 
     // None with `error` set when the bytes are not a consistent zip archive.
     static std::unique_ptr<ZipReader> open(std::shared_ptr<const Bytes> bytes, std::string* error);
@@ -26,11 +30,17 @@ public:
 
     bool contains(const std::string& entry) const;
     std::vector<std::string> entryNames() const;
-    // The entry's bytes, checked against its CRC; none with `error` set otherwise.
-    std::optional<Bytes> read(const std::string& entry, std::string* error) const;
+    // The entry's bytes, checked against its CRC and its declared size; none
+    // with `error` set otherwise, or when it claims more than `maxBytes` or
+    // more than its compressed size can hold. The buffer grows only as bytes
+    // are inflated, never to the claimed size up front.
+    std::optional<Bytes> read(const std::string& entry, std::string* error,
+                              uint64_t maxBytes = kMaxEntryBytes) const;
     // Reads the whole entry in pieces and checks it against its CRC, without
-    // holding it in memory; false with `error` set when it is damaged.
-    bool verify(const std::string& entry, std::string* error) const;
+    // holding it in memory; false with `error` set when it is damaged or
+    // claims a size read() would refuse.
+    bool verify(const std::string& entry, std::string* error,
+                uint64_t maxBytes = kMaxEntryBytes) const;
     // A stored (uncompressed) entry's bytes where they lie in the archive,
     // checked against its CRC: no copy for already-compressed data such as
     // PNG. False with `error` empty when the entry is compressed (use read);

@@ -2,13 +2,10 @@
 
 #include "engine/lua/Callable.h"
 #include "engine/lua/Stack.h"
+#include "engine/lua/Value.h"
 
 #include <string_view>
 #include <vector>
-
-namespace engine::lua {
-class Value;
-}
 
 // The protected-call path every native-to-script call goes through.
 namespace engine::lua::detail {

@@ -144,9 +144,10 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
             << "; give a Lua file\n";
         return 1;
     }
-    std::optional<std::string> source = readFile(options->file);
+    std::string why;
+    std::optional<std::string> source = readFile(options->file, &why);
     if (!source) {
-        err << "script: cannot read '" << options->file << "'\n";
+        err << "script: cannot read " << why << "\n";
         return 1;
     }
     std::unique_ptr<Clock> clock;

@@ -127,7 +127,7 @@ std::optional<std::string> State::readScript(const std::string& fileName) const 
         if (auto source = reader_->read(fileName)) return source;
     }
     for (const auto& directory : searchPaths_) {
-        if (auto source = readFile(directory + "/" + fileName)) return source;
+        if (auto source = readCandidate(directory + "/" + fileName)) return source;
     }
     return std::nullopt;
 }

@@ -1,8 +1,11 @@
 #include "engine/scene/SceneDocument.h"
 
-#include <fstream>
-#include <sstream>
+#include <cmath>
+#include <limits>
 #include <unordered_map>
+
+#include "engine/io/InputFile.h"
+#include "engine/io/JsonText.h"
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Log.h"
@@ -16,17 +19,77 @@ namespace {
 
 using nlohmann::json;
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) {
-    throw DocumentError(where + ": " + what);
+// Objects may nest this deep; the parse and every walk of the tree recurse
+// once per level.
+constexpr int kMaxTreeDepth = 128;
+
+// Where a value lies, as a chain of labels up to the document's top. The
+// text is put together only for a message, so a deep tree keeps one short
+// label per level instead of a copy of its whole path.
+class Where {
+public:
+    explicit Where(std::string top) : label_(std::move(top)) {}
+    Where(const Where& parent, std::string label)
+        : parent_(&parent), label_(std::move(label)), depth_(parent.depth_ + 1) {}
+
+    std::string text() const { return parent_ ? parent_->text() + label_ : label_; }
+    int depth() const { return depth_; }
+
+private:
+    const Where* parent_ = nullptr;
+    std::string label_;
+    int depth_ = 0;
+};
+
+std::string indexed(const char* field, size_t i) {
+    return std::string(field) + "[" + std::to_string(i) + "]";
 }
 
-float number(const json& value, const std::string& where) {
+[[noreturn]] void fail(const Where& where, const std::string& what) {
+    throw DocumentError(where.text() + ": " + what);
+}
+
+[[noreturn]] void fail(const Where& where, const char* field, const std::string& what) {
+    fail(Where(where, field), what);
+}
+
+float number(const json& value, const Where& where) {
     if (!value.is_number()) fail(where, "expected a number");
-    return value.get<float>();
+    const double n = value.get<double>();
+    if (!(std::fabs(n) <= std::numeric_limits<float>::max())) fail(where, "number out of range");
+    return static_cast<float>(n);
+}
+
+// A whole number that fits T; floats with a fraction are refused too.
+template <class T>
+T integer(const json& value, const Where& where) {
+    if (!value.is_number()) fail(where, "expected a number");
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+            fail(where, "number out of range");
+        return static_cast<T>(value.get<uint64_t>());
+    }
+    if (value.is_number_integer()) {
+        const int64_t n = value.get<int64_t>();
+        if (n < std::numeric_limits<T>::min() || n > std::numeric_limits<T>::max())
+            fail(where, "number out of range");
+        return static_cast<T>(n);
+    }
+    const double n = value.get<double>();
+    // The bounds as doubles: T's max may round up, hence the strict test.
+    if (!(n >= static_cast<double>(std::numeric_limits<T>::min()) &&
+          n < -static_cast<double>(std::numeric_limits<T>::min()) && n == std::trunc(n)))
+        fail(where, "expected a whole number in range");
+    return static_cast<T>(n);
+}
+
+const std::string& text(const json& value, const Where& where) {
+    if (!value.is_string()) fail(where, "expected a string");
+    return value.get_ref<const std::string&>();
 }
 
 // [x, y, z] or {"x":.., "y":.., "z":..}; `size` components.
-glm::vec4 vector(const json& value, int size, const std::string& where) {
+glm::vec4 vector(const json& value, int size, const Where& where) {
     glm::vec4 out(0.0f);
     static const char* kAxes[] = {"x", "y", "z", "w"};
     if (value.is_array()) {
@@ -43,55 +106,56 @@ glm::vec4 vector(const json& value, int size, const std::string& where) {
     return out;
 }
 
-glm::vec3 vec3(const json& value, const std::string& where) {
+glm::vec3 vec3(const json& value, const Where& where) {
     return glm::vec3(vector(value, 3, where));
 }
 
-ComponentDesc parseComponent(const json& value, const std::string& where) {
+ComponentDesc parseComponent(const json& value, const Where& where) {
     if (!value.is_object()) fail(where, "a component must be an object");
     ComponentDesc desc;
     if (!value.contains("type") || !value["type"].is_string())
         fail(where, "a component needs a \"type\" name");
     desc.type = value["type"].get<std::string>();
     if (value.contains("fields")) {
-        if (!value["fields"].is_object()) fail(where + ".fields", "expected an object");
+        if (!value["fields"].is_object()) fail(where, ".fields", "expected an object");
         desc.fields = value["fields"];
     }
     return desc;
 }
 
-ObjectDesc parseObject(const json& value, const std::string& where) {
+ObjectDesc parseObject(const json& value, const Where& where) {
     if (!value.is_object()) fail(where, "an object must be a JSON object");
+    if (where.depth() > kMaxTreeDepth)
+        fail(where, "objects nested deeper than " + std::to_string(kMaxTreeDepth) + " levels");
     ObjectDesc desc;
-    desc.name = value.value("name", std::string("SceneObject"));
-    if (value.contains("tag")) {
-        if (!value["tag"].is_string()) fail(where + ".tag", "expected a string");
-        desc.tag = value["tag"].get<std::string>();
-    }
+    desc.name = "SceneObject";
+    if (value.contains("name")) desc.name = text(value["name"], Where(where, ".name"));
+    if (value.contains("tag")) desc.tag = text(value["tag"], Where(where, ".tag"));
     if (value.contains("layer")) {
-        if (!value["layer"].is_number_integer()) fail(where + ".layer", "expected an integer");
-        desc.layer = value["layer"].get<int>();
+        if (!value["layer"].is_number_integer()) fail(where, ".layer", "expected an integer");
+        desc.layer = integer<int>(value["layer"], Where(where, ".layer"));
     }
     if (value.contains("active")) {
-        if (!value["active"].is_boolean()) fail(where + ".active", "expected true or false");
+        if (!value["active"].is_boolean()) fail(where, ".active", "expected true or false");
         desc.active = value["active"].get<bool>();
     }
-    if (value.contains("position")) desc.position = vec3(value["position"], where + ".position");
-    if (value.contains("rotation")) desc.rotation = vec3(value["rotation"], where + ".rotation");
-    if (value.contains("scale")) desc.scale = vec3(value["scale"], where + ".scale");
+    if (value.contains("position"))
+        desc.position = vec3(value["position"], Where(where, ".position"));
+    if (value.contains("rotation"))
+        desc.rotation = vec3(value["rotation"], Where(where, ".rotation"));
+    if (value.contains("scale")) desc.scale = vec3(value["scale"], Where(where, ".scale"));
     if (value.contains("components")) {
         const json& list = value["components"];
-        if (!list.is_array()) fail(where + ".components", "expected an array");
+        if (!list.is_array()) fail(where, ".components", "expected an array");
         for (size_t i = 0; i < list.size(); ++i)
             desc.components.push_back(
-                parseComponent(list[i], where + ".components[" + std::to_string(i) + "]"));
+                parseComponent(list[i], Where(where, indexed(".components", i))));
     }
     if (value.contains("children")) {
         const json& list = value["children"];
-        if (!list.is_array()) fail(where + ".children", "expected an array");
+        if (!list.is_array()) fail(where, ".children", "expected an array");
         for (size_t i = 0; i < list.size(); ++i)
-            desc.children.push_back(
-                parseObject(list[i], where + ".children[" + std::to_string(i) + "]"));
+            desc.children.push_back(parseObject(list[i], Where(where, indexed(".children", i))));
     }
     return desc;
 }
@@ -127,7 +191,7 @@ int hexDigit(char c) {
 }
 
 // "#RRGGBB" or "#RRGGBBAA".
-glm::vec4 hexColor(const std::string& text, const std::string& where) {
+glm::vec4 hexColor(const std::string& text, const Where& where) {
     if ((text.size() != 7 && text.size() != 9) || text[0] != '#')
         fail(where, "expected #RRGGBB or #RRGGBBAA");
     glm::vec4 out(1.0f);
@@ -183,7 +247,7 @@ public:
                     continue;
                 }
                 try {
-                    field->set(*component, convert(value, *field, field->type, key));
+                    field->set(*component, convert(value, *field, field->type, Where(key)));
                 } catch (const std::exception& e) {
                     log::error("Field '{}' of {} on '{}': {}", key, desc->type, owner, e.what());
                 }
@@ -192,8 +256,7 @@ public:
     }
 
 private:
-    Value convert(const json& value, const FieldInfo& field, ValueType type,
-                  const std::string& where) {
+    Value convert(const json& value, const FieldInfo& field, ValueType type, const Where& where) {
         switch (type) {
             case ValueType::None:
                 return Value();
@@ -202,11 +265,9 @@ private:
                 if (value.is_number()) return Value(value.get<double>() != 0.0);
                 fail(where, "expected true or false");
             case ValueType::Int:
-                if (!value.is_number()) fail(where, "expected a number");
-                return Value(value.get<int>());
+                return Value(integer<int>(value, where));
             case ValueType::Int64:
-                if (!value.is_number()) fail(where, "expected a number");
-                return Value(value.get<int64_t>());
+                return Value(integer<int64_t>(value, where));
             case ValueType::Float:
                 return Value(number(value, where));
             case ValueType::Double:
@@ -239,28 +300,29 @@ private:
                 if (!value.is_array()) fail(where, "expected an array");
                 Value::List list;
                 for (size_t i = 0; i < value.size(); ++i)
-                    list.push_back(convert(value[i], field, field.elementType,
-                                           where + "[" + std::to_string(i) + "]"));
+                    list.push_back(
+                        convert(value[i], field, field.elementType, Where(where, indexed("", i))));
                 return Value(std::move(list));
             }
         }
         return Value();
     }
 
-    Value reference(const json& value, const FieldInfo& field, const std::string& where) {
+    Value reference(const json& value, const FieldInfo& field, const Where& where) {
         if (value.is_null()) return Value(Ref<Object>());
         if (!value.is_object()) fail(where, "expected {\"ref\": path} or {\"asset\": address}");
         if (value.contains("ref")) {
             if (!value["ref"].is_string()) fail(where, "\"ref\" must be a path");
-            std::string type =
-                value.contains("component") ? value["component"].get<std::string>() : field.refType;
+            std::string type = value.contains("component")
+                                   ? text(value["component"], Where(where, ".component"))
+                                   : field.refType;
             return Value(resolveRef(value["ref"].get<std::string>(), type, where));
         }
         if (value.contains("asset")) {
             if (!value["asset"].is_string()) fail(where, "\"asset\" must be an address");
             std::string address = value["asset"].get<std::string>();
             std::string type =
-                value.contains("type") ? value["type"].get<std::string>() : field.refType;
+                value.contains("type") ? text(value["type"], Where(where, ".type")) : field.refType;
             const AssetResolver& resolver = Runtime::current().assetResolver();
             if (!resolver) {
                 log::warning("No asset resolver: '{}' left empty", address);
@@ -271,18 +333,18 @@ private:
         fail(where, "expected {\"ref\": path} or {\"asset\": address}");
     }
 
-    Ref<Object> resolveRef(std::string path, const std::string& type, const std::string& where) {
+    Ref<Object> resolveRef(std::string path, const std::string& type, const Where& where) {
         while (!path.empty() && path.front() == '/')
             path.erase(0, 1);
         auto it = byPath_.find(path);
         if (it == byPath_.end()) {
-            log::warning("{}: no object '{}' in the document", where, path);
+            log::warning("{}: no object '{}' in the document", where.text(), path);
             return {};
         }
         SceneObject* target = it->second;
         if (type.empty() || type == "SceneObject" || type == "Object") return Ref<Object>(target);
         Component* component = target->getComponent(type);
-        if (!component) log::warning("{}: '{}' has no {}", where, path, type);
+        if (!component) log::warning("{}: '{}' has no {}", where.text(), path, type);
         return Ref<Object>(component);
     }
 
@@ -293,29 +355,30 @@ private:
 }  // namespace
 
 SceneDocument SceneDocument::parse(std::string_view text) {
-    json value = json::parse(text, nullptr, false);
-    if (value.is_discarded()) throw DocumentError("document: not valid JSON");
-    return fromJson(value);
+    std::string problem;
+    std::optional<json> value = io::JsonText::parse(text, &problem);
+    if (!value) throw DocumentError("document: not valid JSON (" + problem + ")");
+    return fromJson(*value);
 }
 
 SceneDocument SceneDocument::fromJson(const json& value) {
+    const Where top("objects");
     if (!value.is_object() || !value.contains("objects"))
-        fail("document", "expected {\"objects\": [...]}");
+        fail(Where("document"), "expected {\"objects\": [...]}");
     const json& list = value["objects"];
-    if (!list.is_array()) fail("objects", "expected an array");
+    if (!list.is_array()) fail(top, "expected an array");
     SceneDocument document;
     for (size_t i = 0; i < list.size(); ++i)
-        document.objects_.push_back(parseObject(list[i], "objects[" + std::to_string(i) + "]"));
+        document.objects_.push_back(parseObject(list[i], Where(top, indexed("", i))));
     return document;
 }
 
 SceneDocument SceneDocument::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw DocumentError(file.string() + ": cannot be read");
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string problem;
+    std::optional<std::string> text = io::InputFile::readText(file, &problem);
+    if (!text) throw DocumentError(problem);
     try {
-        return parse(text.str());
+        return parse(*text);
     } catch (const DocumentError& e) {
         throw DocumentError(file.string() + ": " + e.what());
     }

@@ -110,7 +110,7 @@ public:
     // Calls a registered named method on every component that has one.
     // Returns true when at least one component received it.
     bool sendMessage(std::string_view method);
-    bool sendMessage(std::string_view method, const struct Value& argument);
+    bool sendMessage(std::string_view method, const class Value& argument);
 
     // Hooks for every active and enabled component, this object and below.
     void broadcastApplicationFocus(bool focused);

@@ -5,15 +5,17 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "engine/io/InputFile.h"
+#include "engine/io/JsonText.h"
 #include "engine/scene/Log.h"
 
 namespace engine {
@@ -21,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-bool readFile(const fs::path& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
-}
 
 // Writes all bytes and forces them to disk before the caller renames the file.
 bool writeDurably(const fs::path& file, const std::string& text, std::string& error) {
@@ -75,6 +68,10 @@ bool fitsInt(const json& value) {
     return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max();
 }
 
+bool fitsFloat(const json& value) {
+    return std::fabs(value.get<double>()) <= std::numeric_limits<float>::max();
+}
+
 json toJson(int value) {
     return value;
 }
@@ -116,24 +113,34 @@ void SettingsStore::load() {
         log::error("prefs: {} is not a file; starting with no settings", path_.string());
         return;
     }
-    std::string text;
-    if (!readFile(path_, text)) {
-        log::error("prefs: cannot read {}; starting with no settings", path_.string());
+    const auto size = fs::file_size(path_, ec);
+    if (!ec && size > kMaxFileBytes) {
+        return setAside("larger than the " + std::to_string(kMaxFileBytes) + " bytes it may have");
+    }
+    std::string problem;
+    std::optional<std::string> text = io::InputFile::readText(path_, &problem, kMaxFileBytes);
+    if (!text) {
+        log::error("prefs: cannot read {}; starting with no settings", problem);
         return;
     }
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return setAside("not valid JSON");
-    if (!doc.is_object()) return setAside("not a JSON object");
-    for (auto& [key, value] : doc.items()) {
+    if (!io::JsonText::withinDepth(*text, io::JsonText::kMaxDepth, &problem)) {
+        return setAside(problem);
+    }
+    std::optional<json> doc = io::JsonText::parse(*text, nullptr);
+    if (!doc) return setAside("not valid JSON");
+    if (!doc->is_object()) return setAside("not a JSON object");
+    for (auto& [key, value] : doc->items()) {
         if (value.is_number_integer() && fitsInt(value)) {
             values_.emplace(key, value.get<int>());
-        } else if (value.is_number_float()) {
-            values_.emplace(key, value.get<float>());
+        } else if (value.is_number_float() && fitsFloat(value)) {
+            values_.emplace(key, static_cast<float>(value.get<double>()));
         } else if (value.is_string()) {
             values_.emplace(key, value.get<std::string>());
         } else {
-            log::warning("prefs: ignoring setting \"{}\" of unsupported value {}", key,
-                         value.dump());
+            // An array or object by its kind only: its dump would walk all of it.
+            log::warning(
+                "prefs: ignoring setting \"{}\" of unsupported value {}", key,
+                value.is_primitive() ? value.dump() : std::string("(") + value.type_name() + ")");
         }
     }
 }
@@ -260,8 +267,8 @@ bool SettingsStore::save() {
         return false;
     }
     json doc = json::object();
-    for (auto& [key, value] : values_) {
-        std::visit([&](const auto& v) { doc[key] = toJson(v); }, value);
+    for (auto& entry : values_) {
+        std::visit([&](const auto& v) { doc[entry.first] = toJson(v); }, entry.second);
     }
     std::error_code ec;
     if (path_.has_parent_path()) fs::create_directories(path_.parent_path(), ec);

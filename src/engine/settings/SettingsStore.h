@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -16,6 +17,8 @@ namespace engine {
 class SettingsStore {
 public:
     static constexpr const char* kFileName = "prefs.json";
+    // A settings file larger than this is not one the store wrote.
+    static constexpr std::size_t kMaxFileBytes = std::size_t(64) << 20;
 
     // An empty store bound to no file until open() is called.
     SettingsStore() = default;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -249,7 +250,14 @@ int LuaApi::loadfile(lua_State* L) {
     const char* path = luaL_checkstring(L, 1);
     std::string bytes;
     int error = 0;
-    {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    // Only a regular file: a folder would read as an empty schema, a pipe without end.
+    if (std::filesystem::is_directory(status)) {
+        error = EISDIR;
+    } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        error = EINVAL;
+    } else {
         std::ifstream file(path, std::ios::binary);
         if (file) {
             std::ostringstream content;

@@ -26,8 +26,19 @@ struct Collector {
 };
 
 int envNew(lua_State* L) {
-    pushHandle(L, std::make_unique<Schema>().release());
+    auto env = std::make_unique<Schema>();
+    env->setRoot();
+    pushHandle(L, env.release());
     return 1;
+}
+
+// For an environment no collector owns; its messages and patterns go first.
+int envDelete(lua_State* L) {
+    auto* env = check<Schema>(L, 1, HandleKind::Schema);
+    if (!env->deletable()) return 0;
+    fieldNameCache::forget(L, *env);
+    std::unique_ptr<Schema>(env).reset();
+    return 0;
 }
 
 int envRegister(lua_State* L) {
@@ -136,6 +147,7 @@ int addReadMessage(lua_State* L) {
 
 const luaL_Reg kFunctions[] = {
     {"_env_new", guarded<envNew>},
+    {"_env_delete", guarded<envDelete>},
     {"_env_register", guarded<envRegister>},
     {"_env_type", guarded<envType>},
     {"_env_enum_id", guarded<envEnumId>},

@@ -111,6 +111,28 @@ TEST(BundleBuilderTool, BuildsAndListsFromTheCommandLine) {
     EXPECT_EQ(runTool("frobnicate").exitCode, 2);
 }
 
+// What stands where a bundle file is expected is named in the error, and the
+// tool ends with status 1 rather than aborting.
+TEST(BundleBuilderTool, ListRefusesWhatIsNotABundleFile) {
+    test::SourceTree tree;
+    fs::create_directories(tree.out() / "folder");
+    struct Case {
+        fs::path path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {tree.out() / "folder", "is a folder, not a file"},
+        {tree.out() / "absent", "No such file or directory"},
+        {"/dev/zero", "is a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        const auto result = runTool("list " + c.path.string());
+        EXPECT_EQ(result.exitCode, 1) << c.path;
+        EXPECT_NE(result.output.find(c.path.string() + ": " + c.message), std::string::npos)
+            << result.output;
+    }
+}
+
 // The demo's sources build as they stand in the tree: the runtime's own
 // script bundles come from the runtime, not from a copy beside them.
 TEST(BundleBuilderTool, BuildsTheDemoSourcesWithTheBaseScripts) {

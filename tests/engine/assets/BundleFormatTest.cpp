@@ -71,6 +71,42 @@ TEST(BundleFormat, TakenNameIsRefused) {
     EXPECT_NE(error.find("used twice"), std::string::npos) << error;
 }
 
+// The zip cuts an entry name at a NUL and refuses other control characters;
+// the index holds only UTF-8. Such a name is refused when added, and the rest
+// of the bundle is still written and opens.
+TEST(BundleFormat, NameThatAZipOrTheIndexCannotHoldIsRefused) {
+    const struct {
+        const char* what;
+        std::string name;
+        std::string entry;
+    } cases[] = {{"NUL in the name", std::string("a\0b", 3), ""},
+                 {"NUL in the entry", "c", std::string("data/a\0b", 8)},
+                 {"control character", "a\x01", ""},
+                 {"invalid UTF-8", "a\xff", ""}};
+    for (const auto& c : cases) {
+        BundleWriter writer("b");
+        std::string error;
+        AssetEntry bad = asset(c.name, AssetType::TextFile);
+        bad.entry = c.entry;
+        EXPECT_FALSE(writer.add(bad, textBytes("1"), &error)) << c.what;
+        EXPECT_NE(error.find("printable UTF-8"), std::string::npos) << c.what << ": " << error;
+        ASSERT_TRUE(writer.add(asset("a", AssetType::TextFile), textBytes("2"), &error));
+        auto archive = openBytes(writer.finish(&error), &error);
+        ASSERT_TRUE(archive) << c.what << ": " << error;
+        EXPECT_EQ(archive->index().assets().size(), 1u) << c.what;
+    }
+}
+
+// The bundle's name goes into the index, which is JSON: a name that is not
+// UTF-8 fails the write with an error instead of throwing out of it.
+TEST(BundleFormat, BundleNameThatIsNotUtf8FailsTheWrite) {
+    BundleWriter writer("ui/\x8bmain");
+    std::string error;
+    ASSERT_TRUE(writer.add(asset("a", AssetType::TextFile), textBytes("1"), &error));
+    EXPECT_TRUE(writer.finish(&error).empty());
+    EXPECT_NE(error.find("printable UTF-8"), std::string::npos) << error;
+}
+
 TEST(BundleFormat, TruncatedOrEmptyFilesDoNotOpen) {
     const Bytes whole = sampleBundle();
     for (size_t keep :

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -66,6 +67,40 @@ TEST(ImageCodec, BadDataGivesNoneWithReason) {
         EXPECT_FALSE(Image::decode(cases[i], &error)) << "case " << i;
         EXPECT_FALSE(error.empty()) << "case " << i;
     }
+}
+
+// A chunk's length is read before its bytes: a tiny PNG with a chunk that
+// claims 1.6 GB is refused before the decoder grows its buffer to that.
+TEST(ImageCodec, AChunkClaimingMoreThanTheDataHoldsIsRefused) {
+    auto png = patternImage(2, 2).encodePng();
+    constexpr size_t kAfterHeader = 8 + 25;  // signature, then the IHDR chunk
+    const uint8_t chunk[] = {0x61, 0x00, 0x00, 0x00, 'I', 'D', 'A', 'T', 1, 2, 3, 4};
+    png.insert(png.begin() + kAfterHeader, std::begin(chunk), std::end(chunk));
+    png.resize(kAfterHeader + sizeof chunk);
+    std::string error;
+    EXPECT_FALSE(Image::decode(png, &error));
+    EXPECT_EQ(error, "a PNG chunk of 1627389952 bytes where 4 remain");
+    EXPECT_TRUE(Image::decode(patternImage(2, 2).encodePng(), &error)) << error;
+}
+
+// A header is read before any pixel exists: a 1x1 PNG whose header claims
+// 16384x16384 must not make the decoder reserve a gigabyte for it.
+TEST(ImageCodec, AHeaderClaimingMoreThanTheDataHoldsIsRefused) {
+    auto png = patternImage(1, 1).encodePng();
+    constexpr size_t kIhdrData = 16;  // signature, chunk length and type
+    for (size_t at : {kIhdrData, kIhdrData + 4}) {
+        png[at] = 0;
+        png[at + 1] = 0;
+        png[at + 2] = 0x40;
+        png[at + 3] = 0;
+    }
+    const uLong crc = crc32(0, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    std::string error;
+    EXPECT_FALSE(Image::decode(png, &error));
+    EXPECT_EQ(error,
+              "a picture of 16384x16384 cannot come from " + std::to_string(png.size()) + " bytes");
 }
 
 TEST(ImageCodec, EmptyImageEncodesToNothing) {

@@ -181,7 +181,9 @@ struct BadDocument {
 };
 
 const BadDocument kBadDocuments[] = {
-    {"NotJson", "{objects: ", "document: not valid JSON"},
+    {"NotJson", "{objects: ",
+     "document: not valid JSON (parse error at line 1, column 2: syntax error while parsing "
+     "object key - invalid literal; last read: '{o'; expected string literal)"},
     {"NoObjects", R"({"roots": []})", "document: expected {\"objects\": [...]}"},
     {"ObjectsNotArray", R"({"objects": {}})", "objects: expected an array"},
     {"ShortPosition", R"({"objects": [{"position": [1, 2]}]})",
@@ -192,6 +194,12 @@ const BadDocument kBadDocuments[] = {
      "objects[0].components[0]: a component needs a \"type\" name"},
     {"DeepChild", R"({"objects": [{"children": [{}, {"scale": "big"}]}]})",
      "objects[0].children[1].scale: expected 3 numbers"},
+    {"NameNotAString", R"({"objects": [{"name": 5}]})", "objects[0].name: expected a string"},
+    {"TagNotAString", R"({"objects": [{"tag": [1]}]})", "objects[0].tag: expected a string"},
+    {"LayerOutOfRange", R"({"objects": [{"layer": 99999999999}]})",
+     "objects[0].layer: number out of range"},
+    {"PositionOutOfFloatRange", R"({"objects": [{"position": [1e300, 0, 0]}]})",
+     "objects[0].position: number out of range"},
 };
 
 void PrintTo(const BadDocument& c, std::ostream* out) {
@@ -211,6 +219,60 @@ TEST_P(BadDocuments, AreRejectedWithTheirPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, BadDocuments, ::testing::ValuesIn(kBadDocuments),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A scene whose objects nest `levels` deep through "children".
+std::string nestedScene(int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i)
+        text += R"({"children": [)";
+    text += "{}";
+    for (int i = 0; i < levels; ++i)
+        text += "]}";
+    return text + "]}";
+}
+
+struct DeepDocument {
+    const char* name;
+    int levels;
+    const char* message;
+};
+
+void PrintTo(const DeepDocument& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DeepDocuments : public ::testing::TestWithParam<DeepDocument> {};
+
+// Parsing and building recurse once per level, so depth has a bound and a
+// deeper document is refused with its reason instead of exhausting the stack.
+TEST_P(DeepDocuments, AreRefusedWithTheReason) {
+    try {
+        SceneDocument::parse(nestedScene(GetParam().levels));
+        FAIL() << "accepted";
+    } catch (const DocumentError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    }
+}
+
+const DeepDocument kDeepDocuments[] = {
+    {"TreeDeeperThanObjectsMayNest", 200, "objects nested deeper than 128 levels"},
+    {"JsonDeeperThanAnyInputMayNest", 20000,
+     "document: not valid JSON (nested deeper than 512 levels at byte "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, DeepDocuments, ::testing::ValuesIn(kDeepDocuments),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneDocumentTest, TreesUpToTheDepthLimitLoad) {
+    const SceneDocument document = SceneDocument::parse(nestedScene(127));
+    const ObjectDesc* object = &document.objects().front();
+    int depth = 0;
+    while (!object->children.empty()) {
+        object = &object->children.front();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 127);
+}
 
 TEST_F(DocumentTest, RoundTripsThroughJson) {
     SceneDocument original = SceneDocument::parse(kCar);

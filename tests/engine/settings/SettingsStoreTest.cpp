@@ -150,9 +150,15 @@ TEST_F(SettingsStoreTest, SaveCreatesAMissingDataDirectory) {
 
 struct CorruptCase {
     const char* name;
-    const char* contents;
+    std::string contents;
     const char* reason;
 };
+
+// Nested arrays a settings store never writes; a recursive walk of them
+// would run out of stack at start-up.
+std::string deeplyNested() {
+    return "{\"lan\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+}
 
 TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
     const CorruptCase cases[] = {
@@ -161,6 +167,7 @@ TEST_F(SettingsStoreTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
         {"binary", "\x01\x02\xff", "not valid JSON"},
         {"array", "[1, 2]", "not a JSON object"},
         {"number", "42", "not a JSON object"},
+        {"deeplyNested", deeplyNested(), "nested deeper than 512 levels at byte 520"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,6 +205,7 @@ TEST_F(SettingsStoreTest, UnsupportedEntriesAreSkippedAndTheRestLoaded) {
     }
     EXPECT_TRUE(
         capture->contains("prefs: ignoring setting \"huge\" of unsupported value 3000000000"));
+    EXPECT_TRUE(capture->contains("prefs: ignoring setting \"list\" of unsupported value (array)"));
     EXPECT_FALSE(fs::exists(dir / "prefs.json.corrupt"));
 }
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <variant>
+#include "support/Sanitizer.h"
 
 namespace engine::test {
 namespace {
@@ -324,7 +325,9 @@ TEST_F(DownloadHandlersTest, ADownloadedBundleIsHeldInMemoryOnce) {
     ASSERT_EQ(request->result(), WebResult::Success) << request->error();
     EXPECT_EQ(cache->load("model/large", BundleCache::versionKey(1)), large);
     // The body, the bytes in flight and the server's send buffers; no copies.
-    EXPECT_LT(peak - before, large.size() * 3 / 2) << "grew by " << (peak - before);
+    if (::test::kResidentSizeMeasuresTheCode) {
+        EXPECT_LT(peak - before, large.size() * 3 / 2) << "grew by " << (peak - before);
+    }
     bundleHandler(request).assetBundle()->unload(true);
 }
 

@@ -89,6 +89,7 @@ TEST_F(PbcDriverTest, EveryScalarKindSurvives) {
             end
         end
         assert(t.child.i32 == 3 and t.child.names[1] == 'x')
+        c._rmessage_delete(r)
     )"),
               "");
 }

@@ -11,6 +11,7 @@ TEST_F(PbcEnvTest, RegistersGlobalTableWithAllFunctions) {
               "true");
     const char* names[] = {
         "_env_new",
+        "_env_delete",
         "_env_register",
         "_env_type",
         "_env_enum_id",
@@ -50,7 +51,7 @@ TEST_F(PbcEnvTest, RegistersGlobalTableWithAllFunctions) {
     };
     for (const char* name : names)
         EXPECT_EQ(eval(std::string("return type(c.") + name + ")"), "function") << name;
-    EXPECT_EQ(eval("local n = 0 for _ in pairs(c) do n = n + 1 end return n"), "37");
+    EXPECT_EQ(eval("local n = 0 for _ in pairs(c) do n = n + 1 end return n"), "38");
 }
 
 TEST_F(PbcEnvTest, NewEnvKnowsDescriptorMessages) {
@@ -60,6 +61,7 @@ TEST_F(PbcEnvTest, NewEnvKnowsDescriptorMessages) {
         local code, sub = c._env_type(e, 'google.protobuf.FileDescriptorSet', 'file')
         assert(code == 6 + 128 and sub == 'google.protobuf.FileDescriptorProto', code)
         assert(c._env_type(e, 'tutorial.Person') == false)
+        c._env_delete(e)
     )"),
               "");
 }
@@ -128,6 +130,7 @@ TEST_F(PbcEnvTest, FilesWaitForTheirDependencies) {
         c._env_register(e, REVERSED)
         assert(c._env_type(e, 'tutorial.Person', 'extra.level') == 1)
         assert(c._env_type(e, 'extra.Scope', 'owner') == 6)
+        c._env_delete(e)
     )"),
               "");
 }
@@ -146,7 +149,9 @@ TEST_F(PbcEnvTest, RegisterFailures) {
     for (const auto& c : cases) {
         std::string code =
             std::string("local e = c._env_new() local ok, err = pcall(c._env_register, e, ") +
-            c.data + ") return tostring(ok) .. '|' .. err .. '|' .. c._last_error(e)";
+            c.data +
+            ") local r = tostring(ok) .. '|' .. err .. '|' .. c._last_error(e) "
+            "c._env_delete(e) return r";
         std::string result = eval(code);
         EXPECT_EQ(result.rfind("false|register fail|register fail: ", 0), 0u) << result;
         EXPECT_NE(result.find(c.why), std::string::npos) << result;
@@ -158,6 +163,7 @@ TEST_F(PbcEnvTest, RegisterFailures) {
         c._env_register(e, BASE)
         c._env_register(e, ORPHAN)
         assert(c._env_type(e, 'extra.Scope', 'owner') == 6)
+        c._env_delete(e)
     )"),
               "");
 }
@@ -173,6 +179,7 @@ TEST_F(PbcEnvTest, LastErrorIsResetAfterReading) {
 }
 
 TEST_F(PbcEnvTest, NilHandlesRaise) {
+    ASSERT_EQ(exec("w = c._wmessage_new(env, 'kit.Scalars')"), "");
     struct Case {
         const char* call;
         const char* error;
@@ -182,11 +189,11 @@ TEST_F(PbcEnvTest, NilHandlesRaise) {
         {"c._rmessage_size(nil, 'x')", "userdata 1 is nil"},
         {"c._pattern_pack(nil, 'i', 4, 1)", "userdata 1 is nil"},
         {"c._add_rmessage(collector, nil)", "userdata 2 is nil"},
-        {"c._rmessage_size(c._wmessage_new(env, 'kit.Scalars'), 'x')",
-         "userdata 1 is not a live rmessage"},
+        {"c._rmessage_size(w, 'x')", "userdata 1 is not a live rmessage"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.call), c.error) << c.call;
+    EXPECT_EQ(exec("c._wmessage_delete(w)"), "");
 }
 
 TEST_F(PbcEnvTest, CollectorFreesEnvPatternsAndMessages) {
@@ -208,6 +215,21 @@ TEST_F(PbcEnvTest, CollectorFreesEnvPatternsAndMessages) {
         collectgarbage()
     )"),
               "");
+}
+
+// An environment without a collector is the script's to delete; one with a
+// collector is the collector's, and an explicit delete leaves it working.
+TEST_F(PbcEnvTest, DeleteFreesOnlyAnEnvNoCollectorOwns) {
+    EXPECT_EQ(exec(R"(
+        local e = c._env_new()
+        c._env_register(e, SCHEMAS)
+        c._env_delete(e)
+        c._env_delete(env)
+        assert(c._env_type(env, 'kit.Scalars', 'i32') == 1)
+    )"),
+              "");
+    EXPECT_EQ(errorOf("c._env_delete(nil)"), "userdata 1 is nil");
+    EXPECT_EQ(errorOf("c._env_delete(collector)"), "userdata 1 is nil");
 }
 
 }  // namespace

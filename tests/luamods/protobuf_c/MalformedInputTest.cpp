@@ -36,7 +36,7 @@ const struct {
 
 TEST_F(PbcMalformedInputTest, EveryReaderRefusesBadBytes) {
     ASSERT_EQ(exec("p = c._pattern_new(env, 'kit.Scalars', '@i32 %d child %s') "
-                   "size = c._pattern_size('im')"),
+                   "c._add_pattern(collector, p) size = c._pattern_size('im')"),
               "");
     for (const auto& c : kMalformed) {
         std::string input = "unhex('" + std::string(c.hex) + "')";
@@ -76,7 +76,7 @@ TEST_F(PbcMalformedInputTest, TruncatedMessagesFailInsideFields) {
         boundaries.push_back(all.size() / 2);
     }
     ASSERT_EQ(exec("p = c._pattern_new(env, 'kit.Scalars', '@i32 %d child %s') "
-                   "size = c._pattern_size('im')"),
+                   "c._add_pattern(collector, p) size = c._pattern_size('im')"),
               "");
     setGlobalBytes("ALL", "");
     ASSERT_EQ(exec("ALL = unhex('" + all + "')"), "");
@@ -123,6 +123,7 @@ TEST_F(PbcMalformedInputTest, DeepNestingIsRefused) {
 }
 
 TEST_F(PbcMalformedInputTest, PointerArgumentsAreChecked) {
+    ASSERT_EQ(exec("w = c._wmessage_new(env, 'kit.Scalars')"), "");
     struct Case {
         const char* call;
         const char* error;
@@ -131,12 +132,12 @@ TEST_F(PbcMalformedInputTest, PointerArgumentsAreChecked) {
          "bad argument #3 to '_rmessage_new' (string or pointer expected)"},
         {"c._rmessage_new(env, 'kit.Scalars', c._wmessage_new(env, 'no.Such'), 4)",
          "bad argument #4 to '_rmessage_new' (invalid length)"},
-        {"c._decode(env, print, {}, 'kit.Scalars', c._wmessage_buffer(c._wmessage_new(env, "
-         "'kit.Scalars')), -1)",
+        {"c._decode(env, print, {}, 'kit.Scalars', c._wmessage_buffer(w), -1)",
          "bad argument #6 to '_decode' (invalid length)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.call), c.error) << c.call;
+    EXPECT_EQ(exec("c._wmessage_delete(w)"), "");
 }
 
 }  // namespace

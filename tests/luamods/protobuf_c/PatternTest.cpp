@@ -53,6 +53,7 @@ TEST_F(PbcPatternTest, PacksInFieldNumberOrder) {
 }
 
 TEST_F(PbcPatternTest, StorageKindsNarrowValues) {
+    ASSERT_EQ(exec("child = c._wmessage_new(env, 'kit.Scalars')"), "");
     struct Case {
         const char* format;
         const char* codes;
@@ -75,11 +76,12 @@ TEST_F(PbcPatternTest, StorageKindsNarrowValues) {
         {"@colour %s", "s", "'BLUE'", "800107"},
         {"@packed_s64 %a", "D", "{ -1, 1 }", "9A01020102"},
         {"@names %a", "S", "{ 'a', 'bc' }", "AA010161AA01026263"},
-        {"@child %s", "m", "{ c._wmessage_buffer(c._wmessage_new(env, 'kit.Scalars')) }", "8A0100"},
+        {"@child %s", "m", "{ c._wmessage_buffer(child) }", "8A0100"},
         {"@i32 %d must %d", "ii", "0, 0", "B80100"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(pack("kit.Scalars", c.format, c.codes, c.values), c.hex) << c.format;
+    EXPECT_EQ(exec("c._wmessage_delete(child)"), "");
 }
 
 TEST_F(PbcPatternTest, SkipsOptionalFieldsAtTheirDefault) {
@@ -117,7 +119,10 @@ TEST_F(PbcPatternTest, UnpackedMessagePointsIntoTheInput) {
         local data = unhex('220A0A083837363534333231')
         local phones = c._pattern_unpack(p, 'M', c._pattern_size('M'), data)
         local m = c._rmessage_new(env, 'tutorial.Person.PhoneNumber', phones[1][1], phones[1][2])
-        return c._rmessage_string(m, 'number', 0) .. '/' .. c._rmessage_string(m, 'type', 0)
+        local r = c._rmessage_string(m, 'number', 0) .. '/' .. c._rmessage_string(m, 'type', 0)
+        c._rmessage_delete(m)
+        c._pattern_delete(p)
+        return r
     )"),
               "87654321/HOME");
 }
@@ -138,7 +143,9 @@ TEST_F(PbcPatternTest, Errors) {
     for (const auto& c : cases)
         EXPECT_EQ(eval(c.code), c.expected) << c.code;
 
-    ASSERT_EQ(exec("p = c._pattern_new(env, 'kit.Scalars', '@i32 %d text %s')"), "");
+    ASSERT_EQ(exec("p = c._pattern_new(env, 'kit.Scalars', '@i32 %d text %s') "
+                   "c._add_pattern(collector, p)"),
+              "");
     struct Raise {
         const char* call;
         const char* error;

@@ -69,8 +69,9 @@ TEST_F(PbcWriteTest, ScalarEncodings) {
         {"kit.Scalars", "c._wmessage_uint52(w, 'u64', 2^53)", "308080808080808010",
          "u64: 9007199254740992"},
         {"kit.Scalars",
-         "c._wmessage_int32(w, 'f32', c._rmessage_int32("
-         "c._rmessage_new(env, 'kit.Scalars', unhex('3D78563412')), 'f32', 0))",
+         "local r = c._rmessage_new(env, 'kit.Scalars', unhex('3D78563412')) "
+         "c._add_rmessage(collector, r) c._wmessage_int32(w, 'f32', c._rmessage_int32(r, 'f32', "
+         "0))",
          "3D78563412", "f32: 305419896"},
         {"kit.Scalars", "c._wmessage_integer(w, 'sf32', -2)", "45FEFFFFFF", "sf32: -2"},
         {"kit.Scalars", "c._wmessage_int64(w, 'f64', '\\1\\2\\3\\4\\5\\6\\7\\8')",
@@ -152,8 +153,9 @@ TEST_F(PbcWriteTest, BufferGivesPointerAndLength) {
 
 TEST_F(PbcWriteTest, UnknownTypeGivesNullHandle) {
     EXPECT_EQ(eval("local w = c._wmessage_new(env, 'no.Such') "
-                   "return type(w) .. tostring(w == c._wmessage_message(c._wmessage_new(env, "
-                   "'kit.Scalars'), 'i32'))"),
+                   "local s = c._wmessage_new(env, 'kit.Scalars') "
+                   "local r = type(w) .. tostring(w == c._wmessage_message(s, 'i32')) "
+                   "c._wmessage_delete(s) return r"),
               "userdatatrue");
 }
 
@@ -168,10 +170,11 @@ TEST_F(PbcWriteTest, BadValuesRaise) {
         {"c._wmessage_uint52(w, 'u64', -1)", "negative number : -1 passed to unsigned field"},
         {"c._wmessage_int64(w, 'f64', 'abc')", "Need an 8 length string for int64"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(errorOf("local w = c._wmessage_new(env, 'kit.Scalars') " + std::string(c.writes)),
-                  c.error)
-            << c.writes;
+    for (const auto& c : cases) {
+        ASSERT_EQ(exec("w = c._wmessage_new(env, 'kit.Scalars')"), "");
+        EXPECT_EQ(errorOf(c.writes), c.error) << c.writes;
+        EXPECT_EQ(exec("c._wmessage_delete(w)"), "");
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "engine/assets/BundleArchive.h"
 #include "engine/assets/BundleWriter.h"
 #include "engine/assets/ManifestTable.h"
+#include "engine/io/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,9 +57,12 @@ public:
 
     void readPlan() {
         const Bytes text = SourceReader::readFile(root_, "bundles.json");
-        const ordered_json doc = ordered_json::parse(text.begin(), text.end(), nullptr, false);
-        if (doc.is_discarded() || !doc.is_object() || !doc.contains("bundles") ||
-            !doc["bundles"].is_object()) {
+        std::string problem;
+        const std::optional<ordered_json> parsed = io::JsonText::parseOrdered(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), &problem);
+        if (!parsed) throw BuildError("bundles.json is not valid JSON (" + problem + ")");
+        const ordered_json& doc = *parsed;
+        if (!doc.is_object() || !doc.contains("bundles") || !doc["bundles"].is_object()) {
             throw BuildError("bundles.json must be an object with a \"bundles\" object");
         }
         for (const auto& [rawName, value] : doc["bundles"].items())

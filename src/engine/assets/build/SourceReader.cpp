@@ -3,6 +3,7 @@
 #include "engine/assets/BundleArchive.h"
 #include "engine/assets/Image.h"
 #include "engine/assets/Sound.h"
+#include "engine/io/JsonText.h"
 
 namespace engine {
 
@@ -18,9 +19,11 @@ Bytes SourceReader::readFile(const fs::path& root, const std::string& file) {
 }
 
 nlohmann::json SourceReader::parseJson(const Bytes& data, const std::string& what) {
-    json doc = json::parse(data.begin(), data.end(), nullptr, false);
-    if (doc.is_discarded()) throw BuildError(what + " is not valid JSON");
-    return doc;
+    std::string problem;
+    std::optional<json> doc = io::JsonText::parse(
+        std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &problem);
+    if (!doc) throw BuildError(what + " is not valid JSON (" + problem + ")");
+    return std::move(*doc);
 }
 
 namespace {
