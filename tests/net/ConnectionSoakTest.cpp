@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "engine/scene/Log.h"
-#include "net/Event.h"
-#include "net/EventTarget.h"
+#include "net/ByteBuffer.h"
 #include "net/MinaClient.h"
+#include "net/NetInbox.h"
 
 namespace {
 
@@ -65,16 +65,11 @@ private:
 
 // Counts connection reports without keeping them: the soak must not grow by
 // what the test itself records.
-class StatusCounter : public Mina::EventTarget {
+class StatusCounter final : public Mina::InboxSink {
 public:
-    StatusCounter() { Mina::Event::registerOut("onConnectStatus", *this, "onConnectStatus"); }
-    Method findEventMethod(std::string_view name) const override {
-        if (name != "onConnectStatus") return {};
-        return method<StatusCounter>([](StatusCounter& self, const Mina::EventArgs& a) {
-            (a.boolean(0) ? self.connected : self.lost) += 1;
-        });
-    }
-    std::string eventTargetText() const override { return "StatusCounter"; }
+    void onConnectStatus(bool success) override { (success ? connected : lost) += 1; }
+    void onServerMessage(std::int32_t, std::int32_t, Mina::ByteView) override {}
+    void onSocket(int, const std::shared_ptr<city::ByteBuffer>&) override {}
     long connected = 0;
     long lost = 0;
 };
@@ -94,8 +89,7 @@ TEST(ConnectionSoak, TenThousandConnectsAndClosesLeaveResidentMemoryFlat) {
     engine::log::setConsole(false);
     DemoServerProcess server;
     ASSERT_GT(server.port(), 0) << "demo-server did not start";
-    Mina::Event::clear();
-    Mina::Event::clearFiredEvents();
+    Mina::NetInbox::instance().clear();
     auto counter = std::make_unique<StatusCounter>();
     auto client = MinaClient::create();
 
@@ -104,7 +98,7 @@ TEST(ConnectionSoak, TenThousandConnectsAndClosesLeaveResidentMemoryFlat) {
         const long before = counter->connected;
         client->ConnectServer("127.0.0.1", server.port());
         for (int spins = 0; counter->connected == before && counter->lost == 0; ++spins) {
-            Mina::Event::processOutEvents();
+            Mina::NetInbox::instance().drainServer(*counter);
             if (spins > 1000000) return false;
             std::this_thread::yield();
         }
@@ -136,7 +130,7 @@ TEST(ConnectionSoak, TenThousandConnectsAndClosesLeaveResidentMemoryFlat) {
     EXPECT_LT(afterHeap, warmHeap + 256 * 1024)
         << "heap grew by " << (afterHeap - warmHeap) << " B";
     client->destroy();
-    Mina::Event::clear();
+    Mina::NetInbox::instance().clear();
 }
 
 }  // namespace
