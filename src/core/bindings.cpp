@@ -343,7 +343,6 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
 // The tweens the shortcuts return, for scripts that end them early.
 void bindTween(ClassRegistry& classes) {
     using engine::tween::Tween;
-    if (classes.find(typeid(Tween))) return;
     // The numbers Tween:SetEase takes, in the tween library's order.
     classes.enumeration("Ease",
                         {

@@ -192,10 +192,8 @@ void bindPanels(ClassRegistry& classes) {
         .doc("Runs the script file and keeps its table; true when it loaded.", {"fileName"});
 }
 
-// The contact record script-backed components pass on, unless the physics
-// layer binds it itself.
+// The contact record script-backed components pass on.
 void bindContact(ClassRegistry& classes) {
-    if (classes.find(typeid(engine::Contact))) return;
     classes.define<engine::Contact>("Contact")
         .doc("One contact of two colliders, passed to the contact hooks.")
         .property("sceneObject",
@@ -208,7 +206,7 @@ void bindContact(ClassRegistry& classes) {
 }
 
 void bindCallMethod(ClassRegistry& classes) {
-    classes.define<Util>("Util")
+    classes.extend<Util>()
         .staticFunction(
             "CallMethod",
             [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,

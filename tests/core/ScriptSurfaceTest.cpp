@@ -12,6 +12,7 @@
 #include "core/ThreadManager.h"
 #include "core/TimerManager.h"
 #include "core/Util.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
@@ -33,6 +34,7 @@ protected:
         engine::lua::NativeModules::open(state_.raw());
         engine::lua::BaseScripts::install(state_);
         engine::lua::EngineBindings::bind(state_);
+        engine::AssetBindings::bind(state_);
         engine::RenderBindings::bind(state_);
         CoreBindings::bind(state_);
         engine::lua::BaseScripts::start(state_);

@@ -5,6 +5,7 @@
 
 #include "BundleFixture.h"
 #include "core/CoreBindings.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture.h"
@@ -214,6 +215,7 @@ TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBoth
     engine::lua::State lua;
     engine::lua::EngineBindings::bind(lua);
     CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
     lua.doString(R"(
         function heard()
@@ -229,8 +231,10 @@ TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBoth
             seen = {}
             local function note(bundle, objects) seen[#seen + 1] = bundle.name end
             function load(resources)
-                resources:LoadPrefab()") + c.first + R"(, note)
-                resources:LoadPrefab()" + c.second + R"(, note)
+                resources:LoadPrefab()") +
+                     c.first + R"(, note)
+                resources:LoadPrefab()" +
+                     c.second + R"(, note)
             end
         )");
         lua.call("load", resources_);
@@ -286,6 +290,7 @@ TEST_F(ResourceManagerTest, ScriptCallbacksAreServedInTurnWithNativeOnesAndThenR
     engine::lua::State lua;
     engine::lua::EngineBindings::bind(lua);
     CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
     lua.doString(R"(
         seen, held = {}, setmetatable({}, {__mode = 'k'})

@@ -184,4 +184,9 @@ ClassBuilder<T> ClassRegistry::define(std::string_view fullName) {
     return ClassBuilder<T>(*this, cls);
 }
 
+template <class T>
+ClassBuilder<T> ClassRegistry::extend() {
+    return ClassBuilder<T>(*this, declared(typeid(T)));
+}
+
 }  // namespace engine::lua

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 namespace engine::lua {
 namespace {
@@ -329,8 +330,17 @@ void ClassRegistry::publish(std::string_view fullName) {
     lua_settop(L_, value - 1);
 }
 
+ClassInfo& ClassRegistry::declared(const std::type_info& type) {
+    auto it = byType_.find(std::type_index(type));
+    if (it == byType_.end())
+        throw std::logic_error(std::string("extending a class that is not declared yet: ") +
+                               type.name());
+    return *it->second;
+}
+
 ClassInfo& ClassRegistry::create(std::string_view fullName, const std::type_info& type) {
-    if (auto it = byType_.find(std::type_index(type)); it != byType_.end()) return *it->second;
+    if (auto it = byType_.find(std::type_index(type)); it != byType_.end())
+        throw std::logic_error(it->second->fullName() + " is declared already; extend it");
     auto cls = std::make_unique<ClassInfo>();
     size_t dot = fullName.rfind('.');
     cls->name = std::string(dot == std::string_view::npos ? fullName : fullName.substr(dot + 1));

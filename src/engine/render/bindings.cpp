@@ -61,15 +61,9 @@ void bindCamera(lua::ClassRegistry& classes) {
         .doc("Draws now.");
 }
 
-// Materials may already be bound by the resource layer; the members the
-// renderers' scripts use are added either way.
+// The asset layer declares Material; these are the members renderers' scripts use.
 void bindMaterial(lua::ClassRegistry& classes) {
-    const bool fresh = classes.find(typeid(Material)) == nullptr;
-    auto material =
-        classes.define<Material>("Material")
-            .doc("How something is drawn: a shader name with its colours, numbers and textures.");
-    if (fresh) material.base<Object>();
-    material
+    classes.extend<Material>()
         .property(
             "color", [](const Material& m) { return m.color(); },
             [](Material& m, glm::vec4 c) { m.setColor(c); })

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
@@ -15,6 +16,7 @@ protected:
     RenderScripts() : RenderFixture(200, 100) {
         lua::BaseScripts::install(state);
         lua::EngineBindings::bind(state);
+        AssetBindings::bind(state);
         RenderBindings::bind(state);
         lua::BaseScripts::start(state);
     }
