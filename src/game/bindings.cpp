@@ -138,6 +138,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AssetBindings::bind(state);
     ResourceBindings::bind(state);
     ScriptBindings::bind(state);
+    engine::PhysicsBindings::bindContact(state);
     NetBindings::bind(state);
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);

@@ -8,7 +8,6 @@
 #include "core/Util.h"
 #include "core/View.h"
 #include "engine/lua/Lua.h"
-#include "engine/physics/Contact.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/LuaManager.h"
@@ -192,19 +191,6 @@ void bindPanels(ClassRegistry& classes) {
         .doc("Runs the script file and keeps its table; true when it loaded.", {"fileName"});
 }
 
-// The contact record script-backed components pass on.
-void bindContact(ClassRegistry& classes) {
-    classes.define<engine::Contact>("Contact")
-        .doc("One contact of two colliders, passed to the contact hooks.")
-        .property("sceneObject",
-                  [](const engine::Contact& c) {
-                      return engine::Ref<engine::SceneObject>(c.sceneObject());
-                  })
-        .doc("The other scene object.")
-        .property("pointCount", &engine::Contact::pointCount)
-        .doc("How many contact points there are.");
-}
-
 void bindCallMethod(ClassRegistry& classes) {
     classes.extend<Util>()
         .staticFunction(
@@ -229,7 +215,6 @@ void ScriptBindings::bind(engine::lua::State& state) {
     bindLuaManager(classes);
     bindLuaHelper(classes, state);
     bindPanels(classes);
-    bindContact(classes);
     bindCallMethod(classes);
 }
 
