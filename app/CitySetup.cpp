@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
+#include "engine/gesture/GestureHub.h"
 #include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
 #include "engine/physics/Physics.h"
@@ -30,6 +31,7 @@ struct RunServices {
           assets(runtime),
           web(runtime),
           tweens(runtime),
+          gestures(runtime),
           physics(runtime),
           prefs(runtime.host().dataDirectory()),
           settings(prefs) {
@@ -49,6 +51,7 @@ struct RunServices {
     engine::AssetSystem assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
+    engine::gesture::GestureHub gestures;
     engine::Physics physics;
     engine::SettingsStore prefs;
     Settings::Use settings;
@@ -88,6 +91,7 @@ void extendScripts(const CityOptions& options) {
         state.keep(tweens);
         run.addPending("tweens",
                        [t = tweens.get()] { return static_cast<std::size_t>(t->playingCount()); });
+        state.keep(std::make_shared<engine::gesture::GestureHub>(runtime));
         auto assets = std::make_shared<engine::AssetSystem>(runtime);
         state.keep(assets);
         run.addPending("bundle loads", [a = assets.get()] { return a->pending(); });

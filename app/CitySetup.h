@@ -19,7 +19,7 @@ struct CityOptions {
 void registerCityTypes();
 
 // Readies a runtime for `run` before its first scene loads; the returned
-// services (tween runner, physics world, settings store) live until the
+// services (tween runner, gesture hub, physics world, settings store) live until the
 // runtime ends.
 std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& options);
 

@@ -10,6 +10,7 @@
 #include "engine/anim/AnimBindings.h"
 #include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
+#include "engine/gesture/GestureBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
@@ -144,6 +145,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AudioBindings::bind(state);
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
+    engine::gesture::GestureBindings::bind(state);
     bind(state);
 }
 

@@ -43,6 +43,22 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
     EXPECT_NE(output.find("frame\t2\ttrue"), std::string::npos) << output;
 }
 
+// Script runs have a shared gesture hub on their loop, so scripts can register recognisers.
+TEST(EngineLayersScript, RegistersRecognisersWithTheSharedGestureHub) {
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("cityclient-gestures-" + std::to_string(std::random_device()()) + ".lua");
+    std::ofstream(file) << R"(
+        local pan = PanRecogniser.New()
+        GestureHub.Add(pan)
+        print('hub', GestureHub.exists, GestureHub.count, GestureHub.Contains(pan),
+              pan.state == GestureState.Possible))";
+    const auto [status, output] = runCityclient("script --frames 1 '" + file.string() + "'");
+    fs::remove(file);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("hub\ttrue\t1\ttrue\ttrue"), std::string::npos) << output;
+}
+
 std::vector<uint8_t> readBytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
