@@ -104,6 +104,16 @@ public:
         return *this;
     }
 
+    // One field the type registry holds for T, where the class binds the rest itself.
+    ClassBuilder& registeredField(const std::string& name) {
+        const TypeInfo* type = TypeRegistry::instance().find<T>();
+        const FieldInfo* field = type ? type->findField(name) : nullptr;
+        if (!field) throw std::logic_error(cls_.fullName() + "." + name + " is not registered");
+        registry_.addProperty(cls_, field->name, FieldBinding::getter<T>(*field),
+                              FieldBinding::setter<T>(*field));
+        return mark(field->name);
+    }
+
     ClassBuilder& enumeration(const std::string& name, const ClassRegistry::EnumValues& values) {
         registry_.addEnum(cls_, name, values);
         return mark(name);
