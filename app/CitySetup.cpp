@@ -1,5 +1,6 @@
 #include "CitySetup.h"
 
+#include "ScriptCommand.h"
 #include "core/AppConst.h"
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
@@ -10,7 +11,6 @@
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/gesture/GestureHub.h"
-#include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
@@ -77,7 +77,7 @@ std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& op
 
 void extendScripts(const CityOptions& options) {
     registerCityTypes();
-    engine::lua::ScriptCommand::addExtension([options](engine::lua::ScriptRun& run) {
+    ScriptCommand::addExtension([options](ScriptRun& run) {
         engine::Runtime& runtime = run.runtime;
         engine::lua::State& state = run.state;
         emulate(runtime, options);

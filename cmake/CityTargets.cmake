@@ -1,9 +1,18 @@
 # One library per source folder, one test executable per test folder, one
 # benchmark per bench source. Sources are globbed so a new file needs no edit.
 
+# A folder that the binder itself stands on (the scene) names BINDINGS_DEPENDS:
+# its bindings.cpp then builds as ${name}_bindings, above both the folder and
+# the binder.
 function(city_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;BINDINGS_DEPENDS" ${ARGN})
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    if(ARG_BINDINGS_DEPENDS)
+        list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp)
+        add_library(${name}_bindings STATIC ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp)
+        target_link_libraries(${name}_bindings PUBLIC ${name} ${ARG_BINDINGS_DEPENDS})
+        target_compile_options(${name}_bindings PRIVATE ${CITY_WARNINGS})
+    endif()
     add_library(${name} STATIC ${_src})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})

@@ -9,9 +9,9 @@
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceBindings.h"
@@ -213,7 +213,7 @@ TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBoth
     };
     constexpr int kFewFrames = 8;
     engine::lua::State lua;
-    engine::lua::EngineBindings::bind(lua);
+    engine::SceneBindings::bind(lua);
     CoreBindings::bind(lua);
     engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
@@ -288,7 +288,7 @@ TEST_F(ResourceManagerTest, AMissingBundleFileAnswersNativeCallbacksWithNothing)
 // call; one of a bundle that fails to open is released uncalled.
 TEST_F(ResourceManagerTest, ScriptCallbacksAreServedInTurnWithNativeOnesAndThenReleased) {
     engine::lua::State lua;
-    engine::lua::EngineBindings::bind(lua);
+    engine::SceneBindings::bind(lua);
     CoreBindings::bind(lua);
     engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
