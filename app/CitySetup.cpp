@@ -25,37 +25,44 @@
 namespace city::app {
 namespace {
 
-struct RunServices {
-    explicit RunServices(engine::Runtime& runtime)
-        : runtime(runtime),
-          assets(runtime),
-          web(runtime),
-          tweens(runtime),
-          gestures(runtime),
-          physics(runtime),
-          prefs(runtime.host().dataDirectory()),
-          settings(prefs) {
-        // On the stepped clock frames outrun the loading thread; waiting for it
-        // at the end of each frame makes a fixed-frame run play the same way
-        // on any machine.
+// Bundles opening and loading on the asset thread. On the stepped clock
+// frames outrun that thread; waiting for it at the end of each frame makes a
+// fixed-frame run play the same way on any machine.
+struct SettledAssets {
+    explicit SettledAssets(engine::Runtime& runtime) : runtime(runtime), assets(runtime) {
         if (runtime.steppedClock()) {
             settle = runtime.loop().addSystem(engine::Stage::EndOfFrame,
                                               [this] { assets.waitForLoads(); });
         }
     }
-    ~RunServices() {
+    ~SettledAssets() {
         if (settle) runtime.loop().removeSystem(settle);
     }
+    SettledAssets(const SettledAssets&) = delete;
+    SettledAssets& operator=(const SettledAssets&) = delete;
 
     engine::Runtime& runtime;
     engine::AssetSystem assets;
+    engine::PlayerLoop::SystemId settle = 0;
+};
+
+struct RunServices {
+    explicit RunServices(engine::Runtime& runtime)
+        : assets(runtime),
+          web(runtime),
+          tweens(runtime),
+          gestures(runtime),
+          physics(runtime),
+          prefs(runtime.host().dataDirectory()),
+          settings(prefs) {}
+
+    SettledAssets assets;
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
     engine::gesture::GestureHub gestures;
     engine::Physics physics;
     engine::SettingsStore prefs;
     Settings::Use settings;
-    engine::PlayerLoop::SystemId settle = 0;
 };
 
 void emulate(engine::Runtime& runtime, const CityOptions& options) {
@@ -92,9 +99,10 @@ void extendScripts(const CityOptions& options) {
         run.addPending("tweens",
                        [t = tweens.get()] { return static_cast<std::size_t>(t->playingCount()); });
         state.keep(std::make_shared<engine::gesture::GestureHub>(runtime));
-        auto assets = std::make_shared<engine::AssetSystem>(runtime);
+        // Settled as in a run, so a run of N frames loads the same on any machine.
+        auto assets = std::make_shared<SettledAssets>(runtime);
         state.keep(assets);
-        run.addPending("bundle loads", [a = assets.get()] { return a->pending(); });
+        run.addPending("bundle loads", [a = assets.get()] { return a->assets.pending(); });
         auto web = std::make_shared<engine::WebSystem>(runtime);
         state.keep(web);
         run.addPending("web requests", [w = web.get()] { return w->client().activeCount(); });

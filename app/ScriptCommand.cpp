@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -113,7 +114,7 @@ std::string pendingWork(const ScriptRun& run) {
 }
 
 // Frames in real time at 60 per second until nothing is pending; false at the limit.
-bool runUntilSettled(const ScriptRun& run, double limit, const std::optional<Error>& failure,
+bool runUntilSettled(const ScriptRun& run, double limit, const std::function<bool()>& goOn,
                      std::string& left) {
     using clock = std::chrono::steady_clock;
     const auto period =
@@ -121,7 +122,7 @@ bool runUntilSettled(const ScriptRun& run, double limit, const std::optional<Err
     const auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
                                              std::chrono::duration<double>(limit));
     auto next = clock::now();
-    while (!failure && !(left = pendingWork(run)).empty()) {
+    while (goOn() && !(left = pendingWork(run)).empty()) {
         if (clock::now() >= deadline) return false;
         run.runtime.loop().runFrame();
         next += period;
@@ -171,18 +172,27 @@ int ScriptCommand::run(const std::vector<std::string>& args, std::ostream& err) 
         std::filesystem::path dir = std::filesystem::path(options->file).parent_path();
         state.addSearchPath(dir.empty() ? "." : dir.string());
         SceneObject& host = SceneObject::create("ScriptHost");
-        auto& driver = host.addComponent<FrameDriver>();
-        driver.setErrorHandler(record);
+        Ref<FrameDriver> driver(host.addComponent<FrameDriver>());
+        state.protectFromScripts(host);
+        state.protectFromScripts(*driver);
+        driver->setErrorHandler(record);
         ScriptRoutines::registerWith(state, host.placement()).setErrorHandler(record);
         setArguments(state, *options);
+        // The host carries the beats and the routines: a script that destroys
+        // it ends the run instead of leaving it running without them.
+        auto hostAlive = [&] {
+            if (!driver) record(Error("the script host object 'ScriptHost' was destroyed"));
+            return !failure;
+        };
         state.doString(*source, "@" + options->file, options->arguments);
-        driver.start(state);
+        if (hostAlive()) driver->start(state);
         if (options->frames) {
-            for (int frame = 0; frame < *options->frames && !failure; ++frame)
+            for (int frame = 0; frame < *options->frames && hostAlive(); ++frame)
                 runtime.step(1.0 / 60.0);
-        } else {
-            settled = runUntilSettled(run, options->timeLimit, failure, left);
+        } else if (!failure) {
+            settled = runUntilSettled(run, options->timeLimit, hostAlive, left);
         }
+        hostAlive();
     } catch (const Error& e) {
         record(e);
     }

@@ -2,6 +2,10 @@
 
 #include "engine/scene/Log.h"
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 namespace city {
 
 GameObjectPool::GameObjectPool(std::string poolName, engine::Object& prefab, int initSize,
@@ -12,9 +16,23 @@ GameObjectPool::GameObjectPool(std::string poolName, engine::Object& prefab, int
       poolRoot_(root),
       maxSize_(maxSize),
       poolSize_(initSize) {
+    for (auto [what, size] :
+         {std::pair{"initial size", initSize}, std::pair{"maximum size", maxSize}}) {
+        if (size > kMaxCopies) {
+            throw std::invalid_argument("pool " + poolName_ + ": " + what + " " +
+                                        std::to_string(size) + " exceeds " +
+                                        std::to_string(kMaxCopies));
+        }
+    }
     for (int i = 0; i < initSize; ++i) {
         if (engine::SceneObject* copy = createCopy()) makeIdle(*copy);
     }
+}
+
+bool GameObjectPool::alive() const {
+    bool hasTemplate = template_ || original_;
+    bool hasRoot = poolRoot_ || !poolRoot_.anchor();
+    return hasTemplate && hasRoot;
 }
 
 engine::SceneObject* GameObjectPool::createCopy() {
@@ -44,6 +62,7 @@ engine::SceneObject* GameObjectPool::popIdle() {
 }
 
 engine::SceneObject* GameObjectPool::GetNextAvailableObject() {
+    if (!alive()) return nullptr;
     if (available_.empty() && poolSize_ < maxSize_) {
         if (engine::SceneObject* copy = createCopy()) {
             ++poolSize_;
@@ -54,7 +73,7 @@ engine::SceneObject* GameObjectPool::GetNextAvailableObject() {
 }
 
 engine::SceneObject* GameObjectPool::NextAvailableObject() {
-    engine::SceneObject* obj = popIdle();
+    engine::SceneObject* obj = alive() ? popIdle() : nullptr;
     if (!obj) engine::log::warning("No object available & cannot grow pool: " + poolName_);
     return obj;
 }

@@ -15,10 +15,17 @@ namespace city {
 // returned last is handed out first.
 class GameObjectPool {
 public:
-    // `prefab` is an object template or a live object to copy.
+    // Copies one pool may hold; each is a whole object tree.
+    static constexpr int kMaxCopies = 10000;
+
+    // `prefab` is an object template or a live object to copy. Throws
+    // std::invalid_argument when initSize or maxSize exceeds kMaxCopies.
     GameObjectPool(std::string poolName, engine::Object& prefab, int initSize, int maxSize,
                    engine::Placement* root);
 
+    // False once its template (or original) or its root is destroyed: the
+    // pool then reads as none.
+    bool alive() const;
     const std::string& poolName() const { return poolName_; }
     int maxSize() const { return maxSize_; }
     int poolSize() const { return poolSize_; }

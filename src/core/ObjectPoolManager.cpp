@@ -24,12 +24,12 @@ std::shared_ptr<GameObjectPool> ObjectPoolManager::CreatePool(const std::string&
 
 std::shared_ptr<GameObjectPool> ObjectPoolManager::GetPool(const std::string& poolName) const {
     auto it = pools_.find(poolName);
-    return it == pools_.end() ? nullptr : it->second;
+    return it == pools_.end() || !it->second->alive() ? nullptr : it->second;
 }
 
 engine::SceneObject* ObjectPoolManager::Get(const std::string& poolName) {
     auto it = pools_.find(poolName);
-    if (it == pools_.end()) {
+    if (it == pools_.end() || !it->second->alive()) {
         engine::log::error("Invalid pool name specified: " + poolName);
         return nullptr;
     }

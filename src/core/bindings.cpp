@@ -465,6 +465,7 @@ void bindBases(ClassRegistry& classes) {
 void bindPools(ClassRegistry& classes) {
     classes.define<GameObjectPool>("GameObjectPool")
         .doc("Inactive copies of one scene object kept for reuse.")
+        .aliveWhile<&GameObjectPool::alive>()
         .property("poolName", &GameObjectPool::poolName)
         .doc("The pool's name.")
         .property("maxSize", &GameObjectPool::maxSize)

@@ -53,6 +53,9 @@ engine::Routine LuaManager::Init() {
     loader_->beZip = AppConst::LuaBundleMode;
     lua_ = std::make_unique<engine::lua::State>();
     lua_->setReader(loader_);
+    // Closing the interpreter from inside one of its own calls would pull it
+    // from under that call.
+    lua_->protectFromScripts(*this);
     co_await engine::nextFrame();
     engine::lua::NativeModules::open(lua_->raw());
     co_await bindClasses();
@@ -99,7 +102,16 @@ engine::Routine LuaManager::InitPatcher() {
     loop_->start(*lua_);
 }
 
+void LuaManager::requireStarted(const char* step) const {
+    if (!lua_ || !loader_) {
+        throw std::logic_error(std::string("LuaManager:") + step +
+                               " needs a started script host (its interpreter and script "
+                               "loader come from InitPatcher)");
+    }
+}
+
 engine::Routine LuaManager::InitStart() {
+    requireStarted("InitStart");
     if (loader_->beZip) loader_->AddBundle();
     DoFile("Main.lua");
     engine::lua::LuaFunction main = lua_->getFunction("Main");

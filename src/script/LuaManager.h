@@ -37,6 +37,9 @@ public:
     engine::Routine InitPatcher();
     // Every script bundle of the manifest, then "Main.lua"'s Main.
     engine::Routine InitStart();
+    // Throws std::logic_error naming `step` unless Init has made the
+    // interpreter and the script loader.
+    void requireStarted(const char* step) const;
 
     Values DoFile(const std::string& filename);
     Values DoString(const std::string& chunk);

@@ -82,7 +82,12 @@ void bindLuaManager(ClassRegistry& classes) {
             {"bundle", "fromPackage"})
         .method("UnloadAllAssetBundles", &LuaManager::UnloadAllAssetBundles)
         .doc("Unloads every script bundle.")
-        .method("InitStart", [](LuaManager& host) { host.startRoutine(host.InitStart()); })
+        .method("InitStart",
+                [](LuaManager& host) {
+                    // Refused here, where the caller sees it, not inside the routine.
+                    host.requireStarted("InitStart");
+                    host.startRoutine(host.InitStart());
+                })
         .doc("Starts the script host and runs the update script.");
 }
 

@@ -2,9 +2,17 @@
 
 #include "engine/scene/Log.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace engine {
 
 Texture::Texture(int width, int height, std::string name) : Asset(std::move(name)) {
+    if (width > kMaxSide || height > kMaxSide) {
+        throw std::invalid_argument("texture size " + std::to_string(width) + "x" +
+                                    std::to_string(height) + " exceeds " +
+                                    std::to_string(kMaxSide) + " pixels a side");
+    }
     image_.width = std::max(0, width);
     image_.height = std::max(0, height);
     image_.pixels = PixelBuffer(static_cast<size_t>(image_.width) * image_.height * 4);

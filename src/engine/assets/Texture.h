@@ -12,8 +12,10 @@ namespace engine {
 class Texture : public Asset {
 public:
     using Pixel = std::array<uint8_t, 4>;
+    // The longest side the rasteriser draws into (and the screen may have).
+    static constexpr int kMaxSide = 16384;
 
-    // Transparent black of the given size.
+    // Transparent black of the given size; std::invalid_argument past kMaxSide.
     Texture(int width, int height, std::string name = {});
     explicit Texture(Image image, std::string name = {});
 

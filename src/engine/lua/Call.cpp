@@ -1,6 +1,7 @@
 #include "engine/lua/Call.h"
 
 #include "engine/lua/Error.h"
+#include "engine/lua/NativeNesting.h"
 #include "engine/lua/ScriptFailures.h"
 #include "engine/lua/Value.h"
 
@@ -61,6 +62,9 @@ CallFrame beginCall(lua_State* L) {
 }
 
 void protectedCall(const CallFrame& frame, int nargs, int nresults) {
+    // Past the bound the call is refused with the stack as it was before it.
+    if (NativeNesting::depth() >= NativeNesting::kLimit) lua_settop(frame.L, frame.base);
+    NativeNesting level;
     struct Counted {
         int status = LUA_ERRRUN;  // until the call returns
         Counted() { ScriptFailures::instance().enter(); }

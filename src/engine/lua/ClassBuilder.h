@@ -114,6 +114,14 @@ public:
         return mark(field->name);
     }
 
+    // Shared objects (returned as shared_ptr) read as destroyed once `alive`
+    // turns false, as engine objects do once destroyed.
+    template <bool (T::*Alive)() const>
+    ClassBuilder& aliveWhile() {
+        cls_.alive = [](const void* p) { return (static_cast<const T*>(p)->*Alive)(); };
+        return *this;
+    }
+
     ClassBuilder& enumeration(const std::string& name, const ClassRegistry::EnumValues& values) {
         registry_.addEnum(cls_, name, values);
         return mark(name);

@@ -43,6 +43,8 @@ struct ClassInfo {
     std::size_t keeperSize = 0;
     Keeper* (*makeKeeper)(void* storage, void* ptr) = nullptr;
     double (*identity)(void* ptr) = nullptr;
+    // Objects scripts share that can still end (see ClassBuilder::aliveWhile).
+    bool (*alive)(const void* ptr) = nullptr;
     std::vector<Member> members;
     std::vector<std::unique_ptr<Overloads>> functions;  // owned; closures point here
 

@@ -340,7 +340,9 @@ void ClassRegistry::pushBox(lua_State* L, const ClassInfo& cls, void* ptr,
     }
     lua_pop(L, 1);
     // Stack: cache, key.
+    bool checked = owner && cls.alive && !cls.makeKeeper;
     std::size_t keeperSize = cls.makeKeeper ? cls.keeperSize
+                             : checked      ? sizeof(CheckedSharedKeeper)
                              : owner        ? sizeof(SharedKeeper<void>)
                                             : 0;
     void* memory = lua_newuserdata(L, sizeof(ObjectBox) + keeperSize);
@@ -348,6 +350,9 @@ void ClassRegistry::pushBox(lua_State* L, const ClassInfo& cls, void* ptr,
     void* storage = static_cast<char*>(memory) + sizeof(ObjectBox);
     if (cls.makeKeeper) {
         box->keeper = cls.makeKeeper(storage, ptr);
+        box->checksAlive = true;
+    } else if (checked) {
+        box->keeper = new (storage) CheckedSharedKeeper(std::move(owner), ptr, cls.alive);
         box->checksAlive = true;
     } else if (owner) {
         box->keeper = new (storage) SharedKeeper<void>(std::move(owner));

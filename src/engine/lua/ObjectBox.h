@@ -27,6 +27,21 @@ private:
     std::shared_ptr<T> object_;
 };
 
+// Shared ownership of an object that can end before its last owner lets go
+// (its own owner destroyed): it then reads as destroyed.
+class CheckedSharedKeeper : public Keeper {
+public:
+    // `ptr` is the object as its bound class sees it, which `alive` takes.
+    CheckedSharedKeeper(std::shared_ptr<void> object, const void* ptr, bool (*alive)(const void*))
+        : object_(std::move(object)), ptr_(ptr), alive_(alive) {}
+    bool alive() const override { return alive_(ptr_); }
+
+private:
+    std::shared_ptr<void> object_;
+    const void* ptr_;
+    bool (*alive_)(const void*);
+};
+
 // The userdata behind every bound object a script holds.
 struct ObjectBox {
     static constexpr std::uint64_t kMagic = 0x6369747962697821ull;

@@ -4,6 +4,7 @@
 
 #include "engine/lua/Call.h"
 #include "engine/lua/Callable.h"
+#include "engine/lua/NativeNesting.h"
 #include "engine/lua/State.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/PendingOperation.h"
@@ -57,6 +58,9 @@ int ScriptRoutines::startFunction(lua_State* L) {
     std::string failure;
     {
         try {
+            // The first resume happens now, one level deeper; refused here
+            // the caller sees it.
+            NativeNesting::checkRoom();
             routines->handles_[thread] =
                 host->startRoutine(run(routines->shared_from_this(), std::move(ref), count));
         } catch (const std::exception& e) {
@@ -96,7 +100,15 @@ Routine ScriptRoutines::run(std::shared_ptr<ScriptRoutines> self, Reference thre
     lua_pop(L, 1);
     int arguments = argumentCount;
     while (core->L && threadRef.valid()) {
-        int status = lua_resume(thread, arguments);
+        int status = 0;
+        try {
+            NativeNesting level;
+            status = lua_resume(thread, arguments);
+        } catch (const Error& error) {
+            self->handles_.erase(thread);
+            self->fail(error);
+            co_return;
+        }
         arguments = 0;
         if (status == 0) break;
         if (status != LUA_YIELD) {

@@ -4,8 +4,11 @@
 #include "engine/lua/ReadFile.h"
 #include "engine/lua/StackCheck.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace engine::lua {
 namespace {
@@ -188,6 +191,35 @@ detail::CallFrame State::pushCallable(std::string_view path) {
 Value State::require(const std::string& name) {
     std::vector<Value> results = call("require", name);
     return results.empty() ? Value() : std::move(results.front());
+}
+
+void State::protectFromScripts(engine::Object& host) {
+    hosts_.emplace_back(host);
+}
+
+namespace {
+
+// Whether destroying `target` destroys `host`: the same object, or an object
+// at or above the host's in the tree.
+bool takesWith(const engine::Object& target, const engine::Object& host) {
+    if (&target == &host) return true;
+    const auto* top = dynamic_cast<const SceneObject*>(&target);
+    if (!top) return false;
+    const auto* hostObject = dynamic_cast<const SceneObject*>(&host);
+    if (const auto* component = dynamic_cast<const Component*>(&host))
+        hostObject = &component->sceneObject();
+    return hostObject && hostObject->placement().isChildOf(top->placement());
+}
+
+}  // namespace
+
+void State::checkDestroyable(const engine::Object& target) const {
+    for (const auto& host : hosts_) {
+        if (host && takesWith(target, *host)) {
+            throw std::logic_error("'" + target.name() +
+                                   "' carries the script host, which scripts cannot destroy");
+        }
+    }
 }
 
 void State::collectGarbage() {

@@ -6,6 +6,8 @@
 #include "engine/lua/ScriptReader.h"
 #include "engine/lua/StateCore.h"
 #include "engine/lua/Value.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
 
 #include <cstddef>
 #include <memory>
@@ -64,6 +66,12 @@ public:
     // Keeps a helper alive as long as the state (script routines, bindings' context).
     void keep(std::shared_ptr<void> helper) { kept_.push_back(std::move(helper)); }
 
+    // The object (or component) that hosts this interpreter: scripts' own
+    // destroy calls refuse it, its object and the objects above it.
+    void protectFromScripts(engine::Object& host);
+    // Throws std::logic_error when destroying `target` would take a host with it.
+    void checkDestroyable(const engine::Object& target) const;
+
     // The script module loader: require(name)'s value; errors throw Error.
     Value require(const std::string& name);
 
@@ -93,6 +101,7 @@ private:
     std::shared_ptr<ScriptReader> reader_;
     std::vector<std::string> searchPaths_;
     std::vector<std::shared_ptr<void>> kept_;
+    std::vector<engine::Ref<engine::Object>> hosts_;
 };
 
 }  // namespace engine::lua

@@ -1,11 +1,13 @@
 #include "engine/physics/BoxCollider.h"
 
+#include "engine/physics/PhysicsLimits.h"
+
 #include <cmath>
 
 namespace engine {
 
 void BoxCollider::setSize(glm::vec2 size) {
-    size_ = size;
+    size_ = physics::PhysicsLimits::checked(size, "BoxCollider.size");
     shapeChanged();
 }
 

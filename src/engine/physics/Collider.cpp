@@ -5,6 +5,7 @@
 #include <glm/matrix.hpp>
 
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 
@@ -34,7 +35,7 @@ void Collider::setTrigger(bool trigger) {
 }
 
 void Collider::setOffset(glm::vec2 offset) {
-    offset_ = offset;
+    offset_ = physics::PhysicsLimits::checked(offset, "Collider.offset");
     shapeChanged();
 }
 

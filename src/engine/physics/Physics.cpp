@@ -1,5 +1,7 @@
 #include "engine/physics/Physics.h"
 
+#include "engine/physics/PhysicsLimits.h"
+
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_contact.h>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Placement.h"
@@ -46,6 +49,12 @@ Pose poseOf(const Affine& placement) {
     return {placement.translation, std::atan2(placement.linear[0].y, placement.linear[0].x)};
 }
 
+// A placement beyond what Box2D computes with (not finite, or
+// astronomically far) leaves its body where it was.
+bool usablePose(const Pose& pose) {
+    return physics::PhysicsLimits::usable(pose.position) && std::isfinite(pose.angle);
+}
+
 bool samePose(const Pose& a, glm::vec2 position, float angle) {
     return std::abs(a.position.x - position.x) <= kPoseTolerance &&
            std::abs(a.position.y - position.y) <= kPoseTolerance &&
@@ -70,6 +79,7 @@ int usableCorners(const std::vector<glm::vec2>& piece, b2Vec2* out) {
     const float weld = 0.5f * b2_linearSlop;
     int count = 0;
     for (glm::vec2 p : piece) {
+        if (!physics::PhysicsLimits::usable(p)) return 0;
         bool distinct = true;
         for (int i = 0; i < count && distinct; ++i)
             distinct = glm::vec2(out[i].x - p.x, out[i].y - p.y) != glm::vec2(0.0f) &&
@@ -170,6 +180,7 @@ glm::vec2 Physics::gravity() const {
 }
 
 void Physics::setGravity(glm::vec2 gravity) {
+    physics::PhysicsLimits::checked(gravity, "Physics.gravity");
     world_->SetGravity({gravity.x, gravity.y});
 }
 
@@ -207,7 +218,8 @@ void Physics::markDirty(Collider& collider) {
 
 void Physics::addBody(RigidBody& body) {
     if (body.physics_) return;
-    const Pose pose = poseOf(worldAffine(body.placement()));
+    Pose pose = poseOf(worldAffine(body.placement()));
+    if (!usablePose(pose)) pose = {};
     b2BodyDef def;
     def.position = {pose.position.x, pose.position.y};
     def.angle = pose.angle;
@@ -319,7 +331,8 @@ void Physics::attach(Collider& collider) {
         def.type = b2_staticBody;
         collider.ownBody_ = world_->CreateBody(&def);
     }
-    collider.ownBody_->SetTransform({pose.position.x, pose.position.y}, pose.angle);
+    if (usablePose(pose))
+        collider.ownBody_->SetTransform({pose.position.x, pose.position.y}, pose.angle);
     buildFixtures(collider, *collider.ownBody_,
                   relativeTo(collider.ownBody_->GetTransform(), world));
 }
@@ -357,7 +370,8 @@ void Physics::syncBodies() {
         body->stepLinear_ = glm::mat2(glm::vec2(m[0]), glm::vec2(m[1]));
         body->stepPosition_ = glm::vec3(m[3]);
         const Pose pose = poseOf({body->stepLinear_, glm::vec2(body->stepPosition_)});
-        if (samePose(pose, body->syncedPosition_, body->syncedAngle_)) continue;
+        if (samePose(pose, body->syncedPosition_, body->syncedAngle_) || !usablePose(pose))
+            continue;
         body->body_->SetTransform({pose.position.x, pose.position.y}, pose.angle);
         body->body_->SetAwake(true);
         body->syncedPosition_ = pose.position;
@@ -390,7 +404,7 @@ void Physics::syncColliders() {
         if (!collider->ownBody_) continue;
         const Pose pose = poseOf(world);
         const b2Transform& frame = collider->ownBody_->GetTransform();
-        if (!samePose(pose, {frame.p.x, frame.p.y}, frame.q.GetAngle()))
+        if (usablePose(pose) && !samePose(pose, {frame.p.x, frame.p.y}, frame.q.GetAngle()))
             collider->ownBody_->SetTransform({pose.position.x, pose.position.y}, pose.angle);
         const Affine placement = relativeTo(collider->ownBody_->GetTransform(), world);
         if (!placement.nearlyEquals(collider->builtPlacement_))

@@ -2,6 +2,10 @@
 
 #include <box2d/b2_settings.h>
 
+#include <stdexcept>
+
+#include "engine/physics/PhysicsLimits.h"
+
 namespace engine {
 
 PolygonCollider::PolygonCollider() {
@@ -10,18 +14,25 @@ PolygonCollider::PolygonCollider() {
 }
 
 void PolygonCollider::setPathCount(int count) {
+    if (count > static_cast<int>(physics::PhysicsLimits::kMaxPolygonPoints))
+        throw std::invalid_argument("PolygonCollider: too many paths");
     paths_.resize(count < 0 ? 0 : static_cast<size_t>(count));
     shapeChanged();
 }
 
 void PolygonCollider::setPath(int index, physics::Path points) {
     if (index < 0) return;
+    std::vector<physics::Path> after = paths_;
+    if (static_cast<size_t>(index) >= after.size()) after.resize(index + 1);
+    after[index] = points;
+    physics::PhysicsLimits::checkPaths(after, "PolygonCollider.paths");
     if (static_cast<size_t>(index) >= paths_.size()) paths_.resize(index + 1);
     paths_[index] = std::move(points);
     shapeChanged();
 }
 
 void PolygonCollider::setPaths(std::vector<physics::Path> paths) {
+    physics::PhysicsLimits::checkPaths(paths, "PolygonCollider.paths");
     paths_ = std::move(paths);
     shapeChanged();
 }

@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsLimits.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 
@@ -13,6 +14,7 @@ namespace engine {
 namespace {
 
 constexpr float kDegrees = 57.29577951308232f;
+using Limits = physics::PhysicsLimits;
 
 }  // namespace
 
@@ -30,12 +32,15 @@ void RigidBody::setKinematic(bool kinematic) {
 }
 
 void RigidBody::setMass(float mass) {
+    // Zero and below stay the smallest mass, as before; Box2D needs more than 0.
+    mass = Limits::checked(mass, "RigidBody.mass", -Limits::kMaxMass, Limits::kMaxMass);
     mass_ = mass > 0.0f ? mass : 0.0001f;
     if (physics_) physics_->updateBody(*this);
 }
 
 void RigidBody::setGravityFactor(float scale) {
-    gravityFactor_ = scale;
+    gravityFactor_ =
+        Limits::checked(scale, "RigidBody.gravityFactor", -Limits::kMaxFactor, Limits::kMaxFactor);
     if (physics_) physics_->updateBody(*this);
 }
 
@@ -45,7 +50,7 @@ void RigidBody::setLockRotation(bool freeze) {
 }
 
 void RigidBody::setDamping(float drag) {
-    damping_ = drag;
+    damping_ = Limits::checked(drag, "RigidBody.damping", 0.0f, Limits::kMaxFactor);
     if (physics_) physics_->updateBody(*this);
 }
 
@@ -56,7 +61,7 @@ glm::vec2 RigidBody::velocity() const {
 }
 
 void RigidBody::setVelocity(glm::vec2 velocity) {
-    velocity_ = velocity;
+    velocity_ = Limits::checked(velocity, "RigidBody.velocity");
     if (!body_) return;
     body_->SetLinearVelocity({velocity.x, velocity.y});
     body_->SetAwake(true);
@@ -67,7 +72,8 @@ float RigidBody::spin() const {
 }
 
 void RigidBody::setSpin(float degreesPerSecond) {
-    spin_ = degreesPerSecond;
+    spin_ = Limits::checked(degreesPerSecond, "RigidBody.spin", -Limits::kMaxFactor,
+                            Limits::kMaxFactor);
     if (!body_) return;
     body_->SetAngularVelocity(degreesPerSecond / kDegrees);
     body_->SetAwake(true);
@@ -86,6 +92,7 @@ float RigidBody::rotation() const {
 }
 
 void RigidBody::moveTo(glm::vec2 target) {
+    Limits::checked(target, "RigidBody:MoveTo target");
     if (!body_) {
         // Outside the world there is no step to wait for.
         glm::vec3 p = placement().position();
@@ -96,6 +103,7 @@ void RigidBody::moveTo(glm::vec2 target) {
 }
 
 void RigidBody::turnTo(float degrees) {
+    Limits::checked(degrees, "RigidBody:TurnTo angle", -Limits::kMaxFactor, Limits::kMaxFactor);
     if (!body_) {
         glm::vec3 euler = placement().angles();
         placement().setAngles({euler.x, euler.y, degrees});

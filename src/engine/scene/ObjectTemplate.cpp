@@ -1,5 +1,6 @@
 #include "engine/scene/ObjectTemplate.h"
 
+#include <stdexcept>
 #include <unordered_map>
 
 #include "engine/scene/Log.h"
@@ -104,6 +105,12 @@ private:
 }  // namespace
 
 SceneObject& instantiate(const SceneObject& original, Placement* parent, bool worldPositionStays) {
+    // The copy would join the tree being copied and be copied in turn, forever.
+    if (parent && parent->isChildOf(original.placement())) {
+        throw std::invalid_argument("cannot instantiate '" + original.name() +
+                                    "' under its own descendant '" + parent->sceneObject().name() +
+                                    "'");
+    }
     Cloner cloner;
     SceneObject& clone = cloner.cloneTree(original, parent, true);
     if (worldPositionStays && parent) {

@@ -32,7 +32,8 @@ private:
 
 // Clones a live object tree: components are created by registered type and
 // their registered fields copied; references into the original tree point to
-// the matching clones. Awake/onEnable run on the clone in tree order.
+// the matching clones. Awake/onEnable run on the clone in tree order. A
+// parent inside the original's own tree is refused (std::invalid_argument).
 SceneObject& instantiate(const SceneObject& original, Placement* parent = nullptr,
                          bool worldPositionStays = false);
 

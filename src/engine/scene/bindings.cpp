@@ -19,8 +19,9 @@ Runtime& runtime() {
     return Runtime::current();
 }
 
-void bindObjects(ClassRegistry& classes) {
-    classes.define<Object>("Object")
+void bindObjects(State& state) {
+    state.classes()
+        .define<Object>("Object")
         .doc("Anything the engine owns and can destroy: scene objects, components, assets.")
         .property("name", &Object::name,
                   [](Object& o, std::string name) { o.setName(std::move(name)); })
@@ -28,15 +29,20 @@ void bindObjects(ClassRegistry& classes) {
         .method("GetId", &Object::id)
         .doc("Its id, unique while the runtime runs.")
         .staticFunction("Destroy",
-                        [](Object* o, std::optional<float> delay) {
-                            if (o) destroy(*o, delay.value_or(0.0f));
+                        [&state](Object* o, std::optional<float> delay) {
+                            if (!o) return;
+                            state.checkDestroyable(*o);
+                            destroy(*o, delay.value_or(0.0f));
                         })
         .doc("Destroys it at the end of the frame, or after the seconds.", {"object", "seconds"})
         .staticFunction("DestroyNow",
-                        [](Object* o) {
-                            if (o) destroyNow(*o);
+                        [&state](Object* o) {
+                            if (!o) return;
+                            state.checkDestroyable(*o);
+                            destroyNow(*o);
                         })
         .doc("Destroys it at once.", {"object"});
+    ClassRegistry& classes = state.classes();
 
     classes.define<SceneObject>("SceneObject")
         .doc("An object of the scene: a placement, components and child objects.")
@@ -267,7 +273,7 @@ void bindFacts(ClassRegistry& classes) {
 
 void SceneBindings::bind(lua::State& state) {
     ClassRegistry& classes = state.classes();
-    bindObjects(classes);
+    bindObjects(state);
     bindPlacement(classes);
     bindWork(classes);
     bindFacts(classes);

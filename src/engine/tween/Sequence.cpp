@@ -38,6 +38,7 @@ void Sequence::apply(float eased, bool runCallbacks) {
             if (tween->hasLostTarget()) tween->kill();
             if (!tween->isActive()) continue;
             tween->goTo(std::min(time - items_[i].start, tween->span()), runCallbacks);
+            keepFailure(tween->takeFailure());
         } else if (!items_[i].fired) {
             items_[i].fired = true;
             Callback callback = std::move(items_[i].callback);

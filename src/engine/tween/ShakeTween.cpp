@@ -1,10 +1,13 @@
 #include "engine/tween/ShakeTween.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <glm/common.hpp>
 #include <numbers>
 #include <random>
+#include <stdexcept>
 
 namespace engine::tween {
 namespace {
@@ -17,11 +20,20 @@ ShakeTween::ShakeTween(Getter getter, Setter setter, float duration, const Shake
     : Tween(duration), getter_(std::move(getter)), setter_(std::move(setter)), options_(options) {
     options_.vibrato = std::max(1, options_.vibrato);
     options_.randomness = std::clamp(options_.randomness, 0.0f, 180.0f);
+    if (legCount() > kMaxLegs) {
+        throw std::invalid_argument(
+            fmt::format("shake of {:g} s at vibrato {} needs more than {} legs", duration,
+                        options_.vibrato, kMaxLegs));
+    }
+}
+
+double ShakeTween::legCount() const {
+    return std::max(2.0, std::round(static_cast<double>(options_.vibrato) * duration()));
 }
 
 void ShakeTween::begin() {
     origin_ = getter_ ? getter_() : glm::vec3{};
-    int legs = std::max(2, static_cast<int>(std::lround(options_.vibrato * duration())));
+    int legs = static_cast<int>(legCount());
     std::mt19937 random(options_.seed);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     std::uniform_real_distribution<float> spread(-options_.randomness, options_.randomness);

@@ -26,7 +26,10 @@ class ShakeTween : public Tween {
 public:
     using Getter = std::function<glm::vec3()>;
     using Setter = std::function<void(const glm::vec3&)>;
+    // Offsets a shake may visit (vibrato x duration); each is kept in memory.
+    static constexpr int kMaxLegs = 100000;
 
+    // Throws std::invalid_argument when vibrato x duration asks for more than kMaxLegs.
     ShakeTween(Getter getter, Setter setter, float duration, const ShakeOptions& options);
 
     const glm::vec3& origin() const { return origin_; }
@@ -39,6 +42,8 @@ protected:
 
 private:
     glm::vec3 offsetAt(float eased) const;
+    // Offsets between the two zero ends, plus one: at least 2.
+    double legCount() const;
 
     Getter getter_;
     Setter setter_;

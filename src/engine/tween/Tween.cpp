@@ -6,6 +6,19 @@
 #include "engine/scene/Log.h"
 
 namespace engine::tween {
+namespace {
+
+void logFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        log::error("tween: callback failed: {}", e.what());
+    } catch (...) {
+        log::error("tween: callback failed");
+    }
+}
+
+}  // namespace
 
 Tween::Tween(float duration) : duration_(std::max(0.0f, duration)) {}
 
@@ -44,6 +57,8 @@ float Tween::progress() const {
 void Tween::advance(float seconds) {
     if (!isActive()) return;
     goTo(elapsed_ + std::max(0.0f, seconds), true);
+    // Time moves tweens on behalf of no one: a failed callback is only logged.
+    if (std::exception_ptr failure = takeFailure()) logFailure(failure);
 }
 
 void Tween::complete(bool runCallbacks) {
@@ -55,16 +70,23 @@ void Tween::complete(bool runCallbacks) {
         return;
     }
     goTo(span(), runCallbacks);
+    if (std::exception_ptr failure = takeFailure()) std::rethrow_exception(failure);
 }
 
 bool Tween::kill(bool completeFirst) {
     if (!isActive()) return false;
+    std::exception_ptr failure;
     if (completeFirst) {
-        complete(true);
-        if (stepping_) return true;  // completes once the current step is over
+        if (stepping_) {
+            complete(true);
+            return true;  // completes once the current step is over
+        }
+        goTo(span(), true);
+        failure = takeFailure();
     }
     if (isActive()) state_ = State::Killed;
     if (!stepping_) release();
+    if (failure) std::rethrow_exception(failure);
     return true;
 }
 
@@ -118,13 +140,23 @@ void Tween::release() {
     onComplete_ = nullptr;
 }
 
-// A failing callback must not stop the runner or the other tweens.
+// A failing callback must not stop the tween's own step: the failure waits
+// until the step is over.
 void Tween::call(Callback& callback) {
     if (!callback) return;
     try {
         callback();
-    } catch (const std::exception& e) {
-        log::error("tween: callback failed: {}", e.what());
+    } catch (...) {
+        keepFailure(std::current_exception());
+    }
+}
+
+void Tween::keepFailure(std::exception_ptr failure) {
+    if (!failure) return;
+    if (!failure_) {
+        failure_ = std::move(failure);
+    } else {
+        logFailure(failure);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "engine/scene/Object.h"
 #include "engine/scene/Ref.h"
@@ -57,9 +59,12 @@ public:
     void advance(float seconds);
     // Jumps to the end value at once; with `runCallbacks` false neither the
     // update nor the completion callback runs. No effect on an ended tween.
+    // A callback that fails is rethrown once the tween has ended, so the
+    // caller sees it (a runner tick only logs it).
     void complete(bool runCallbacks = true);
     // Ends the tween where it is, or at its end value when `completeFirst`
-    // (then the callbacks run). Returns false when it had already ended.
+    // (then the callbacks run, failures rethrown as by complete). Returns
+    // false when it had already ended.
     bool kill(bool completeFirst = false);
 
 protected:
@@ -70,8 +75,12 @@ protected:
     virtual void apply(float eased, bool runCallbacks) {}
     // Drops the callbacks once the tween has ended.
     virtual void release();
-    // Runs a callback, logging instead of letting an exception escape.
+    // Runs a callback; its failure is kept for whoever drives this step
+    // (the first one; later ones are logged).
     void call(Callback& callback);
+    // Takes a failure kept by call(), here or in a nested tween.
+    void keepFailure(std::exception_ptr failure);
+    std::exception_ptr takeFailure() { return std::exchange(failure_, nullptr); }
 
 private:
     friend class Sequence;
@@ -98,6 +107,7 @@ private:
     Ref<Object> target_;
     Callback onUpdate_;
     Callback onComplete_;
+    std::exception_ptr failure_;
 };
 
 using TweenPtr = std::shared_ptr<Tween>;

@@ -1,6 +1,7 @@
 #include "engine/tween/TweenRunner.h"
 
 #include <algorithm>
+#include <exception>
 #include <stdexcept>
 
 #include "engine/scene/Log.h"
@@ -89,14 +90,22 @@ template <class Action>
 int TweenRunner::forTarget(const Ref<Object>& target, Action action) {
     if (!target.anchor()) return 0;
     int count = 0;
+    std::exception_ptr failure;
     // Index loop: completion callbacks may play new tweens.
     for (size_t i = 0; i < tweens_.size(); ++i) {
         TweenPtr tween = tweens_[i];
         if (tween->nested_ || !tween->isActive() || !(tween->target() == target)) continue;
-        action(*tween);
+        // Every tween of the target ends even when a callback fails; the
+        // caller then gets the first failure.
+        try {
+            action(*tween);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
         ++count;
     }
     if (!ticking_) dropEnded();
+    if (failure) std::rethrow_exception(failure);
     return count;
 }
 
@@ -110,13 +119,19 @@ int TweenRunner::killTarget(const Ref<Object>& target, bool completeFirst) {
 
 int TweenRunner::killAll(bool completeFirst) {
     int count = 0;
+    std::exception_ptr failure;
     for (size_t i = 0; i < tweens_.size(); ++i) {
         TweenPtr tween = tweens_[i];
         if (tween->nested_ || !tween->isActive()) continue;
-        tween->kill(completeFirst);
+        try {
+            tween->kill(completeFirst);
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
         ++count;
     }
     if (!ticking_) dropEnded();
+    if (failure) std::rethrow_exception(failure);
     return count;
 }
 

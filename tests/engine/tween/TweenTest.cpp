@@ -10,6 +10,7 @@
 #include "engine/scene/Log.h"
 #include "engine/tween/BlendTween.h"
 #include "engine/tween/EulerTween.h"
+#include "engine/tween/Sequence.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/tween/ValueTween.h"
 
@@ -244,6 +245,46 @@ TEST_F(TweenTest, AThrowingCallbackIsLoggedAndTheTweenGoesOn) {
     EXPECT_EQ(capture->count("tween: callback failed: boom"), 2u);
     EXPECT_EQ(value, 2.0f);
     EXPECT_TRUE(tween->isComplete());
+}
+
+// Completing or killing is asked by a caller still on the stack: a failing
+// callback reaches it, once every tween asked for has ended.
+TEST_F(TweenTest, ACallbackFailingWhileACallerCompletesReachesThatCaller) {
+    log::ScopedCapture capture;
+    Object owner("owner");
+    const Ref<Object> target(owner);
+    auto failing = [&](float end) {
+        auto tween = floatTo(end, 1.0f);
+        tween->setTarget(target);
+        tween->onComplete([] { throw std::runtime_error("done failed"); });
+        return tween;
+    };
+    auto completed = failing(1.0f);
+    EXPECT_THROW(completed->complete(), std::runtime_error);
+    EXPECT_TRUE(completed->isComplete());
+    EXPECT_EQ(value, 1.0f);
+
+    auto killed = failing(2.0f);
+    EXPECT_THROW(killed->kill(true), std::runtime_error);
+    EXPECT_TRUE(killed->isComplete());
+
+    auto first = failing(3.0f);
+    auto second = failing(4.0f);
+    EXPECT_THROW(runner.killTarget(target, true), std::runtime_error);
+    EXPECT_TRUE(first->isComplete());
+    EXPECT_TRUE(second->isComplete());
+    EXPECT_EQ(runner.playingCount(), 0);
+
+    auto nested = std::make_shared<Sequence>();
+    auto inner = std::make_shared<FloatTween>([this] { return value; },
+                                              [this](const float& v) { value = v; }, 5.0f, 1.0f);
+    inner->onComplete([] { throw std::runtime_error("inner failed"); });
+    nested->append(inner);
+    runner.play(nested);
+    EXPECT_THROW(nested->complete(), std::runtime_error);
+    EXPECT_TRUE(nested->isComplete());
+    EXPECT_EQ(value, 5.0f);
+    EXPECT_FALSE(capture->contains("tween: callback failed"));
 }
 
 TEST_F(TweenTest, AThrowingSetterEndsOnlyItsOwnTween) {
