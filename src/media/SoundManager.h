@@ -4,9 +4,9 @@
 
 namespace city {
 
-// Music, effects and UI sounds through the mixer groups.
-// Registered under its manager name at start-up; its behaviour arrives with
-// its own subsystem.
+// The sound manager, registered under its manager name so that scripts find
+// it; it holds no state and runs no frame hook (scripts play sound through
+// SoundSource and the mixer groups).
 class SoundManager : public Manager {
 public:
     unsigned frameHooks() const override { return 0; }

@@ -4,9 +4,8 @@
 
 namespace city {
 
-// Translates chat texts for scripts through a web endpoint.
-// Registered under its manager name at start-up; its behaviour arrives with
-// its own subsystem.
+// The chat-translation manager, registered under its manager name so that
+// scripts find it; it holds no state and runs no frame hook.
 class GoogleTranslationManager : public Manager {
 public:
     unsigned frameHooks() const override { return 0; }

@@ -19,7 +19,7 @@ Runtime& runtime() {
     return Runtime::current();
 }
 
-void bindObjects(State& state) {
+void bindObjects(lua::State& state) {
     state.classes()
         .define<Object>("Object")
         .doc("Anything the engine owns and can destroy: scene objects, components, assets.")
