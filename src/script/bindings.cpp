@@ -15,6 +15,7 @@
 #include "script/PanelManager.h"
 #include "script/ScriptBindings.h"
 #include "script/ScriptCall.h"
+#include "script/ScriptTypes.h"
 
 namespace city {
 namespace {
@@ -188,7 +189,7 @@ void bindPanels(ClassRegistry& classes) {
             "A component that runs a script file and calls its table's hooks (Awake, Start, "
             "OnEnable, OnDestroy, contacts).")
         .base<Base>()
-        .field("ScriptName", &MyLuaBehaviour::ScriptName)
+        .registeredField("ScriptName")
         .doc("The script file it runs.")
         .property("script", [](const MyLuaBehaviour& b) { return b.script().copy(); })
         .doc("The script's table.")
@@ -216,6 +217,7 @@ void bindCallMethod(ClassRegistry& classes) {
 }  // namespace
 
 void ScriptBindings::bind(engine::lua::State& state) {
+    registerScriptTypes();
     ClassRegistry& classes = state.classes();
     bindLuaManager(classes);
     bindLuaHelper(classes, state);
