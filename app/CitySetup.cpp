@@ -11,6 +11,7 @@
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/gesture/GestureHub.h"
+#include "engine/gui/Stage.h"
 #include "engine/lua/State.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
@@ -21,9 +22,17 @@
 #include "game/GameApp.h"
 #include "game/GameBindings.h"
 #include "script/LuaLog.h"
+#include "script/UiTouchFilter.h"
 
 namespace city::app {
 namespace {
+
+// The gesture hub with touches on the UI kept from it; the filter is destroyed first.
+struct MapTouches {
+    explicit MapTouches(engine::Runtime& runtime) : hub(runtime), ui(runtime, hub) {}
+    engine::gesture::GestureHub hub;
+    UiTouchFilter ui;
+};
 
 // Bundles opening and loading on the asset thread. On the stepped clock
 // frames outrun that thread; waiting for it at the end of each frame makes a
@@ -52,6 +61,7 @@ struct RunServices {
           web(runtime),
           tweens(runtime),
           gestures(runtime),
+          uiTouches(runtime, gestures),
           physics(runtime),
           prefs(runtime.host().dataDirectory()),
           settings(prefs) {}
@@ -60,6 +70,7 @@ struct RunServices {
     engine::WebSystem web;
     engine::tween::TweenRunner tweens;
     engine::gesture::GestureHub gestures;
+    UiTouchFilter uiTouches;
     engine::Physics physics;
     engine::SettingsStore prefs;
     Settings::Use settings;
@@ -98,7 +109,7 @@ void extendScripts(const CityOptions& options) {
         state.keep(tweens);
         run.addPending("tweens",
                        [t = tweens.get()] { return static_cast<std::size_t>(t->playingCount()); });
-        state.keep(std::make_shared<engine::gesture::GestureHub>(runtime));
+        state.keep(std::make_shared<MapTouches>(runtime));
         // Settled as in a run, so a run of N frames loads the same on any machine.
         auto assets = std::make_shared<SettledAssets>(runtime);
         state.keep(assets);
@@ -114,6 +125,10 @@ void extendScripts(const CityOptions& options) {
         // can build and query whole scenes.
         state.keep(std::make_shared<engine::RenderSystem>(runtime));
         state.keep(std::make_shared<engine::AudioSystem>(runtime, nullptr));
+        // The UI stage over the render layer, as a run has it.
+        auto stage = std::make_shared<engine::gui::Stage>(runtime);
+        state.keep(stage);
+        run.addPending("UI timers", [s = stage.get()] { return s->timerCount(); });
         state.keep(std::make_shared<engine::Physics>(runtime));
         GameBindings::bindSystem(state);
         LuaLog::OpenLibs(state);

@@ -104,13 +104,16 @@ long Player::run() {
     if (settings_.prepare) services = settings_.prepare(runtime);
 
     const auto scenePath = settings_.packageFolder / kFirstScene;
+    size_t rootObjects = 0;
     try {
-        runtime.scene().load(engine::SceneDocument::load(scenePath), "scene");
+        const auto document = engine::SceneDocument::load(scenePath);
+        rootObjects = document.objects().size();
+        runtime.scene().load(document, "scene");
     } catch (const engine::DocumentError& e) {
         throw PackageError(std::string("invalid first scene: ") + e.what());
     }
-    engine::log::info("Loaded {} ({} root objects)", scenePath.string(),
-                      runtime.scene().rootObjects().size());
+    // The document's own roots: objects kept across loads (the UI camera) are not its.
+    engine::log::info("Loaded {} ({} root objects)", scenePath.string(), rootObjects);
 
     if (settings_.frames && !settings_.paced) {
         runFrames(runtime, *settings_.frames, presentation);

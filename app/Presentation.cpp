@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
+#include "engine/gui/Stage.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenCapture.h"
 #include "engine/render/SdlWindow.h"
@@ -47,9 +48,12 @@ Presentation::Presentation(engine::Runtime& runtime, Options options)
         if (!backend) engine::log::warning("No audio output ({}); playing silently", error);
     }
     audio_ = std::make_unique<engine::AudioSystem>(runtime, std::move(backend));
+    // After the render layer: the UI draws over the cameras through its overlay.
+    stage_ = std::make_unique<engine::gui::Stage>(runtime);
 }
 
 Presentation::~Presentation() {
+    stage_.reset();
     window_.reset();
     audio_.reset();
     render_.reset();

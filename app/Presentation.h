@@ -10,6 +10,9 @@ class AudioSystem;
 class RenderSystem;
 class Runtime;
 class SdlWindow;
+namespace gui {
+class Stage;
+}
 }  // namespace engine
 
 namespace city::app {
@@ -44,6 +47,7 @@ private:
     Options options_;
     std::unique_ptr<engine::RenderSystem> render_;
     std::unique_ptr<engine::AudioSystem> audio_;
+    std::unique_ptr<engine::gui::Stage> stage_;
     std::unique_ptr<engine::SdlWindow> window_;
     long long renderedBefore_ = 0;
 };

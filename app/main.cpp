@@ -135,6 +135,8 @@ std::string apiForms() {
 constexpr const char* kNotes = R"(
 environment:
   CITY_GAME_SERVER=HOST:PORT  the game server the demo's scripts connect to
+  CITY_ACCOUNT_SERVER=URL     the account server (http://host:port) that translates
+                              the demo's chat line
   XDG_DATA_HOME               the data directory is $XDG_DATA_HOME/cityclient, else
                               $HOME/.local/share/cityclient, else ./cityclient-data
 

@@ -2,7 +2,8 @@
 # Runs the built client on the demo package against a game server.
 #   scripts/run-demo.sh BUILD_DIR [cityclient run options...]
 # The client connects to CITY_GAME_SERVER (host:port). When that is not set,
-# a demo-server is started on a free loopback port for the length of the run.
+# a demo-server is started on a free loopback port for the length of the run,
+# with its translation route as the account server (CITY_ACCOUNT_SERVER).
 # Frames are paced in real time so the server's answers arrive during the run.
 # Without --data the run plays from a fresh data directory, so bundles left by
 # an earlier build in the default one cannot stand in for the package's.
@@ -25,7 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 if [ -z "${CITY_GAME_SERVER:-}" ]; then
-    "$server" --host 127.0.0.1 --port 0 --push-ms 2000 >"$work/server.out" &
+    "$server" --host 127.0.0.1 --port 0 --http-port 0 --push-ms 2000 >"$work/server.out" &
     server_pid=$!
     # The server prints "listening <port> <short port>" once it accepts.
     for _ in $(seq 100); do
@@ -37,6 +38,11 @@ if [ -z "${CITY_GAME_SERVER:-}" ]; then
     [ -n "$port" ] || { echo "run-demo: demo-server did not start" >&2; exit 1; }
     echo "run-demo: demo-server listening on 127.0.0.1:$port"
     export CITY_GAME_SERVER="127.0.0.1:$port"
+    # Printed before the listening line.
+    http_port=$(awk '/^http /{print $2; exit}' "$work/server.out")
+    if [ -z "${CITY_ACCOUNT_SERVER:-}" ] && [ -n "$http_port" ]; then
+        export CITY_ACCOUNT_SERVER="http://127.0.0.1:$http_port"
+    fi
 fi
 
 data=()

@@ -129,10 +129,12 @@ void GameManager::CreateObjPool(const std::string& poolName, const std::string& 
     services()->loadTemplate(resPath, [self, poolName, resPath, initSize, maxSize, func,
                                        active](engine::Object* prefab) {
         ObjectPoolManager* manager = self ? self->pools() : nullptr;
-        if (prefab && manager) {
-            manager->CreatePool(poolName, initSize, maxSize, *prefab);
-        } else {
+        if (!prefab) {
             engine::log::warning("{} is not found.", resPath);
+        } else if (!manager) {
+            engine::log::warning("No ObjectPoolManager to make the pool {} in", poolName);
+        } else {
+            manager->CreatePool(poolName, initSize, maxSize, *prefab);
         }
         if (func) func(poolName);
         if (active) active(poolName);
@@ -141,8 +143,8 @@ void GameManager::CreateObjPool(const std::string& poolName, const std::string& 
 
 engine::SceneObject* GameManager::GetPoolObject(const std::string& poolName) {
     ObjectPoolManager* manager = pools();
-    if (!manager || !manager->GetPool(poolName)) return nullptr;
-    return manager->Get(poolName);
+    std::shared_ptr<GameObjectPool> pool = manager ? manager->GetPool(poolName) : nullptr;
+    return pool ? pool->GetNextAvailableObject() : nullptr;
 }
 
 bool GameManager::HasPool(const std::string& poolName) {

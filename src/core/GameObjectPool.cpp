@@ -29,6 +29,18 @@ GameObjectPool::GameObjectPool(std::string poolName, engine::Object& prefab, int
     }
 }
 
+engine::Object* GameObjectPool::poolObjectPrefab() const {
+    if (template_) return template_.get();
+    return original_.get();
+}
+
+std::vector<engine::SceneObject*> GameObjectPool::availableObjStack() const {
+    std::vector<engine::SceneObject*> idle;
+    for (auto it = available_.rbegin(); it != available_.rend(); ++it)
+        if (*it) idle.push_back(it->get());
+    return idle;
+}
+
 bool GameObjectPool::alive() const {
     bool hasTemplate = template_ || original_;
     bool hasRoot = poolRoot_ || !poolRoot_.anchor();

@@ -30,6 +30,11 @@ public:
     int maxSize() const { return maxSize_; }
     int poolSize() const { return poolSize_; }
     int availableCount() const { return static_cast<int>(available_.size()); }
+    // The template (or live object) copies are made from; null once it is gone.
+    engine::Object* poolObjectPrefab() const;
+    engine::Placement* poolRoot() const { return poolRoot_.get(); }
+    // The idle copies, the next one handed out first.
+    std::vector<engine::SceneObject*> availableObjStack() const;
 
     // An idle copy, or a new one while fewer than maxSize exist; null when
     // neither. The copy comes back active.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <list>
 #include <optional>
 
 #include "core/AppFacade.h"
@@ -13,13 +14,11 @@
 
 namespace city {
 
-// The worker thread's own state: its web client and the download in
+// The worker thread's own state: its web client and the downloads in
 // progress. Lives on the worker thread only.
 class ThreadManager::Worker {
 public:
     explicit Worker(ThreadManager& owner) : owner_(owner) {}
-
-    bool busy() const { return static_cast<bool>(request_); }
 
     void run(const ThreadEvent& ev) {
         if (ev.Key == NotiConst::UPDATE_EXTRACT) {
@@ -34,15 +33,30 @@ public:
         }
     }
 
+    // Reports each download's progress, then its end, in that order; the
+    // downloads themselves run side by side.
     void poll() {
         client_.pump();
-        if (!request_) return;
-        const uint64_t received = request_->downloadedBytes();
-        if (received != reported_) report(received);
-        if (request_->done()) finish();
+        for (auto it = transfers_.begin(); it != transfers_.end();) {
+            const uint64_t received = it->request->downloadedBytes();
+            if (received != it->reported) report(*it, received);
+            if (!it->request->done()) {
+                ++it;
+                continue;
+            }
+            finish(*it);
+            it = transfers_.erase(it);
+        }
     }
 
 private:
+    struct Transfer {
+        engine::WebRequestPtr request;
+        std::string file;
+        std::chrono::steady_clock::time_point started;
+        uint64_t reported = 0;
+    };
+
     void download(const std::string& url, const std::string& file) {
         std::filesystem::path destination(file);
         {
@@ -52,50 +66,36 @@ private:
             // persistent data folder, not the process's working directory.
             if (destination.is_relative()) destination = owner_.dataDirectory_ / destination;
         }
-        file_ = file;
-        started_ = std::chrono::steady_clock::now();
-        reported_ = 0;
         auto request = engine::WebRequest::get(url);
         request->setKind(engine::WebKind::Download);
         request->setDownloadHandler(std::make_unique<FileDownloadHandler>(destination));
-        request_ = client_.send(request);
+        transfers_.push_back(
+            Transfer{client_.send(request), file, std::chrono::steady_clock::now()});
     }
 
-    std::optional<uint64_t> total() const {
-        const std::string length = request_->responseHeader("Content-Length");
-        try {
-            return length.empty() ? std::nullopt : std::optional<uint64_t>(std::stoull(length));
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    }
-
-    void report(uint64_t received) {
-        reported_ = received;
+    void report(Transfer& transfer, uint64_t received) {
+        transfer.reported = received;
         const double elapsed = std::max(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - transfer.started)
+                .count(),
             1e-3);
         owner_.notify(NotiData(NotiConst::UPDATE_PROGRESS,
                                fmt::format("{:.2f} kb/s", received / 1024.0 / elapsed)));
     }
 
-    void finish() {
-        auto request = std::move(request_);
-        if (request->result() == engine::WebResult::Success) {
-            started_ = std::chrono::steady_clock::now();
-            owner_.notify(NotiData(NotiConst::UPDATE_DOWNLOAD, file_));
+    void finish(Transfer& transfer) {
+        if (transfer.request->result() == engine::WebResult::Success) {
+            owner_.notify(NotiData(NotiConst::UPDATE_DOWNLOAD, transfer.file));
             return;
         }
         // The handler has dropped its temporary file; the destination is untouched.
-        engine::log::error("Download of {} failed: {}", request->url(), request->error());
+        engine::log::error("Download of {} failed: {}", transfer.request->url(),
+                           transfer.request->error());
     }
 
     ThreadManager& owner_;
     engine::WebClient client_;
-    engine::WebRequestPtr request_;
-    std::string file_;
-    std::chrono::steady_clock::time_point started_;
-    uint64_t reported_ = 0;
+    std::list<Transfer> transfers_;
 };
 
 ThreadManager::~ThreadManager() {
@@ -127,8 +127,9 @@ void ThreadManager::start() {
         Worker worker(*this);
         while (!stopping_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A job is taken at every poll: a download started by one runs
+            // on while the next jobs are taken.
             worker.poll();
-            if (worker.busy()) continue;
             std::optional<ThreadEvent> ev;
             {
                 std::lock_guard lock(lock_);

@@ -17,7 +17,8 @@ namespace city {
 
 // Runs jobs on a worker thread: "UpdateExtract" (reports a finished
 // download) and "UpdateDownload" (url, destination file; a relative one lies
-// under the persistent data folder), one at a time.
+// under the persistent data folder), one job a poll; a download runs on while
+// later jobs are taken, and reports its own end.
 // What the jobs report is handed to the main thread and delivered there at
 // the next frame, in order: first to the completion callback, then as a
 // framework message of the same name.
@@ -29,7 +30,7 @@ public:
 
     // Queues a job and makes `func` the completion callback.
     void AddEvent(ThreadEvent ev, Callback func);
-    // Destination of the download in progress; empty before the first.
+    // Destination of the download started last; empty before the first.
     std::string currentDownloadFile() const;
     // Jobs queued and not yet taken by the worker.
     size_t pendingJobs() const;

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/AppConst.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/TypeRegistry.h"
@@ -354,6 +355,23 @@ std::string Util::GetRelativePath() {
 bool Util::isExAssetResource(const std::string& key) {
     // The extra-asset table is never filled.
     return false;
+}
+
+engine::Object* Util::LoadAsset(const std::string& uri, bool withExt, const std::string& resRoot) {
+    std::vector<engine::Object*> all = LoadAllAsset(uri, withExt, resRoot);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<engine::Object*> Util::LoadAllAsset(const std::string&, bool, const std::string&) {
+    static_assert(AppConst::LuaBundleMode, "a loose-resource mode needs a loose-resource reader");
+    return {};
+}
+
+engine::Object* Util::LoadSubAsset(const std::string& uri, const std::string& subAssets,
+                                   bool withExt, const std::string& resRoot) {
+    for (engine::Object* object : LoadAllAsset(uri, withExt, resRoot))
+        if (object && object->name() == subAssets) return object;
+    return nullptr;
 }
 
 bool Util::NetAvailable() {

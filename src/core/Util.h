@@ -100,6 +100,17 @@ public:
     static void LoadExAssetsConfig(const std::string& path) {}
     static bool isExAssetResource(const std::string& key);
 
+    // Loose development resources under resRoot ("BundleResources"), which
+    // components read only when scripts do not come from bundles. This build
+    // reads them from bundles (LuaBundleMode is fixed on), so nothing is loose.
+    static engine::Object* LoadAsset(const std::string& uri, bool withExt,
+                                     const std::string& resRoot);
+    static std::vector<engine::Object*> LoadAllAsset(const std::string& uri, bool withExt,
+                                                     const std::string& resRoot);
+    // The first of LoadAllAsset's objects named subAssets, or null.
+    static engine::Object* LoadSubAsset(const std::string& uri, const std::string& subAssets,
+                                        bool withExt, const std::string& resRoot);
+
     static bool NetAvailable();
     static bool IsWifi();
     static int PlatformID();

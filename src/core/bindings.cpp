@@ -1,9 +1,11 @@
 // The script surface of the application core.
+#include <any>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
 #include "core/AppConst.h"
+#include "core/AppFacade.h"
 #include "core/Base.h"
 #include "core/CoreBindings.h"
 #include "core/GameManager.h"
@@ -11,6 +13,7 @@
 #include "core/GlobalData.h"
 #include "core/GlobalFunc.h"
 #include "core/Manager.h"
+#include "core/Message.h"
 #include "core/ObjectPoolManager.h"
 #include "core/ThreadManager.h"
 #include "core/TimerManager.h"
@@ -44,9 +47,39 @@ public:
     explicit ScriptTimerTarget(LuaTable table) : table_(std::move(table)) {}
     void TimerUpdate() override { table_.callMethod("TimerUpdate"); }
 
+    const LuaTable& table() const { return table_; }
+
 private:
     LuaTable table_;
 };
+
+// A message body or notification parameter as scripts see it: text, numbers,
+// flags and script values come back as they went in; anything else is nil.
+engine::lua::Value scriptValueOf(const std::any& value) {
+    using engine::lua::Value;
+    if (const auto* text = std::any_cast<std::string>(&value)) return Value(*text);
+    if (const auto* number = std::any_cast<double>(&value)) return Value(*number);
+    if (const auto* number = std::any_cast<int>(&value)) return Value(*number);
+    if (const auto* flag = std::any_cast<bool>(&value)) return Value(*flag);
+    if (const auto* script = std::any_cast<std::shared_ptr<Value>>(&value))
+        return (*script)->copy();
+    return Value();
+}
+
+std::any nativeValueOf(const std::optional<engine::lua::Value>& value) {
+    using Kind = engine::lua::Value::Kind;
+    if (!value || value->isNil()) return {};
+    switch (value->kind()) {
+        case Kind::String:
+            return value->asString();
+        case Kind::Number:
+            return value->asNumber();
+        case Kind::Boolean:
+            return value->asBool();
+        default:
+            return std::make_shared<engine::lua::Value>(value->copy());
+    }
+}
 
 void bindAppConst(ClassRegistry& classes) {
     classes.define<AppConst>("AppConst")
@@ -251,6 +284,30 @@ void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
         .doc("The writable data directory, ending in a slash.")
         .staticFunction("GetRelativePath", &Util::GetRelativePath)
         .doc("The file:/// address bundles are read from on this platform.")
+        .staticFunction("LoadAsset",
+                        [](const std::string& uri, std::optional<bool> withExt,
+                           std::optional<std::string> resRoot) {
+                            return Ref<Object>(Util::LoadAsset(uri, withExt.value_or(false),
+                                                               resRoot.value_or("")));
+                        })
+        .doc("A loose development resource; nil, as this build reads resources from bundles.",
+             {"uri", "withExt", "resRoot"})
+        .staticFunction("LoadAllAsset",
+                        [](const std::string& uri, std::optional<bool> withExt,
+                           std::optional<std::string> resRoot) {
+                            return Util::LoadAllAsset(uri, withExt.value_or(false),
+                                                      resRoot.value_or(""));
+                        })
+        .doc("Every loose resource at the address; none in this build.",
+             {"uri", "withExt", "resRoot"})
+        .staticFunction("LoadSubAsset",
+                        [](const std::string& uri, const std::string& subAssets,
+                           std::optional<bool> withExt, std::optional<std::string> resRoot) {
+                            return Ref<Object>(Util::LoadSubAsset(
+                                uri, subAssets, withExt.value_or(false), resRoot.value_or("")));
+                        })
+        .doc("The first of LoadAllAsset's resources with that name, or nil.",
+             {"uri", "subAssets", "withExt", "resRoot"})
         .staticFunction("LoadExAssetsConfig", &Util::LoadExAssetsConfig)
         .doc("Reads the list of extra bundles from a configuration text.", {"config"})
         .staticFunction("isExAssetResource", &Util::isExAssetResource)
@@ -430,10 +487,69 @@ void bindUtil(ClassRegistry& classes) {
         .doc("Seconds as a clock text, hours:minutes:seconds.");
 }
 
+void bindFacade(ClassRegistry& classes) {
+    classes.define<Message>("Message")
+        .doc("What commands and views receive: a name, a body and a type text.")
+        .constructor([](std::string name, std::optional<engine::lua::Value> body,
+                        std::optional<std::string> type) {
+            return std::make_shared<Message>(std::move(name), nativeValueOf(body), std::move(type));
+        })
+        .doc("A message of that name, with an optional body and type.", {"name", "body", "type"})
+        .property("Name", &Message::name)
+        .doc("The message's name.")
+        .property(
+            "Body", [](const Message& m) { return scriptValueOf(m.body()); },
+            [](Message& m, std::optional<engine::lua::Value> body) {
+                m.setBody(nativeValueOf(body));
+            })
+        .doc("What it carries, or nil.")
+        .property("Type", &Message::type, &Message::setType)
+        .doc("Its type text, or nil.")
+        .method("ToString", &Message::toString)
+        .doc("\"Notification Name: \", the name, \"Body:\" and \"Type:\" on their lines.");
+    classes.define<AppFacade>("AppFacade")
+        .doc("The application's entry to commands, messages and managers.")
+        .staticProperty("Instance", [] { return &AppFacade::instance(); })
+        .doc("The one facade.")
+        .method("HasCommand",
+                [](AppFacade& f, const std::string& name) { return f.hasCommand(name); })
+        .doc("True when a command is registered under the name.", {"commandName"})
+        .method("RemoveCommand",
+                [](AppFacade& f, const std::string& name) { f.removeCommand(name); })
+        .doc("Forgets the command of that name.", {"commandName"})
+        .method("SendMessageCommand",
+                [](AppFacade& f, const std::string& name, std::optional<engine::lua::Value> body) {
+                    f.sendMessageCommand(name, nativeValueOf(body));
+                })
+        .doc("Runs the named command, or tells the listening views, before returning.",
+             {"name", "body"})
+        .method(
+            "GetManager",
+            [](AppFacade& f, const std::string& name) { return Ref<Object>(f.getManager(name)); })
+        .doc("The manager registered under the name, or nil.", {"name"})
+        .method("RemoveManager",
+                [](AppFacade& f, const std::string& name) { f.removeManager(name); })
+        .doc("Destroys the named manager and forgets the name.", {"name"});
+}
+
 void bindBases(ClassRegistry& classes) {
+    bindFacade(classes);
     classes.define<Base>("Base")
         .doc("A component that reaches the game's managers.")
         .base<engine::SwitchableComponent>()
+        .property("facade", [](Base& b) { return &b.facade(); })
+        .doc("The application facade.")
+        .method("RegisterMessage",
+                [](Base& b, View* view, std::vector<std::string> names) {
+                    b.registerMessage(view, names);
+                })
+        .doc("Makes the view hear messages of these names; an empty list does nothing.",
+             {"view", "names"})
+        .method("RemoveMessage",
+                [](Base& b, View* view, std::vector<std::string> names) {
+                    b.removeMessage(view, names);
+                })
+        .doc("Stops the view hearing messages of these names.", {"view", "names"})
         .property("LuaManager", [](Base& b) { return Ref<Manager>(b.luaManager()); })
         .doc("The script host manager.")
         .property("ResManager", [](Base& b) { return Ref<Manager>(b.resManager()); })
@@ -454,7 +570,10 @@ void bindBases(ClassRegistry& classes) {
         .base<Base>();
     classes.define<View>("View")
         .doc("A component that listens to the facade's messages.")
-        .base<Base>();
+        .base<Base>()
+        .method("OnMessage", [](View& v, const Message& message) { v.onMessage(message); })
+        .doc("Hears a message it listens to; does nothing unless the view is a listener.",
+             {"message"});
     classes.define<GameManager>("GameManager")
         .doc(
             "Starts the game: extracts and updates resources, starts the script host, keeps pools "
@@ -472,6 +591,13 @@ void bindPools(ClassRegistry& classes) {
         .doc("The most copies it keeps.")
         .property("poolSize", &GameObjectPool::poolSize)
         .doc("How many copies it holds now.")
+        .property("poolObjectPrefab",
+                  [](const GameObjectPool& p) { return Ref<Object>(p.poolObjectPrefab()); })
+        .doc("The template or object copies are made from; nil once it is gone.")
+        .property("poolRoot", [](const GameObjectPool& p) { return Ref<Placement>(p.poolRoot()); })
+        .doc("The placement idle copies wait under.")
+        .property("availableObjStack", &GameObjectPool::availableObjStack)
+        .doc("The idle copies, the next one handed out first.")
         .method("GetNextAvailableObject",
                 [](GameObjectPool& p) { return Ref<SceneObject>(p.GetNextAvailableObject()); })
         .doc("A copy, activated; a new one when the pool is empty and below its size.")
@@ -497,7 +623,7 @@ void bindPools(ClassRegistry& classes) {
         .doc("Puts an object back into the named pool.", {"poolName", "object"});
 }
 
-void bindTimers(ClassRegistry& classes) {
+void bindTimers(ClassRegistry& classes, engine::lua::State& state) {
     classes.define<TimerInfo>("TimerInfo")
         .doc("One entry of the timer manager: a script table whose TimerUpdate runs on every tick.")
         .constructor([](std::string className, LuaTable target) {
@@ -507,6 +633,16 @@ void bindTimers(ClassRegistry& classes) {
         .doc("An entry for the table, named by its class.", {"className", "target"})
         .property("className", &TimerInfo::className)
         .doc("The name it was created with.")
+        .property("target",
+                  [&state](const TimerInfo& info) -> engine::lua::Value {
+                      ITimerBehaviour* target = info.target();
+                      if (auto* script = dynamic_cast<ScriptTimerTarget*>(target))
+                          return engine::lua::Value(script->table().copy());
+                      auto* object = dynamic_cast<Object*>(target);
+                      if (!object) return {};
+                      return engine::lua::Value::of(state.raw(), object);
+                  })
+        .doc("What it ticks: the script table, or the object; nil once that object is gone.")
         .field("tick", &TimerInfo::tick)
         .doc("How many ticks it has run.")
         .field("stop", &TimerInfo::stop)
@@ -548,13 +684,13 @@ void bindThreads(ClassRegistry& classes) {
         .doc("The job's parameters.");
     classes.define<NotiData>("NotiData")
         .doc("A worker thread's progress report.")
+        .constructor([](std::string evName, std::optional<engine::lua::Value> evParam) {
+            return std::make_shared<NotiData>(std::move(evName), nativeValueOf(evParam));
+        })
+        .doc("A report of that name and detail.", {"evName", "evParam"})
         .property("evName", [](const NotiData& d) { return d.evName; })
         .doc("What happened.")
-        .property("evParam",
-                  [](const NotiData& d) -> std::optional<std::string> {
-                      if (const auto* text = std::any_cast<std::string>(&d.evParam)) return *text;
-                      return std::nullopt;
-                  })
+        .property("evParam", [](const NotiData& d) { return scriptValueOf(d.evParam); })
         .doc("Its detail, or nil.");
     classes.define<ThreadManager>("ThreadManager")
         .doc("Runs file downloads on a worker thread and reports their progress.")
@@ -585,7 +721,7 @@ void CoreBindings::bind(engine::lua::State& state) {
     engine::tween::TweenBindings::bind(state);
     bindBases(classes);
     bindPools(classes);
-    bindTimers(classes);
+    bindTimers(classes, state);
     bindThreads(classes);
     // ClearMemory collects this state's garbage for as long as the state lives.
     Util::setScriptCollector([&state] { state.collectGarbage(); });

@@ -1,4 +1,5 @@
 // The game manager's script surface and the whole system's.
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/gesture/GestureBindings.h"
+#include "engine/gui/GuiBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
@@ -18,6 +20,7 @@
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
+#include "translation/TranslationBindings.h"
 
 namespace city {
 
@@ -83,6 +86,8 @@ void GameBindings::bind(engine::lua::State& state) {
         .extend<GameManager>()
         .staticProperty("initialize", [] { return GameManager::initialize; })
         .doc("True once start-up finished.")
+        .staticProperty("objectPoolManager", [] { return GameManager::objectPoolManager; })
+        .doc("The object pool manager, cached once the main script runs; nil before.")
         .staticProperty(
             "MaskConfigs", [lua] { return tableOf(*lua, GameManager::MaskConfigs); },
             [](LuaTable table) { GameManager::MaskConfigs = recordsOf<uint16_t, MaskInfo>(table); })
@@ -103,11 +108,15 @@ void GameBindings::bind(engine::lua::State& state) {
             "Extracts the package's resources into the data directory when needed, then updates "
             "them.")
         .method("AddMask",
-                [](GameManager&, int id, std::string cn, std::string name, std::string path) {
+                [](GameManager&, int64_t id, std::string cn, std::string name, std::string path) {
+                    // Ids are 16-bit: a wider one would wrap onto another id.
+                    if (id < 0 || id > std::numeric_limits<uint16_t>::max())
+                        throw std::out_of_range("mask id " + std::to_string(id) +
+                                                " is outside 0..65535");
                     GameManager::AddMask(static_cast<uint16_t>(id), std::move(cn), std::move(name),
                                          std::move(path));
                 })
-        .doc("Adds a mask setting: id, name in Chinese, name and path.",
+        .doc("Adds a mask setting: id (0 to 65535), name in Chinese, name and path.",
              {"id", "cnName", "name", "path"})
         .method("AddRes",
                 [](GameManager&, int32_t id, std::string name, std::string path) {
@@ -139,12 +148,13 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AssetBindings::bind(state);
     ResourceBindings::bind(state);
     ScriptBindings::bind(state);
-    engine::PhysicsBindings::bindContact(state);
     NetBindings::bind(state);
+    TranslationBindings::bind(state);
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
+    engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
     bind(state);
 }

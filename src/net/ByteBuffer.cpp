@@ -100,7 +100,11 @@ std::uint8_t ByteBuffer::ReadByte() {
     return readLittle<std::uint8_t>();
 }
 
-std::uint16_t ByteBuffer::ReadShort() {
+std::int16_t ByteBuffer::ReadShort() {
+    return readLittle<std::int16_t>();
+}
+
+std::uint16_t ByteBuffer::ReadUnsignedShort() {
     return readLittle<std::uint16_t>();
 }
 
@@ -131,7 +135,7 @@ double ByteBuffer::ReadDouble() {
 }
 
 std::string ByteBuffer::ReadString() {
-    std::size_t n = ReadShort();
+    std::size_t n = ReadUnsignedShort();
     std::string text(n, '\0');
     read(text.data(), n);
     return text;

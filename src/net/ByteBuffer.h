@@ -30,7 +30,10 @@ public:
     void WriteBuffer(const Bytes& v) { WriteBytes(v); }
 
     std::uint8_t ReadByte();
-    std::uint16_t ReadShort();
+    // Signed, as WriteShort takes it.
+    std::int16_t ReadShort();
+    // The same bytes unsigned: string counts and the transport's message codes.
+    std::uint16_t ReadUnsignedShort();
     std::int32_t ReadInt();
     std::int64_t ReadLong();
     float ReadFloat();

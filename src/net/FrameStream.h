@@ -19,7 +19,9 @@ public:
 // the caller's buffer, so only a frame that spans reads is copied here.
 //
 // Format supplies kHeaderSize and payloadLength(header), which throws
-// FrameError for a length it will not accept.
+// FrameError for a length it will not accept, and may set kNeedsMoreThanHeader:
+// then a frame is cut only while more than a header's bytes are unread, so a
+// bare header of an empty frame waits for the next bytes.
 template <class Format>
 class FrameStream {
 public:
@@ -42,16 +44,17 @@ public:
             pending_.insert(pending_.end(), data, data + take);
             data += take;
             n -= take;
-            if (pending_.size() >= kHeaderSize && missing() == 0) {
+            if (pending_.size() >= kHeaderSize && missing() == 0 &&
+                (n > 0 || enough(pending_.size()))) {
                 onFrame(pending_.data(), pending_.data() + kHeaderSize,
                         pending_.size() - kHeaderSize);
                 pending_.clear();
             }
         }
         std::size_t used = 0;
-        while (n - used >= kHeaderSize) {
+        while (enough(n - used)) {
             used += cutAll(data + used, n - used);
-            if (n - used < kHeaderSize) break;
+            if (!enough(n - used)) break;
             const std::uint8_t* header = data + used;
             std::size_t length = Format::payloadLength(header);
             if (n - used - kHeaderSize < length) break;
@@ -66,6 +69,16 @@ public:
     std::size_t pendingBytes() const { return pending_.size(); }
 
 private:
+    static constexpr bool kNeedsMoreThanHeader = [] {
+        if constexpr (requires { Format::kNeedsMoreThanHeader; })
+            return Format::kNeedsMoreThanHeader;
+        return false;
+    }();
+    // Whether `unread` bytes are enough to cut a frame from.
+    static constexpr bool enough(std::size_t unread) {
+        return kNeedsMoreThanHeader ? unread > kHeaderSize : unread >= kHeaderSize;
+    }
+
     // Bytes still needed to finish the header, or else the frame.
     std::size_t missing() const {
         if (pending_.size() < kHeaderSize) return kHeaderSize - pending_.size();

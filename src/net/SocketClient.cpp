@@ -149,7 +149,7 @@ void SocketClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
 
 void SocketClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length) {
     auto buffer = std::make_shared<ByteBuffer>(ByteBuffer::Bytes(payload, payload + length));
-    int code = buffer->ReadShort();
+    int code = buffer->ReadUnsignedShort();
     NetworkManager::AddEvent(code, std::move(buffer));
 }
 

@@ -18,9 +18,13 @@
 
 namespace city {
 
-// The second transport's frame: a 16-bit little-endian payload length.
+// The second transport's frame: a 16-bit little-endian payload length. A
+// frame is cut while more than two bytes are unread: every message starts
+// with its 16-bit code, so only an empty frame, which no server message is,
+// waits for the bytes after it.
 struct ShortFrame {
     static constexpr std::size_t kHeaderSize = 2;
+    static constexpr bool kNeedsMoreThanHeader = true;
     static std::size_t payloadLength(const std::uint8_t* header) {
         return std::size_t(header[0]) | std::size_t(header[1]) << 8;
     }

@@ -95,7 +95,7 @@ void bindByteBuffer(ClassRegistry& classes) {
         .method("ReadByte", &ByteBuffer::ReadByte)
         .doc("Reads one byte.")
         .method("ReadShort", &ByteBuffer::ReadShort)
-        .doc("Reads a 16-bit integer.")
+        .doc("Reads a signed 16-bit integer, as WriteShort wrote it.")
         .method("ReadInt", &ByteBuffer::ReadInt)
         .doc("Reads a 32-bit integer.")
         .method("ReadLong", &ByteBuffer::ReadLong)

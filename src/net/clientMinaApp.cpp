@@ -68,15 +68,17 @@ const engine::lua::GlobalPath* clientMinaApp::brocast() {
 }
 
 void clientMinaApp::onConnectStatus(bool bSuccess) {
-    if (auto* call = brocast()) call->invoke(std::string_view("onConnectStatus"), bSuccess);
+    if (auto* call = brocast())
+        call->invokeIfPresent(std::string_view("onConnectStatus"), bSuccess);
 }
 
 void clientMinaApp::onEventBackFromServer(std::int64_t eventid, std::int64_t netCall,
                                           Mina::ByteView result) {
     if (auto* call = brocast())
-        call->invoke(KeptString{packetName_}, static_cast<std::int32_t>(eventid),
-                     static_cast<std::int32_t>(netCall),
-                     std::string_view(reinterpret_cast<const char*>(result.data()), result.size()));
+        call->invokeIfPresent(
+            KeptString{packetName_}, static_cast<std::int32_t>(eventid),
+            static_cast<std::int32_t>(netCall),
+            std::string_view(reinterpret_cast<const char*>(result.data()), result.size()));
 }
 
 Mina::EventTarget::Method clientMinaApp::findEventMethod(std::string_view name) const {

@@ -314,6 +314,9 @@ engine::Routine ResourceManager::loadDependency(std::string dependency, AssetTyp
     }
     m_LoadRequests[dependency];
     co_await OnLoadAssetBundle(dependency, type, false, 0, "");
+    // Counted for this dependant as well: left at zero, the first dependant
+    // to go would unload it under the others still using it.
+    if (AssetBundleInfo* info = GetLoadedAssetBundle(dependency)) ++info->m_ReferencedCount;
     auto pending = m_LoadRequests.find(dependency);
     if (pending == m_LoadRequests.end()) co_return;
     if (pending->second.empty()) {
@@ -442,7 +445,7 @@ void ResourceManager::UnloadAssetBundle(const std::string& abName, bool isThorou
         }
     }
     // A bundle that stays loaded still needs its dependencies: releasing them
-    // now would unload them under it (they count its load, not its users).
+    // now would unload them under it (they count its load, not its requests).
     if (UnloadAssetBundleInternal(*path, isThorough)) return;
     UnloadDependencies(*path, isThorough);
 }

@@ -44,8 +44,11 @@ std::optional<std::string> LuaLoader::looseName(const std::string& fileName) {
     static const std::string kMarkedScript = std::string(kLooseSuffix) + ".lua";
     if (endsWith(fileName, kMarkedScript))
         return fileName.substr(0, fileName.size() - kMarkedScript.size()) + ".lua";
-    if (endsWith(fileName, kLooseSuffix)) return fileName.substr(0, fileName.size() - 2);
-    return std::nullopt;
+    if (!endsWith(fileName, kLooseSuffix)) return std::nullopt;
+    // "X#A" names the script X.lua, as require "X#A" and DoFile do.
+    std::string name = fileName.substr(0, fileName.size() - 2);
+    if (!endsWith(name, ".lua")) name += ".lua";
+    return name;
 }
 
 void LuaLoader::AddBundle(const std::string& bundleName, bool fromPkg) {

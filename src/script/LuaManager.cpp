@@ -120,6 +120,27 @@ engine::Routine LuaManager::InitStart() {
     co_return;
 }
 
+void LuaManager::InitPatcherAtNextFrame() {
+    if (!pendingChange_.running()) pendingChange_ = startRoutine(restartAtNextFrame());
+}
+
+void LuaManager::CloseAtNextFrame() {
+    if (!pendingChange_.running()) pendingChange_ = startRoutine(closeAtNextFrame());
+}
+
+// A new interpreter replaces the one the request came from, so that one is
+// closed first, as the game manager's restart does.
+engine::Routine LuaManager::restartAtNextFrame() {
+    co_await engine::nextFrame();
+    Close();
+    co_await InitPatcher();
+}
+
+engine::Routine LuaManager::closeAtNextFrame() {
+    co_await engine::nextFrame();
+    Close();
+}
+
 LuaManager::Values LuaManager::DoFile(const std::string& filename) {
     return state().doFile(filename);
 }

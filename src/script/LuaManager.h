@@ -60,6 +60,11 @@ public:
     void UnloadAllAssetBundles();
     // Ends the driver and the interpreter and releases the script bundles.
     void Close();
+    // The same two for scripts, which call them from inside the interpreter
+    // they end: carried out at the next frame, once the calling script returned.
+    // A request while one is pending is ignored.
+    void InitPatcherAtNextFrame();
+    void CloseAtNextFrame();
 
     engine::lua::State* lua() const { return lua_.get(); }
     LuaLoader* loader() const { return loader_.get(); }
@@ -73,6 +78,8 @@ public:
 
 private:
     engine::Routine bindClasses();
+    engine::Routine restartAtNextFrame();
+    engine::Routine closeAtNextFrame();
     engine::lua::LuaFunction findFunction(const std::string& funcName);
     engine::lua::State& state();
 
@@ -80,6 +87,7 @@ private:
     std::shared_ptr<LuaLoader> loader_;
     engine::Ref<engine::lua::FrameDriver> loop_;
     engine::Ref<engine::SceneObject> splash_;
+    engine::RoutineHandle pendingChange_;
 };
 
 }  // namespace city

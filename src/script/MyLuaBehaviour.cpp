@@ -1,5 +1,7 @@
 #include "script/MyLuaBehaviour.h"
 
+#include <stdexcept>
+
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/lua/Callable.h"
@@ -58,6 +60,26 @@ bool MyLuaBehaviour::loadScript(const std::string& scriptName) {
         return fail("Invalid 'New' method of script '" + scriptName + "', a return value needed.");
     bindScript(made.front().asTable());
     return true;
+}
+
+std::optional<std::vector<engine::lua::Value>> MyLuaBehaviour::CallLuaMethodWith(
+    const std::string& func, const std::vector<engine::lua::Value>& a) {
+    switch (a.size()) {
+        case 0:
+            return CallLuaMethod(func);
+        case 1:
+            return CallLuaMethod(func, a[0]);
+        case 2:
+            return CallLuaMethod(func, a[0], a[1]);
+        case 3:
+            return CallLuaMethod(func, a[0], a[1], a[2]);
+        case 4:
+            return CallLuaMethod(func, a[0], a[1], a[2], a[3]);
+        case 5:
+            return CallLuaMethod(func, a[0], a[1], a[2], a[3], a[4]);
+        default:
+            throw std::invalid_argument("CallLuaMethod takes at most five arguments");
+    }
 }
 
 void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Base.h"
 #include "engine/lua/LuaTable.h"
@@ -26,6 +27,9 @@ public:
         if (!hasMethod(func)) return std::nullopt;
         return self_.callMethod(func, args...);
     }
+    // The same with arguments already converted (scripts' form, at most five).
+    std::optional<std::vector<engine::lua::Value>> CallLuaMethodWith(
+        const std::string& func, const std::vector<engine::lua::Value>& args);
     // Makes `table` the bound object and gives it transform, gameObject and behaviour.
     void bindScript(engine::lua::LuaTable table);
     // The module loader's value; script errors throw engine::lua::Error.

@@ -1,6 +1,7 @@
 #include "translation/TranslationTypes.h"
 
 #include "engine/scene/TypeRegistry.h"
+#include "translation/GoogleTranslationHelper.h"
 #include "translation/GoogleTranslationManager.h"
 
 namespace city {
@@ -8,6 +9,7 @@ namespace city {
 void registerTranslationTypes() {
     auto& types = engine::TypeRegistry::instance();
     types.add<GoogleTranslationManager>("GoogleTranslationManager", "Manager");
+    types.add<GoogleTranslationHelper>("GoogleTranslationHelper", "Component");
 }
 
 }  // namespace city

@@ -2,7 +2,7 @@
 
 namespace city {
 
-// Registers GoogleTranslationManager with the type registry (idempotent).
+// Registers GoogleTranslationManager and its helper with the type registry (idempotent).
 void registerTranslationTypes();
 
 }  // namespace city

@@ -8,6 +8,7 @@
 #include <asio.hpp>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "DemoServer.h"
+#include "TranslateRoute.h"
 
 extern char** environ;
 
@@ -27,6 +29,7 @@ using city::demo::DemoServer;
 
 const char* kDemoPackage = CITY_BUILD_DIR "/content/demo";
 const char* kServerVariable = "CITY_GAME_SERVER";
+const char* kAccountVariable = "CITY_ACCOUNT_SERVER";
 // Only a guard against a hung client; the tests wait for log lines.
 constexpr auto kGuard = std::chrono::seconds(30);
 
@@ -35,13 +38,19 @@ constexpr auto kGuard = std::chrono::seconds(30);
 class DemoClient {
 public:
     // `server` empty: no server variable in the client's environment.
+    // `accountServer` empty: no account server variable either.
     DemoClient(const fs::path& data, const std::string& server,
-               const std::vector<std::string>& extra = {}) {
+               const std::vector<std::string>& extra = {}, const std::string& accountServer = {}) {
         std::vector<std::string> env;
-        for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind(std::string(kServerVariable) + "=", 0) != 0)
-                env.push_back(*e);
+        for (char** e = environ; *e; ++e) {
+            const std::string entry(*e);
+            if (entry.rfind(std::string(kServerVariable) + "=", 0) != 0 &&
+                entry.rfind(std::string(kAccountVariable) + "=", 0) != 0)
+                env.push_back(entry);
+        }
         if (!server.empty()) env.push_back(std::string(kServerVariable) + "=" + server);
+        if (!accountServer.empty())
+            env.push_back(std::string(kAccountVariable) + "=" + accountServer);
         std::vector<std::string> words = {CITYCLIENT_BINARY, "run",    "--package",
                                           kDemoPackage,      "--data", data.string()};
         words.insert(words.end(), extra.begin(), extra.end());
@@ -171,6 +180,29 @@ TEST_F(DemoNetwork, LogsInPingsEchoesAndReceivesPushes) {
     const auto echo = city::demo::gunzip(requests[2].payload);
     EXPECT_EQ(nlohmann::json::parse(echo.begin(), echo.end()),
               nlohmann::json({{"text", "hello from the city"}, {"zip", true}}));
+}
+
+// With an account server the echoed line is translated through its route into
+// the player's language (which one depends on the machine's language).
+TEST_F(DemoNetwork, TheEchoedChatLineIsTranslatedThroughTheAccountServer) {
+    DemoServer server(DemoServer::Options{});
+    server.start();
+    city::demo::TranslateRoute route("127.0.0.1", 0);
+    DemoClient client(data, address(server.port()), {},
+                      "http://127.0.0.1:" + std::to_string(route.port()));
+    ASSERT_TRUE(client.started());
+    const char* marker = "Session: chat line in ";
+    ASSERT_TRUE(client.waitFor({marker})) << client.output();
+    EXPECT_EQ(client.stop(), 0) << client.output();
+
+    const std::string& log = client.output();
+    const size_t at = log.find(marker) + std::strlen(marker);
+    const size_t colon = log.find(": ", at);
+    ASSERT_NE(colon, std::string::npos) << log;
+    const std::string language = log.substr(at, colon - at);
+    const std::string line = log.substr(colon + 2, log.find('\n', colon) - colon - 2);
+    EXPECT_EQ(line, city::demo::TranslateRoute::translate("hello from the city", language)) << log;
+    EXPECT_EQ(log.find("[warning] Session"), std::string::npos) << log;
 }
 
 TEST_F(DemoNetwork, ARefusedConnectionIsLoggedAsNotConnected) {

@@ -31,6 +31,8 @@ TEST(DemoServerBinary, RefusesWrongOptionsWithStatusTwo) {
         {"--port 80x", "not '80x'"},
         {"--push-ms -1", "--push-ms expects a whole number from 0 to"},
         {"--short-port", "demo-server: --short-port needs a value"},
+        {"--http-port 70000", "demo-server: --http-port expects a whole number from 0 to 65535"},
+        {"--http-port", "demo-server: --http-port needs a value"},
         {"--fast", "demo-server: unknown option '--fast'\n(demo-server --help lists the options)"},
     };
     for (const OptionError& e : errors) {
@@ -47,7 +49,8 @@ TEST(DemoServerBinary, HelpDescribesTheOptionsAndTheOutput) {
     const test::BinaryRun run = test::runBinary(std::string(DEMO_SERVER_BINARY) + " --help");
     EXPECT_EQ(run.exitCode, 0);
     for (const char* word : {"usage: demo-server", "--port N", "--short-port N", "--push-ms N",
-                             "--script FILE", "listening PORT SHORT_PORT", "Exit status"})
+                             "--script FILE", "--http-port N", "/sdk/translate", "http PORT",
+                             "listening PORT SHORT_PORT", "Exit status"})
         EXPECT_NE(run.output.find(word), std::string::npos) << word << "\n" << run.output;
 }
 

@@ -43,6 +43,26 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
     EXPECT_NE(output.find("frame\t2\ttrue"), std::string::npos) << output;
 }
 
+// Script runs have the UI stage: elements are made and hit-tested, and a
+// run without --frames waits for the stage's timers.
+TEST(EngineLayersScript, BuildsUiOnTheStageAndWaitsForItsTimers) {
+    const fs::path file = fs::temp_directory_path() /
+                          ("cityclient-ui-" + std::to_string(std::random_device()()) + ".lua");
+    std::ofstream(file) << R"(
+        local stage = UiStage.current
+        local ok = UiButton.New()
+        ok.name = 'ok'
+        ok.size = Vector2(40, 20)
+        stage:AddChild(ok)
+        print('hit', stage:HitTest(5, 5).name, stage.cameraObject.name)
+        stage:After(0.2, function() print('timer done', FrameTime.frame > 1) end))";
+    const auto [status, output] = runCityclient("script --time-limit 5 '" + file.string() + "'");
+    fs::remove(file);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("hit\tok\tStage Camera"), std::string::npos) << output;
+    EXPECT_NE(output.find("timer done\ttrue"), std::string::npos) << output;
+}
+
 // Script runs have a shared gesture hub on their loop, so scripts can register recognisers.
 TEST(EngineLayersScript, RegistersRecognisersWithTheSharedGestureHub) {
     const fs::path file =

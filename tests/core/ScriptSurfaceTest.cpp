@@ -12,6 +12,7 @@
 #include "core/ThreadManager.h"
 #include "core/TimerManager.h"
 #include "core/Util.h"
+#include "core/View.h"
 #include "engine/assets/AssetBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
@@ -214,6 +215,64 @@ TEST_F(ScriptSurfaceTest, WorkerNotificationsReachScriptCallbacks) {
     // A notification a script keeps stays readable after its frame.
     step(2);
     EXPECT_EQ(text("kept.evName"), NotiConst::UPDATE_DOWNLOAD);
+}
+
+// Writes down every message it hears as "name:body".
+struct ListeningView : View {
+    void onMessage(const Message& message) override {
+        heard.push_back(message.name() + ":" + Message::describe(message.body()));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(ScriptSurfaceTest, BasesPoolsTimersAndNotificationsShowTheirNamedMembers) {
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
+    auto& view = host.addComponent<ListeningView>();
+    auto& pools = host.addComponent<ObjectPoolManager>();
+    engine::SceneObject& prefab = engine::SceneObject::create("Coin");
+    auto use = state_
+                   .doString(R"(
+        return function(view, pools, prefab)
+            local facade = view.facade
+            view:RegisterMessage(view, {"Hello"})
+            facade:SendMessageCommand("Hello", "there")
+            view:RemoveMessage(view, {"Hello"})
+            facade:SendMessageCommand("Hello", "again")
+            view:OnMessage(Message.New("Direct", 3))
+            local pool = pools:CreatePool("coins", 2, 3, prefab)
+            local handed = pool:GetNextAvailableObject()
+            local idle = pool.availableObjStack
+            local target = {TimerUpdate = function() end}
+            local info = TimerInfo.New("coin", target)
+            local data = NotiData.New("UpdateProgress", "1.00 kb/s")
+            return pool.poolObjectPrefab == prefab, pool.poolRoot.sceneObject.name, #idle,
+                   idle[1] ~= handed, info.target == target, data.evName, data.evParam,
+                   facade:HasCommand("Hello")
+        end)")
+                   .at(0)
+                   .asFunction();
+    auto results = use.call(static_cast<View*>(&view), &pools, &prefab);
+    ASSERT_EQ(results.size(), 8u);
+    EXPECT_TRUE(results[0].asBool()) << "poolObjectPrefab";
+    EXPECT_EQ(results[1].asString(), "ObjectPool") << "poolRoot";
+    EXPECT_EQ(results[2].asInteger(), 1) << "availableObjStack";
+    EXPECT_TRUE(results[3].asBool());
+    EXPECT_TRUE(results[4].asBool()) << "TimerInfo.target";
+    EXPECT_EQ(results[5].asString(), "UpdateProgress");
+    EXPECT_EQ(results[6].asString(), "1.00 kb/s");
+    EXPECT_FALSE(results[7].asBool());
+    EXPECT_EQ(view.heard, (std::vector<std::string>{"Hello:there", "Direct:3"}));
+}
+
+TEST_F(ScriptSurfaceTest, LooseResourceLoadersFindNothingInBundleMode) {
+    engine::SceneObject::create("Car");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Util.LoadAsset('Model/Car', false, 'BundleResources')", "nil"},
+        {"#Util.LoadAllAsset('Model/Car', true, 'BundleResources')", "0"},
+        {"Util.LoadSubAsset('Model/Car', 'Car', false, 'BundleResources')", "nil"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(text(expression), expected) << expression;
 }
 
 TEST_F(ScriptSurfaceTest, TweenShortcutsReturnTweensScriptsCanEnd) {

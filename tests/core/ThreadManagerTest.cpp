@@ -4,8 +4,10 @@
 #include <unistd.h>
 #include <chrono>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -39,6 +41,15 @@ public:
                                          return true;
                                      });
         });
+        // Holds its body back until release(): a download that is still running.
+        server_.Get("/held.bin", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(body_.size(), "application/octet-stream",
+                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         released_.wait();
+                                         sink.write(body_.data() + offset, length);
+                                         return true;
+                                     });
+        });
         server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("gone", "text/plain");
@@ -49,15 +60,22 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~FileServer() {
+        release();
         server_.stop();
         thread_.join();
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    void release() {
+        if (!releasing_.exchange(true)) release_.set_value();
+    }
 
 private:
     std::string body_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    std::atomic<bool> releasing_{false};
     httplib::Server server_;
     int port_ = 0;
     std::thread thread_;
@@ -173,15 +191,56 @@ TEST_F(ThreadManagerTest, FailedDownloadIsLoggedAndNeverReportedAsDone) {
     FileServer server("unused");
     engine::log::ScopedCapture log;
     const std::string file = (dir_ / "missing.bin").string();
+    const std::string failure =
+        "Download of " + server.url("/missing") + " failed: HTTP/1.1 404 Not Found";
     threads_->AddEvent({NotiConst::UPDATE_DOWNLOAD, {server.url("/missing"), file}}, recorder());
-    // A later job runs only once the failed download has ended.
     threads_->AddEvent({NotiConst::UPDATE_EXTRACT, {}}, recorder());
     ASSERT_TRUE(stepUntilDelivered(NotiConst::UPDATE_DOWNLOAD));
-    EXPECT_EQ(params_.back(), "(none)");
+    for (int i = 0; i < 5000 && !log->contains(failure); ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    step();
+    const std::vector<std::string> names = callbackNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == NotiConst::UPDATE_DOWNLOAD)
+            EXPECT_EQ(params_[i], "(none)") << "only the extract job reports an end";
     EXPECT_EQ(
         log->count("Download of " + server.url("/missing") + " failed: HTTP/1.1 404 Not Found"), 1u)
         << (log->texts().empty() ? "" : log->texts().front());
     EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(ThreadManagerTest, TheNextJobIsTakenWhileADownloadRuns) {
+    const std::string body = sampleBody();
+    FileServer server(body);
+    const std::string held = (dir_ / "held.bin").string();
+    const std::string quick = (dir_ / "quick.bin").string();
+    threads_->AddEvent({NotiConst::UPDATE_DOWNLOAD, {server.url("/held.bin"), held}}, recorder());
+    threads_->AddEvent({NotiConst::UPDATE_DOWNLOAD, {server.url("/file.bin"), quick}}, recorder());
+    auto doneFiles = [this] {
+        std::vector<std::string> files;
+        for (size_t i = 0; i < params_.size(); ++i)
+            if (callbackNames()[i] == NotiConst::UPDATE_DOWNLOAD) files.push_back(params_[i]);
+        return files;
+    };
+    ASSERT_TRUE(stepUntilDelivered(NotiConst::UPDATE_DOWNLOAD))
+        << "the second download ends while the first is held";
+    EXPECT_EQ(doneFiles(), std::vector<std::string>{quick});
+    EXPECT_EQ(threads_->pendingJobs(), 0u);
+
+    server.release();
+    for (int i = 0; i < 5000 && doneFiles().size() < 2; ++i) {
+        step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(doneFiles(), (std::vector<std::string>{quick, held}));
+    for (const std::string& file : {quick, held}) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream written;
+        written << in.rdbuf();
+        EXPECT_TRUE(written.str() == body) << file;
+    }
 }
 
 TEST_F(ThreadManagerTest, JobErrorsAreLoggedAndTheWorkerGoesOn) {

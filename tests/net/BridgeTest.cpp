@@ -149,6 +149,23 @@ TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheFixedStep) {
                                                  std::string("OnNetPacket|-1|1|[pay\0load]", 27)}));
 }
 
+TEST_F(BridgeTest, AMissingBrocastIsAMissNotAnErrorOfTheDrain) {
+    addBridge();
+    lua->DoString("Event = nil");
+    engine::log::ScopedCapture capture;
+    Mina::Event::fireOut("onConnectStatus", {true});
+    Mina::Event::fireOut("onEventBackFromServer",
+                         {std::int64_t(3), std::int64_t(4), city::ByteBuffer::Bytes{1, 2}});
+    Mina::Event::processOutEvents();
+    EXPECT_EQ(capture->count("lua: no function 'Event.Brocast'"), 2u);
+    for (const std::string& line : capture->texts())
+        EXPECT_EQ(line.find("Event::processOutEvents"), std::string::npos) << line;
+    lua->DoString(kScripts);
+    Mina::Event::fireOut("onConnectStatus", {false});
+    Mina::Event::processOutEvents();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|false"}));
+}
+
 TEST_F(BridgeTest, ResourceInitFinishCallsMinaClientLuaInit) {
     addBridge();
     Mina::Event::fireIn("onResourceInitFinish");

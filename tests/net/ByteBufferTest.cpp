@@ -44,10 +44,22 @@ const EncodingCase kEncodings[] = {
      [](ByteBuffer& b) { b.WriteShort(0x1234); },
      {0x34, 0x12},
      [](ByteBuffer& b) { EXPECT_EQ(b.ReadShort(), 0x1234); }},
-    {"ShortKeepsLow16Bits",
-     [](ByteBuffer& b) { b.WriteShort(-1); },
-     {0xFF, 0xFF},
-     [](ByteBuffer& b) { EXPECT_EQ(b.ReadShort(), 0xFFFF); }},
+    {"ShortReadsBackSigned",
+     [](ByteBuffer& b) {
+         b.WriteShort(-1);
+         b.WriteShort(-32768);
+         b.WriteString(std::string(40000, 'x'));
+     },
+     [] {
+         Bytes bytes{0xFF, 0xFF, 0x00, 0x80, 0x40, 0x9C};
+         bytes.insert(bytes.end(), 40000, 'x');
+         return bytes;
+     }(),
+     [](ByteBuffer& b) {
+         EXPECT_EQ(b.ReadShort(), -1);
+         EXPECT_EQ(b.ReadShort(), -32768);
+         EXPECT_EQ(b.ReadString().size(), 40000u) << "a string count stays unsigned";
+     }},
     {"IntLittleEndian",
      [](ByteBuffer& b) { b.WriteInt(0x01020304); },
      {4, 3, 2, 1},

@@ -33,6 +33,39 @@ Bytes shortFrames(const std::vector<std::pair<int, std::string>>& messages) {
     return out;
 }
 
+// Frames are cut while more than two bytes are unread: only an empty frame
+// ever waits, and only until the next bytes arrive.
+TEST(ShortFrameStreamTest, AFrameIsCutOnlyWhileMoreThanTwoBytesAreUnread) {
+    struct Case {
+        const char* what;
+        std::vector<Bytes> reads;
+        std::vector<std::string> frames;
+        size_t pending;
+    };
+    const Case cases[] = {
+        {"a bare empty frame waits", {{0, 0}}, {}, 2},
+        {"an empty frame split over reads waits", {{0}, {0}}, {}, 2},
+        {"an empty frame goes with the next bytes", {{0, 0}, {2, 0, 7, 0}}, {"", "7"}, 0},
+        {"an empty frame inside a read goes", {{0, 0, 2, 0, 7, 0}}, {"", "7"}, 0},
+        {"a message never waits", {{2, 0, 7, 0}}, {"7"}, 0},
+        {"a message split after its length never waits", {{2, 0}, {7, 0}}, {"7"}, 0},
+    };
+    for (const Case& c : cases) {
+        Mina::FrameStream<city::ShortFrame> stream;
+        std::vector<std::string> frames;
+        for (const Bytes& read : c.reads)
+            stream.append(read.data(), read.size(),
+                          [&frames](const std::uint8_t*, const std::uint8_t* payload, size_t n) {
+                              std::string text;
+                              for (size_t i = 0; i < n; i += 2)
+                                  text += std::to_string(payload[i]);
+                              frames.push_back(text);
+                          });
+        EXPECT_EQ(frames, c.frames) << c.what;
+        EXPECT_EQ(stream.pendingBytes(), c.pending) << c.what;
+    }
+}
+
 class SocketClientTest : public ::testing::Test {
 protected:
     void SetUp() override {

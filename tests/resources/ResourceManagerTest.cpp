@@ -141,7 +141,7 @@ TEST_F(ResourceManagerTest, DependenciesLoadFirstAndAreReleasedWithTheBundle) {
     settle(8);
     EXPECT_EQ(calls_, (std::vector<std::string>{"main:mainpanel"}));
     EXPECT_EQ(countOf("ui/ui_main"), 1);
-    EXPECT_EQ(countOf("ui/common"), 0) << "a dependency loaded for a dependant is not counted";
+    EXPECT_EQ(countOf("ui/common"), 1) << "a dependency is counted for its dependant";
     resources_->UnloadAssetBundle("ui_main", false);
     EXPECT_FALSE(isLoaded("ui/ui_main"));
     EXPECT_FALSE(isLoaded("ui/common"));
@@ -182,6 +182,48 @@ TEST_F(ResourceManagerTest, ADependencyStaysAsLongAsItsDependant) {
             resources_->UnloadAssetBundle("ui_main", false);
         EXPECT_FALSE(isLoaded("ui/ui_main")) << c.what;
         EXPECT_FALSE(isLoaded("ui/common")) << c.what;
+    }
+}
+
+// ui/ui_main and ui/ui_shop both depend on ui/common: it stays while either
+// is loaded, whatever the order they go in, and each of them can go.
+TEST_F(ResourceManagerTest, ASharedDependencyStaysUntilItsLastDependantIsUnloaded) {
+    struct Step {
+        const char* action;  // "load:<bundle>" or "unload:<bundle>"
+        bool commonLoaded;   // afterwards
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"main first", {{"unload:ui_main", true}, {"unload:ui_shop", false}}},
+        {"shop first", {{"unload:ui_shop", true}, {"unload:ui_main", false}}},
+        {"main reloaded between",
+         {{"unload:ui_main", true},
+          {"load:ui_main", true},
+          {"unload:ui_shop", true},
+          {"unload:ui_main", false}}},
+    };
+    const auto load = [this](const std::string& bundle) {
+        resources_->LoadPrefab(bundle, "x", record(bundle));
+        settle(8);
+    };
+    for (const Case& c : cases) {
+        load("ui_main");
+        load("ui_shop");
+        ASSERT_TRUE(isLoaded("ui/ui_main") && isLoaded("ui/ui_shop")) << c.what;
+        for (const Step& step : c.steps) {
+            const std::string action = step.action;
+            const std::string bundle = action.substr(action.find(':') + 1);
+            if (action.rfind("load:", 0) == 0)
+                load(bundle);
+            else
+                resources_->UnloadAssetBundle(bundle, false);
+            EXPECT_EQ(isLoaded("ui/common"), step.commonLoaded) << c.what << ", " << action;
+        }
+        EXPECT_FALSE(isLoaded("ui/ui_main")) << c.what;
+        EXPECT_FALSE(isLoaded("ui/ui_shop")) << c.what;
     }
 }
 
@@ -255,7 +297,7 @@ TEST_F(ResourceManagerTest, ADirectRequestForABundleLoadingAsADependencyIsServed
     settle(10);
     EXPECT_EQ(calls_.size(), 2u);
     EXPECT_NE(std::find(calls_.begin(), calls_.end(), "common:common"), calls_.end());
-    EXPECT_EQ(countOf("ui/common"), 1);
+    EXPECT_EQ(countOf("ui/common"), 2) << "one dependant and one served request";
     EXPECT_TRUE(resources_->loadRequests().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "ScriptFixture.h"
 #include "engine/physics/Contact.h"
 #include "engine/scene/Placement.h"
+#include "engine/scene/TypeRegistry.h"
 #include "script/LuaBehaviour.h"
 #include "script/LuaHelper.h"
 #include "script/MyLuaBehaviour.h"
@@ -116,6 +117,42 @@ TEST_F(CallBridgeTest, HelperBridgesAndConversions) {
     EXPECT_EQ(LuaHelper::GetResManager(), resources_);
 }
 
+TEST_F(CallBridgeTest, ScriptsCallBindAndRequireThroughTheBehaviour) {
+    MyLuaBehaviour& component = behaviour("Recorder");
+    auto use = lua_->DoString(R"(
+        return function(b)
+            local self = {Count = function(self, ...) return self, select('#', ...) end}
+            b:bindScript(self)
+            local got = b:CallLuaMethod("Count", 1, nil)
+            local module = b:require("Recorder")
+            return got[1] == self, got[2], b:CallLuaMethod("Missing") == nil,
+                   self.behaviour == b, module.New ~= nil
+        end)")
+                   .at(0)
+                   .asFunction();
+    auto out = use.call(&component);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_TRUE(out[0].asBool()) << "the bound object comes first";
+    EXPECT_EQ(out[1].asInteger(), 2) << "a trailing nil is an argument";
+    EXPECT_TRUE(out[2].asBool());
+    EXPECT_TRUE(out[3].asBool()) << "bindScript stores the component";
+    EXPECT_TRUE(out[4].asBool());
+    auto requireMissing =
+        lua_->DoString("return function(b) return b:require('Missing') end").at(0).asFunction();
+    EXPECT_THROW(requireMissing.call(&component), engine::lua::Error);
+}
+
+TEST_F(CallBridgeTest, GetTypeResolvesEveryNativeClassOfTheTypeRegistry) {
+    std::vector<std::string> missing;
+    for (const engine::TypeInfo* type : engine::TypeRegistry::instance().types()) {
+        const std::string chunk =
+            "local t = LuaHelper.GetType('" + type->name + "'); return t ~= nil";
+        if (!lua_->DoString(chunk).at(0).asBool()) missing.push_back(type->name);
+    }
+    EXPECT_TRUE(missing.empty()) << missing.size() << " unresolved, first " << missing.front();
+    EXPECT_TRUE(lua_->DoString("return LuaHelper.GetType('NoSuchClass') == nil").at(0).asBool());
+}
+
 // A panel bundle "shop" holding the template "ShopPanel".
 class PanelTest : public ScriptFixture {
 protected:
@@ -161,6 +198,27 @@ TEST_F(PanelTest, CreatingTwiceMakesOnePanelUnderTheGuiCamera) {
     EXPECT_EQ(gui_->placement().childCount(), 0);
     EXPECT_TRUE(log->contains("~ShopPanel was destroy!"));
     EXPECT_FALSE(isLoaded("shop")) << "its bundle is released";
+}
+
+TEST_F(PanelTest, ScriptsSeeTheButtonsAndTheParent) {
+    panels_->CreatePanel("Shop", std::function<void(engine::SceneObject*)>{});
+    settle(6);
+    auto* panel = gui_->placement().child(0).sceneObject().getComponent<LuaBehaviour>();
+    ASSERT_NE(panel, nullptr);
+    engine::SceneObject& buy = engine::SceneObject::create("Buy");
+    auto use = lua_->DoString(R"(
+        return function(panels, panel, buy)
+            panel:AddClick(buy, function() end)
+            return panels.parent == LuaHelper.GetPanelManager().parent, panels.parent.sceneObject.name,
+                   type(panel.buttons["Buy"])
+        end)")
+                   .at(0)
+                   .asFunction();
+    auto out = use.call(panels_, panel, &buy);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_TRUE(out[0].asBool());
+    EXPECT_EQ(out[1].asString(), "GuiCamera");
+    EXPECT_EQ(out[2].asString(), "function");
 }
 
 TEST_F(PanelTest, ClickHandlersAreRecordedPerButtonObject) {

@@ -52,6 +52,33 @@ TEST_F(GameManagerTest, PoolsAreMadeFromTemplatesAndCallbacksRunEitherWay) {
     EXPECT_FALSE(car->isActive());
 }
 
+TEST_F(GameManagerTest, ThePoolShortcutGrowsThePoolToItsMaximum) {
+    engine::log::ScopedCapture log;
+    game_->CreateObjPool("cars", "Model@Model/Car", 2, 3);
+    settle(6);
+    std::vector<engine::SceneObject*> handed;
+    for (int i = 0; i < 4; ++i)
+        handed.push_back(game_->GetPoolObject("cars"));
+    EXPECT_NE(handed[0], nullptr);
+    EXPECT_NE(handed[1], nullptr);
+    EXPECT_NE(handed[2], nullptr) << "a third object is made, up to maxSize";
+    EXPECT_EQ(handed[3], nullptr);
+    EXPECT_EQ(pools_->GetPool("cars")->poolSize(), 3);
+    EXPECT_EQ(log->count("No object available & cannot grow pool: cars"), 0u);
+}
+
+TEST_F(GameManagerTest, ATemplateThatArrivesIsNotReportedMissingWithoutAPoolManager) {
+    AppFacade::instance().removeManager(ManagerName::ObjectPool);
+    engine::log::ScopedCapture log;
+    std::vector<std::string> calls;
+    game_->CreateObjPool("cars", "Model@Model/Car", 1, 1,
+                         [&calls](const std::string& pool) { calls.push_back(pool); });
+    settle(6);
+    EXPECT_EQ(calls, std::vector<std::string>{"cars"});
+    EXPECT_FALSE(log->contains("Model@Model/Car is not found."));
+    EXPECT_TRUE(log->contains("No ObjectPoolManager to make the pool cars in"));
+}
+
 TEST_F(GameManagerTest, SpriteModelsArePlacedAndScriptCallbacksGetTheBundleAndObjects) {
     startInterpreter();
     lua_->DoString(R"(
@@ -98,6 +125,33 @@ TEST_F(GameManagerTest, ScriptsReadAndReplaceTheRegistries) {
     EXPECT_EQ(GameManager::resDic.at(9).Name, "shop");
     EXPECT_THROW(lua_->DoString("GameManager.resDic = {[1] = 'text'}"), engine::lua::Error);
     EXPECT_EQ(GameManager::resDic.size(), 1u) << "a refused table changes nothing";
+}
+
+TEST_F(GameManagerTest, ScriptsReadThePoolManagerCachedByTheMainPhase) {
+    startInterpreter();
+    EXPECT_TRUE(lua_->DoString("return GameManager.objectPoolManager == nil").at(0).asBool());
+    GameManager::objectPoolManager = engine::Ref<Manager>(pools_);
+    EXPECT_EQ(
+        lua_->DoString("return GameManager.objectPoolManager").at(0).object<ObjectPoolManager>(),
+        pools_);
+}
+
+TEST_F(GameManagerTest, MaskIdsOutsideSixteenBitsAreRefusedInsteadOfWrapped) {
+    AppFacade::instance().addManager(ManagerName::Game, *game_);
+    GameManager::MaskConfigs.clear();
+    startInterpreter();
+    lua_->DoString(R"(
+        local game = LuaHelper.GetGameManager()
+        game:AddMask(65535, "cn", "top", "Mask@Top")
+        wrapped, message = pcall(function() game:AddMask(65543, "cn", "far", "Mask@Far") end)
+        negative = pcall(function() game:AddMask(-1, "cn", "low", "Mask@Low") end)
+    )");
+    EXPECT_FALSE(lua_->DoString("return wrapped").at(0).asBool());
+    EXPECT_NE(lua_->DoString("return message").at(0).asString().find("65543"), std::string::npos);
+    EXPECT_FALSE(lua_->DoString("return negative").at(0).asBool());
+    ASSERT_EQ(GameManager::MaskConfigs.size(), 1u);
+    EXPECT_EQ(GameManager::MaskConfigs.count(7), 0u);
+    EXPECT_EQ(GameManager::MaskConfigs.at(65535).name, "top");
 }
 
 }  // namespace

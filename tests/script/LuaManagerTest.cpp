@@ -105,6 +105,16 @@ TEST_F(LuaManagerTest, MarkedNamesReadTheLooseFileEvenInBundleMode) {
     EXPECT_TRUE(lua_->DoExists("Update/Which#A.lua"));
 }
 
+TEST_F(LuaManagerTest, ExistsAndReadFileFindTheLooseScriptOfAMarkedName) {
+    writeFile(data() / "lua" / "Update" / "Loose.lua", "return 'loose'");
+    startInterpreter();
+    lua_->loader()->addSearchPath((data() / "lua").string());
+    ASSERT_EQ(text("Update/Loose#A"), "loose") << "DoFile finds it";
+    EXPECT_TRUE(lua_->DoExists("Update/Loose#A"));
+    EXPECT_EQ(lua_->loader()->ReadFile("Update/Loose#A"), "return 'loose'");
+    EXPECT_FALSE(lua_->DoExists("Update/Missing#A"));
+}
+
 TEST_F(LuaManagerTest, ReloadingABundlePicksUpTheNewerDownloadedFile) {
     buildUpdateBundle("1");
     startInterpreter();
@@ -171,6 +181,20 @@ TEST_F(LuaManagerTest, CallMethodReachesAModuleFunctionThroughTheRegisteredHost)
               "hello lua");
     AppFacade::instance().removeManager(ManagerName::Lua);
     EXPECT_EQ(ScriptCall::CallMethod("Greeter", "Hello", std::string("city")), std::nullopt);
+}
+
+TEST_F(LuaManagerTest, CallMethodPassesOnATrailingNil) {
+    startInterpreter();
+    lua_->DoString("M = {}; function M.F(...) return select('#', ...) end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Util.CallMethod('M', 'F')[1]", "0"},
+        {"Util.CallMethod('M', 'F', 1, nil)[1]", "2"},
+        {"Util.CallMethod('M', 'F', nil)[1]", "1"},
+        {"Util.CallMethod('M', 'F', 1, nil, 3, nil, nil)[1]", "5"},
+    };
+    for (const auto& [call, expected] : cases)
+        EXPECT_EQ(render(lua_->DoString("return " + std::string(call))), expected) << call;
+    EXPECT_THROW(lua_->DoString("Util.CallMethod('M', 'F', 1, 2, 3, 4, 5, 6)"), engine::lua::Error);
 }
 
 TEST_F(LuaManagerTest, CloseDropsTheInterpreterAndTheFrameDriver) {

@@ -140,6 +140,36 @@ TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
     }
 }
 
+TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
+    settleUntil("patcher ready");
+    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    ASSERT_NE(host, nullptr);
+    engine::lua::State* first = host->lua();
+    host->DoString(
+        "local host = LuaHelper.GetLuaManager(); host:InitPatcher(); host:Close(); "
+        "host:InitPatcher(); leftover = 'ran on'");
+    EXPECT_EQ(host->lua(), first) << "the calling interpreter stays for its call";
+    EXPECT_EQ(host->DoString("return leftover").at(0).asString(), "ran on");
+    for (int i = 0; i < 30 && story().size() < 4; ++i)
+        settle();
+    settle(5);
+    EXPECT_EQ(story().size(), 4u) << "the update script ran once more, for the first request";
+    ASSERT_NE(host->lua(), nullptr);
+    EXPECT_TRUE(host->DoString("return leftover").at(0).isNil()) << "in a new interpreter";
+    EXPECT_EQ(host_->getComponents<engine::lua::FrameDriver>().size(), 1u);
+
+    auto& unstarted = engine::SceneObject::create("Other").addComponent<LuaManager>();
+    auto restart = host->DoString("return function(m) m:InitPatcher() end").at(0).asFunction();
+    EXPECT_THROW(restart.call(&unstarted), engine::lua::Error)
+        << "a script does not start a second host";
+
+    host->DoString("LuaHelper.GetLuaManager():Close(); after = true");
+    EXPECT_TRUE(host->DoString("return after").at(0).asBool());
+    settle();
+    EXPECT_EQ(host->lua(), nullptr);
+    EXPECT_EQ(host_->getComponent<engine::lua::FrameDriver>(), nullptr);
+}
+
 TEST_F(StartUpOrderTest, TheRegistriesRefuseADuplicateId) {
     GameManager::resDic.clear();
     GameManager::AddRes(7, "house", "Model/House@House");

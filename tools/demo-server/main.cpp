@@ -4,11 +4,13 @@
 #include <charconv>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "DemoServer.h"
+#include "TranslateRoute.h"
 
 namespace {
 
@@ -26,11 +28,14 @@ options:
                         (default: 5000)
   --script FILE         answer game-server connections as the JSON script says
   --short-script FILE   the same for the second transport
+  --http-port N         also serve the account server's translation route
+                        (GET /sdk/translate) over HTTP on port N, 0 picks a free
+                        one (default: not served)
   -h, --help            print this text
 
-Once listening it prints "listening PORT SHORT_PORT" (SHORT_PORT is -1 when the
-second transport is not served), then a line for every connection opened and
-closed. It stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when it
+With --http-port it first prints "http PORT". Once listening it prints
+"listening PORT SHORT_PORT" (SHORT_PORT is -1 when the second transport is not
+served), then a line for every connection opened and closed. It stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when it
 cannot listen or read a script, 2 for a wrong command line.
 )";
 
@@ -61,6 +66,7 @@ int number(const std::string& option, const std::string& text, int min, int max)
 int main(int argc, char** argv) {
     city::demo::DemoServer::Options options;
     options.pushMillis = 5000;
+    int httpPort = -1;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -79,6 +85,8 @@ int main(int argc, char** argv) {
                 options.shortPort = number(arg, value(), 0, 65535);
             } else if (arg == "--push-ms") {
                 options.pushMillis = number(arg, value(), 0, 24 * 3600 * 1000);
+            } else if (arg == "--http-port") {
+                httpPort = number(arg, value(), 0, 65535);
             } else if (arg == "--script") {
                 options.script = city::demo::ServerScript::fromJson(readFile(value()));
             } else if (arg == "--short-script") {
@@ -88,6 +96,12 @@ int main(int argc, char** argv) {
             }
         }
         options.onEvent = [](const std::string& event) { std::cout << event << std::endl; };
+        std::optional<city::demo::TranslateRoute> http;
+        if (httpPort >= 0) {
+            http.emplace(options.host, httpPort);
+            std::cout << "http " << http->port() << "  (translation route on http://"
+                      << options.host << ":" << http->port() << "/sdk/translate)" << std::endl;
+        }
         city::demo::DemoServer server(options);
         server.stopOnSignals();
         std::cout << "listening " << server.port() << " " << server.shortPort()

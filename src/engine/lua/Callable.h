@@ -117,6 +117,23 @@ struct Arg<engine::Ref<T>> {
     static constexpr bool optional = true;
 };
 
+}  // namespace detail
+
+// The number of arguments a script passed, for the few bindings that must
+// tell a trailing nil from a missing argument. Put last; it reads no slot.
+struct GivenArguments {
+    int count = 0;
+};
+
+namespace detail {
+
+template <>
+struct Arg<GivenArguments> {
+    static GivenArguments get(lua_State* L, int) { return {lua_gettop(L)}; }
+    static bool is(lua_State* L, int i) { return lua_gettop(L) < i; }
+    static constexpr bool optional = true;
+};
+
 // How a result is pushed; returns the number of values.
 template <class R, class = void>
 struct Ret {
@@ -247,6 +264,11 @@ struct TypeName {
     }
 };
 
+// No parameter of its own: the API shows none for it.
+template <>
+struct TypeName<GivenArguments> {
+    static std::string get(const ClassRegistry&) { return {}; }
+};
 template <class T>
 struct TypeName<std::vector<T>, std::enable_if_t<!std::is_same_v<T, std::uint8_t>>> {
     static std::string get(const ClassRegistry& r) { return TypeName<T>::get(r) + "[]"; }
@@ -344,6 +366,7 @@ public:
     std::vector<std::string> parameterTypes(const ClassRegistry& registry) const override {
         std::vector<std::string> names{detail::TypeName<std::remove_cvref_t<A>>::get(registry)...};
         if (hasSelf_ && !names.empty()) names.erase(names.begin());
+        std::erase(names, std::string());
         return names;
     }
 

@@ -1,6 +1,7 @@
 #include "engine/lua/GlobalPath.h"
 
 #include "engine/lua/Error.h"
+#include "engine/scene/Log.h"
 
 namespace engine::lua {
 
@@ -53,6 +54,16 @@ detail::CallFrame GlobalPath::pushCallee() const {
     if (type == LUA_TFUNCTION) return frame;
     lua_settop(frame.L, frame.base);
     throw Error("attempt to call '" + text_ + "' (not a function)");
+}
+
+std::optional<detail::CallFrame> GlobalPath::pushCalleeIfPresent() const {
+    if (!valid()) throw Error("attempt to call '" + text_ + "' on a closed script state");
+    detail::CallFrame frame = detail::beginCall(core_->L);
+    int type = detail::pushPath(frame, parts_.data(), static_cast<int>(parts_.size()));
+    if (type == LUA_TFUNCTION) return frame;
+    lua_settop(frame.L, frame.base);
+    log::warning("lua: no function '{}'", text_);
+    return std::nullopt;
 }
 
 }  // namespace engine::lua

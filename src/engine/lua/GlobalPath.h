@@ -5,6 +5,7 @@
 #include "engine/lua/Value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,17 @@ public:
         detail::protectedCall(frame, static_cast<int>(sizeof...(Args)), 0);
         lua_settop(frame.L, frame.base);
     }
+    // The same for a function that may be missing: a missing one is logged as
+    // a miss, nothing is called and false comes back.
+    template <class... Args>
+    bool invokeIfPresent(const Args&... args) const {
+        std::optional<detail::CallFrame> frame = pushCalleeIfPresent();
+        if (!frame) return false;
+        detail::pushAll(frame->L, args...);
+        detail::protectedCall(*frame, static_cast<int>(sizeof...(Args)), 0);
+        lua_settop(frame->L, frame->base);
+        return true;
+    }
     template <class R, class... Args>
     R callAs(const Args&... args) const {
         return detail::finishAs<R>(pushCallee(), 0, args...);
@@ -53,6 +65,7 @@ public:
 
 private:
     detail::CallFrame pushCallee() const;
+    std::optional<detail::CallFrame> pushCalleeIfPresent() const;
 
     std::shared_ptr<StateCore> core_;
     std::string text_;

@@ -29,6 +29,9 @@ public:
     Value(LuaFunction&& v);
 
     static Value fromStack(lua_State* L, int index);
+    // A native value, a bound object among them, as a value of state L.
+    template <class T>
+    static Value of(lua_State* L, const T& native);
     void push(lua_State* L) const;
 
     Kind kind() const;
@@ -63,6 +66,14 @@ private:
     };
     std::variant<std::monostate, bool, double, std::string, Referenced> data_;
 };
+
+template <class T>
+Value Value::of(lua_State* L, const T& native) {
+    detail::pushArg(L, native);
+    Value value = fromStack(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
 
 template <class T>
 T* Value::object() const {

@@ -12,7 +12,7 @@ class PhysicsBindings {
 public:
     static void bind(lua::State& state);
     // Contact, the record the contact hooks of script-backed components get;
-    // the game binds it with the script layer, before the rest of physics.
+    // the script layer binds it with its own classes, before the rest of physics.
     static void bindContact(lua::State& state);
 };
 

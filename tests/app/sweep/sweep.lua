@@ -425,7 +425,12 @@ local function collect(...)
 end
 resources:Initialize("StreamingAssets", function() end)
 
+-- UI timers the sweep set may hold its hostile function, which would raise in a later frame.
+local function cancelUiTimers()
+    if UiStage.current then UiStage.current:CancelTimers() end
+end
 sweepAll(nil)
+cancelUiTimers()
 local frame, requested, done = 0, false, false
 UpdateBeat:Add(function()
     frame = frame + 1
@@ -440,6 +445,7 @@ UpdateBeat:Add(function()
     if not done and (assetsLoaded == 2 or frame == 30) then
         done = true
         report(sweepAll(nil))
+        cancelUiTimers()
         progress:write("frames\n")
         progress:flush()
     end

@@ -1,6 +1,7 @@
 -- The demo game's conversation with its server: log in once connected, then
--- one ping and one gzipped echo; pushes arrive on the server's timer. Answers
--- are matched to their requests by call id.
+-- one ping and one gzipped echo, whose text is then translated like a chat
+-- line; pushes arrive on the server's timer. Answers are matched to their
+-- requests by call id.
 require "Net.MinaClientLua"
 
 local Session = {started = false, pending = {}}
@@ -42,10 +43,29 @@ handlers[kPong] = function(callId, body)
     print_log("Session: pong for call " .. callId .. ", t " .. tostring(body.t))
 end
 
+-- The echoed chat line in the player's language, through the account server's
+-- translation route at CITY_ACCOUNT_SERVER (an http:// root); without it the
+-- line stays as it is.
+local function translateLine(text)
+    local server = os.getenv("CITY_ACCOUNT_SERVER")
+    local translation = LuaHelper.GetGoogleTranslationManager()
+    if not server or server == "" or not translation then return end
+    local language = AppConst.GetDefaultLanguage()
+    translation:SetTranslateURL(server)
+    translation:TranslateTextByURL(1, text, "en", language, server, function(ok, _, translated)
+        if ok then
+            print_log("Session: chat line in " .. language .. ": " .. translated)
+        else
+            print_warning("Session: chat line not translated by " .. server)
+        end
+    end)
+end
+
 handlers[kEcho] = function(callId, body)
     if answered(callId) ~= "echo" then return print_warning("Session: echo without a request") end
     local same = body.text == kEchoText and "intact" or "changed"
     print_log("Session: echo for call " .. callId .. " " .. same .. ": " .. tostring(body.text))
+    translateLine(tostring(body.text))
 end
 
 handlers[kPush] = function(_, body)

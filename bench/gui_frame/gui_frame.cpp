@@ -1,0 +1,294 @@
+// A UI screen of 300 elements (200 images and 100 loaders in 30 groups of
+// ten) at 1920x1080: hit-tested 1,000 times per frame and drawn, beside
+// SDL2's software renderer drawing the same quads onto a software surface.
+// Both draw over what the frame holds (the cameras' image, cleared once), so
+// only the quads are timed. Before timing, one frame of each is drawn on the
+// cleared image and the pictures compared.
+//
+// BM_GuiHitTest reports one query per iteration (its time is ns per query);
+// the frame ratio compares a whole UI frame (1,000 hit tests and the
+// drawing) on one thread and on the render threads against SDL2's drawing.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "RatioReporter.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/Loader.h"
+#include "engine/gui/Stage.h"
+#include "engine/gui/StagePainter.h"
+#include "engine/render/BandWorkers.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/scene/Runtime.h"
+
+#if CITY_WITH_SDL
+#include <SDL.h>
+#endif
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kGroups = 30;
+constexpr int kPerGroup = 10;
+constexpr int kSize = 64;
+constexpr int kQueries = 1000;
+constexpr uint8_t kBackground[4] = {49, 77, 121, 255};
+// Both blend source over destination; rounding differs by a level or two
+// where translucent rims overlap, a misplaced quad by tens of levels.
+constexpr int kLargestDifference = 12;
+constexpr double kMeanDifference = 2.0;
+
+// A soft disc: opaque middle, translucent rim, transparent corners.
+std::vector<uint8_t> discPixels() {
+    std::vector<uint8_t> rgba(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float dx = x + 0.5f - kSize / 2.0f, dy = y + 0.5f - kSize / 2.0f;
+            const float d = std::sqrt(dx * dx + dy * dy) / (kSize / 2.0f);
+            uint8_t* p = &rgba[(y * kSize + x) * 4];
+            p[0] = uint8_t(64 + x * 3);
+            p[1] = uint8_t(64 + y * 3);
+            p[2] = 200;
+            p[3] = uint8_t(std::clamp((1.0f - d) * 2.0f, 0.0f, 1.0f) * 255);
+        }
+    }
+    return rgba;
+}
+
+struct Layout {
+    std::vector<glm::vec2> groups;   // top-left corners on the stage
+    std::vector<glm::ivec2> quads;   // every element's top-left corner on the stage
+    std::vector<glm::vec2> queries;  // stage points
+};
+
+const Layout& layout() {
+    static const Layout made = [] {
+        Layout l;
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> gx(0, kWidth - 5 * 48 - kSize);
+        std::uniform_int_distribution<int> gy(0, kHeight - 2 * 56 - kSize);
+        for (int g = 0; g < kGroups; ++g) {
+            const glm::vec2 at(gx(random), gy(random));
+            l.groups.push_back(at);
+            for (int i = 0; i < kPerGroup; ++i)
+                l.quads.push_back(glm::ivec2(at) + glm::ivec2((i % 5) * 48, (i / 5) * 56));
+        }
+        std::uniform_real_distribution<float> qx(0, kWidth), qy(0, kHeight);
+        for (int q = 0; q < kQueries; ++q)
+            l.queries.emplace_back(qx(random), qy(random));
+        return l;
+    }();
+    return made;
+}
+
+glm::ivec2 childOffset(int i) {
+    return {(i % 5) * 48, (i / 5) * 56};
+}
+
+// The UI screen on a stage; every third element of a group is a loader whose
+// URL the game's hook answers with the shared disc.
+class GuiScene {
+public:
+    explicit GuiScene(int threads) {
+        runtime_.display().setSize(kWidth, kHeight);
+        render_ = std::make_unique<engine::RenderSystem>(runtime_);
+        if (threads > 0) render_->setRenderThreads(threads);
+        stage_ = std::make_unique<engine::gui::Stage>(runtime_);
+        engine::Image image;
+        image.width = image.height = kSize;
+        const auto pixels = discPixels();
+        image.pixels = engine::PixelBuffer(pixels.size());
+        std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
+        auto texture = engine::Texture::create(std::move(image));
+        auto shared = engine::gui::Loader::wrapExternal(texture);
+        engine::gui::Loader::setExternalLoad(
+            [shared](engine::gui::Loader& l, const std::string& url) {
+                l.setExternal(url, shared);
+            });
+        for (int g = 0; g < kGroups; ++g) {
+            auto& group = engine::gui::Stage::create<engine::gui::Group>();
+            group.setPosition(layout().groups[g]);
+            group.setSize({5 * 48 + kSize, 56 + kSize});
+            stage_->addChild(group);
+            for (int i = 0; i < kPerGroup; ++i) {
+                engine::gui::Element* e;
+                if (i % 3 == 2) {
+                    auto& loader = group.addNew<engine::gui::Loader>();
+                    loader.setUrl("https://example.invalid/disc.png");
+                    e = &loader;
+                } else {
+                    auto& img = group.addNew<engine::gui::Image>();
+                    img.setTexture(texture);
+                    e = &img;
+                }
+                e->setPosition(glm::vec2(childOffset(i)));
+                e->setSize({kSize, kSize});
+            }
+        }
+        target_ = engine::RenderTarget::create(kWidth, kHeight, 0);
+        clear();
+    }
+    ~GuiScene() {
+        stage_.reset();
+        engine::gui::Loader::setExternalLoad(nullptr);
+        runtime_.scene().clear();
+        render_.reset();
+        engine::AssetStore::instance().clear();
+    }
+    int threads() { return render_->workers().threads(); }
+    engine::gui::Stage& stage() { return *stage_; }
+    const engine::gui::Element* query(glm::vec2 point) { return &stage_->hitTest(point); }
+    void draw() { stage_->painter().paint(*stage_, *target_, &render_->workers()); }
+    void drawOneThread() { stage_->painter().paint(*stage_, *target_, nullptr); }
+    const uint8_t* row(int y) { return target_->pixels().data() + size_t(y) * kWidth * 4; }
+
+private:
+    void clear() {
+        auto& px = target_->pixelsForWriting();
+        uint32_t word;
+        std::memcpy(&word, kBackground, 4);
+        auto* words = reinterpret_cast<uint32_t*>(px.data());
+        std::fill(words, words + px.size() / 4, word);
+    }
+
+    engine::Runtime runtime_;
+    std::unique_ptr<engine::RenderSystem> render_;
+    std::unique_ptr<engine::gui::Stage> stage_;
+    engine::Ref<engine::RenderTarget> target_;
+};
+
+void BM_GuiHitTest(benchmark::State& state) {
+    GuiScene scene(1);
+    const auto& queries = layout().queries;
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scene.query(queries[next]));
+        next = next + 1 == queries.size() ? 0 : next + 1;
+    }
+}
+BENCHMARK(BM_GuiHitTest)->Unit(benchmark::kNanosecond);
+
+// Argument: drawing threads (1, or 0 for the render system's default).
+void BM_GuiFrame(benchmark::State& state) {
+    const bool oneThread = state.range(0) == 1;
+    GuiScene scene(oneThread ? 1 : 0);
+    state.counters["threads"] = scene.threads();
+    for (auto _ : state) {
+        for (glm::vec2 q : layout().queries)
+            benchmark::DoNotOptimize(scene.query(q));
+        if (oneThread)
+            scene.drawOneThread();
+        else
+            scene.draw();
+        benchmark::DoNotOptimize(scene.row(0));
+    }
+}
+BENCHMARK(BM_GuiFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if CITY_WITH_SDL
+class SdlScene {
+public:
+    SdlScene() : pixels_(discPixels()) {
+        target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
+        renderer_ = SDL_CreateSoftwareRenderer(target_);
+        disc_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), kSize, kSize, 32, kSize * 4,
+                                                   SDL_PIXELFORMAT_RGBA32);
+        texture_ = SDL_CreateTextureFromSurface(renderer_, disc_);
+        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        clear();
+    }
+    ~SdlScene() {
+        SDL_DestroyTexture(texture_);
+        SDL_FreeSurface(disc_);
+        SDL_DestroyRenderer(renderer_);
+        SDL_FreeSurface(target_);
+    }
+    void clear() {
+        SDL_SetRenderDrawColor(renderer_, kBackground[0], kBackground[1], kBackground[2], 255);
+        SDL_RenderClear(renderer_);
+    }
+    void draw() {
+        for (glm::ivec2 q : layout().quads) {
+            const SDL_Rect dst{q.x, q.y, kSize, kSize};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+    const uint8_t* row(int y) {
+        return static_cast<const uint8_t*>(target_->pixels) + size_t(y) * target_->pitch;
+    }
+
+private:
+    std::vector<uint8_t> pixels_;
+    SDL_Surface* target_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* disc_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+};
+
+void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
+    SdlScene scene;
+    for (auto _ : state) {
+        scene.draw();
+        benchmark::DoNotOptimize(scene.row(0));
+    }
+}
+BENCHMARK(BM_Sdl2SoftwareRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One frame each way, colour channels compared pixel by pixel.
+bool picturesAgree() {
+    SdlScene sdl;
+    sdl.draw();
+    GuiScene gui(0);
+    gui.draw();
+    int worst = 0;
+    double sum = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const uint8_t* a = gui.row(y);
+        const uint8_t* b = sdl.row(y);
+        for (int i = 0; i < kWidth * 4; i += 4)
+            for (int k = 0; k < 3; ++k) {
+                const int d = std::abs(int(a[i + k]) - int(b[i + k]));
+                worst = std::max(worst, d);
+                sum += d;
+            }
+    }
+    const double mean = sum / (3.0 * kWidth * kHeight);
+    const bool ok = worst <= kLargestDifference && mean <= kMeanDifference;
+    std::printf("UI picture against SDL2: largest channel difference %d, mean %.3f: %s\n", worst,
+                mean, ok ? "the same picture" : "DIFFERENT");
+    return ok;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if CITY_WITH_SDL
+    if (!picturesAgree()) {
+        std::fprintf(stderr, "the two renderers drew different pictures; not timing them\n");
+        return 1;
+    }
+#endif
+    using benchsupport::Figure;
+    return benchsupport::runWithRatios(
+        argc, argv,
+        {{"UI frame 1 thread / SDL2 drawing, wall",
+          {"BM_GuiFrame/1/real_time", Figure::Kind::RealTime},
+          {"BM_Sdl2SoftwareRenderer/real_time", Figure::Kind::RealTime},
+          1.0 / 3.0},
+         {"UI frame render threads / SDL2 drawing, wall",
+          {"BM_GuiFrame/0/real_time", Figure::Kind::RealTime},
+          {"BM_Sdl2SoftwareRenderer/real_time", Figure::Kind::RealTime},
+          1.0 / 3.0}});
+}

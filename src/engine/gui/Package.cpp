@@ -1,0 +1,291 @@
+#include "engine/gui/Package.h"
+
+#include <set>
+
+#include "engine/assets/TextFile.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/List.h"
+#include "engine/gui/Loader.h"
+#include "engine/gui/Packages.h"
+#include "engine/gui/Stage.h"
+#include "engine/scene/Log.h"
+
+namespace engine::gui {
+namespace {
+
+using nlohmann::json;
+
+const std::set<std::string> kKinds = {"group", "image", "loader",   "button",
+                                      "label", "list",  "component"};
+
+glm::vec2 vec2Of(const json& node, const char* key, glm::vec2 fallback) {
+    auto it = node.find(key);
+    if (it == node.end()) return fallback;
+    if (!it->is_array() || it->size() != 2 || !(*it)[0].is_number() || !(*it)[1].is_number())
+        throw PackageError(std::string("'") + key + "' must be two numbers");
+    return {(*it)[0].get<float>(), (*it)[1].get<float>()};
+}
+
+std::string stringOf(const json& node, const char* key, std::string fallback = {}) {
+    auto it = node.find(key);
+    if (it == node.end()) return fallback;
+    if (!it->is_string()) throw PackageError(std::string("'") + key + "' must be a text");
+    return it->get<std::string>();
+}
+
+template <class T>
+T numberOf(const json& node, const char* key, T fallback) {
+    auto it = node.find(key);
+    if (it == node.end()) return fallback;
+    if (!it->is_number()) throw PackageError(std::string("'") + key + "' must be a number");
+    return it->get<T>();
+}
+
+bool flagOf(const json& node, const char* key, bool fallback) {
+    auto it = node.find(key);
+    if (it == node.end()) return fallback;
+    if (!it->is_boolean()) throw PackageError(std::string("'") + key + "' must be true or false");
+    return it->get<bool>();
+}
+
+PackageItem::Kind kindOf(const std::string& type) {
+    if (type == "image") return PackageItem::Kind::Image;
+    if (type == "sprite") return PackageItem::Kind::Sprite;
+    if (type == "sound") return PackageItem::Kind::Sound;
+    if (type == "component") return PackageItem::Kind::Component;
+    throw PackageError("unknown item type '" + type + "'");
+}
+
+void applyCommon(Element& e, const json& node) {
+    e.setName(stringOf(node, "name", e.name()));
+    e.setPosition(vec2Of(node, "position", e.position()));
+    e.setSize(vec2Of(node, "size", e.size()));
+    e.setPivot(vec2Of(node, "pivot", e.pivot()));
+    e.setScale(vec2Of(node, "scale", e.scale()));
+    e.setRotation(numberOf(node, "rotation", e.rotation()));
+    e.setAlpha(numberOf(node, "alpha", e.alpha()));
+    e.setVisible(flagOf(node, "visible", e.visible()));
+    e.setTouchable(flagOf(node, "touchable", e.touchable()));
+    e.setTag(numberOf(node, "tag", e.tag()));
+}
+
+}  // namespace
+
+Package::Package(Ref<AssetBundle> description, Ref<AssetBundle> resources)
+    : description_(std::move(description)), resources_(std::move(resources)) {
+    if (!description_) throw PackageError("UI package: no description bundle");
+    auto text = description_->loadAsset<TextFile>(kDescriptionAsset, AssetType::TextFile);
+    if (!text)
+        throw PackageError("UI package: bundle '" + description_->name() + "' has no text asset '" +
+                           kDescriptionAsset + "'");
+    const json root = json::parse(text->text(), nullptr, false);
+    if (root.is_discarded() || !root.is_object())
+        throw PackageError("UI package in '" + description_->name() +
+                           "': the description is not a JSON object");
+    try {
+        name_ = stringOf(root, "name");
+        if (name_.empty() || name_.find('/') != std::string::npos)
+            throw PackageError("'name' must be a non-empty text without '/'");
+        readItems(root);
+    } catch (const PackageError& e) {
+        throw PackageError("UI package in '" + description_->name() + "': " + e.what());
+    }
+}
+
+void Package::readItems(const json& root) {
+    auto list = root.find("items");
+    if (list == root.end() || !list->is_array()) throw PackageError("'items' must be a list");
+    for (const json& node : *list) {
+        if (!node.is_object()) throw PackageError("every item must be an object");
+        PackageItem item;
+        item.id = stringOf(node, "id");
+        if (item.id.empty()) throw PackageError("an item has no 'id'");
+        if (items_.count(item.id)) throw PackageError("item '" + item.id + "' appears twice");
+        item.kind = kindOf(stringOf(node, "type"));
+        item.asset = stringOf(node, "asset", item.id);
+        if (item.kind == PackageItem::Kind::Component) {
+            item.size = vec2Of(node, "size", glm::vec2(0.0f));
+            item.tree = node;
+        }
+        order_.push_back(item.id);
+        items_.emplace(item.id, std::move(item));
+    }
+    // Child trees are checked now, so a bad package is refused when added.
+    for (const auto& id : order_) {
+        const PackageItem& item = items_.at(id);
+        if (item.kind != PackageItem::Kind::Component) continue;
+        std::vector<std::pair<const json*, int>> pending{{&item.tree, 0}};
+        while (!pending.empty()) {
+            auto [node, depth] = pending.back();
+            pending.pop_back();
+            if (depth > kMaxDepth) throw PackageError("component '" + id + "' nests too deeply");
+            auto children = node->find("children");
+            if (children == node->end()) continue;
+            if (!children->is_array()) throw PackageError("'children' must be a list");
+            for (const json& child : *children) {
+                if (!child.is_object()) throw PackageError("every child must be an object");
+                const std::string kind = stringOf(child, "kind");
+                if (!kKinds.count(kind))
+                    throw PackageError("component '" + id + "': unknown child kind '" + kind + "'");
+                if (kind == "component" || kind == "image") {
+                    const std::string ref = stringOf(child, "item");
+                    if (!items_.count(ref))
+                        throw PackageError("component '" + id + "': no item '" + ref + "'");
+                }
+                pending.emplace_back(&child, depth + 1);
+            }
+        }
+    }
+}
+
+const PackageItem* Package::item(const std::string& id) const {
+    auto it = items_.find(id);
+    return it == items_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> Package::itemIds() const {
+    return order_;
+}
+
+bool Package::loadAsset(PackageItem& item) {
+    if (item.texture || item.sprite || item.sound) return true;
+    AssetBundle* bundle = resources_ ? resources_.get() : description_.get();
+    if (!bundle) return false;
+    switch (item.kind) {
+        case PackageItem::Kind::Image:
+            if (auto t = bundle->loadAsset<Texture>(item.asset, AssetType::Texture))
+                item.texture = std::make_shared<SharedTexture>(t);
+            break;
+        case PackageItem::Kind::Sprite:
+            item.sprite = bundle->loadAsset<Sprite>(item.asset, AssetType::Sprite);
+            if (item.sprite) item.texture = std::make_shared<SharedTexture>(item.sprite->texture());
+            break;
+        case PackageItem::Kind::Sound:
+            item.sound = bundle->loadAsset<SoundClip>(item.asset, AssetType::SoundClip);
+            break;
+        case PackageItem::Kind::Component:
+            return false;
+    }
+    const bool ok = item.texture || item.sound;
+    if (!ok)
+        log::warning("UI package '{}': item '{}' has no asset '{}'", name_, item.id, item.asset);
+    return ok;
+}
+
+Ref<Object> Package::asset(const std::string& id) {
+    auto it = items_.find(id);
+    if (it == items_.end() || !loadAsset(it->second)) return nullptr;
+    PackageItem& item = it->second;
+    if (item.kind == PackageItem::Kind::Sprite) return item.sprite;
+    if (item.kind == PackageItem::Kind::Sound) return item.sound;
+    return item.texture->texture();
+}
+
+std::shared_ptr<SharedTexture> Package::texture(const std::string& id, glm::vec4& texels) {
+    auto it = items_.find(id);
+    if (it == items_.end() || !loadAsset(it->second) || !it->second.texture) return nullptr;
+    const PackageItem& item = it->second;
+    if (item.sprite) {
+        const glm::vec4 r = item.sprite->rect();
+        texels = {r.x, r.y, r.x + r.z, r.y + r.w};
+    } else {
+        const Texture& t = *item.texture->texture();
+        texels = {0.0f, 0.0f, static_cast<float>(t.width()), static_cast<float>(t.height())};
+    }
+    return item.texture;
+}
+
+Element& Package::createObject(const std::string& id) {
+    auto it = items_.find(id);
+    if (it == items_.end())
+        throw PackageError("UI package '" + name_ + "' has no item '" + id + "'");
+    const PackageItem& item = it->second;
+    if (item.kind == PackageItem::Kind::Sound)
+        throw PackageError("item '" + id + "' of UI package '" + name_ + "' is a sound");
+    if (item.kind == PackageItem::Kind::Component) return buildComponent(item, 0);
+    auto& image = Stage::create<Image>();
+    image.setName(id);
+    if (auto sprite = asset(id).as<Sprite>())
+        image.setSprite(sprite);
+    else
+        image.setTexture(asset(id).as<Texture>());
+    return image;
+}
+
+Element& Package::buildComponent(const PackageItem& item, int depth) {
+    if (depth > kMaxDepth)
+        throw PackageError("UI package '" + name_ + "': components nest too deeply at '" + item.id +
+                           "'");
+    auto& group = Stage::create<Group>();
+    group.setName(item.id);
+    group.setSize(item.size);
+    try {
+        buildChildren(group, item.tree, depth);
+    } catch (...) {
+        group.dispose();
+        throw;
+    }
+    return group;
+}
+
+void Package::buildChildren(Group& group, const json& node, int depth) {
+    auto children = node.find("children");
+    if (children == node.end()) return;
+    for (const json& child : *children) {
+        Element& made = build(child, depth + 1);
+        group.addChild(made);
+    }
+    const std::string mask = stringOf(node, "mask");
+    if (!mask.empty()) {
+        Element* m = group.childByName(mask);
+        if (!m) throw PackageError("UI package '" + name_ + "': no mask child '" + mask + "'");
+        group.setMask(m, flagOf(node, "reversed", false));
+    }
+}
+
+Element& Package::build(const json& node, int depth) {
+    const std::string kind = stringOf(node, "kind");
+    Element* made = nullptr;
+    if (kind == "component") {
+        made = &buildComponent(items_.at(stringOf(node, "item")), depth + 1);
+    } else if (kind == "image") {
+        made = &createObject(stringOf(node, "item"));
+    } else if (kind == "loader") {
+        auto& loader = Stage::create<Loader>();
+        made = &loader;
+        applyCommon(loader, node);
+        loader.setUrl(stringOf(node, "url"));
+        return loader;
+    } else if (kind == "button" || kind == "label") {
+        Label& label = kind == "button" ? Stage::create<Button>() : Stage::create<Label>();
+        label.setTitle(stringOf(node, "title"));
+        label.setIconUrl(stringOf(node, "icon"));
+        if (auto* button = dynamic_cast<Button*>(&label))
+            button->setClickSound(stringOf(node, "sound"));
+        made = &label;
+    } else if (kind == "list") {
+        auto& list = Stage::create<List>();
+        list.setDirection(stringOf(node, "direction") == "row" ? List::Direction::Row
+                                                               : List::Direction::Column);
+        list.setGap(numberOf(node, "gap", 0.0f));
+        list.setDefaultItem(stringOf(node, "defaultItem"));
+        made = &list;
+    } else {
+        made = &Stage::create<Group>();
+    }
+    applyCommon(*made, node);
+    if (kind != "component")
+        if (auto* group = dynamic_cast<Group*>(made)) {
+            try {
+                buildChildren(*group, node, depth);
+            } catch (...) {
+                group->dispose();
+                throw;
+            }
+        }
+    if (auto* list = dynamic_cast<List*>(made)) list->arrange();
+    return *made;
+}
+
+}  // namespace engine::gui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat3x3.hpp>
+
+#include "engine/gui/PaintSource.h"
+
+namespace engine {
+class BandWorkers;
+class RenderTarget;
+class Texture;
+}  // namespace engine
+
+namespace engine::gui {
+
+class Element;
+class Group;
+class Stage;
+
+// Draws a stage's elements into a target in child order: each element's
+// texture mapped onto its placed rect (nearest texel), masks clipping their
+// groups through a stencil of the target's size.
+class StagePainter {
+public:
+    // Shares the rows out among the workers when given (and no mask is in the tree).
+    void paint(Stage& stage, RenderTarget& target, BandWorkers* workers = nullptr);
+    // Elements drawn by the last paint.
+    int drawnCount() const { return drawn_; }
+
+private:
+    struct Frame;
+
+    static bool anyMask(const Group& group);
+    static void prepareGraphs(const Group& group);
+    void paintGroup(Frame& frame, const Group& group, const glm::mat3& toStage, float alpha,
+                    uint8_t level, int& count);
+    void paintElement(Frame& frame, const Element& element, const glm::mat3& toStage, float alpha,
+                      uint8_t level, int& count);
+    // Writes `value` into the stencil where the element (and its children) is
+    // opaque and the stencil holds `level`.
+    void stencilElement(Frame& frame, const Element& element, const glm::mat3& toStage,
+                        uint8_t level, uint8_t value);
+
+    std::vector<uint8_t> stencil_;
+    int drawn_ = 0;
+};
+
+}  // namespace engine::gui

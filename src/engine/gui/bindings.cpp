@@ -1,0 +1,447 @@
+// The script surface of the UI toolkit.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/audio/SoundSource.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/Graph.h"
+#include "engine/gui/GuiBindings.h"
+#include "engine/gui/Image.h"
+#include "engine/gui/List.h"
+#include "engine/gui/Motion.h"
+#include "engine/gui/Packages.h"
+#include "engine/gui/Stage.h"
+#include "engine/lua/Lua.h"
+#include "engine/scene/SceneObject.h"
+
+namespace engine::gui {
+namespace {
+
+using lua::ClassRegistry;
+using lua::LuaFunction;
+
+// A script function as a callback; the reference goes with the callback.
+Element::Callback callback(std::optional<LuaFunction> function) {
+    if (!function || !function->valid()) return {};
+    auto shared = std::make_shared<LuaFunction>(std::move(*function));
+    return [shared] { shared->call(); };
+}
+
+template <class T>
+std::function<void(const T&)> valueCallback(std::optional<LuaFunction> function) {
+    if (!function || !function->valid()) return {};
+    auto shared = std::make_shared<LuaFunction>(std::move(*function));
+    return [shared](const T& value) { shared->call(value); };
+}
+
+template <class T>
+Ref<T> made() {
+    return Ref<T>(&Stage::create<T>());
+}
+
+void bindElement(ClassRegistry& classes) {
+    classes.define<Element>("UiElement")
+        .doc("Anything the UI shows: placed in its parent in pixels with y down.")
+        .base<Object>()
+        .property("position", &Element::position, &Element::setPosition)
+        .doc("Its top-left corner in the parent, before scale and rotation.")
+        .property("size", &Element::size, &Element::setSize)
+        .doc("Its width and height in pixels.")
+        .property("pivot", &Element::pivot, &Element::setPivot)
+        .doc("The point scale and rotation turn around, as a fraction of the size.")
+        .property("scale", &Element::scale, &Element::setScale)
+        .doc("Its scale on each axis.")
+        .property("rotation", &Element::rotation, &Element::setRotation)
+        .doc("Its rotation in degrees, clockwise.")
+        .property("alpha", &Element::alpha, &Element::setAlpha)
+        .doc("Its opacity, 0 to 1, multiplied into its children's.")
+        .property("visible", &Element::visible, &Element::setVisible)
+        .doc("False to hide it and its children.")
+        .property("touchable", &Element::touchable, &Element::setTouchable)
+        .doc("False to let touches pass through it and its children.")
+        .property("tag", &Element::tag, &Element::setTag)
+        .doc("A number of the game's own.")
+        .property(
+            "userData", [](const Element& e) { return e.userData(); },
+            [](Element& e, const std::string& data) { e.setUserData(data); })
+        .doc("A text of the game's own.")
+        .property("parent", [](const Element& e) { return Ref<Group>(e.parent()); })
+        .doc("The group holding it, or nil.")
+        .property("onStage", &Element::onStage)
+        .doc("True while it is shown on the stage.")
+        .method("Dispose", &Element::dispose)
+        .doc("Removes it from its parent and frees it with its children.")
+        .method("StageToLocal", &Element::stageToLocal)
+        .doc("A stage point in its own pixels.", {"point"})
+        .method("OnAddedToStage",
+                [](Element& e, std::optional<LuaFunction> f) {
+                    e.setOnAddedToStage(callback(std::move(f)));
+                })
+        .doc("Calls the function when it comes onto the stage.", {"callback"})
+        .method("OnRemovedFromStage",
+                [](Element& e, std::optional<LuaFunction> f) {
+                    e.setOnRemovedFromStage(callback(std::move(f)));
+                })
+        .doc("Calls the function when it leaves the stage.", {"callback"});
+}
+
+void bindGroup(ClassRegistry& classes) {
+    classes.define<Group>("UiGroup")
+        .doc("An element holding ordered children; later ones are drawn on top.")
+        .base<Element>()
+        .staticFunction("New", [] { return made<Group>(); })
+        .doc("A new empty group, kept until it is added somewhere.")
+        .property("numChildren", &Group::childCount)
+        .doc("How many children it has.")
+        .property("opaque", &Group::opaque, &Group::setOpaque)
+        .doc("True when the group itself takes touches inside its rect.")
+        .property("mask", [](const Group& g) { return Ref<Element>(g.mask()); })
+        .doc("The child that clips the others, or nil.")
+        .method("AddChild",
+                [](Group& g, Element& child) { return Ref<Element>(&g.addChild(child)); })
+        .doc("Adds the element last (on top), taking it from its parent.", {"child"})
+        .method("AddChildAt", [](Group& g, Element& child,
+                                 int index) { return Ref<Element>(&g.addChildAt(child, index)); })
+        .doc("Adds the element before the 0-based index.", {"child", "index"})
+        .method("RemoveChild", &Group::removeChild)
+        .doc("Takes the child out (it is kept until added again or disposed).", {"child"})
+        .method("GetChildAt",
+                [](const Group& g, int index) { return Ref<Element>(g.childAt(index)); })
+        .doc("The child at the 0-based index, or nil.", {"index"})
+        .method("GetChildIndex", &Group::childIndex)
+        .doc("The child's 0-based index, or -1.", {"child"})
+        .method("SetChildIndex", &Group::setChildIndex)
+        .doc("Moves the child to the 0-based index.", {"child", "index"})
+        .method("GetChild",
+                [](const Group& g, const std::string& name) {
+                    return Ref<Element>(g.childByName(name));
+                })
+        .doc("The first child of that name, or nil.", {"name"})
+        .method("GetChildByPath",
+                [](const Group& g, const std::string& path) {
+                    return Ref<Element>(g.childByPath(path));
+                })
+        .doc("The element at the dotted path of names (\"panel.ok\"), or nil.", {"path"})
+        .method("SetMask",
+                [](Group& g, Element* mask, std::optional<bool> reversed) {
+                    g.setMask(mask, reversed.value_or(false));
+                })
+        .doc("Clips the other children to a child (outside it when reversed); nil clears.",
+             {"mask", "reversed"});
+}
+
+void bindPictures(ClassRegistry& classes) {
+    classes.define<Image>("UiImage")
+        .doc("Shows a texture or a sprite across its size.")
+        .base<Element>()
+        .staticFunction("New", [] { return made<Image>(); })
+        .doc("A new empty image, kept until it is added somewhere.")
+        .property(
+            "texture", [](const Image& i) { return i.texture(); },
+            [](Image& i, Texture* t) { i.setTexture(Ref<Texture>(t)); })
+        .doc("The whole texture it shows, or nil.")
+        .property(
+            "sprite", [](const Image& i) { return i.sprite(); },
+            [](Image& i, Sprite* s) { i.setSprite(Ref<Sprite>(s)); })
+        .doc("The sprite it shows, or nil.")
+        .property("color", &Image::color, &Image::setColor)
+        .doc("The tint multiplied into its pixels.")
+        .property(
+            "blendMode", [](const Image& i) { return static_cast<int>(i.blendMode()); },
+            [](Image& i, int mode) {
+                i.setBlendMode(static_cast<BlendMode>(std::clamp(mode, 0, 3)));
+            })
+        .doc("0 normal, 1 none (replaces), 2 add, 3 multiply.")
+        .property("flipX", &Image::flipX, &Image::setFlipX)
+        .doc("True to show it mirrored left to right.")
+        .property("flipY", &Image::flipY, &Image::setFlipY)
+        .doc("True to show it upside down.")
+        .property("isMask", &Image::isMask)
+        .doc("True while it clips its parent group.")
+        .method(
+            "MakeMask",
+            [](Image& i, std::optional<bool> reversed) { i.makeMask(reversed.value_or(false)); })
+        .doc("Makes it its parent group's mask; reversed hides what is under it.", {"reversed"});
+    classes.define<Loader>("UiLoader")
+        .doc("Shows what a URL names: \"ui://package/item\", or what the game loads for others.")
+        .base<Element>()
+        .staticFunction("New", [] { return made<Loader>(); })
+        .doc("A new empty loader, kept until it is added somewhere.")
+        .property("url", &Loader::url, &Loader::setUrl)
+        .doc("What it shows; setting it loads at once for package items.")
+        .property("hasError", &Loader::hasError)
+        .doc("True when its URL could not be shown.")
+        .property("loading", &Loader::loading)
+        .doc("True while the game's loading of its URL has not answered.")
+        .property("showErrorSign", &Loader::showErrorSign, &Loader::setShowErrorSign)
+        .doc("False to show nothing instead of the error sign in error.")
+        .property("color", &Loader::color, &Loader::setColor)
+        .doc("The tint multiplied into its pixels.")
+        .property("references",
+                  [](const Loader& l) { return l.shown() ? l.shown()->references() : 0; })
+        .doc("How many loaders show its texture, itself included; 0 when it shows none.")
+        .method("SetExternal",
+                [](Loader& l, const std::string& url, Texture* t) {
+                    l.setExternal(url, t ? Loader::wrapExternal(Ref<Texture>(t)) : nullptr);
+                })
+        .doc("Answers the game's loading of the URL with a texture (nil is a failure).",
+             {"url", "texture"})
+        .method("Fail", &Loader::fail)
+        .doc("Answers the game's loading of the URL with a failure.", {"url"})
+        .staticFunction("SetErrorSign",
+                        [](const std::string& url) { Loader::setErrorSignUrl(url); })
+        .doc("The \"ui://\" item every loader in error shows; empty for none.", {"url"});
+}
+
+void bindGraph(ClassRegistry& classes) {
+    classes.define<Graph>("UiGraph")
+        .doc("Shows a scene object's renderers inside the UI, across its rect.")
+        .base<Element>()
+        .staticFunction("New", [] { return made<Graph>(); })
+        .doc("A new empty graph, kept until it is added somewhere.")
+        .method("Hold", [](Graph& g, SceneObject& object) { g.hold(Ref<SceneObject>(object)); })
+        .doc("Shows the scene object and its children's renderers.", {"object"})
+        .method("Release", &Graph::release)
+        .doc("Shows nothing again.")
+        .method("Collect",
+                [](Graph& g) {
+                    if (g.holder()) g.holder()->collect();
+                })
+        .doc("Collects the held object's renderers again after its children changed.")
+        .property("rendererCount",
+                  [](const Graph& g) {
+                      return g.holder() ? static_cast<int>(g.holder()->renderers().size()) : 0;
+                  })
+        .doc("How many renderers it shows.")
+        .property(
+            "clippedByMasks",
+            [](const Graph& g) { return !g.holder() || g.holder()->clippedByMasks(); },
+            [](Graph& g, bool on) {
+                if (g.holder()) g.holder()->setClippedByMasks(on);
+            })
+        .doc("False to draw the object through the UI masks above it.");
+}
+
+void bindControls(ClassRegistry& classes) {
+    classes.define<Label>("UiLabel")
+        .doc("A title with an icon (its child loader \"icon\").")
+        .base<Group>()
+        .staticFunction("New", [] { return made<Label>(); })
+        .doc("A new label, kept until it is added somewhere.")
+        .property(
+            "title", [](const Label& l) { return l.title(); },
+            [](Label& l, const std::string& t) { l.setTitle(t); })
+        .doc("Its text.")
+        .property("icon", &Label::iconUrl, &Label::setIconUrl)
+        .doc("The URL its icon loader shows.")
+        .property("iconLoader", [](const Label& l) { return Ref<Loader>(&l.icon()); })
+        .doc("Its icon loader.");
+    classes.define<Button>("UiButton")
+        .doc("A label that takes clicks.")
+        .base<Label>()
+        .staticFunction("New", [] { return made<Button>(); })
+        .doc("A new button, kept until it is added somewhere.")
+        .property("enabled", &Button::enabled, &Button::setEnabled)
+        .doc("False to ignore clicks.")
+        .property(
+            "clickSound", [](const Button& b) { return b.clickSound(); },
+            [](Button& b, const std::string& url) { b.setClickSound(url); })
+        .doc("The \"ui://\" sound item a click plays on the stage; empty for none.")
+        .method(
+            "OnClick",
+            [](Button& b, std::optional<LuaFunction> f) { b.setOnClick(callback(std::move(f))); })
+        .doc("Calls the function on every click; nil removes it.", {"callback"})
+        .method("Click", &Button::click)
+        .doc("Clicks it now; true when a callback ran.");
+    classes.define<List>("UiList")
+        .doc("A group that places its children one after another.")
+        .base<Group>()
+        .staticFunction("New", [] { return made<List>(); })
+        .doc("A new empty list, kept until it is added somewhere.")
+        .property(
+            "direction", [](const List& l) { return static_cast<int>(l.direction()); },
+            [](List& l, int d) {
+                l.setDirection(d == 1 ? List::Direction::Row : List::Direction::Column);
+            })
+        .doc("0 for a column (top to bottom), 1 for a row (from the reading side).")
+        .property("gap", &List::gap, &List::setGap)
+        .doc("Pixels between items.")
+        .property(
+            "defaultItem", [](const List& l) { return l.defaultItem(); },
+            [](List& l, const std::string& url) { l.setDefaultItem(url); })
+        .doc("The \"ui://\" item AddItem makes when given none.")
+        .method("AddItem",
+                [](List& l, std::optional<std::string> url) {
+                    return Ref<Element>(&l.addItem(url.value_or("")));
+                })
+        .doc("Makes an item from the URL (or the default item) and adds it last.", {"url"})
+        .method("AddElement", [](List& l, Element& e) { return Ref<Element>(&l.addElement(e)); })
+        .doc("Adds an element last and places the items again.", {"element"})
+        .method("RemoveElement", &List::removeElement)
+        .doc("Takes an element out and places the items again.", {"element"})
+        .method("Arrange", &List::arrange)
+        .doc("Places every item again.");
+}
+
+void bindStage(ClassRegistry& classes) {
+    classes.define<Stage>("UiStage")
+        .doc("The root of the UI: screen-sized, drawn over the cameras, hit-tested for touches.")
+        .base<Group>()
+        .staticProperty("current", [] { return Ref<Stage>(Stage::currentOrNull()); })
+        .doc("The stage of the running game, or nil.")
+        .property("rightToLeft", &Stage::rightToLeft, &Stage::setRightToLeft)
+        .doc("True to lay rows out from the right.")
+        .property("cameraObject",
+                  [](const Stage& s) { return Ref<SceneObject>(&s.cameraObject()); })
+        .doc("The UI camera object, \"Stage Camera\".")
+        .property("soundSource", [](const Stage& s) { return Ref<SoundSource>(&s.soundSource()); })
+        .doc("The sound source UI sounds play through.")
+        .method("HitTest",
+                [](Stage& s, float x, float y) {
+                    return Ref<Element>(&s.hitTest({x, y}));
+                })
+        .doc("The topmost touchable element at a stage point (y down), or the stage.", {"x", "y"})
+        .method("HitTestScreen",
+                [](Stage& s, float x, float y) {
+                    return Ref<Element>(&s.hitTestScreen({x, y}));
+                })
+        .doc("The topmost touchable element at a screen point (y up), or the stage.", {"x", "y"})
+        .method("PlayOnce",
+                [](Stage& s, SoundClip* clip, std::optional<float> scale) {
+                    s.playOnce(Ref<SoundClip>(clip), scale.value_or(1.0f));
+                })
+        .doc("Plays a clip once over whatever plays, at a volume scale.", {"clip", "volumeScale"})
+        .method("StopSound", &Stage::stopSound)
+        .doc("Stops the stage's sounds.")
+        .method("EveryFrame",
+                [](Stage& s, LuaFunction f) { return s.everyFrame(callback(std::move(f))); })
+        .doc("Calls the function every frame until cancelled; returns the timer's id.",
+             {"callback"})
+        .method("After", [](Stage& s, float seconds,
+                            LuaFunction f) { return s.after(seconds, callback(std::move(f))); })
+        .doc("Calls the function once after the seconds; returns the timer's id.",
+             {"seconds", "callback"})
+        .method("CancelTimer", &Stage::cancelTimer)
+        .doc("Cancels a waiting timer; false when there is none of that id.", {"id"})
+        .method("CancelTimers", &Stage::cancelTimers)
+        .doc("Cancels every waiting timer.");
+}
+
+void bindPackages(ClassRegistry& classes) {
+    classes.define<Packages>("UiPackages")
+        .doc("The loaded UI packages and their \"ui://package/item\" addresses.")
+        .staticFunction("Add",
+                        [](AssetBundle& description, AssetBundle* resources) {
+                            return Packages::instance()
+                                .add(Ref<AssetBundle>(&description), Ref<AssetBundle>(resources))
+                                .name();
+                        })
+        .doc(
+            "Adds the package of a description bundle and its resource bundle (or nil); returns "
+            "its name.",
+            {"description", "resources"})
+        .staticFunction("IsLoaded",
+                        [](const std::string& name) { return Packages::instance().isLoaded(name); })
+        .doc("True when a package of that name is loaded.", {"name"})
+        .staticFunction("Loaded",
+                        [] {
+                            std::vector<std::string> names;
+                            for (Package* p : Packages::instance().loaded())
+                                names.push_back(p->name());
+                            return names;
+                        })
+        .doc("The loaded packages' names, in the order they were added.")
+        .staticFunction("Remove",
+                        [](const std::string& name) { return Packages::instance().remove(name); })
+        .doc("Removes a package; false when none has that name.", {"name"})
+        .staticFunction("CreateObject",
+                        [](const std::string& url) {
+                            return Ref<Element>(&Packages::instance().createObject(url));
+                        })
+        .doc("A new element from a \"ui://package/item\" component or picture.", {"url"})
+        .staticFunction("GetItemAsset",
+                        [](const std::string& url) { return Packages::instance().itemAsset(url); })
+        .doc("The texture, sprite or sound clip of a \"ui://package/item\", or nil.", {"url"})
+        .staticFunction("SetStrings", &Packages::setStrings)
+        .doc("Installs the translated texts (an XML string table); false when malformed.", {"xml"});
+}
+
+template <class T>
+void bindMotion(ClassRegistry& classes, const char* name, const char* doc) {
+    using M = Motion<T>;
+    classes.define<M>(name)
+        .doc(doc)
+        .property("value", [](const M& m) { return m.value(); })
+        .doc("The value of the latest step.")
+        .property("isActive", &M::isActive)
+        .doc("True until it completes or is killed.")
+        .method("SetEase",
+                [](M& m, int ease) {
+                    m.setEase(tween::easeFromIndex(ease));
+                    return m.shared_from_this();
+                })
+        .doc("Sets the curve (an Ease number).", {"ease"})
+        .method("SetDelay",
+                [](M& m, float seconds) {
+                    m.setDelay(seconds);
+                    return m.shared_from_this();
+                })
+        .doc("Waits the seconds before it moves.", {"seconds"})
+        .method("SetTarget",
+                [](M& m, Object* target) {
+                    m.setTarget(Ref<Object>(target));
+                    return m.shared_from_this();
+                })
+        .doc("Ends it quietly once the object is gone.", {"target"})
+        .method("OnUpdate",
+                [](M& m, std::optional<LuaFunction> f) {
+                    m.onValue(valueCallback<T>(std::move(f)));
+                    return m.shared_from_this();
+                })
+        .doc("Calls the function with the value after every step.", {"callback"})
+        .method("OnComplete",
+                [](M& m, std::optional<LuaFunction> f) {
+                    m.onComplete(callback(std::move(f)));
+                    return m.shared_from_this();
+                })
+        .doc("Calls the function once at the end; a second one replaces it.", {"callback"})
+        .method("Kill",
+                [](M& m, std::optional<bool> complete) { return m.kill(complete.value_or(false)); })
+        .doc("Stops it, jumping to the end first when asked.", {"complete"});
+}
+
+struct MotionStarts {};
+
+void bindMotions(ClassRegistry& classes) {
+    bindMotion<float>(classes, "UiFloatMotion", "A number the UI animates.");
+    bindMotion<glm::vec2>(classes, "UiVector2Motion", "A Vector2 the UI animates.");
+    bindMotion<glm::vec3>(classes, "UiVector3Motion", "A Vector3 the UI animates.");
+    classes.define<MotionStarts>("UiMotion")
+        .doc("Starts the UI's value animations, ticked every frame.")
+        .staticFunction("Float", &FloatMotion::start)
+        .doc("Animates a number from one value to another over the seconds.",
+             {"from", "to", "seconds"})
+        .staticFunction("Vector2", &Vector2Motion::start)
+        .doc("Animates a Vector2 over the seconds.", {"from", "to", "seconds"})
+        .staticFunction("Vector3", &Vector3Motion::start)
+        .doc("Animates a Vector3 over the seconds.", {"from", "to", "seconds"});
+}
+
+}  // namespace
+
+void GuiBindings::bind(lua::State& state) {
+    ClassRegistry& classes = state.classes();
+    bindElement(classes);
+    bindGroup(classes);
+    bindPictures(classes);
+    bindGraph(classes);
+    bindControls(classes);
+    bindStage(classes);
+    bindPackages(classes);
+    bindMotions(classes);
+}
+
+}  // namespace engine::gui

@@ -1,0 +1,71 @@
+#include "PackageFixture.h"
+
+#include "engine/assets/AssetBindings.h"
+#include "engine/gui/Button.h"
+#include "engine/gui/GuiBindings.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/Lua.h"
+#include "engine/render/RenderBindings.h"
+#include "engine/scene/SceneBindings.h"
+
+namespace engine::gui {
+namespace {
+
+// The real interpreter with the engine basics and the toolkit bound.
+class GuiScripts : public PackageFixture {
+protected:
+    GuiScripts() {
+        lua::BaseScripts::install(state);
+        SceneBindings::bind(state);
+        AssetBindings::bind(state);
+        RenderBindings::bind(state);
+        GuiBindings::bind(state);
+        lua::BaseScripts::start(state);
+    }
+    std::string text(const std::string& chunk) { return state.doString(chunk)[0].asString(); }
+
+    lua::State state;
+};
+
+TEST_F(GuiScripts, BuildATreeHitTestItAndClick) {
+    EXPECT_EQ(text(R"(
+        local stage = UiStage.current
+        local box = UiGroup.New()
+        box.name = "box"
+        box.position = Vector2.New(10, 10)
+        box.size = Vector2.New(50, 50)
+        stage:AddChild(box)
+        local ok = UiButton.New()
+        ok.name = "ok"
+        ok.size = Vector2.New(20, 10)
+        ok.title = "Go"
+        box:AddChild(ok)
+        clicks = 0
+        ok:OnClick(function() clicks = clicks + 1 end)
+        local hit = stage:HitTestScreen(15, 100 - 15)
+        hit:Click()
+        return hit.name .. " " .. hit.title .. " " .. clicks .. " " .. box:GetChildByPath("ok").name)"),
+              "ok Go 1 ok");
+    EXPECT_EQ(text("ok = UiStage.current:GetChildByPath('box.ok') ok.touchable = false "
+                   "return UiStage.current:HitTest(15, 15).name"),
+              "Stage");
+}
+
+TEST_F(GuiScripts, ReachPackagesAndMotions) {
+    addMain();
+    EXPECT_EQ(text(R"(
+        local panel = UiPackages.CreateObject("ui://Main/Panel")
+        local loaded = UiPackages.Loaded()
+        local texture = UiPackages.GetItemAsset("ui://Main/bg")
+        return panel:GetChildByPath("ok").title .. " " .. loaded[1] .. " " .. texture.name)"),
+              "OK Main bg");
+    state.doString(R"(
+        seen, done = {}, ""
+        UiMotion.Float(0, 1, 0.1):OnUpdate(function(v) seen[#seen + 1] = v end)
+            :OnComplete(function() done = "first" end):OnComplete(function() done = "second" end))");
+    runtime_.stepFrames(10, 0.02);
+    EXPECT_EQ(text("return done .. ' ' .. seen[#seen]"), "second 1");
+}
+
+}  // namespace
+}  // namespace engine::gui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/AssetStore.h"
+#include "engine/gui/Loader.h"
+#include "engine/gui/Packages.h"
+#include "engine/gui/Stage.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/Runtime.h"
+#include "engine/tween/TweenRunner.h"
+
+// A runtime on a small screen with a render system, a tween runner and a UI
+// stage; packages, bundles and assets are dropped afterwards.
+class GuiFixture : public ::testing::Test {
+protected:
+    explicit GuiFixture(int width = 200, int height = 100) {
+        runtime_.display().setSize(width, height);
+        render_ = std::make_unique<engine::RenderSystem>(runtime_);
+        tweens_ = std::make_unique<engine::tween::TweenRunner>(runtime_);
+        stage_ = std::make_unique<engine::gui::Stage>(runtime_);
+    }
+    ~GuiFixture() override {
+        engine::gui::Loader::setExternalLoad(nullptr);
+        engine::gui::Loader::setExternalFree(nullptr);
+        engine::gui::Loader::setErrorSignUrl({});
+        stage_.reset();
+        engine::gui::Packages::instance().clear();
+        tweens_.reset();
+        runtime_.scene().clear();
+        render_.reset();
+        engine::AssetBundle::unloadAllAssetBundles(true);
+        engine::AssetStore::instance().clear();
+    }
+
+    engine::gui::Stage& stage() { return *stage_; }
+
+    template <class T>
+    T& make(const std::string& name, glm::vec2 position, glm::vec2 size) {
+        T& element = engine::gui::Stage::create<T>();
+        element.setName(name);
+        element.setPosition(position);
+        element.setSize(size);
+        return element;
+    }
+
+    engine::Runtime runtime_;
+    std::unique_ptr<engine::RenderSystem> render_;
+    std::unique_ptr<engine::tween::TweenRunner> tweens_;
+    std::unique_ptr<engine::gui::Stage> stage_;
+};
