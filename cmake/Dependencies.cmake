@@ -47,6 +47,13 @@ target_compile_definitions(dep_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
 target_link_libraries(dep_asio INTERFACE Threads::Threads)
 add_library(dep::asio ALIAS dep_asio)
 
+# FFmpeg's libraries decode the videos.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale
+    libswresample)
+add_library(dep_ffmpeg INTERFACE)
+target_link_libraries(dep_ffmpeg INTERFACE PkgConfig::FFMPEG Threads::Threads)
+add_library(dep::ffmpeg ALIAS dep_ffmpeg)
+
 add_library(dep_httplib INTERFACE)
 target_link_libraries(dep_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)

@@ -10,6 +10,7 @@ packages=(
   libglm-dev libbox2d-dev zlib1g-dev libzip-dev nlohmann-json3-dev libpugixml-dev
   libstb-dev libcurl4-openssl-dev libasio-dev libssl-dev libspdlog-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev lua-check
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
 )
 
 missing=()

@@ -1,7 +1,7 @@
 // Server frames from the loopback demo server to a consumer on the main thread:
 //  - FrameCut / Reassembly / Memcpy: cutting frames, the client's whole reassembly
 //    step (cut, trim, payload copy), and a plain copy of the same reads;
-//  - NativeIngest: socket, reassembly, out-queue and drain into a native listener;
+//  - NativeIngest: socket, reassembly, network inbox and drain into a native sink;
 //  - ScriptIngest: the whole path, the bridge's fixed step calling "Event"."Brocast";
 //  - LuaSocketPeer: a pure-Lua client (socket.core + bit) doing the same framing.
 // Each reports messages/s (items); all but the frame cut, which never reads a
@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,7 @@
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
+#include "net/NetInbox.h"
 #include "net/NetTypes.h"
 #include "net/ReceivedMessages.h"
 #include "net/ServerFrame.h"
@@ -176,50 +178,48 @@ void BM_FrameCut(benchmark::State& state) {
     if (good != c.frames) state.SkipWithError("cut payloads differ from those sent");
 }
 
-// The reassembly step as the client runs it on its I/O thread: frames cut,
-// trailing zeros trimmed, each payload copied into the read's block (handing
-// the block to the queue is left out).
+// One read through the client's reassembly step, as its I/O thread runs it:
+// frames cut where the read lies, trailing zeros trimmed, the read's messages
+// taken with their block; `onTaken` sees them before the block goes back.
+template <class OnTaken>
+void reassemble(Mina::ServerFrameStream& frames, Mina::ReceivedMessages& messages,
+                const std::uint8_t* read, std::size_t n, OnTaken&& onTaken) {
+    messages.cutRead(
+        frames, read, n, [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
+            messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p, len);
+        });
+    if (messages.empty()) return;
+    std::span<const Mina::MessageArgs> taken;
+    std::shared_ptr<const void> block = messages.take(taken);
+    onTaken(taken);
+}
+
+// The client's reassembly of the same reads (they are taken where they lie,
+// as the client takes them where the socket put them).
 void BM_Reassembly(benchmark::State& state) {
     Capture c = capture(std::size_t(state.range(0)));
     Mina::ServerFrameStream frames;
     Mina::ReceivedMessages messages;
-    std::vector<Mina::EventArgs> args;
-    std::shared_ptr<const void> block;
     for (auto _ : state) {
         for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
             std::size_t n = std::min(kReadSize, c.stream.size() - at);
-            messages.begin(n + frames.pendingBytes());
-            frames.append(
-                c.stream.data() + at, n,
-                [&](const std::uint8_t* data, std::size_t size) {
-                    return messages.cutAll(data, size);
-                },
-                [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
-                    messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p,
-                                 len);
-                });
-            benchmark::DoNotOptimize(messages.count());
+            reassemble(frames, messages, c.stream.data() + at, n,
+                       [](std::span<const Mina::MessageArgs> taken) {
+                           benchmark::DoNotOptimize(taken.data());
+                       });
         }
     }
     state.SetItemsProcessed(std::int64_t(state.iterations() * c.frames));
     state.SetBytesProcessed(std::int64_t(state.iterations() * c.stream.size()));
     // Untimed: one pass handed on read by read carries the payloads sent.
-    std::vector<Mina::MessageArgs> taken;
     std::uint64_t good = 0;
     for (std::size_t at = 0; at < c.stream.size(); at += kReadSize) {
         std::size_t n = std::min(kReadSize, c.stream.size() - at);
-        messages.begin(n + frames.pendingBytes());
-        frames.append(
-            c.stream.data() + at, n,
-            [&](const std::uint8_t* data, std::size_t size) { return messages.cutAll(data, size); },
-            [&](const std::uint8_t* h, const std::uint8_t* p, std::size_t len) {
-                messages.add(Mina::ServerFrame::eventType(h), Mina::ServerFrame::callId(h), p, len);
-            });
-        if (messages.empty()) continue;
-        messages.take(taken, block);
-        for (const Mina::MessageArgs& m : taken)
-            good += samePayload(m.data, m.size, std::size_t(state.range(0)));
-        taken.clear();
+        reassemble(frames, messages, c.stream.data() + at, n,
+                   [&](std::span<const Mina::MessageArgs> taken) {
+                       for (const Mina::MessageArgs& m : taken)
+                           good += samePayload(m.data, m.size, std::size_t(state.range(0)));
+                   });
     }
     if (good != c.frames) state.SkipWithError("reassembled payloads differ from those sent");
 }
@@ -240,19 +240,17 @@ void BM_Memcpy(benchmark::State& state) {
 }
 
 // Counts what the drain delivers, as the bridge would hand it on.
-class Counter : public Mina::EventTarget {
+class Counter final : public Mina::InboxSink {
 public:
-    explicit Counter(std::size_t size) : size_(size) {
-        Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer");
+    explicit Counter(std::size_t size) : size_(size) {}
+    void onConnectStatus(bool) override {}
+    void onServerMessage(std::int32_t, std::int32_t, Mina::ByteView payload) override {
+        ++messages;
+        bytes += payload.size();
+        wrong += !samePayload(payload.data(), payload.size(), size_);
     }
-    Method findEventMethod(std::string_view) const override {
-        return method<Counter>([](Counter& self, const Mina::EventArgs& args) {
-            ++self.messages;
-            const Mina::ByteView payload = args.byteView(2);
-            self.bytes += payload.size();
-            self.wrong += !samePayload(payload.data(), payload.size(), self.size_);
-        });
-    }
+    void onSocket(int, const std::shared_ptr<city::ByteBuffer>&) override {}
+
     std::uint64_t messages = 0;
     std::uint64_t bytes = 0;
     std::uint64_t wrong = 0;
@@ -307,8 +305,8 @@ void BM_NativeIngest(benchmark::State& state) {
     for (auto _ : state) {
         std::uint64_t goal = counter.messages + perRun;
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
-        const Cpu run =
-            drainUntil([] { Mina::Event::processOutEvents(); }, Target{&counter.messages, goal});
+        const Cpu run = drainUntil([&] { Mina::NetInbox::instance().drainServer(counter); },
+                                   Target{&counter.messages, goal});
         cpu.main += run.main;
         cpu.total += run.total;
     }
@@ -317,8 +315,7 @@ void BM_NativeIngest(benchmark::State& state) {
     reportCpu(state, cpu, double(counter.messages));
     if (counter.wrong) state.SkipWithError("delivered payloads differ from those sent");
     client->destroy();
-    Mina::Event::clear();
-    Mina::Event::clearFiredEvents();
+    Mina::NetInbox::instance().clear();
 }
 
 constexpr const char* kCountingScripts = R"(
@@ -332,7 +329,7 @@ Event = { Brocast = function(name, ev, call, payload)
 end }
 )";
 
-// The game's own path: runtime, script host, bridge component on the fixed step.
+// The game's own path: runtime, script host, bridge component draining every fixed step.
 struct ScriptWorld {
     engine::Runtime runtime;
     city::LuaManager* lua = nullptr;
@@ -361,6 +358,7 @@ struct ScriptWorld {
         city::AppFacade::reset();
         Mina::Event::clear();
         Mina::Event::clearFiredEvents();
+        Mina::NetInbox::instance().clear();
     }
 };
 
@@ -387,7 +385,7 @@ void BM_ScriptIngest(benchmark::State& state) {
         client->SendClienCallByString(DemoProtocol::kStream, streamOrder(perRun, size));
         const Cpu run = drainUntil(
             [&] {
-                world.runtime.step(0.02);  // one fixed step: the bridge drains
+                world.runtime.step(0.02);  // one frame of one fixed step: the bridge drains
                 readCount();
             },
             Target{&seen, goal});

@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
+#include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
@@ -152,6 +153,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     TranslationBindings::bind(state);
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
+    MediaBindings::bind(state);
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);

@@ -2,12 +2,16 @@
 
 #include "engine/scene/TypeRegistry.h"
 #include "media/SoundManager.h"
+#include "media/VideoManager.h"
+#include "media/VideoPlayer.h"
 
 namespace city {
 
 void registerMediaTypes() {
     auto& types = engine::TypeRegistry::instance();
     types.add<SoundManager>("SoundManager", "Manager");
+    types.add<VideoPlayer>("VideoPlayer", "SwitchableComponent");
+    types.add<VideoManager>("VideoManager", "SwitchableComponent");
 }
 
 }  // namespace city

@@ -2,7 +2,7 @@
 
 namespace city {
 
-// Registers SoundManager with the type registry (idempotent).
+// Registers SoundManager, VideoPlayer and VideoManager with the type registry (idempotent).
 void registerMediaTypes();
 
 }  // namespace city

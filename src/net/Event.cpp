@@ -72,9 +72,8 @@ bool deregisterAll(Direction& d, const EventTarget& obj) {
 }
 
 bool registerListener(Direction& d, std::string_view eventname, EventTarget& obj,
-                      std::string_view funcname) {
+                      std::string_view funcname, EventTarget::Method method) {
     deregisterOne(d, eventname, obj, funcname);
-    EventTarget::Method method = obj.findEventMethod(funcname);
     if (!method) {
         engine::log::error("Event::register: " + obj.eventTargetText() + " not found method[" +
                            std::string(funcname) + "]");
@@ -95,62 +94,33 @@ bool hasRegister(Direction& d, std::string_view eventname) {
 }
 
 // What one firing keeps alive until its last event is delivered or dropped.
-template <class Args>
 struct Firing {
     Listeners listeners;
-    std::vector<Args> args;
-    std::shared_ptr<const void> storage;
+    EventArgs args;
 };
 
-Event::EventObj queued(std::shared_ptr<const void> keep, const Event::Pair* info,
-                       const EventArgs& args) {
-    return {std::move(keep), info, &args, nullptr};
-}
-
-Event::EventObj queued(std::shared_ptr<const void> keep, const Event::Pair* info,
-                       const MessageArgs& message) {
-    return {std::move(keep), info, nullptr, &message};
-}
-
-template <class Args>
-void fireBatch(Direction& d, std::string_view eventname, std::vector<Args>&& batch,
-               std::shared_ptr<const void> storage = {}) {
-    auto firing = std::make_shared<Firing<Args>>();
-    firing->args = std::move(batch);
-    firing->storage = std::move(storage);
+void fire(Direction& d, std::string_view eventname, EventArgs&& args) {
+    auto firing = std::make_shared<Firing>();
+    firing->args = std::move(args);
     std::unique_lock guard(d.lock);
     auto it = d.events.find(eventname);
     if (it == d.events.end()) {
         guard.unlock();
-        for (size_t i = 0; i < firing->args.size(); ++i)
-            engine::log::warning(d.fireText + std::string(eventname) + ") not found!");
+        engine::log::warning(d.fireText + std::string(eventname) + ") not found!");
         return;
     }
     firing->listeners = it->second;
     std::shared_ptr<const void> keep = firing;
-    for (const Args& args : firing->args)
-        for (const auto& pair : firing->listeners)
-            d.firedEvents.push_back(queued(keep, pair.get(), args));
+    for (const auto& pair : firing->listeners)
+        d.firedEvents.push_back({keep, pair.get(), &firing->args});
 }
 
-void fire(Direction& d, std::string_view eventname, EventArgs&& args) {
-    std::vector<EventArgs> one;
-    one.push_back(std::move(args));
-    fireBatch(d, eventname, std::move(one));
-}
-
-// `scratch` holds the arguments of a message while its listener runs.
-void deliver(Direction& d, const Event::EventObj& event, EventArgs& scratch) {
+void deliver(Direction& d, const Event::EventObj& event) {
     if (!event.info) return;  // already taken by an outer drain
     EventTarget* target = event.info->obj->target.load();
     if (!target) return;  // the listener ended after the event was fired
     try {
-        if (event.message) {
-            event.message->fill(scratch);
-            event.info->method(*target, scratch);
-        } else {
-            event.info->method(*target, *event.args);
-        }
+        event.info->method(*target, *event.args);
     } catch (const std::exception& e) {
         engine::log::error(d.processText + event.info->funcname + "\n" + e.what());
     } catch (...) {
@@ -173,7 +143,6 @@ void process(Direction& d, bool honourPause) {
     // (another thread may clear the list between deliveries); the removal of
     // one event and the look at the next share a hold of it.
     Event::EventObj event;
-    EventArgs scratch;
     std::unique_lock guard(d.lock);
     for (bool delivered = false;; delivered = true) {
         if (delivered && !d.doingEvents.empty()) d.doingEvents.pop_front();
@@ -183,7 +152,7 @@ void process(Direction& d, bool honourPause) {
         Event::EventObj next = std::move(d.doingEvents.front());
         guard.unlock();
         event = std::move(next);
-        deliver(d, event, scratch);
+        deliver(d, event);
         guard.lock();
     }
 }
@@ -216,11 +185,22 @@ MonitorTable& monitors() {
 }  // namespace
 
 bool Event::registerOut(std::string_view eventname, EventTarget& obj, std::string_view funcname) {
-    return registerListener(outDirection(), eventname, obj, funcname);
+    return registerListener(outDirection(), eventname, obj, funcname,
+                            obj.findEventMethod(funcname));
 }
 
 bool Event::registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname) {
-    return registerListener(inDirection(), eventname, obj, funcname);
+    return registerListener(inDirection(), eventname, obj, funcname, obj.findEventMethod(funcname));
+}
+
+bool Event::registerOut(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                        EventTarget::Method method) {
+    return registerListener(outDirection(), eventname, obj, funcname, std::move(method));
+}
+
+bool Event::registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                       EventTarget::Method method) {
+    return registerListener(inDirection(), eventname, obj, funcname, std::move(method));
 }
 
 bool Event::deregisterOut(std::string_view eventname, const EventTarget& obj,
@@ -260,20 +240,6 @@ void Event::fireIn(std::string_view eventname, EventArgs args) {
 void Event::fireAll(std::string_view eventname, EventArgs args) {
     fireIn(eventname, args);
     fireOut(eventname, std::move(args));
-}
-
-void Event::fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch,
-                        std::shared_ptr<const void> keep) {
-    if (batch.empty()) return;
-    fireBatch(outDirection(), eventname, std::move(batch), std::move(keep));
-    batch.clear();
-}
-
-void Event::fireOutEach(std::string_view eventname, std::vector<MessageArgs>& batch,
-                        std::shared_ptr<const void> keep) {
-    if (batch.empty()) return;
-    fireBatch(outDirection(), eventname, std::move(batch), std::move(keep));
-    batch.clear();
 }
 
 void Event::processOutEvents() {

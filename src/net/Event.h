@@ -23,19 +23,22 @@ public:
         EventTarget::Method method;
     };
     // A fired event waiting for delivery: its listener and the firing's
-    // arguments, both kept alive by the firing they came from (one firing may
-    // carry a whole read's worth of messages, so the count is shared).
+    // arguments, both kept alive by the firing they came from.
     struct EventObj {
         std::shared_ptr<const void> keep;
         const Pair* info = nullptr;
-        // One of the two: an argument array, or a message made into one on delivery.
         const EventArgs* args = nullptr;
-        const MessageArgs* message = nullptr;
     };
 
     static bool registerOut(std::string_view eventname, EventTarget& obj,
                             std::string_view funcname);
     static bool registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname);
+    // The same with the operation given, nothing looked up by name; `funcname`
+    // names it in log texts and for deregistering.
+    static bool registerOut(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                            EventTarget::Method method);
+    static bool registerIn(std::string_view eventname, EventTarget& obj, std::string_view funcname,
+                           EventTarget::Method method);
     static bool deregisterOut(std::string_view eventname, const EventTarget& obj,
                               std::string_view funcname);
     static bool deregisterIn(std::string_view eventname, const EventTarget& obj,
@@ -48,14 +51,6 @@ public:
     static void fireOut(std::string_view eventname, EventArgs args = {});
     static void fireIn(std::string_view eventname, EventArgs args = {});
     static void fireAll(std::string_view eventname, EventArgs args = {});
-    // One firing per element, in order, under a single hold of the lock (a
-    // read's worth of messages at once). `keep` is held until the last of them
-    // is delivered or dropped (the bytes their views point into). Empties `batch`.
-    static void fireOutEach(std::string_view eventname, std::vector<EventArgs>& batch,
-                            std::shared_ptr<const void> keep = {});
-    // The same for messages kept compact (a read's worth from the server).
-    static void fireOutEach(std::string_view eventname, std::vector<MessageArgs>& batch,
-                            std::shared_ptr<const void> keep = {});
 
     // Main thread only.
     static void processOutEvents();

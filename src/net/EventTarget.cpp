@@ -19,6 +19,10 @@ EventTarget::~EventTarget() {
     Event::deregisterIn(*this);
 }
 
+EventTarget::Method EventTarget::findEventMethod(std::string_view) const {
+    return {};
+}
+
 std::string EventTarget::eventTargetText() const {
     const char* mangled = typeid(*this).name();
     int status = 0;

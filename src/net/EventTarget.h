@@ -10,8 +10,8 @@
 
 namespace Mina {
 
-// An object that can listen on the event queue. Its operations are found by
-// name once, at registration. Listeners and queued events hold the target only
+// An object that can listen on the event queue. Its operations are given at
+// registration or found by name once, then. Listeners and queued events hold the target only
 // through its anchor, so a target that ends before a queued event is delivered
 // is skipped instead of called.
 class EventTarget {
@@ -27,8 +27,9 @@ public:
     EventTarget(const EventTarget&) = delete;
     EventTarget& operator=(const EventTarget&) = delete;
 
-    // The operation named `name`, or an empty function when the target has none.
-    virtual Method findEventMethod(std::string_view name) const = 0;
+    // The operation named `name`, or an empty function when the target has none
+    // (targets that hand their operations over at registration offer none).
+    virtual Method findEventMethod(std::string_view name) const;
     // How the target is named in log texts.
     virtual std::string eventTargetText() const;
 

@@ -1,7 +1,5 @@
 #include "net/MinaClient.h"
 
-#include <netinet/in.h>
-
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -11,24 +9,9 @@
 #include "engine/scene/Log.h"
 #include "net/Event.h"
 #include "net/Gzip.h"
-#include "net/TcpConnect.h"
+#include "net/NetInbox.h"
 
 namespace Mina {
-
-using asio::ip::tcp;
-
-struct MinaClient::Connection {
-    explicit Connection(asio::io_context& io) : socket(io), resolver(io) {}
-
-    tcp::socket socket;
-    tcp::resolver resolver;
-    // The network stream's lock: starting and finishing reads and writes.
-    std::mutex stream;
-    std::atomic<bool> connected{false};
-    bool closed = false;
-    // Frames wait here while a write is in flight, so frames never interleave.
-    std::deque<Bytes> writes;
-};
 
 namespace {
 
@@ -64,17 +47,13 @@ std::shared_ptr<MinaClient> MinaClient::app() {
 }
 
 MinaClient::MinaClient()
-    : work_(asio::make_work_guard(io_)), byteBuffer_(new std::uint8_t[kReceiveBufferSize]()) {
-    ioThreads_.emplace_back([this] { io_.run(); });
-}
+    : link_(
+          *this, [this] { return receivedMessages_.readBuffer(kReceiveBufferSize); },
+          [this](ServerFrameStream& frames, const std::uint8_t* bytes, std::size_t n) {
+              OnReceive(frames, bytes, n);
+          }) {}
 
-MinaClient::~MinaClient() {
-    closeClient();
-    work_.reset();
-    io_.stop();
-    for (std::thread& thread : ioThreads_)
-        thread.join();
-}
+MinaClient::~MinaClient() = default;
 
 void MinaClient::initialize() {
     if (printLog) logDic_.emplace();
@@ -84,7 +63,10 @@ void MinaClient::initialize() {
 }
 
 void MinaClient::installEvents() {
-    Event::registerIn("SendClientCall", *this, "SendClientCall");
+    Event::registerIn("SendClientCall", *this, "SendClientCall",
+                      method<MinaClient>([](MinaClient& self, const EventArgs& args) {
+                          self.SendClientCall(static_cast<int>(args.integer(0)), args.bytes(1));
+                      }));
 }
 
 void MinaClient::initMinaClient() {
@@ -92,16 +74,7 @@ void MinaClient::initMinaClient() {
 }
 
 void MinaClient::OnRegister() {
-    std::lock_guard guard(receiveMutex_);
-    memStream_.clear();
-}
-
-EventTarget::Method MinaClient::findEventMethod(std::string_view name) const {
-    if (name == "SendClientCall")
-        return method<MinaClient>([](MinaClient& self, const EventArgs& args) {
-            self.SendClientCall(static_cast<int>(args.integer(0)), args.bytes(1));
-        });
-    return {};
+    link_.clearPending();
 }
 
 std::int64_t MinaClient::localTimestamp() {
@@ -111,30 +84,20 @@ std::int64_t MinaClient::localTimestamp() {
     return utcMillis() + static_cast<std::int64_t>(local.tm_gmtoff) * 1000;
 }
 
-std::shared_ptr<MinaClient::Connection> MinaClient::currentClient() const {
-    std::lock_guard guard(clientMutex_);
-    return client_;
-}
-
 bool MinaClient::NetIsConnect() const {
-    auto conn = currentClient();
-    return conn && conn->connected;
+    return link_.connected();
 }
 
 std::size_t MinaClient::pendingBytes() const {
-    std::lock_guard guard(receiveMutex_);
-    return memStream_.pendingBytes();
+    return link_.pendingBytes();
 }
 
 // ---- connect ----
 
 void MinaClient::ConnectServer(const std::string& host, int port) {
-    std::lock_guard life(lifecycle_);
+    std::lock_guard life(link_.lifecycle());
     Close();
-    {
-        std::lock_guard guard(receiveMutex_);
-        memStream_.clear();
-    }
+    link_.clearPending();
     hasDisConect_ = false;
     callID_ = 1;
     {
@@ -142,14 +105,7 @@ void MinaClient::ConnectServer(const std::string& host, int port) {
         if (logDic_) logDic_->clear();
     }
     try {
-        auto conn = std::make_shared<Connection>(io_);
-        Mina::openTcpSocket(conn->socket, port);
-        {
-            std::lock_guard guard(clientMutex_);
-            client_ = conn;
-        }
-        Mina::resolveAndConnect(conn, host, port,
-                                [this, conn](const std::error_code& ec) { OnConnect(conn, ec); });
+        link_.connect(host, port);
     } catch (const std::exception& e) {
         reset();
         ConnectStatus(false);
@@ -157,39 +113,15 @@ void MinaClient::ConnectServer(const std::string& host, int port) {
     }
 }
 
-void MinaClient::OnConnect(const std::shared_ptr<Connection>& conn, const std::error_code& ec) {
-    try {
-        {
-            std::lock_guard stream(conn->stream);
-            if (conn->closed) return;  // closed or replaced while connecting
-        }
-        zeroReceiveBuffer();
-        if (ec) throw std::system_error(ec);
-        {
-            std::lock_guard stream(conn->stream);
-            if (conn->closed) return;
-            conn->connected = true;
-            startRead(conn);
-        }
-        ConnectStatus(true);
-    } catch (const std::exception& e) {
-        failIfCurrent(conn, [&] {
-            engine::log::warning(fmt::format("连接服务器失败! err: {0}", e.what()));
-            ConnectStatus(false);
-        });
-    }
+void MinaClient::linkConnected(const std::error_code& ec) {
+    if (!ec) return ConnectStatus(true);
+    engine::log::warning(fmt::format("连接服务器失败! err: {0}", ec.message()));
+    ConnectStatus(false);
 }
 
 void MinaClient::ConnectStatus(bool success) {
     if (!success && hasDisConect_.exchange(true)) return;
-    Event::fireOut("onConnectStatus", {success});
-}
-
-template <class F>
-void MinaClient::failIfCurrent(const std::shared_ptr<Connection>& conn, F&& onFailure) {
-    std::lock_guard life(lifecycle_);
-    if (currentClient() != conn) return;
-    onFailure();
+    NetInbox::instance().pushStatus(success);
 }
 
 // ---- send ----
@@ -238,102 +170,42 @@ int MinaClient::WriteMessage(std::int16_t requestEvent, const std::uint8_t* data
     writeBE64(p + 12, static_cast<std::uint64_t>(localTimestamp()));
     if (n) std::memcpy(p + kRequestHeadSize, data, n);
 
-    auto conn = currentClient();
-    if (conn && conn->connected) {
-        std::lock_guard stream(conn->stream);
-        if (!conn->closed) {
-            conn->writes.push_back(std::move(frame));
-            if (conn->writes.size() == 1) startWrite(conn);
-        }
-    } else {
-        ConnectStatus(false);
-    }
+    if (!link_.write(std::move(frame))) ConnectStatus(false);
     if (requestEvent != -1) recordSend(callId);
     return callId;
 }
 
-void MinaClient::startWrite(const std::shared_ptr<Connection>& conn) {
-    asio::async_write(conn->socket, asio::buffer(conn->writes.front()),
-                      [this, conn](const std::error_code& ec, std::size_t) { OnWrite(conn, ec); });
-}
-
-void MinaClient::OnWrite(const std::shared_ptr<Connection>& conn, const std::error_code& ec) {
-    {
-        std::lock_guard stream(conn->stream);
-        if (conn->closed || !conn->connected) return;
-        if (!ec) {
-            conn->writes.pop_front();
-            if (!conn->writes.empty()) startWrite(conn);
-            return;
-        }
-    }
-    failIfCurrent(conn, [&] {
-        engine::log::warning("log:OnWrite--->>>" + ec.message());
-        Close();
-        ConnectStatus(false);
-    });
+void MinaClient::linkWriteFailed(const std::error_code& ec) {
+    engine::log::warning("log:OnWrite--->>>" + ec.message());
+    Close();
+    ConnectStatus(false);
 }
 
 // ---- receive ----
 
-void MinaClient::startRead(const std::shared_ptr<Connection>& conn) {
-    conn->socket.async_read_some(
-        asio::buffer(byteBuffer_.get(), kReceiveBufferSize),
-        [this, conn](const std::error_code& ec, std::size_t n) { OnRead(conn, ec, n); });
+void MinaClient::linkReadFailed(bool, const std::string& reason) {
+    OnDisconnected(reason);
 }
 
-void MinaClient::OnRead(const std::shared_ptr<Connection>& conn, const std::error_code& ec,
-                        std::size_t n) {
-    std::string failure;
-    {
-        std::lock_guard receive(receiveMutex_);
-        {
-            std::lock_guard stream(conn->stream);
-            if (conn->closed || !conn->connected) return;
-        }
-        try {
-            if (ec == asio::error::eof || (!ec && n == 0)) {
-                failure = "bytesRead < 1";
-            } else if (ec) {
-                throw std::system_error(ec);
-            } else {
-                OnReceive(byteBuffer_.get(), n);
-                bytesReceived_ += n;
-                std::lock_guard stream(conn->stream);
-                if (conn->closed) return;
-                // Only the bytes just read can be non-zero.
-                std::memset(byteBuffer_.get(), 0, n);
-                startRead(conn);
-                return;
-            }
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
-    failIfCurrent(conn, [&] { OnDisconnected(failure); });
-}
-
-void MinaClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
-    receivedMessages_.begin(length + memStream_.pendingBytes());
-    memStream_.append(
-        bytes, length,
-        [this](const std::uint8_t* data, std::size_t n) {
-            // Answer timing needs each message seen on its own.
-            return logDic_ ? std::size_t(0) : receivedMessages_.cutAll(data, n);
-        },
+void MinaClient::OnReceive(ServerFrameStream& frames, const std::uint8_t* bytes,
+                           std::size_t length) {
+    receivedMessages_.cutRead(
+        frames, bytes, length,
         [this](const std::uint8_t* header, const std::uint8_t* payload, std::size_t size) {
             OnReceivedMessage(payload, size, ServerFrame::compressed(header),
                               ServerFrame::eventType(header), ServerFrame::callId(header));
         });
     if (receivedMessages_.empty()) return;
-    std::shared_ptr<const void> block;
-    receivedMessages_.take(received_, block);
-    Event::fireOutEach("onEventBackFromServer", received_, std::move(block));
+    std::span<const MessageArgs> messages;
+    std::shared_ptr<const void> block = receivedMessages_.take(messages);
+    if (logDic_)
+        for (const MessageArgs& m : messages)
+            checkAnswerTime(static_cast<std::int16_t>(m.eventType), m.netCall);
+    NetInbox::instance().pushMessages(messages, std::move(block));
 }
 
 void MinaClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length, bool bCompress,
                                    std::int16_t eventType, std::int32_t netCall) {
-    if (logDic_) checkAnswerTime(eventType, netCall);
     if (!bCompress) return receivedMessages_.add(eventType, netCall, payload, length);
     Bytes inflated = Gzip::decompress(payload, length, ServerFrame::kMaxPayload);
     receivedMessages_.add(eventType, netCall, inflated.data(), inflated.size());
@@ -354,40 +226,29 @@ void MinaClient::checkAnswerTime(std::int16_t eventType, std::int32_t netCall) {
     logDic_->erase(it);
 }
 
-void MinaClient::zeroReceiveBuffer() {
-    std::lock_guard guard(receiveMutex_);
-    std::memset(byteBuffer_.get(), 0, kReceiveBufferSize);
-}
-
 // ---- lifecycle ----
 
 void MinaClient::OnDisconnected(const std::string& msg) {
-    std::lock_guard life(lifecycle_);
+    std::lock_guard life(link_.lifecycle());
     engine::log::error("log:OnDisconnected:" + msg);
     reset();
     ConnectStatus(false);
 }
 
 void MinaClient::reset() {
-    std::lock_guard life(lifecycle_);
+    std::lock_guard life(link_.lifecycle());
     Event::clearFiredEvents();
+    NetInbox::instance().dropServerEvents();
     Close();
 }
 
 void MinaClient::Close() {
-    std::lock_guard life(lifecycle_);
-    closeClient();
-    zeroReceiveBuffer();
-}
-
-void MinaClient::closeClient() {
-    takeAndClose(clientMutex_, client_);
+    link_.close();
 }
 
 void MinaClient::OnRemove() {
     reset();
-    std::lock_guard guard(receiveMutex_);
-    memStream_.clear();
+    link_.clearPending();
 }
 
 void MinaClient::destroy() {

@@ -1,54 +1,27 @@
 #include "net/NetworkManager.h"
 
-#include <deque>
-#include <mutex>
-
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
-#include "core/NotiConst.h"
 #include "engine/scene/Log.h"
-#include "script/ScriptCall.h"
+#include "net/NetBindings.h"
+#include "net/NetInbox.h"
 
 namespace city {
-namespace {
-
-struct EventQueue {
-    std::mutex m_lockObject;
-    std::deque<NetworkManager::SocketEvent> mEvents;
-};
-
-EventQueue& queue() {
-    static EventQueue q;
-    return q;
-}
-
-}  // namespace
 
 void NetworkManager::AddEvent(int _event, std::shared_ptr<ByteBuffer> data) {
-    EventQueue& q = queue();
-    std::lock_guard guard(q.m_lockObject);
-    q.mEvents.emplace_back(_event, std::move(data));
+    Mina::NetInbox::instance().pushSocket(_event, std::move(data));
 }
 
 bool NetworkManager::takeEvent(SocketEvent& out) {
-    EventQueue& q = queue();
-    std::lock_guard guard(q.m_lockObject);
-    if (q.mEvents.empty()) return false;
-    out = std::move(q.mEvents.front());
-    q.mEvents.pop_front();
-    return true;
+    return Mina::NetInbox::instance().takeSocket(out.first, out.second);
 }
 
 std::size_t NetworkManager::pendingEvents() {
-    EventQueue& q = queue();
-    std::lock_guard guard(q.m_lockObject);
-    return q.mEvents.size();
+    return Mina::NetInbox::instance().pendingSocket();
 }
 
 void NetworkManager::clearEvents() {
-    EventQueue& q = queue();
-    std::lock_guard guard(q.m_lockObject);
-    q.mEvents.clear();
+    Mina::NetInbox::instance().dropSocketEvents();
 }
 
 void NetworkManager::OnInit() {
@@ -83,9 +56,7 @@ void NetworkManager::SendMessage(ByteBuffer& buffer) {
 }
 
 void NetworkManager::update() {
-    SocketEvent event;
-    while (takeEvent(event))
-        AppFacade::instance().sendMessageCommand(NotiConst::DISPATCH_MESSAGE, std::move(event));
+    NetBindings::drainSocketEvents();
 }
 
 void NetworkManager::onDestroy() {

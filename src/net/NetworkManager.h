@@ -14,16 +14,16 @@
 
 namespace city {
 
-// The second transport's manager: owns the socket client, and every frame
-// hands what its I/O thread queued to "DispatchMessage" (the socket command),
-// which calls the scripts' "Network"."OnSocket".
+// The second transport's manager: owns the socket client; its I/O thread
+// queues (code, buffer) pairs in the network inbox, and every frame it hands
+// them to the scripts ("Network"."OnSocket").
 class NetworkManager : public Manager {
 public:
     using SocketEvent = std::pair<int, std::shared_ptr<ByteBuffer>>;
 
-    // Any thread: queues (code, buffer) for the main thread.
+    // Any thread: queues (code, buffer) in the network inbox.
     static void AddEvent(int _event, std::shared_ptr<ByteBuffer> data);
-    // The first queued pair, taken under the queue's lock; false when empty.
+    // The first queued pair, taken out of the inbox's turn; false when none.
     static bool takeEvent(SocketEvent& out);
     static std::size_t pendingEvents();
     static void clearEvents();

@@ -1,66 +1,129 @@
 #include "net/ReceivedMessages.h"
 
 #include <algorithm>
-
-#include "net/ServerFrame.h"
+#include <cstring>
+#include <mutex>
 
 namespace Mina {
 
-void ReceivedMessages::begin(std::size_t expectedBytes) {
-    count_ = 0;
-    // Left uninitialised: every byte handed on is written first.
-    block_ = std::make_shared<Block>(new std::uint8_t[expectedBytes]);
-    data_ = block_->get();
-    size_ = 0;
-    capacity_ = expectedBytes;
-    // Every frame has at least a 12-byte header.
-    reserveEntries(expectedBytes / ServerFrame::kHeaderSize + 1);
+struct ReceivedMessages::Block {
+    // Left uninitialised: the kernel writes what is read before anyone reads it.
+    std::unique_ptr<std::uint8_t[]> read;
+    std::size_t readCapacity = 0;
+    std::vector<std::uint8_t> copies;
+    std::unique_ptr<MessageArgs[]> messages;
+    std::size_t capacity = 0;
+    std::size_t count = 0;
+};
+
+// Blocks given back by the last holder of a read, for the next reads.
+class ReceivedMessages::Pool {
+public:
+    std::unique_ptr<Block> take() {
+        {
+            std::lock_guard guard(lock_);
+            if (!free_.empty()) {
+                std::unique_ptr<Block> block = std::move(free_.back());
+                free_.pop_back();
+                return block;
+            }
+        }
+        return std::make_unique<Block>();
+    }
+    // A few blocks of ordinary size are kept; the rest and outsized ones go.
+    void giveBack(std::unique_ptr<Block> block) {
+        if (block->readCapacity > kLargestKept || block->copies.capacity() > kLargestKept) return;
+        block->copies.clear();
+        block->count = 0;
+        std::lock_guard guard(lock_);
+        if (free_.size() < kKept) free_.push_back(std::move(block));
+    }
+
+private:
+    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kLargestKept = 4u << 20;
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Block>> free_;
+};
+
+ReceivedMessages::ReceivedMessages() : pool_(std::make_shared<Pool>()) {
+    block();
 }
 
-void ReceivedMessages::reserveEntries(std::size_t more) {
-    if (entryCapacity_ - count_ >= more) return;
-    std::size_t capacity = std::max(entryCapacity_ * 2, count_ + more);
-    auto bigger = std::make_unique_for_overwrite<Entry[]>(capacity);
-    std::copy(entries_.get(), entries_.get() + count_, bigger.get());
-    entries_ = std::move(bigger);
-    entryCapacity_ = capacity;
+ReceivedMessages::~ReceivedMessages() = default;
+
+ReceivedMessages::Block& ReceivedMessages::block() {
+    if (!block_) {
+        block_ = pool_->take();
+        messages_ = block_->messages.get();
+        capacity_ = block_->capacity;
+        count_ = 0;
+        copied_.clear();
+    }
+    return *block_;
 }
 
-// All state lives in locals: through the members every byte stored into the
-// block would force the cursors to be reloaded.
-std::size_t ReceivedMessages::cutAll(const std::uint8_t* data, std::size_t n) {
+void ReceivedMessages::reserve(std::size_t more) {
+    Block& b = block();
+    if (capacity_ - count_ >= more) return;
+    std::size_t capacity = std::max({capacity_ * 2, count_ + more, std::size_t(64)});
+    auto bigger = std::make_unique_for_overwrite<MessageArgs[]>(capacity);
+    std::copy(messages_, messages_ + count_, bigger.get());
+    b.messages = std::move(bigger);
+    b.capacity = capacity;
+    messages_ = b.messages.get();
+    capacity_ = capacity;
+}
+
+// All state lives in locals: through the members every store of a message
+// would force the cursors to be reloaded.
+std::size_t ReceivedMessages::cutViews(const std::uint8_t* data, std::size_t n) {
     constexpr std::size_t kHeader = ServerFrame::kHeaderSize;
-    reserveEntries(n / kHeader + 1);
+    // Every frame has at least a header.
+    reserve(n / kHeader + 1);
     const std::uint8_t* at = data;
     const std::uint8_t* const end = data + n;
-    std::uint8_t* __restrict out = data_ + size_;
-    std::uint8_t* const outEnd = data_ + capacity_;
-    Entry* __restrict entry = entries_.get() + count_;
+    MessageArgs* __restrict out = messages_ + count_;
     while (std::size_t(end - at) >= kHeader) {
+        // Each header's address comes from the one before: fetch ahead of the chain.
+        __builtin_prefetch(at + 4096);
         std::uint32_t length = readBE32(at);
         if (length > std::uint32_t(ServerFrame::kMaxPayload) || ServerFrame::compressed(at))
             [[unlikely]]
             break;
-        if (std::size_t(end - at) - kHeader < length || std::size_t(outEnd - out) < length) break;
-        Entry next{ServerFrame::callId(at), 0, ServerFrame::eventType(at)};
-        std::size_t kept = copyTrimmed(out, at + kHeader, length);
-        next.size = static_cast<std::uint32_t>(kept);
-        *entry++ = next;
-        out += kept;
-        at += kHeader + length;
+        const std::uint8_t* payload = at + kHeader;
+        if (std::size_t(end - payload) < length) break;
+        *out++ = {ServerFrame::eventType(at), ServerFrame::callId(at), payload,
+                  trimmed(payload, length)};
+        at = payload + length;
     }
-    size_ = std::size_t(out - data_);
-    count_ = std::size_t(entry - entries_.get());
+    count_ = std::size_t(out - messages_);
     return std::size_t(at - data);
 }
 
-void ReceivedMessages::grow(std::size_t more) {
-    std::size_t capacity = std::max(capacity_ * 2, size_ + more);
-    Block bigger(new std::uint8_t[capacity]);
-    if (size_) std::memcpy(bigger.get(), data_, size_);
-    *block_ = std::move(bigger);
-    data_ = block_->get();
-    capacity_ = capacity;
+std::span<std::uint8_t> ReceivedMessages::readBuffer(std::size_t size) {
+    Block& b = block();
+    if (b.readCapacity < size) {
+        b.read.reset(new std::uint8_t[size]);
+        b.readCapacity = size;
+    }
+    return {b.read.get(), size};
+}
+
+void ReceivedMessages::begin(std::size_t copyBytes) {
+    block().copies.reserve(copyBytes);
+}
+
+void ReceivedMessages::add(std::int16_t eventType, std::int32_t netCall,
+                           const std::uint8_t* payload, std::size_t length) {
+    std::vector<std::uint8_t>& copies = block().copies;
+    std::size_t offset = copies.size();
+    copies.insert(copies.end(), payload, payload + trimmed(payload, length));
+    copied_.push_back(count_);
+    if (count_ == capacity_) reserve(1);
+    // The offset stands in for the address until the copies stop growing.
+    messages_[count_++] = {eventType, netCall, reinterpret_cast<const std::uint8_t*>(offset),
+                           copies.size() - offset};
 }
 
 std::size_t ReceivedMessages::trimZeros(const std::uint8_t* bytes, std::size_t n) {
@@ -69,20 +132,25 @@ std::size_t ReceivedMessages::trimZeros(const std::uint8_t* bytes, std::size_t n
     return n;
 }
 
-void ReceivedMessages::take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep) {
-    out.clear();
-    out.reserve(count_);
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < count_; ++i) {
-        const Entry& e = entries_[i];
-        out.push_back({e.eventType, e.netCall, data_ + offset, e.size});
-        offset += e.size;
+std::shared_ptr<const void> ReceivedMessages::take(std::span<const MessageArgs>& messages) {
+    std::unique_ptr<Block> taken = std::move(block_);
+    taken->count = count_;
+    for (std::size_t index : copied_) {
+        MessageArgs& m = messages_[index];
+        m.data = taken->copies.data() + reinterpret_cast<std::size_t>(m.data);
     }
-    count_ = 0;
-    keep = std::move(block_);
-    block_ = std::make_shared<Block>();
-    data_ = nullptr;
-    size_ = capacity_ = 0;
+    messages = {messages_, count_};
+    block();
+    std::shared_ptr<Pool> pool = pool_;
+    return std::shared_ptr<const Block>(taken.release(), [pool](const Block* held) {
+        pool->giveBack(std::unique_ptr<Block>(const_cast<Block*>(held)));
+    });
+}
+
+void ReceivedMessages::take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep) {
+    std::span<const MessageArgs> messages;
+    keep = take(messages);
+    out.assign(messages.begin(), messages.end());
 }
 
 }  // namespace Mina

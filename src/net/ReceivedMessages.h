@@ -2,104 +2,111 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "net/EventArgs.h"
+#include "net/ServerFrame.h"
 
 namespace Mina {
 
-// The messages cut from one read: payloads side by side in one block (trailing
-// zero bytes trimmed), handed to the out-queue together as views into it.
+// The messages cut from one read. Reads land in a block of this store
+// (readBuffer); a whole frame inside the read is handed on as a view of the
+// read's own bytes, and only frames that spanned reads or were inflated are
+// copied beside them. The messages go to the inbox together with the block,
+// and the next read lands in another one. Blocks come back for reuse once
+// the last view of them goes, so a steady stream neither allocates nor
+// touches fresh pages per read.
 class ReceivedMessages {
 public:
-    // Starts a new block with room for `expectedBytes`.
-    void begin(std::size_t expectedBytes);
+    ReceivedMessages();
+    ~ReceivedMessages();
+    ReceivedMessages(const ReceivedMessages&) = delete;
+    ReceivedMessages& operator=(const ReceivedMessages&) = delete;
 
+    // Where the next read goes: `size` bytes, untouched until the messages of
+    // that read are taken (or, when it yields none, until the next read).
+    std::span<std::uint8_t> readBuffer(std::size_t size);
+
+    // Reserves room for `copyBytes` of copied payloads.
+    void begin(std::size_t copyBytes);
+
+    // A payload that lies in the current read buffer, trailing zero bytes
+    // left out of the view.
+    void addView(std::int16_t eventType, std::int32_t netCall, const std::uint8_t* payload,
+                 std::size_t length) {
+        if (count_ == capacity_) [[unlikely]]
+            reserve(1);
+        messages_[count_++] = {eventType, netCall, payload, trimmed(payload, length)};
+    }
+    // A payload from elsewhere, copied (trailing zero bytes trimmed).
     void add(std::int16_t eventType, std::int32_t netCall, const std::uint8_t* payload,
-             std::size_t length) {
-        // Room for the untrimmed payload: the trim is read from the copy.
-        if (size_ + length > capacity_) [[unlikely]]
-            grow(length);
-        if (count_ == entryCapacity_) [[unlikely]]
-            reserveEntries(1);
-        length = copyTrimmed(data_ + size_, payload, length);
-        entries_[count_++] = {netCall, static_cast<std::uint32_t>(length), eventType};
-        size_ += length;
+             std::size_t length);
+
+    // Cuts the server frames of one read that landed at `bytes` (a read
+    // buffer of this store): a whole uncompressed frame inside it is kept as
+    // a view; other(header, payload, length) gets the rest (a frame gathered
+    // across reads, a compressed one) to add.
+    //
+    // Two paths: runs of whole uncompressed frames go through cutViews, a loop
+    // with nothing else in it, and the stream's per-frame call takes the frames
+    // it stops at. The pair stays because it pays: for 64-byte frames the
+    // per-frame call alone measured 2.2-2.5x memcpy, the pair 1.7x
+    // (bench_net_ingest, BM_Reassembly against BM_Memcpy).
+    template <class Other>
+    void cutRead(ServerFrameStream& frames, const std::uint8_t* bytes, std::size_t n,
+                 Other&& other) {
+        const auto from = reinterpret_cast<std::uintptr_t>(bytes);
+        const auto to = from + n;
+        frames.append(
+            bytes, n,
+            [this](const std::uint8_t* data, std::size_t size) { return cutViews(data, size); },
+            [&](const std::uint8_t* header, const std::uint8_t* payload, std::size_t length) {
+                const auto at = reinterpret_cast<std::uintptr_t>(payload);
+                if (at >= from && at < to && !ServerFrame::compressed(header)) [[likely]]
+                    return addView(ServerFrame::eventType(header), ServerFrame::callId(header),
+                                   payload, length);
+                other(header, payload, length);
+            });
     }
 
-    // Adds the whole uncompressed server frames at the front of data[0, n) in
-    // one pass and returns the bytes they took. Stops at a split frame, a
-    // compressed one, a refused length or a full block, for the per-frame path.
-    std::size_t cutAll(const std::uint8_t* data, std::size_t n);
+    // Adds the whole uncompressed frames at the front of data[0, n) as views
+    // and returns the bytes they took; stops at a split, compressed or refused one.
+    std::size_t cutViews(const std::uint8_t* data, std::size_t n);
 
     bool empty() const { return count_ == 0; }
     std::size_t count() const { return count_; }
-    // The messages with views of their payloads; `keep` receives the block
-    // the views point into.
+    // The messages with views of their payloads, both held by the owner returned.
+    std::shared_ptr<const void> take(std::span<const MessageArgs>& messages);
+    // The same with the messages copied out; `keep` receives the owner.
     void take(std::vector<MessageArgs>& out, std::shared_ptr<const void>& keep);
 
 private:
-    using Block = std::unique_ptr<std::uint8_t[]>;
-    // Payloads lie in the block in entry order, so offsets are not stored.
-    // A payload never exceeds the 64 MiB frame bound, so its size fits 32 bits.
-    struct Entry {
-        std::int32_t netCall;
-        std::uint32_t size;
-        std::int16_t eventType;
-    };
+    struct Block;
+    class Pool;
 
-    // Copies n bytes and returns n less the trailing zero bytes (they stay in
-    // the block, past the message's end). The last byte is checked in what was
-    // just loaded or written rather than read from the source first: that read
-    // was the first touch of the payload's tail.
-    // Most payloads are small: fixed-size moves that overlap in the middle
-    // instead of a call into the library copy.
-    [[gnu::always_inline]] static std::size_t copyTrimmed(std::uint8_t* to,
-                                                          const std::uint8_t* from, std::size_t n) {
-        if (n > 64) {
-            std::memcpy(to, from, n);
-            return to[n - 1] != 0 ? n : trimZeros(to, n);
-        }
-        if (n >= 32) return copyEnds<32>(to, from, n);
-        if (n >= 16) return copyEnds<16>(to, from, n);
-        if (n >= 8) return copyEnds<8>(to, from, n);
-        if (n >= 4) return copyEnds<4>(to, from, n);
-        for (std::size_t i = 0; i < n; ++i)
-            to[i] = from[i];
-        return n != 0 && to[n - 1] != 0 ? n : trimZeros(to, n);
-    }
-    // The first and the last `W` bytes of n (W <= n <= 2W).
-    template <std::size_t W>
-    [[gnu::always_inline]] static std::size_t copyEnds(std::uint8_t* to, const std::uint8_t* from,
-                                                       std::size_t n) {
-        std::uint8_t head[W], tail[W];
-        std::memcpy(head, from, W);
-        std::memcpy(tail, from + n - W, W);
-        std::memcpy(to, head, W);
-        std::memcpy(to + n - W, tail, W);
-        if (tail[W - 1] != 0) [[likely]]
+    // n less the trailing zero bytes: one look at the last byte in the common case.
+    static std::size_t trimmed(const std::uint8_t* bytes, std::size_t n) {
+        if (n != 0 && bytes[n - 1] != 0) [[likely]]
             return n;
-        return trimZeros(to, n);
+        return trimZeros(bytes, n);
     }
-    // Rare: the length of bytes[0, n) without its trailing zero bytes.
     [[gnu::noinline, gnu::cold]] static std::size_t trimZeros(const std::uint8_t* bytes,
                                                               std::size_t n);
+    // Makes sure a block is being filled.
+    Block& block();
+    // Room for `more` messages past count_.
+    void reserve(std::size_t more);
 
-    void grow(std::size_t more);
-    // Room for `more` entries past count_.
-    void reserveEntries(std::size_t more);
-
-    std::shared_ptr<Block> block_ = std::make_shared<Block>();
-    // The block's bytes, kept apart from it for the per-message path.
-    std::uint8_t* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-    // Left uninitialised past count_: written only as entries are added.
-    std::unique_ptr<Entry[]> entries_;
+    std::shared_ptr<Pool> pool_;
+    std::unique_ptr<Block> block_;
+    // The messages of block_, kept at hand: written only as they are added.
+    MessageArgs* messages_ = nullptr;
     std::size_t count_ = 0;
-    std::size_t entryCapacity_ = 0;
+    std::size_t capacity_ = 0;
+    // Copied payloads: offset into the block's copies, fixed up when taken.
+    std::vector<std::size_t> copied_;
 };
 
 }  // namespace Mina

@@ -4,24 +4,10 @@
 
 #include "core/AppConst.h"
 #include "engine/scene/Log.h"
-#include "net/Event.h"
+#include "net/NetInbox.h"
 #include "net/NetworkManager.h"
-#include "net/TcpConnect.h"
 
 namespace city {
-
-using asio::ip::tcp;
-
-struct SocketClient::Connection {
-    explicit Connection(asio::io_context& io) : socket(io), resolver(io) {}
-
-    tcp::socket socket;
-    tcp::resolver resolver;
-    std::mutex stream;  // starting and finishing reads and writes
-    std::atomic<bool> connected{false};
-    bool closed = false;
-    std::deque<ByteBuffer::Bytes> writes;
-};
 
 namespace {
 
@@ -33,20 +19,17 @@ std::shared_ptr<ByteBuffer> codeBuffer(int code) {
 
 }  // namespace
 
-SocketClient::SocketClient() : work_(asio::make_work_guard(io_)) {
-    ioThread_ = std::thread([this] { io_.run(); });
-}
+SocketClient::SocketClient()
+    : link_(
+          *this, [this] { return std::span<std::uint8_t>(byteBuffer_, MAX_READ); },
+          [this](Mina::FrameStream<ShortFrame>& frames, const std::uint8_t* bytes, std::size_t n) {
+              OnReceive(frames, bytes, n);
+          }) {}
 
-SocketClient::~SocketClient() {
-    Close();
-    work_.reset();
-    io_.stop();
-    ioThread_.join();
-}
+SocketClient::~SocketClient() = default;
 
 void SocketClient::OnRegister() {
-    std::lock_guard guard(receiveMutex_);
-    memStream_.clear();
+    link_.clearPending();
 }
 
 void SocketClient::OnRemove() {
@@ -57,94 +40,38 @@ void SocketClient::SendConnect() {
     ConnectServer(AppConst::SocketAddress, AppConst::SocketPort);
 }
 
-std::shared_ptr<SocketClient::Connection> SocketClient::current() const {
-    std::lock_guard guard(clientMutex_);
-    return client_;
-}
-
 bool SocketClient::isConnected() const {
-    auto conn = current();
-    return conn && conn->connected;
+    return link_.connected();
 }
 
 void SocketClient::ConnectServer(const std::string& host, int port) {
     Close();
-    {
-        std::lock_guard guard(receiveMutex_);
-        memStream_.clear();
-    }
+    link_.clearPending();
     try {
-        auto conn = std::make_shared<Connection>(io_);
-        Mina::openTcpSocket(conn->socket, port);
-        {
-            std::lock_guard guard(clientMutex_);
-            client_ = conn;
-        }
-        Mina::resolveAndConnect(conn, host, port,
-                                [this, conn](const std::error_code& ec) { OnConnect(conn, ec); });
+        link_.connect(host, port);
     } catch (const std::exception& e) {
         Close();
         engine::log::error(e.what());
     }
 }
 
-void SocketClient::OnConnect(const std::shared_ptr<Connection>& conn, const std::error_code& ec) {
-    {
-        std::lock_guard stream(conn->stream);
-        if (conn->closed) return;
-        if (!ec) {
-            conn->connected = true;
-            startRead(conn);
-        }
-    }
+void SocketClient::linkConnected(const std::error_code& ec) {
     // A connect that completes without a connection is reported as a loss,
     // so the scripts hear of it.
-    if (ec) return OnDisconnected(conn, DisType::Exception, ec.message());
+    if (ec) return OnDisconnected(DisType::Exception, ec.message());
     NetworkManager::AddEvent(Protocal::Connect, std::make_shared<ByteBuffer>());
 }
 
-void SocketClient::startRead(const std::shared_ptr<Connection>& conn) {
-    conn->socket.async_read_some(
-        asio::buffer(byteBuffer_, MAX_READ),
-        [this, conn](const std::error_code& ec, std::size_t n) { OnRead(conn, ec, n); });
+void SocketClient::linkReadFailed(bool orderly, const std::string& reason) {
+    OnDisconnected(orderly ? DisType::Disconnect : DisType::Exception, reason);
 }
 
-void SocketClient::OnRead(const std::shared_ptr<Connection>& conn, const std::error_code& ec,
-                          std::size_t n) {
-    DisType dis = DisType::Exception;
-    std::string failure;
-    {
-        std::lock_guard receive(receiveMutex_);
-        {
-            std::lock_guard stream(conn->stream);
-            if (conn->closed || !conn->connected) return;
-        }
-        try {
-            if (ec == asio::error::eof || (!ec && n == 0)) {
-                dis = DisType::Disconnect;
-                failure = "bytesRead < 1";
-            } else if (ec) {
-                failure = ec.message();
-            } else {
-                OnReceive(byteBuffer_, n);
-                std::lock_guard stream(conn->stream);
-                if (conn->closed) return;
-                std::memset(byteBuffer_, 0, n);
-                startRead(conn);
-                return;
-            }
-        } catch (const std::exception& e) {
-            failure = e.what();
-        }
-    }
-    OnDisconnected(conn, dis, failure);
-}
-
-void SocketClient::OnReceive(const std::uint8_t* bytes, std::size_t length) {
-    memStream_.append(bytes, length,
-                      [this](const std::uint8_t*, const std::uint8_t* payload, std::size_t size) {
-                          OnReceivedMessage(payload, size);
-                      });
+void SocketClient::OnReceive(Mina::FrameStream<ShortFrame>& frames, const std::uint8_t* bytes,
+                             std::size_t length) {
+    frames.append(bytes, length,
+                  [this](const std::uint8_t*, const std::uint8_t* payload, std::size_t size) {
+                      OnReceivedMessage(payload, size);
+                  });
 }
 
 void SocketClient::OnReceivedMessage(const std::uint8_t* payload, std::size_t length) {
@@ -165,45 +92,20 @@ void SocketClient::WriteMessage(const ByteBuffer::Bytes& message) {
                            " bytes exceeds 65535");
         return;
     }
-    auto conn = current();
-    if (!conn || !conn->connected) {
-        Mina::Event::fireOut("onConnectStatus", {false});
-        return;
-    }
     ByteBuffer::Bytes frame(2 + message.size());
     frame[0] = std::uint8_t(message.size());
     frame[1] = std::uint8_t(message.size() >> 8);
     if (!message.empty()) std::memcpy(frame.data() + 2, message.data(), message.size());
-    std::lock_guard stream(conn->stream);
-    if (conn->closed) return;
-    conn->writes.push_back(std::move(frame));
-    if (conn->writes.size() == 1) startWrite(conn);
+    // Not connected: the scripts hear of it as of the main transport.
+    if (!link_.write(std::move(frame))) Mina::NetInbox::instance().pushStatus(false);
 }
 
-void SocketClient::startWrite(const std::shared_ptr<Connection>& conn) {
-    asio::async_write(conn->socket, asio::buffer(conn->writes.front()),
-                      [this, conn](const std::error_code& ec, std::size_t) { OnWrite(conn, ec); });
+void SocketClient::linkWriteFailed(const std::error_code& ec) {
+    // Only logged: the read side notices a dead connection.
+    engine::log::error("OnWrite--->>>" + ec.message());
 }
 
-void SocketClient::OnWrite(const std::shared_ptr<Connection>& conn, const std::error_code& ec) {
-    std::lock_guard stream(conn->stream);
-    if (conn->closed) return;
-    if (ec) {
-        // Only logged: the read side notices a dead connection.
-        engine::log::error("OnWrite--->>>" + ec.message());
-        conn->writes.clear();
-        return;
-    }
-    conn->writes.pop_front();
-    if (!conn->writes.empty()) startWrite(conn);
-}
-
-void SocketClient::OnDisconnected(const std::shared_ptr<Connection>& conn, DisType dis,
-                                  const std::string& msg) {
-    {
-        std::lock_guard guard(clientMutex_);
-        if (client_ != conn) return;  // an earlier connection's late news
-    }
+void SocketClient::OnDisconnected(DisType dis, const std::string& msg) {
     Close();
     int code = dis == DisType::Exception ? Protocal::Exception : Protocal::Disconnect;
     NetworkManager::AddEvent(code, codeBuffer(code));
@@ -212,7 +114,7 @@ void SocketClient::OnDisconnected(const std::shared_ptr<Connection>& conn, DisTy
 }
 
 void SocketClient::Close() {
-    Mina::takeAndClose(clientMutex_, client_);
+    link_.close();
 }
 
 }  // namespace city

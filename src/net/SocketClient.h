@@ -1,20 +1,12 @@
 #pragma once
 
-#include <asio.hpp>
-
-#include <atomic>
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "net/ByteBuffer.h"
 #include "net/FrameStream.h"
 #include "net/Protocal.h"
+#include "net/TcpLink.h"
 
 namespace city {
 
@@ -31,9 +23,9 @@ struct ShortFrame {
 };
 
 // The script-driven socket transport. Every message, connect and loss is
-// queued as (code, buffer) on the network manager for the main thread; a
+// queued as (code, buffer) in the network inbox for the main thread; a
 // message's code is the first 16-bit value of its payload.
-class SocketClient {
+class SocketClient : private Mina::LinkEvents {
 public:
     static constexpr std::size_t MAX_READ = 8192;
 
@@ -54,28 +46,18 @@ public:
     bool isConnected() const;
 
 private:
-    struct Connection;
-
-    void OnConnect(const std::shared_ptr<Connection>& conn, const std::error_code& ec);
-    void startRead(const std::shared_ptr<Connection>& conn);
-    void OnRead(const std::shared_ptr<Connection>& conn, const std::error_code& ec, std::size_t n);
-    void OnReceive(const std::uint8_t* bytes, std::size_t length);
+    void OnReceive(Mina::FrameStream<ShortFrame>& frames, const std::uint8_t* bytes,
+                   std::size_t length);
     void OnReceivedMessage(const std::uint8_t* payload, std::size_t length);
-    void startWrite(const std::shared_ptr<Connection>& conn);
-    void OnWrite(const std::shared_ptr<Connection>& conn, const std::error_code& ec);
-    void OnDisconnected(const std::shared_ptr<Connection>& conn, DisType dis,
-                        const std::string& msg);
-    std::shared_ptr<Connection> current() const;
+    void OnDisconnected(DisType dis, const std::string& msg);
 
-    asio::io_context io_;
-    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
-    std::thread ioThread_;
+    void linkConnected(const std::error_code& ec) override;
+    void linkReadFailed(bool orderly, const std::string& reason) override;
+    void linkWriteFailed(const std::error_code& ec) override;
 
-    mutable std::mutex clientMutex_;
-    std::shared_ptr<Connection> client_;
-    std::mutex receiveMutex_;
-    std::uint8_t byteBuffer_[MAX_READ] = {};
-    Mina::FrameStream<ShortFrame> memStream_;
+    // Each read lands here; frames are copied out into their buffers.
+    std::uint8_t byteBuffer_[MAX_READ];
+    Mina::FramedLink<ShortFrame> link_;
 };
 
 }  // namespace city

@@ -45,17 +45,22 @@ protected:
         // An object template the resource manager loads from the package folder.
         fs::create_directories(dir_ / "Resources");
         std::ofstream(dir_ / "Resources" / "sweep.json") << R"({"objects": [{
-            "name": "Template", "components": [{"type": "Rigidbody2D"}, {"type": "BoxCollider2D"}],
+            "name": "Template", "components": [{"type": "RigidBody"}, {"type": "BoxCollider"}],
             "children": [{"name": "Child", "position": [1, 2, 0],
-                          "components": [{"type": "SpriteRenderer"}]}]}]})";
+                          "components": [{"type": "SpriteDrawable"}]}]}]})";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs `cityclient ARGS` in the scratch folder, which is also its home
-    // and data folder: hostile file names and settings land there.
+    // and data folder: hostile file names and settings land there. Every web
+    // request goes to a closed loopback port, so hostile addresses never leave
+    // the machine.
     test::BinaryRun cityclient(const std::string& args) {
         return test::runBinary("cd '" + dir_.string() + "' && HOME='" + dir_.string() +
-                               "' XDG_DATA_HOME='" + (dir_ / "data").string() + "' timeout 100 '" +
+                               "' XDG_DATA_HOME='" + (dir_ / "data").string() +
+                               "' ALL_PROXY=http://127.0.0.1:9 all_proxy=http://127.0.0.1:9"
+                               " http_proxy=http://127.0.0.1:9 https_proxy=http://127.0.0.1:9"
+                               " NO_PROXY= no_proxy= timeout 100 '" +
                                CITYCLIENT_BINARY + "' " + args);
     }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DemoServer.h"
 #include "OutRecorder.h"
@@ -18,6 +20,7 @@
 #include "net/Event.h"
 #include "net/MinaClient.h"
 #include "net/NetBindings.h"
+#include "net/NetInbox.h"
 #include "net/NetTypes.h"
 #include "net/NetworkManager.h"
 #include "net/clientMinaApp.h"
@@ -58,7 +61,7 @@ protected:
         city::registerNetTypes();
         Mina::Event::clear();
         Mina::Event::clearFiredEvents();
-        city::NetworkManager::clearEvents();
+        Mina::NetInbox::instance().clear();
         LuaManager::setClassBinder([](engine::lua::State& s) {
             city::CoreBindings::bind(s);
             city::NetBindings::bind(s);
@@ -99,12 +102,19 @@ protected:
 
     // Steps frames (each with its fixed steps) until the scripts saw `count` calls.
     bool stepUntilCalls(size_t count) {
-        return nettest::pumpUntil(
+        return nettest::waitUntil(
             [&] {
                 runtime.step(0.02);
                 return calls().size() >= count;
             },
             std::chrono::seconds(10));
+    }
+
+    // A frame that runs no fixed step: no time passes, and the last frame left
+    // less than a step in the accumulator.
+    void stepWithoutFixedStep() {
+        runtime.step(0.0);
+        ASSERT_EQ(runtime.loop().lastFixedSteps(), 0);
     }
 
     engine::SceneObject& addBridge() {
@@ -144,25 +154,100 @@ TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheFixedStep) {
     ASSERT_TRUE(stepUntilCalls(1));
     auto sent = lua->DoString("return MinaClient.app:SendClientCall(9, 'go')");
     EXPECT_EQ(sent.at(0).asInteger(), 1);
-    ASSERT_TRUE(stepUntilCalls(2));
+    ASSERT_TRUE(nettest::waitUntil([] { return Mina::NetInbox::instance().pending() > 0; }));
+    stepWithoutFixedStep();
+    EXPECT_EQ(calls().size(), 1u) << "a frame without a fixed step delivered the reply";
+    runtime.step(0.02);
     EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|true",
                                                  std::string("OnNetPacket|-1|1|[pay\0load]", 27)}));
+}
+
+// A script error on one message of a read is logged as the drain's failure,
+// and the messages after it in the same read still arrive.
+TEST_F(BridgeTest, AFailingBrocastLosesOnlyItsOwnMessage) {
+    engine::log::ScopedCapture capture;
+    ConnectionScript script;
+    for (const char* text : {"a", "bad", "c"}) {
+        ReplyFrame f;
+        f.eventType = 4;
+        f.payload = city::demo::bytesOf(std::string_view(text));
+        auto one = city::demo::encodeReply(f);
+        script.stream.insert(script.stream.end(), one.begin(), one.end());
+    }
+    script.end = ConnectionScript::End::Keep;
+    DemoServer::Options options;
+    options.script = city::demo::ServerScript{{script}};
+    server = std::make_unique<DemoServer>(options);
+    server->start();
+    addBridge();
+    lua->DoString(R"(
+        local record = Event.Brocast
+        Event.Brocast = function(name, ...)
+            if select(3, ...) == "bad" then error("bad packet") end
+            record(name, ...)
+        end)");
+    MinaClient::app()->ConnectServer("127.0.0.1", server->port());
+    ASSERT_TRUE(stepUntilCalls(1));
+    MinaClient::app()->SendClienCallByString(9, "go");
+    ASSERT_TRUE(stepUntilCalls(3));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|true", "OnNetPacket|4|0|[a]",
+                                                 "OnNetPacket|4|0|[c]"}));
+    bool logged = false;
+    for (const std::string& text : capture->texts())
+        logged |= text.rfind("Event::processOutEvents: event=onEventBackFromServer\n", 0) == 0 &&
+                  text.find("bad packet") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+// Both transports share one inbox, each reaching the scripts at its own
+// moment: the second transport's pairs every frame, the game server's entries
+// every fixed step, each in the order it arrived and once.
+TEST_F(BridgeTest, BothTransportsReachTheScriptsInArrivalOrder) {
+    addBridge();
+    AppFacade::instance().addManager<city::NetworkManager>(city::ManagerName::Network);
+    auto code = [](int value) {
+        city::ByteBuffer b;
+        b.WriteShort(value);
+        return std::make_shared<city::ByteBuffer>(b.ToBytes());
+    };
+    static const std::uint8_t payload[] = {'p'};
+    auto messages = std::make_shared<std::vector<Mina::MessageArgs>>(
+        std::vector<Mina::MessageArgs>{{3, 1, payload, 1}, {4, 2, payload, 1}});
+    city::NetworkManager::AddEvent(5, code(7));
+    Mina::NetInbox::instance().pushStatus(true);
+    city::NetworkManager::AddEvent(6, code(8));
+    Mina::NetInbox::instance().pushMessages(*messages, messages);
+    Mina::NetInbox::instance().pushStatus(false);
+
+    stepWithoutFixedStep();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"OnSocket|5|7", "OnSocket|6|8"}));
+    EXPECT_EQ(Mina::NetInbox::instance().pending(), 3u) << "the server's entries stay queued";
+
+    lua->DoString("calls = {}");
+    city::NetworkManager::AddEvent(9, code(10));
+    runtime.step(0.02);
+    EXPECT_EQ(runtime.loop().lastFixedSteps(), 1);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|true", "OnNetPacket|3|1|[p]",
+                                                 "OnNetPacket|4|2|[p]", "onConnectStatus|false",
+                                                 "OnSocket|9|10"}));
+    EXPECT_EQ(Mina::NetInbox::instance().pending(), 0u);
 }
 
 TEST_F(BridgeTest, AMissingBrocastIsAMissNotAnErrorOfTheDrain) {
     addBridge();
     lua->DoString("Event = nil");
     engine::log::ScopedCapture capture;
-    Mina::Event::fireOut("onConnectStatus", {true});
-    Mina::Event::fireOut("onEventBackFromServer",
-                         {std::int64_t(3), std::int64_t(4), city::ByteBuffer::Bytes{1, 2}});
-    Mina::Event::processOutEvents();
+    static const std::uint8_t payload[] = {1, 2};
+    auto message = std::make_shared<Mina::MessageArgs>(Mina::MessageArgs{3, 4, payload, 2});
+    Mina::NetInbox::instance().pushStatus(true);
+    Mina::NetInbox::instance().pushMessages({message.get(), 1}, message);
+    runtime.step(0.02);
     EXPECT_EQ(capture->count("lua: no function 'Event.Brocast'"), 2u);
     for (const std::string& line : capture->texts())
         EXPECT_EQ(line.find("Event::processOutEvents"), std::string::npos) << line;
     lua->DoString(kScripts);
-    Mina::Event::fireOut("onConnectStatus", {false});
-    Mina::Event::processOutEvents();
+    Mina::NetInbox::instance().pushStatus(false);
+    runtime.step(0.02);
     EXPECT_EQ(calls(), (std::vector<std::string>{"onConnectStatus|false"}));
 }
 
@@ -185,9 +270,9 @@ TEST_F(BridgeTest, DestroyingTheBridgeEndsTheClientAndANewOneCanBeMade) {
     ASSERT_NE(at("MinaClient::destroy()"), texts.end());
     EXPECT_LT(at("clientapp::OnDestroy(): begin"), at("MinaClient::destroy()"));
     EXPECT_LT(at("MinaClient::destroy()"), at("clientapp::OnDestroy(): end"));
-    // Events for the gone bridge are not delivered to it.
-    Mina::Event::fireOut("onConnectStatus", {true});
-    Mina::Event::processOutEvents();
+    // Nothing is delivered once the bridge is gone.
+    Mina::NetInbox::instance().pushStatus(true);
+    runtime.step(0.02);
     EXPECT_TRUE(calls().empty());
 
     auto again = lua->DoString("local c = MinaClient.New(); return c:NetIsConnect()");
@@ -207,7 +292,7 @@ TEST_F(BridgeTest, SecondTransportEventsReachNetworkOnSocketEveryFrame) {
     lua->DoString(
         "local b = ByteBuffer.New(); b:WriteShort(7); NetworkManager.AddEvent(5, "
         "ByteBuffer.New(b:ToBytes()))");
-    runtime.step();
+    stepWithoutFixedStep();
     EXPECT_EQ(calls(), (std::vector<std::string>{"OnSocket|103|103", "OnSocket|5|7"}));
 }
 

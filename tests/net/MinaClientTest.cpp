@@ -124,7 +124,7 @@ TEST_P(ReassemblyTest, DeliversWholeFramesInArrivalOrder) {
     for (const Bytes& piece : script.pieces()) {
         nextPiece(read, piece.size());
         read += piece.size();
-        Mina::Event::processOutEvents();
+        nettest::drainInbox();
         delivered.push_back(recorder->messages.size());
     }
     EXPECT_EQ(delivered, c.deliveredAfterPiece);
@@ -267,7 +267,7 @@ TEST_P(ConnectFailureTest, ReportsOneFalsePerAttempt) {
         client->ConnectServer("127.0.0.1", port);
         ASSERT_TRUE(pumpUntil([&] { return recorder->falseCount() == attempt; }));
     }
-    Mina::Event::processOutEvents();
+    nettest::drainInbox();
     EXPECT_EQ(recorder->statuses, (std::vector<bool>{false, false}));
     bool warned = false;
     for (const auto& e : capture->entries())
@@ -292,12 +292,12 @@ TEST_F(MinaClientTest, ALostConnectionIsReportedOncePerAttempt) {
     client->OnDisconnected("again");
     EXPECT_TRUE(capture->contains("log:OnDisconnected:again"));
     EXPECT_EQ(client->SendClientCall(3, bytes("late")), -1);
-    Mina::Event::processOutEvents();
+    nettest::drainInbox();
     EXPECT_EQ(recorder->falseCount(), 1);
 
     client->ConnectServer("127.0.0.1", server->port());
     ASSERT_TRUE(pumpUntil([&] { return recorder->falseCount() == 2; }));
-    Mina::Event::processOutEvents();
+    nettest::drainInbox();
     // A "true" still queued when the loss came is dropped with the queue.
     EXPECT_EQ(recorder->falseCount(), 2);
     EXPECT_FALSE(recorder->statuses.back());
@@ -313,7 +313,7 @@ TEST_F(MinaClientTest, AResetConnectionWithSendsInFlightIsReportedOnce) {
     }
     ASSERT_TRUE(pumpUntil([&] { return recorder->falseCount() >= 1; }));
     ASSERT_TRUE(waitUntil([&] { return !client->NetIsConnect(); }));
-    Mina::Event::processOutEvents();
+    nettest::drainInbox();
     EXPECT_EQ(recorder->falseCount(), 1);
 }
 
@@ -499,7 +499,7 @@ TEST_P(LocalEndTest, EndsTheConnectionWithoutALossReport) {
     (client.get()->*GetParam().end)();
     EXPECT_FALSE(client->NetIsConnect());
     EXPECT_EQ(client->SendClientCall(1, bytes("after")), -1);
-    Mina::Event::processOutEvents();
+    nettest::drainInbox();
     EXPECT_EQ(recorder->messages.size(), GetParam().deliveredAfter);
     EXPECT_EQ(recorder->falseCount(), 0);
     // The client can connect again afterwards.

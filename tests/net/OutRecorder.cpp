@@ -3,28 +3,45 @@
 #include <thread>
 
 namespace nettest {
+namespace {
 
-OutRecorder::OutRecorder() {
-    Mina::Event::registerOut("onConnectStatus", *this, "onConnectStatus");
-    Mina::Event::registerOut("onEventBackFromServer", *this, "onEventBackFromServer");
+OutRecorder*& latest() {
+    static OutRecorder* recorder = nullptr;
+    return recorder;
 }
 
-OutRecorder::~OutRecorder() = default;
+class Discard final : public Mina::InboxSink {
+public:
+    void onConnectStatus(bool) override {}
+    void onServerMessage(std::int32_t, std::int32_t, Mina::ByteView) override {}
+    void onSocket(int, const std::shared_ptr<city::ByteBuffer>&) override {}
+};
 
-Mina::EventTarget::Method OutRecorder::findEventMethod(std::string_view name) const {
-    if (name == "onConnectStatus")
-        return method<OutRecorder>([](OutRecorder& self, const Mina::EventArgs& a) {
-            self.statuses.push_back(a.boolean(0));
-            self.order.push_back(a.boolean(0) ? "status:true" : "status:false");
-        });
-    if (name == "onEventBackFromServer")
-        return method<OutRecorder>([](OutRecorder& self, const Mina::EventArgs& a) {
-            Mina::ByteView payload = a.byteView(2);
-            self.messages.push_back(
-                {a.integer(0), a.integer(1), Mina::Bytes(payload.begin(), payload.end())});
-            self.order.push_back("message:" + std::to_string(a.integer(0)));
-        });
-    return {};
+}  // namespace
+
+OutRecorder::OutRecorder() {
+    Mina::NetInbox::instance().clear();
+    latest() = this;
+}
+
+OutRecorder::~OutRecorder() {
+    if (latest() == this) latest() = nullptr;
+}
+
+void OutRecorder::onConnectStatus(bool success) {
+    statuses.push_back(success);
+    order.push_back(success ? "status:true" : "status:false");
+}
+
+void OutRecorder::onServerMessage(std::int32_t eventType, std::int32_t netCall,
+                                  Mina::ByteView payload) {
+    messages.push_back({eventType, netCall, Mina::Bytes(payload.begin(), payload.end())});
+    order.push_back("message:" + std::to_string(eventType));
+}
+
+void OutRecorder::onSocket(int code, const std::shared_ptr<city::ByteBuffer>& buffer) {
+    sockets.emplace_back(code, buffer);
+    order.push_back("socket:" + std::to_string(code));
 }
 
 int OutRecorder::falseCount() const {
@@ -34,10 +51,17 @@ int OutRecorder::falseCount() const {
     return count;
 }
 
+void drainInbox() {
+    Discard discard;
+    Mina::InboxSink& sink = latest() ? static_cast<Mina::InboxSink&>(*latest()) : discard;
+    Mina::NetInbox::instance().drainServer(sink);
+    Mina::NetInbox::instance().drainSocket(sink);
+}
+
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds guard) {
     auto until = std::chrono::steady_clock::now() + guard;
     for (;;) {
-        Mina::Event::processOutEvents();
+        drainInbox();
         if (done()) return true;
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

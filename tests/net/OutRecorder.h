@@ -3,15 +3,19 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "net/Event.h"
+#include "net/ByteBuffer.h"
+#include "net/EventArgs.h"
+#include "net/NetInbox.h"
 
 namespace nettest {
 
-// Listens on the out-queue as the bridge does and keeps what the main thread sees.
-class OutRecorder : public Mina::EventTarget {
+// Takes what the network inbox hands the main thread, as the bridge's
+// adapter does, and keeps it. The latest one made is the one drained into.
+class OutRecorder : public Mina::InboxSink {
 public:
     struct Message {
         std::int64_t eventType;
@@ -20,23 +24,31 @@ public:
         bool operator==(const Message&) const = default;
     };
 
+    // Starts from an empty inbox.
     OutRecorder();
-    ~OutRecorder() override;
+    ~OutRecorder();
 
-    Method findEventMethod(std::string_view name) const override;
+    void onConnectStatus(bool success) override;
+    void onServerMessage(std::int32_t eventType, std::int32_t netCall,
+                         Mina::ByteView payload) override;
+    void onSocket(int code, const std::shared_ptr<city::ByteBuffer>& buffer) override;
 
     std::vector<bool> statuses;
     std::vector<Message> messages;
-    // "status:true" / "message:<event>" in delivery order.
+    std::vector<std::pair<int, std::shared_ptr<city::ByteBuffer>>> sockets;
+    // "status:true" / "message:<event>" / "socket:<code>" in delivery order.
     std::vector<std::string> order;
     int falseCount() const;
 };
 
-// Drains the out-queue on this thread until `done` holds; false if it never
+// Drains both lanes of the inbox on this thread, the game server's first,
+// into the latest recorder (or nowhere).
+void drainInbox();
+// Drains the inbox on this thread until `done` holds; false if it never
 // did within the hang guard.
 bool pumpUntil(const std::function<bool()>& done,
                std::chrono::milliseconds guard = std::chrono::seconds(10));
-// Waits without draining (the queue must stay as the I/O thread leaves it).
+// Waits without draining (the inbox must stay as the I/O thread leaves it).
 bool waitUntil(const std::function<bool()>& done,
                std::chrono::milliseconds guard = std::chrono::seconds(10));
 

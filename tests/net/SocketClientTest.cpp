@@ -9,6 +9,7 @@
 #include "DemoServer.h"
 #include "OutRecorder.h"
 #include "engine/scene/Log.h"
+#include "net/Event.h"
 #include "net/NetworkManager.h"
 #include "net/Protocal.h"
 #include "net/SocketClient.h"
@@ -221,7 +222,7 @@ TEST_F(SocketClientTest, SendingWhileDisconnectedReportsThroughTheMainQueue) {
     ByteBuffer message;
     message.WriteShort(1);
     socket->SendMessage(message);
-    Mina::Event::processOutEvents();
+    nettest::drainInbox();
     EXPECT_EQ(recorder.statuses, (std::vector<bool>{false}));
 }
 

@@ -128,7 +128,10 @@ protected:
 
     // Steps real-time frames until `count` answers arrived or a generous bound passes.
     bool stepUntilHeard(std::size_t count) {
-        for (int i = 0; i < 5000 && heard_.size() < count; ++i) {
+        // A wait bounded by the clock, not by a step count: on a loaded
+        // machine the loopback answers take longer, never the frames.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (heard_.size() < count && std::chrono::steady_clock::now() < giveUp) {
             step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -7,7 +7,7 @@ namespace engine {
 
 void SoundSource::play() {
     main_ = {clip, 0.0, 1.0f, loop};
-    playing_ = static_cast<bool>(clip);
+    playing_ = static_cast<bool>(clip) || static_cast<bool>(stream);
     paused_ = false;
 }
 
@@ -94,7 +94,9 @@ bool SoundSource::advanceVoice(Voice& voice, int rate, size_t frames,
 void SoundSource::advance(int rate, size_t frames, std::span<float> stereo) {
     if (paused_ || frames == 0) return;
     main_.loop = loop;
-    if (playing_ && !advanceVoice(main_, rate, frames, stereo)) {
+    if (playing_ && stream) {
+        stream->read(frames, outputGain(), stereo);
+    } else if (playing_ && !advanceVoice(main_, rate, frames, stereo)) {
         playing_ = false;
         main_.position = 0.0;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "engine/assets/SoundClip.h"
 #include "engine/audio/MixerGroup.h"
+#include "engine/audio/SoundStream.h"
 #include "engine/scene/SwitchableComponent.h"
 
 namespace engine {
@@ -21,6 +23,9 @@ public:
     float volume = 1.0f;
     float pitch = 1.0f;
     Ref<MixerGroup> group;
+    // Sound made as it plays (a video's), mixed while the source plays and
+    // is not paused; it runs at the output rate whatever the pitch.
+    std::shared_ptr<SoundStream> stream;
 
     void play();
     void stop();

@@ -11,6 +11,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "engine/scene/Log.h"
 
@@ -178,6 +180,7 @@ void SettingsStore::set(std::string_view key, Value value) {
         it->second = std::move(value);
     }
     dirty_ = true;
+    changed(key);
 }
 
 void SettingsStore::setInt(std::string_view key, int value) {
@@ -199,12 +202,56 @@ void SettingsStore::remove(std::string_view key) {
     if (it == values_.end()) return;
     values_.erase(it);
     dirty_ = true;
+    changed(key);
 }
 
 void SettingsStore::clear() {
     if (values_.empty()) return;
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : values_)
+        keys.push_back(key);
     values_.clear();
     dirty_ = true;
+    for (const std::string& key : keys)
+        changed(key);
+}
+
+struct SettingsStore::Watchers {
+    std::map<int, std::shared_ptr<Watcher>> byId;
+    int next = 1;
+};
+
+SettingsStore::Watch::Watch(Watch&& other) noexcept
+    : watchers_(std::move(other.watchers_)), id_(std::exchange(other.id_, 0)) {}
+
+SettingsStore::Watch& SettingsStore::Watch::operator=(Watch&& other) noexcept {
+    if (this != &other) {
+        Watch dropped(std::move(*this));
+        watchers_ = std::move(other.watchers_);
+        id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+}
+
+SettingsStore::Watch::~Watch() {
+    if (auto watchers = watchers_.lock()) watchers->byId.erase(id_);
+}
+
+SettingsStore::Watch SettingsStore::watch(Watcher watcher) {
+    if (!watchers_) watchers_ = std::make_shared<Watchers>();
+    const int id = watchers_->next++;
+    watchers_->byId.emplace(id, std::make_shared<Watcher>(std::move(watcher)));
+    return Watch(watchers_, id);
+}
+
+void SettingsStore::changed(std::string_view key) const {
+    if (!watchers_ || watchers_->byId.empty()) return;
+    // A watcher may add or drop watches while it runs.
+    std::vector<std::shared_ptr<Watcher>> current;
+    for (const auto& [id, watcher] : watchers_->byId)
+        current.push_back(watcher);
+    for (const auto& watcher : current)
+        (*watcher)(key);
 }
 
 bool SettingsStore::save() {

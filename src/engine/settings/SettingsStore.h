@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -38,6 +40,24 @@ public:
     void setFloat(std::string_view key, float value);
     void setString(std::string_view key, std::string value);
 
+    // Called with the key after every change of a value (set, remove, clear).
+    using Watcher = std::function<void(std::string_view key)>;
+    struct Watchers;
+    // Keeps its watcher called until it is destroyed; outliving the store is harmless.
+    class Watch {
+    public:
+        Watch() = default;
+        Watch(std::weak_ptr<Watchers> watchers, int id) : watchers_(std::move(watchers)), id_(id) {}
+        Watch(Watch&& other) noexcept;
+        Watch& operator=(Watch&& other) noexcept;
+        ~Watch();
+
+    private:
+        std::weak_ptr<Watchers> watchers_;
+        int id_ = 0;
+    };
+    [[nodiscard]] Watch watch(Watcher watcher);
+
     bool has(std::string_view key) const;
     void remove(std::string_view key);
     void clear();
@@ -54,11 +74,13 @@ private:
     T get(std::string_view key, const T& defaultValue) const;
     void set(std::string_view key, Value value);
     void load();
+    void changed(std::string_view key) const;
     void setAside(const std::string& reason);
 
     std::filesystem::path path_;
     std::map<std::string, Value, std::less<>> values_;
     bool dirty_ = false;
+    std::shared_ptr<Watchers> watchers_;
 };
 
 }  // namespace engine

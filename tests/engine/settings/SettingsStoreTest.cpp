@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine/scene/Log.h"
 
@@ -239,6 +242,35 @@ TEST_F(SettingsStoreTest, AFailedSaveKeepsThePreviousFileAndReportsFailure) {
         EXPECT_TRUE(prefs.save()) << "a later save succeeds once the path is free";
         EXPECT_EQ(SettingsStore(dir).getString("lan"), "fr");
     }
+}
+
+TEST(SettingsStoreWatch, WatchersHearEveryChangedKeyUntilTheirWatchEnds) {
+    SettingsStore store;
+    store.setInt("before", 1);
+    std::vector<std::string> heard;
+    auto watch = std::make_unique<SettingsStore::Watch>(
+        store.watch([&heard](std::string_view key) { heard.emplace_back(key); }));
+    store.setInt("a", 1);
+    store.setFloat("b", 2.0f);
+    store.setString("a", "x");
+    store.remove("missing");
+    store.remove("b");
+    store.clear();
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "b", "a", "b", "a", "before"}));
+    watch.reset();
+    store.setInt("after", 1);
+    EXPECT_EQ(heard.size(), 6u);
+}
+
+TEST(SettingsStoreWatch, AWatchOutlivingItsStoreEndsQuietly) {
+    int calls = 0;
+    SettingsStore::Watch watch;
+    {
+        SettingsStore store;
+        watch = store.watch([&calls](std::string_view) { ++calls; });
+        store.setInt("k", 1);
+    }
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
