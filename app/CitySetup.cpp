@@ -1,5 +1,6 @@
 #include "CitySetup.h"
 
+#include "ScriptCommand.h"
 #include "core/AppConst.h"
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
@@ -11,7 +12,6 @@
 #include "engine/device/Device.h"
 #include "engine/gesture/GestureHub.h"
 #include "engine/gui/Stage.h"
-#include "engine/lua/ScriptCommand.h"
 #include "engine/lua/State.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
@@ -95,7 +95,7 @@ std::shared_ptr<void> prepareRun(engine::Runtime& runtime, const CityOptions& op
 
 void extendScripts(const CityOptions& options) {
     registerCityTypes();
-    engine::lua::ScriptCommand::addExtension([options](engine::lua::ScriptRun& run) {
+    ScriptCommand::addExtension([options](ScriptRun& run) {
         engine::Runtime& runtime = run.runtime;
         engine::lua::State& state = run.state;
         emulate(runtime, options);

@@ -12,7 +12,7 @@
 #include "CommandLine.h"
 #include "Player.h"
 #include "Presentation.h"
-#include "engine/lua/ScriptCommand.h"
+#include "ScriptCommand.h"
 #include "engine/lua/ScriptFailures.h"
 #include "engine/scene/Host.h"
 #include "engine/scene/Log.h"
@@ -21,6 +21,7 @@ using city::app::Arguments;
 using city::app::Command;
 using city::app::CommandLine;
 using city::app::Option;
+using city::app::ScriptCommand;
 using city::app::UsageError;
 
 namespace {
@@ -121,12 +122,12 @@ int scriptCommand(const Arguments& args) {
     }
     if (args.positional().empty()) throw UsageError("script needs a Lua FILE to run");
     forwarded.insert(forwarded.end(), args.positional().begin(), args.positional().end());
-    return engine::lua::ScriptCommand::run(forwarded, std::cerr);
+    return ScriptCommand::run(forwarded, std::cerr);
 }
 
 std::string apiForms() {
     std::string out;
-    for (const std::string& form : engine::lua::ScriptCommand::apiForms())
+    for (const std::string& form : ScriptCommand::apiForms())
         out += (out.empty() ? "" : ", ") + form;
     return out;
 }
@@ -208,12 +209,12 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (auto form = parsed.value("dump-api")) {
-            const auto& forms = engine::lua::ScriptCommand::apiForms();
+            const auto& forms = ScriptCommand::apiForms();
             if (form->empty()) *form = "text";
             if (std::find(forms.begin(), forms.end(), *form) == forms.end())
                 throw UsageError("--dump-api=" + *form + ": the forms are " + apiForms());
             city::app::extendScripts({});
-            std::fputs(engine::lua::ScriptCommand::dumpApi(*form).c_str(), stdout);
+            std::fputs(ScriptCommand::dumpApi(*form).c_str(), stdout);
             return 0;
         }
         if (!command) throw UsageError("no command given");

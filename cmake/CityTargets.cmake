@@ -1,11 +1,32 @@
 # One library per source folder, one test executable per test folder, one
 # benchmark per bench source. Sources are globbed so a new file needs no edit.
 
+# A library's include root holds its own folder alone, at its path under src/
+# (a link in the build tree), so a library sees the folders of what it links
+# and nothing else: an include of a layer above fails to build.
+function(city_include_root name)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+    set(_root ${PROJECT_BINARY_DIR}/include/${name})
+    get_filename_component(_parent ${_root}/${_rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${_parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_root}/${_rel} SYMBOLIC)
+    target_include_directories(${name} PUBLIC ${_root})
+endfunction()
+
+# A folder that the binder itself stands on (the scene) names BINDINGS_DEPENDS:
+# its bindings.cpp then builds as ${name}_bindings, above both the folder and
+# the binder.
 function(city_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPENDS;BINDINGS_DEPENDS" ${ARGN})
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    if(ARG_BINDINGS_DEPENDS)
+        list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp)
+        add_library(${name}_bindings STATIC ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp)
+        target_link_libraries(${name}_bindings PUBLIC ${name} ${ARG_BINDINGS_DEPENDS})
+        target_compile_options(${name}_bindings PRIVATE ${CITY_WARNINGS})
+    endif()
     add_library(${name} STATIC ${_src})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    city_include_root(${name})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE ${CITY_WARNINGS})
 endfunction()

@@ -16,11 +16,11 @@
 #include "core/Settings.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/State.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
@@ -94,7 +94,7 @@ void BM_InterpreterWithBindings(benchmark::State& state) {
         engine::lua::State lua;
         engine::lua::NativeModules::open(lua.raw());
         engine::lua::BaseScripts::install(lua);
-        engine::lua::EngineBindings::bind(lua);
+        engine::SceneBindings::bind(lua);
         city::GameBindings::bindSystem(lua);
         engine::lua::BaseScripts::start(lua);
         benchmark::DoNotOptimize(lua.raw());

@@ -9,6 +9,7 @@
 #include "core/GameManager.h"
 #include "core/Manager.h"
 #include "engine/anim/AnimBindings.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/gesture/GestureBindings.h"
 #include "engine/gui/GuiBindings.h"
@@ -84,7 +85,7 @@ void GameBindings::bind(engine::lua::State& state) {
     bindRecords(state.classes());
     engine::lua::State* lua = &state;
     state.classes()
-        .define<GameManager>("GameManager")
+        .extend<GameManager>()
         .staticProperty("initialize", [] { return GameManager::initialize; })
         .doc("True once start-up finished.")
         .staticProperty("objectPoolManager", [] { return GameManager::objectPoolManager; })
@@ -146,11 +147,11 @@ void GameBindings::bind(engine::lua::State& state) {
 
 void GameBindings::bindSystem(engine::lua::State& state) {
     CoreBindings::bind(state);
+    engine::AssetBindings::bind(state);
     ResourceBindings::bind(state);
     ScriptBindings::bind(state);
     NetBindings::bind(state);
     TranslationBindings::bind(state);
-    // After the resource layer, which may have bound Material already.
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
     MediaBindings::bind(state);

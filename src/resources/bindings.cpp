@@ -7,10 +7,6 @@
 #include "core/Manager.h"
 #include "core/Util.h"
 #include "engine/assets/AssetBundle.h"
-#include "engine/assets/BundleManifest.h"
-#include "engine/assets/Material.h"
-#include "engine/assets/TextFile.h"
-#include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
 #include "resources/ObjectArray.h"
@@ -41,56 +37,6 @@ char markOf(const std::string& text) {
     if (text.size() != 1)
         throw std::invalid_argument("a mark is one character, not '" + text + "'");
     return text[0];
-}
-
-void bindAssets(ClassRegistry& classes) {
-    if (classes.find(typeid(engine::AssetBundle))) return;
-    classes.define<engine::AssetBundle>("AssetBundle")
-        .doc("An opened bundle file whose assets can be loaded by name.")
-        .base<engine::Object>()
-        .method("GetAssetNames", &engine::AssetBundle::getAssetNames)
-        .doc("The names of its assets.")
-        .method("Contains", &engine::AssetBundle::contains)
-        .doc("True when it has an asset of that name.", {"name"})
-        .method("Unload", &engine::AssetBundle::unload)
-        .doc("Closes it, destroying the assets loaded from it when the flag is true.",
-             {"destroyAssets"});
-    classes.define<engine::BundleManifest>("BundleManifest")
-        .doc("The package's list of bundles with their dependencies and hashes.")
-        .base<engine::Object>()
-        .method("GetBundles", &engine::BundleManifest::getBundles)
-        .doc("Every bundle's path.")
-        .method("GetDependencies", &engine::BundleManifest::getDependencies)
-        .doc("Every bundle the bundle needs, directly or not.", {"bundle"})
-        .method("GetDirectDependencies", &engine::BundleManifest::getDirectDependencies)
-        .doc("The bundles the bundle names itself.", {"bundle"})
-        .method("GetHash", &engine::BundleManifest::getHash)
-        .doc("The bundle's content hash.", {"bundle"});
-    classes.define<engine::Texture>("Texture")
-        .doc("A picture loaded from a bundle or a file.")
-        .base<engine::Object>()
-        .property("width", &engine::Texture::width)
-        .doc("Its width in pixels.")
-        .property("height", &engine::Texture::height)
-        .doc("Its height in pixels.");
-    classes.define<engine::Material>("Material")
-        .doc("How something is drawn: a shader name with its colours, numbers and textures.")
-        .base<engine::Object>()
-        .constructor([](const std::string& shader) { return engine::Material::create(shader); })
-        .doc("A material of the shader.", {"shader"})
-        .property("shader", &engine::Material::shader)
-        .doc("Its shader's name.")
-        .property("texture", &engine::Material::texture,
-                  static_cast<void (engine::Material::*)(engine::Ref<engine::Texture>)>(
-                      &engine::Material::setTexture))
-        .doc("Its main texture.");
-    classes.define<engine::TextFile>("TextFile")
-        .doc("A text or bytes file from a bundle.")
-        .base<engine::Object>()
-        .property("text", &engine::TextFile::text)
-        .doc("Its content as text.")
-        .property("bytes", &engine::TextFile::bytes)
-        .doc("Its content as bytes.");
 }
 
 void bindResourceManager(ClassRegistry& classes) {
@@ -145,7 +91,7 @@ void bindResourceManager(ClassRegistry& classes) {
 }
 
 void bindUtil(ClassRegistry& classes) {
-    classes.define<Util>("Util")
+    classes.extend<Util>()
         .staticFunction("ParseBundleAssetURI",
                         [](const std::string& uri) {
                             std::string bundle, asset;
@@ -201,7 +147,6 @@ void bindUtil(ClassRegistry& classes) {
 
 void ResourceBindings::bind(engine::lua::State& state) {
     ClassRegistry& classes = state.classes();
-    bindAssets(classes);
     bindResourceManager(classes);
     bindUtil(classes);
 }

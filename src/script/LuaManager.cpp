@@ -7,10 +7,11 @@
 #include "core/Util.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/ScriptRoutines.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
+#include "engine/settings/SettingsBindings.h"
 #include "script/LuaLog.h"
 
 namespace city {
@@ -68,7 +69,9 @@ engine::Routine LuaManager::Init() {
 // Spread over frames, as a long binding would be.
 engine::Routine LuaManager::bindClasses() {
     engine::lua::BaseScripts::install(*lua_);
-    engine::lua::EngineBindings::bind(*lua_, Settings::store());
+    engine::SceneBindings::bind(*lua_);
+    if (engine::SettingsStore* store = Settings::store())
+        engine::SettingsBindings::bind(*lua_, *store);
     co_await engine::nextFrame();
     if (classBinder()) classBinder()(*lua_);
 }

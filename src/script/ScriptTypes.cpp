@@ -10,6 +10,10 @@
 namespace city {
 
 void registerScriptTypes() {
+    // Start-up and the script bindings both ask; each field is registered once.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<LuaManager>("LuaManager", "Manager");
     types.add<PanelManager>("PanelManager", "Manager");

@@ -11,7 +11,7 @@
 #include "core/View.h"
 #include "engine/gesture/GestureRecogniser.h"
 #include "engine/lua/Lua.h"
-#include "engine/physics/Contact.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/TypeRegistry.h"
 #include "script/LuaBehaviour.h"
@@ -22,6 +22,7 @@
 #include "script/PanelManager.h"
 #include "script/ScriptBindings.h"
 #include "script/ScriptCall.h"
+#include "script/ScriptTypes.h"
 
 namespace city {
 namespace {
@@ -192,7 +193,6 @@ void bindLuaHelper(ClassRegistry& classes, engine::lua::State& state) {
 }
 
 void bindType(ClassRegistry& classes) {
-    if (classes.find(typeid(engine::TypeInfo))) return;
     classes.define<engine::TypeInfo>("Type")
         .doc("A native class of the type registry, as LuaHelper.GetType gives it.")
         .property("Name", [](const engine::TypeInfo& t) { return t.name; })
@@ -241,7 +241,7 @@ void bindPanels(ClassRegistry& classes) {
             "A component that runs a script file and calls its table's hooks (Awake, Start, "
             "OnEnable, OnDestroy, contacts).")
         .base<Base>()
-        .field("ScriptName", &MyLuaBehaviour::ScriptName)
+        .registeredField("ScriptName")
         .doc("The script file it runs.")
         .property("script", [](const MyLuaBehaviour& b) { return b.script().copy(); })
         .doc("The script's table.")
@@ -261,21 +261,6 @@ void bindPanels(ClassRegistry& classes) {
              {"table"})
         .method("require", &MyLuaBehaviour::require)
         .doc("The module's value; raises the module's error.", {"fileName"});
-}
-
-// The contact record script-backed components pass on, unless the physics
-// layer binds it itself.
-void bindContact(ClassRegistry& classes) {
-    if (classes.find(typeid(engine::Contact))) return;
-    classes.define<engine::Contact>("Contact")
-        .doc("One contact of two colliders, passed to the contact hooks.")
-        .property("sceneObject",
-                  [](const engine::Contact& c) {
-                      return engine::Ref<engine::SceneObject>(c.sceneObject());
-                  })
-        .doc("The other scene object.")
-        .property("pointCount", &engine::Contact::pointCount)
-        .doc("How many contact points there are.");
 }
 
 // The event-name fields, each with the script function it names by default.
@@ -364,7 +349,7 @@ void bindTouchDispatcher(ClassRegistry& classes) {
 }
 
 void bindCallMethod(ClassRegistry& classes) {
-    classes.define<Util>("Util")
+    classes.extend<Util>()
         .staticFunction(
             "CallMethod",
             [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
@@ -388,12 +373,14 @@ void bindCallMethod(ClassRegistry& classes) {
 }  // namespace
 
 void ScriptBindings::bind(engine::lua::State& state) {
+    registerScriptTypes();
     ClassRegistry& classes = state.classes();
     bindLuaManager(classes);
     bindType(classes);
     bindLuaHelper(classes, state);
     bindPanels(classes);
-    bindContact(classes);
+    // Script-backed components pass the physics contact record to their hooks.
+    engine::PhysicsBindings::bindContact(state);
     bindTouchDispatcher(classes);
     bindCallMethod(classes);
 }

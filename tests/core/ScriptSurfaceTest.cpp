@@ -13,12 +13,13 @@
 #include "core/TimerManager.h"
 #include "core/Util.h"
 #include "core/View.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderBindings.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneObject.h"
 #include "resources/ResourceBindings.h"
 
@@ -33,7 +34,8 @@ protected:
     ScriptSurfaceTest() {
         engine::lua::NativeModules::open(state_.raw());
         engine::lua::BaseScripts::install(state_);
-        engine::lua::EngineBindings::bind(state_);
+        engine::SceneBindings::bind(state_);
+        engine::AssetBindings::bind(state_);
         engine::RenderBindings::bind(state_);
         CoreBindings::bind(state_);
         engine::lua::BaseScripts::start(state_);

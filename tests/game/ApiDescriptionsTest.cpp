@@ -5,9 +5,9 @@
 
 #include "engine/lua/ApiModel.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "game/GameApp.h"
 #include "game/GameBindings.h"
 #include "script/LuaLog.h"
@@ -19,7 +19,7 @@ TEST(ApiDescriptions, EveryClassMemberAndValueIsDescribed) {
     engine::Runtime runtime;
     engine::lua::State state;
     engine::lua::BaseScripts::install(state);
-    engine::lua::EngineBindings::bind(state);
+    engine::SceneBindings::bind(state);
     city::GameBindings::bindSystem(state);
     city::LuaLog::OpenLibs(state);
     const engine::lua::ApiModel model = engine::lua::ApiModel::of(state.classes());

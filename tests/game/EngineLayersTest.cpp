@@ -7,7 +7,6 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
@@ -17,6 +16,7 @@
 #include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
 #include "game/GameApp.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         city::GameApp::install();
         lua::BaseScripts::install(state);
-        lua::EngineBindings::bind(state);
+        engine::SceneBindings::bind(state);
         city::GameBindings::bindSystem(state);
         lua::BaseScripts::start(state);
     }

@@ -9,13 +9,15 @@
 
 #include "core/CoreBindings.h"
 #include "core/Settings.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/SceneBindings.h"
+#include "engine/settings/SettingsBindings.h"
 #include "engine/settings/SettingsStore.h"
 #include "media/MediaBindings.h"
 #include "media/SoundManager.h"
@@ -366,8 +368,10 @@ TEST_F(SoundManagerTest, AMusicSourceWithoutAGroupOfItsOwnGetsTheManagersMixer) 
 TEST_F(SoundManagerTest, ScriptsDriveTheManagerThroughItsBindings) {
     SoundManager& sound = start();
     engine::lua::State lua;
-    engine::lua::EngineBindings::bind(lua, &prefs_);
+    engine::SceneBindings::bind(lua);
+    engine::SettingsBindings::bind(lua, prefs_);
     CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
     engine::AudioBindings::bind(lua);
     MediaBindings::bind(lua);

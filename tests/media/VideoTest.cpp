@@ -12,15 +12,16 @@
 
 #include "TestVideo.h"
 #include "core/CoreBindings.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sound.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneObject.h"
 #include "media/MediaBindings.h"
 #include "media/VideoManager.h"
@@ -318,8 +319,9 @@ TEST_F(VideoTest, ScriptsPlayAVideoAndHearItsEnd) {
     VideoPlayer& p = object.addComponent<VideoPlayer>();
     VideoManager& videos = object.addComponent<VideoManager>();
     engine::lua::State lua;
-    engine::lua::EngineBindings::bind(lua);
+    engine::SceneBindings::bind(lua);
     CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
     MediaBindings::bind(lua);
     lua.doString(R"(

@@ -5,12 +5,13 @@
 
 #include "BundleFixture.h"
 #include "core/CoreBindings.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceBindings.h"
@@ -254,8 +255,9 @@ TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBoth
     };
     constexpr int kFewFrames = 8;
     engine::lua::State lua;
-    engine::lua::EngineBindings::bind(lua);
+    engine::SceneBindings::bind(lua);
     CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
     lua.doString(R"(
         function heard()
@@ -271,8 +273,10 @@ TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBoth
             seen = {}
             local function note(bundle, objects) seen[#seen + 1] = bundle.name end
             function load(resources)
-                resources:LoadPrefab()") + c.first + R"(, note)
-                resources:LoadPrefab()" + c.second + R"(, note)
+                resources:LoadPrefab()") +
+                     c.first + R"(, note)
+                resources:LoadPrefab()" +
+                     c.second + R"(, note)
             end
         )");
         lua.call("load", resources_);
@@ -326,8 +330,9 @@ TEST_F(ResourceManagerTest, AMissingBundleFileAnswersNativeCallbacksWithNothing)
 // call; one of a bundle that fails to open is released uncalled.
 TEST_F(ResourceManagerTest, ScriptCallbacksAreServedInTurnWithNativeOnesAndThenReleased) {
     engine::lua::State lua;
-    engine::lua::EngineBindings::bind(lua);
+    engine::SceneBindings::bind(lua);
     CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
     ResourceBindings::bind(lua);
     lua.doString(R"(
         seen, held = {}, setmetatable({}, {__mode = 'k'})

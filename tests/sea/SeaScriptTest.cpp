@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
 #include "game/GameApp.h"
@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         city::GameApp::install();
         lua::BaseScripts::install(state);
-        lua::EngineBindings::bind(state);
+        engine::SceneBindings::bind(state);
         city::GameBindings::bindSystem(state);
         lua::BaseScripts::start(state);
         state.doString(R"(

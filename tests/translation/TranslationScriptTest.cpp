@@ -8,9 +8,9 @@
 #include "TranslationFixture.h"
 #include "core/CoreBindings.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
+#include "engine/scene/SceneBindings.h"
 #include "script/ScriptBindings.h"
 #include "translation/TranslationBindings.h"
 
@@ -34,7 +34,7 @@ protected:
 
         engine::lua::NativeModules::open(state_.raw());
         engine::lua::BaseScripts::install(state_);
-        engine::lua::EngineBindings::bind(state_);
+        engine::SceneBindings::bind(state_);
         CoreBindings::bind(state_);
         ScriptBindings::bind(state_);
         TranslationBindings::bind(state_);

@@ -16,7 +16,7 @@ void bindAnimator(lua::ClassRegistry& classes) {
     classes.define<Animator>("Animator")
         .doc("Plays the states of an animation controller, switched by its parameters.")
         .base<SwitchableComponent>()
-        .property("speed", &Animator::speed, &Animator::setSpeed)
+        .registeredField("speed")
         .doc("How fast it plays (1 normal).")
         .method("Play", [](Animator& a, const std::string& state,
                            std::optional<float> time) { a.play(state, time.value_or(0.0f)); })

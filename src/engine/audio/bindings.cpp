@@ -12,10 +12,10 @@ namespace engine {
 namespace {
 
 void bindClip(lua::ClassRegistry& classes) {
-    const bool fresh = classes.find(typeid(SoundClip)) == nullptr;
-    auto clip = classes.define<SoundClip>("SoundClip").doc("A sound loaded from a bundle.");
-    if (fresh) clip.base<Object>();
-    clip.property("seconds", [](const SoundClip& c) { return static_cast<float>(c.seconds()); })
+    classes.define<SoundClip>("SoundClip")
+        .doc("A sound loaded from a bundle.")
+        .base<Object>()
+        .property("seconds", [](const SoundClip& c) { return static_cast<float>(c.seconds()); })
         .doc("Its length in seconds.")
         .property("sampleRate", &SoundClip::sampleRate)
         .doc("Samples per second.")

@@ -8,8 +8,8 @@ namespace engine::lua {
 class State;
 
 // The layer's own Lua scripts (event tables, routines, value types, ...).
-// They are packed into seven script bundles; until the bundle module serves
-// them they are read from the tree.
+// They form seven script bundles, read as files from the scripts folder
+// (the CITY_LUA_SCRIPTS environment variable, else the source tree).
 class BaseScripts {
 public:
     struct Bundle {

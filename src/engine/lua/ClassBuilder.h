@@ -104,6 +104,16 @@ public:
         return *this;
     }
 
+    // One field the type registry holds for T, where the class binds the rest itself.
+    ClassBuilder& registeredField(const std::string& name) {
+        const TypeInfo* type = TypeRegistry::instance().find<T>();
+        const FieldInfo* field = type ? type->findField(name) : nullptr;
+        if (!field) throw std::logic_error(cls_.fullName() + "." + name + " is not registered");
+        registry_.addProperty(cls_, field->name, FieldBinding::getter<T>(*field),
+                              FieldBinding::setter<T>(*field));
+        return mark(field->name);
+    }
+
     // Shared objects (returned as shared_ptr) read as destroyed once `alive`
     // turns false, as engine objects do once destroyed.
     template <bool (T::*Alive)() const>
@@ -190,6 +200,11 @@ ClassBuilder<T> ClassRegistry::define(std::string_view fullName) {
     ClassInfo& cls = create(fullName, typeid(T));
     if constexpr (std::is_base_of_v<engine::Object, T>) detail::markEngineObject<T>(cls);
     return ClassBuilder<T>(*this, cls);
+}
+
+template <class T>
+ClassBuilder<T> ClassRegistry::extend() {
+    return ClassBuilder<T>(*this, declared(typeid(T)));
 }
 
 }  // namespace engine::lua

@@ -1,255 +1,19 @@
+// Building the Lua side of bound classes: their tables, members, bases,
+// enumerations, publication under their names, and one box per live object.
 #include "engine/lua/ClassRegistry.h"
 
-#include "engine/lua/ApiListing.h"
-#include "engine/lua/ApiModel.h"
+#include "engine/lua/ClassMetamethods.h"
 #include "engine/lua/StackCheck.h"
 #include "engine/lua/State.h"
 
-#include <cxxabi.h>
-#include <fmt/format.h>
-
-#include <cstdlib>
-#include <sstream>
+#include <stdexcept>
 
 namespace engine::lua {
 namespace {
 
 using Kind = ClassInfo::MemberKind;
 
-std::string demangle(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : type.name();
-    std::free(name);
-    return out;
-}
-
-// obj[key]: methods first, then property getters. Upvalues: methods, getters.
-int instanceIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(2));
-    if (lua_isnil(L, -1)) return 1;
-    lua_pushvalue(L, 1);
-    lua_call(L, 1, 1);
-    return 1;
-}
-
-// obj[key] = value through a setter. Upvalues: setters, getters, class name.
-int instanceNewIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(1));
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 3);
-        lua_call(L, 2, 0);
-        return 0;
-    }
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(2));
-    const char* cls = lua_tostring(L, lua_upvalueindex(3));
-    const char* key = lua_tostring(L, 2);
-    if (!lua_isnil(L, -1)) return luaL_error(L, "property '%s' of %s is read-only", key, cls);
-    return luaL_error(L, "%s has no property '%s'", cls, key ? key : "?");
-}
-
-int collectBox(lua_State* L) {
-    ObjectBox* box = ObjectBox::from(L, 1);
-    if (box && box->keeper) {
-        box->keeper->~Keeper();
-        box->keeper = nullptr;
-        box->checksAlive = false;
-        box->ptr = nullptr;
-    }
-    return 0;
-}
-
-// Upvalue: class name.
-int boxToString(lua_State* L) {
-    ObjectBox* box = ObjectBox::from(L, 1);
-    const char* cls = lua_tostring(L, lua_upvalueindex(1));
-    if (!box || !box->get()) {
-        lua_pushfstring(L, "%s (destroyed)", cls);
-    } else {
-        lua_pushfstring(L, "%s: %p", cls, box->get());
-    }
-    return 1;
-}
-
-// Class[key]: static getters, then the base class. Upvalues: static getters, base table.
-int staticIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (lua_isfunction(L, -1)) {
-        lua_call(L, 0, 1);
-        return 1;
-    }
-    if (lua_istable(L, lua_upvalueindex(2))) {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, lua_upvalueindex(2));
-        return 1;
-    }
-    lua_pushnil(L);
-    return 1;
-}
-
-// Class[key] = value: static setters; other new keys are the script's own.
-// Upvalues: static setters, static getters, class name.
-int staticNewIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 3);
-        lua_call(L, 1, 0);
-        return 0;
-    }
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(2));
-    if (!lua_isnil(L, -1)) {
-        return luaL_error(L, "property '%s' of %s is read-only", lua_tostring(L, 2),
-                          lua_tostring(L, lua_upvalueindex(3)));
-    }
-    lua_settop(L, 3);
-    lua_rawset(L, 1);
-    return 0;
-}
-
-// Class(...) calls Class.New(...). Upvalue: the class table.
-int constructCall(lua_State* L) {
-    lua_remove(L, 1);
-    lua_getfield(L, lua_upvalueindex(1), "New");
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
-int isNullFunction(lua_State* L) {
-    lua_pushboolean(L, ClassRegistry::isNull(L, 1));
-    return 1;
-}
-
 }  // namespace
-
-namespace detail {
-
-const ClassInfo* findClass(lua_State* L, const std::type_info& type) {
-    return ClassRegistry::of(L).find(type);
-}
-
-std::string className(lua_State* L, const std::type_info& type) {
-    const ClassInfo* cls = findClass(L, type);
-    return cls ? cls->fullName() : demangle(type);
-}
-
-std::string registryClassName(const ClassRegistry& registry, const std::type_info& type) {
-    const ClassInfo* cls = registry.find(type);
-    return cls ? cls->fullName() : demangle(type);
-}
-
-void objectTypeError(lua_State* L, int index, const std::type_info& type) {
-    std::string got = luaL_typename(L, index);
-    if (ObjectBox* box = ObjectBox::from(L, index)) got = box->cls->fullName();
-    if (lua_type(L, index) == LUA_TNONE) got = "no value";
-    throw ArgumentError(index, fmt::format("{} expected, got {}", className(L, type), got));
-}
-
-void destroyedError(lua_State* L, const std::type_info& type) {
-    throw std::runtime_error("attempt to use a destroyed " + className(L, type));
-}
-
-void pushObject(lua_State* L, const std::type_info& type, void* ptr,
-                const std::type_info* dynamicType, void* dynamicPtr, std::shared_ptr<void> owner) {
-    ClassRegistry& registry = ClassRegistry::of(L);
-    const ClassInfo* cls = dynamicType ? registry.find(*dynamicType) : nullptr;
-    if (cls) {
-        ptr = dynamicPtr;
-    } else {
-        cls = registry.find(type);
-    }
-    if (!cls) throw std::runtime_error("class " + demangle(type) + " is not bound for scripts");
-    registry.pushBox(L, *cls, ptr, std::move(owner));
-}
-
-}  // namespace detail
-
-void* ObjectBox::asBase(const std::type_info& wanted) const {
-    void* p = ptr;
-    for (const ClassInfo* c = cls; c; c = c->base) {
-        if (c->type == &wanted || *c->type == wanted) return p;
-        if (!c->toBase) break;
-        p = c->toBase(p);
-    }
-    return nullptr;
-}
-
-int Overloads::dispatch(lua_State* L) {
-    if (list_.size() == 1) return list_.front()->invoke(L);
-    int count = lua_gettop(L);
-    for (auto& callable : list_) {
-        if (callable->accepts(L, count)) return callable->invoke(L);
-    }
-    std::string got;
-    for (int i = 1; i <= count; ++i) {
-        if (!got.empty()) got += ", ";
-        ObjectBox* box = ObjectBox::from(L, i);
-        got += box ? box->cls->fullName() : luaL_typename(L, i);
-    }
-    throw std::runtime_error("no overload of '" + name_ + "' takes (" + got + ")");
-}
-
-namespace {
-
-// "chunk:line: " of the nearest calling script frame (a getter reached
-// through __index has a C frame in between).
-void pushWhere(lua_State* L) {
-    lua_Debug ar;
-    for (int level = 1; level <= 3 && lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Sl", &ar);
-        if (ar.currentline > 0) {
-            lua_pushfstring(L, "%s:%d: ", ar.short_src, ar.currentline);
-            return;
-        }
-    }
-    lua_pushliteral(L, "");
-}
-
-// Runs the call; on a native exception pushes the message and returns -1.
-int guardedDispatch(lua_State* L, Overloads& set) {
-    try {
-        return set.dispatch(L);
-    } catch (const ArgumentError& e) {
-        pushWhere(L);
-        lua_pushfstring(L, "bad argument #%d to '%s' (%s)", e.index(), set.name().c_str(),
-                        e.what());
-        lua_concat(L, 2);
-    } catch (const Error& e) {
-        lua_pushstring(L, e.what());  // already carries the script position
-    } catch (const std::exception& e) {
-        pushWhere(L);
-        lua_pushstring(L, e.what());
-        lua_concat(L, 2);
-    }
-    return -1;
-}
-
-// Every bound call enters here. The Lua error is raised only after the catch
-// blocks are left, so no C++ destructor is skipped.
-int boundEntry(lua_State* L) {
-    auto* set = static_cast<Overloads*>(lua_touserdata(L, lua_upvalueindex(1)));
-    int results = guardedDispatch(L, *set);
-    if (results < 0) return lua_error(L);
-    return results;
-}
-
-}  // namespace
-
-void Overloads::pushClosure(lua_State* L) {
-    lua_pushlightuserdata(L, this);
-    lua_pushcclosure(L, boundEntry, 1);
-}
 
 ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
     lua_newtable(L_);
@@ -258,7 +22,7 @@ ClassRegistry::ClassRegistry(lua_State* L) : L_(L) {
     lua_setfield(L_, -2, "__mode");
     lua_setmetatable(L_, -2);
     objects_ = luaL_ref(L_, LUA_REGISTRYINDEX);
-    lua_pushcfunction(L_, isNullFunction);
+    lua_pushcfunction(L_, metamethods::isNull);
     lua_setglobal(L_, "IsNull");
     annotate(R"(---True for nil and for a bound object that has been destroyed.
 ---@param value any
@@ -329,8 +93,17 @@ void ClassRegistry::publish(std::string_view fullName) {
     lua_settop(L_, value - 1);
 }
 
+ClassInfo& ClassRegistry::declared(const std::type_info& type) {
+    auto it = byType_.find(std::type_index(type));
+    if (it == byType_.end())
+        throw std::logic_error(std::string("extending a class that is not declared yet: ") +
+                               type.name());
+    return *it->second;
+}
+
 ClassInfo& ClassRegistry::create(std::string_view fullName, const std::type_info& type) {
-    if (auto it = byType_.find(std::type_index(type)); it != byType_.end()) return *it->second;
+    if (auto it = byType_.find(std::type_index(type)); it != byType_.end())
+        throw std::logic_error(it->second->fullName() + " is declared already; extend it");
     auto cls = std::make_unique<ClassInfo>();
     size_t dot = fullName.rfind('.');
     cls->name = std::string(dot == std::string_view::npos ? fullName : fullName.substr(dot + 1));
@@ -345,15 +118,15 @@ ClassInfo& ClassRegistry::create(std::string_view fullName, const std::type_info
     lua_newtable(L_);  // the instance metatable
     lua_pushstring(L_, cls->fullName().c_str());
     lua_setfield(L_, -2, "__name");
-    lua_pushcfunction(L_, collectBox);
+    lua_pushcfunction(L_, metamethods::collectBox);
     lua_setfield(L_, -2, "__gc");
     lua_pushstring(L_, cls->fullName().c_str());
-    lua_pushcclosure(L_, boxToString, 1);
+    lua_pushcclosure(L_, metamethods::boxToString, 1);
     lua_setfield(L_, -2, "__tostring");
     pushRef(cls->setters);
     pushRef(cls->getters);
     lua_pushstring(L_, cls->fullName().c_str());
-    lua_pushcclosure(L_, instanceNewIndex, 3);
+    lua_pushcclosure(L_, metamethods::instanceNewIndex, 3);
     lua_setfield(L_, -2, "__newindex");
     cls->metatable = luaL_ref(L_, LUA_REGISTRYINDEX);
 
@@ -400,7 +173,7 @@ void ClassRegistry::refreshIndex(ClassInfo& cls) {
     if (props) {
         pushRef(cls.methods);
         pushRef(cls.getters);
-        lua_pushcclosure(L_, instanceIndex, 2);
+        lua_pushcclosure(L_, metamethods::instanceIndex, 2);
     } else {
         // Methods only: a plain table lookup is the fastest path scripts get.
         pushRef(cls.methods);
@@ -422,16 +195,16 @@ void ClassRegistry::refreshStaticIndex(ClassInfo& cls) {
     } else {
         lua_pushnil(L_);
     }
-    lua_pushcclosure(L_, staticIndex, 2);
+    lua_pushcclosure(L_, metamethods::staticIndex, 2);
     lua_setfield(L_, -2, "__index");
     pushRef(cls.staticSetters);
     pushRef(cls.staticGetters);
     lua_pushstring(L_, cls.fullName().c_str());
-    lua_pushcclosure(L_, staticNewIndex, 3);
+    lua_pushcclosure(L_, metamethods::staticNewIndex, 3);
     lua_setfield(L_, -2, "__newindex");
     if (cls.findMember(Kind::Constructor, "New")) {
         pushRef(cls.classTable);
-        lua_pushcclosure(L_, constructCall, 1);
+        lua_pushcclosure(L_, metamethods::constructCall, 1);
         lua_setfield(L_, -2, "__call");
     }
     lua_setmetatable(L_, -2);
@@ -596,27 +369,6 @@ bool ClassRegistry::isNull(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return true;
     ObjectBox* box = ObjectBox::from(L, index);
     return box && !box->get();
-}
-
-std::string ClassRegistry::dump() const {
-    return ApiListing::write(ApiModel::of(*this));
-}
-
-std::string Callable::signature(const ClassRegistry& registry) const {
-    std::string out = "(";
-    for (const std::string& type : parameterTypes(registry))
-        out += (out.size() > 1 ? ", " : "") + type;
-    out += ")";
-    const std::vector<std::string> results = resultTypes(registry);
-    if (!results.empty()) out += " -> " + resultName(registry);
-    return out;
-}
-
-std::string Callable::resultName(const ClassRegistry& registry) const {
-    std::string out;
-    for (const std::string& type : resultTypes(registry))
-        out += (out.empty() ? "" : ", ") + type;
-    return out.empty() ? "nil" : out;
 }
 
 }  // namespace engine::lua

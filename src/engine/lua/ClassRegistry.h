@@ -33,9 +33,15 @@ public:
 
     static ClassRegistry& of(lua_State* L);
 
-    // Starts or continues the binding of T under "Name" or "Space.Name".
+    // Declares T under "Name" or "Space.Name"; a class is declared once, by
+    // the folder that owns it, and declaring it again is a logic_error.
     template <class T>
     ClassBuilder<T> define(std::string_view fullName);
+    // Adds members to a class declared by another folder (Util, GameManager,
+    // Material take members from several subsystems); a logic_error when T is
+    // not declared yet, so the binding order is checked, not guessed.
+    template <class T>
+    ClassBuilder<T> extend();
     // A global table of integers (also under its namespace table).
     void enumeration(std::string_view fullName, const EnumValues& values, std::string doc = {});
     const std::vector<TopEnum>& enumerations() const { return enums_; }
@@ -57,6 +63,7 @@ public:
 
     // Used by ClassBuilder.
     ClassInfo& create(std::string_view fullName, const std::type_info& type);
+    ClassInfo& declared(const std::type_info& type);
     void setBase(ClassInfo& cls, const ClassInfo& base, void* (*toBase)(void*));
     void addMethod(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> callable);
     void addStatic(ClassInfo& cls, const std::string& name, std::unique_ptr<Callable> callable);

@@ -1,6 +1,13 @@
 #pragma once
 
-// Everything a binding file needs.
+// The binding layer's public header, everything a binding file needs: one
+// LuaJIT State, the class binder (a class is declared once with define() by
+// the folder that owns it and given members from elsewhere with extend()),
+// values, references to script functions and tables, and callbacks made from
+// script functions. Ownership: whoever creates a State owns it; bound
+// engine objects are seen through handles that read as nil once destroyed.
+// Threads: main thread only. Internals: ClassMetamethods, BoundCalls,
+// Callable, ObjectBox, FieldBinding.
 //
 // Names scripts see follow one scheme (README, "Engine vocabulary"):
 // - scene words of this runtime: SceneObject, Placement, Component,

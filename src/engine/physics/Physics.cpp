@@ -18,8 +18,6 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsLimits.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/physics/PointerCamera.h"
-#include "engine/physics/PressReceiver.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
@@ -281,18 +279,6 @@ void Physics::markBodyColliders(RigidBody& body) {
         if (isUnder(collider->sceneObject(), body.sceneObject())) markDirty(*collider);
 }
 
-void Physics::addBox(PickBox& box) {
-    if (box.physics_) return;
-    box.physics_ = this;
-    boxes_.push_back(&box);
-}
-
-void Physics::removeBox(PickBox& box) {
-    if (box.physics_ != this) return;
-    box.physics_ = nullptr;
-    eraseOne(boxes_, &box);
-}
-
 // ---- shapes ----
 
 void Physics::destroyFixtures(Collider& collider) {
@@ -550,7 +536,7 @@ void Physics::collectKinematicTriggers() {
     }
 }
 
-// ---- queries ----
+// ---- point queries ----
 
 std::vector<Collider*> Physics::overlapPointAll(glm::vec2 point) const {
     std::vector<std::pair<float, Collider*>> hits;
@@ -568,50 +554,6 @@ std::vector<Collider*> Physics::overlapPointAll(glm::vec2 point) const {
 Collider* Physics::colliderAt(glm::vec2 point) const {
     std::vector<Collider*> all = overlapPointAll(point);
     return all.empty() ? nullptr : all.front();
-}
-
-std::optional<RaycastHit> Physics::raycast(const Ray& ray, float maxDistance) const {
-    std::optional<RaycastHit> nearest;
-    for (PickBox* box : boxes_) {
-        if (!box->isRunning()) continue;
-        auto hit = box->raycast(ray, maxDistance);
-        if (hit && (!nearest || hit->distance < nearest->distance)) nearest = hit;
-    }
-    return nearest;
-}
-
-SceneObject* Physics::pressAt(glm::vec2 screenPoint) {
-    auto* camera = dynamic_cast<PointerCamera*>(pointerCamera_.get());
-    if (!camera) return nullptr;
-    const glm::vec3 world = camera->screenToWorld({screenPoint, 0.0f});
-    SceneObject* target = nullptr;
-    if (Collider* hit = colliderAt(glm::vec2(world))) {
-        target = &hit->sceneObject();
-    } else if (auto hit3 = raycast(camera->screenPointToRay(screenPoint))) {
-        target = &hit3->collider->sceneObject();
-    }
-    if (!target) return nullptr;
-    Ref<SceneObject> guard(target);
-    for (size_t i = 0; guard && i < target->components().size(); ++i) {
-        Component& component = *target->components()[i];
-        auto* receiver = dynamic_cast<PressReceiver*>(&component);
-        if (!receiver) continue;
-        try {
-            receiver->onPointerPress();
-        } catch (...) {
-            component.reportHookError("onPointerPress");
-        }
-    }
-    return guard.get();
-}
-
-void Physics::pollPointer() {
-    Input& input = runtime_.input();
-    if (input.mouseButtonDown(0)) {
-        pressAt(input.mousePosition());
-    } else if (input.touchCount() > 0 && input.touch(0).phase == TouchPhase::Began) {
-        pressAt(input.touch(0).position);
-    }
 }
 
 }  // namespace engine

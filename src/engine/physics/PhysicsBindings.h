@@ -11,6 +11,9 @@ namespace engine {
 class PhysicsBindings {
 public:
     static void bind(lua::State& state);
+    // Contact, the record the contact hooks of script-backed components get;
+    // the script layer binds it with its own classes, before the rest of physics.
+    static void bindContact(lua::State& state);
 };
 
 }  // namespace engine

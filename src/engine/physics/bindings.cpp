@@ -2,15 +2,27 @@
 // registry, so documents and scripts see the same names.
 #include "engine/lua/Lua.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/Contact.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PickBox.h"
 #include "engine/physics/PolygonCollider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/scene/SceneObject.h"
 
 namespace engine {
 namespace {
+
+// The contact record script-backed components pass on.
+void bindContactRecord(lua::ClassRegistry& classes) {
+    classes.define<Contact>("Contact")
+        .doc("One contact of two colliders, passed to the contact hooks.")
+        .property("sceneObject", [](const Contact& c) { return Ref<SceneObject>(c.sceneObject()); })
+        .doc("The other scene object.")
+        .property("pointCount", &Contact::pointCount)
+        .doc("How many contact points there are.");
+}
 
 void bindColliders(lua::ClassRegistry& classes) {
     classes.define<Collider>("Collider")
@@ -83,6 +95,10 @@ void PhysicsBindings::bind(lua::State& state) {
     bindColliders(classes);
     bindBody(classes);
     bindWorld(classes);
+}
+
+void PhysicsBindings::bindContact(lua::State& state) {
+    bindContactRecord(state.classes());
 }
 
 }  // namespace engine

@@ -81,6 +81,10 @@ void registerDrawables(TypeRegistry& registry) {
 }  // namespace
 
 void registerRenderTypes() {
+    // Every render system asks; the registry keeps one copy of each field.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Mesh>("Mesh", "Object");
     registry.add<RenderTarget>("RenderTarget", "Texture").noFactory();

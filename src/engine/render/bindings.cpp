@@ -8,6 +8,7 @@
 #include "engine/render/ParticleDrawable.h"
 #include "engine/render/RenderBindings.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/SpriteDrawable.h"
 
 namespace engine {
@@ -20,24 +21,23 @@ void bindCamera(lua::ClassRegistry& classes) {
         .base<SwitchableComponent>()
         .staticProperty("main", [] { return Ref<Camera>(Camera::main()); })
         .doc("The first active camera tagged MainCamera, or nil.")
-        .property("orthographic", &Camera::orthographic, &Camera::setOrthographic)
+        .registeredField("orthographic")
         .doc("True for a flat view, false for perspective.")
-        .property("orthographicSize", &Camera::orthographicSize, &Camera::setOrthographicSize)
+        .registeredField("orthographicSize")
         .doc("Half the view's height in world units (flat view).")
-        .property("fieldOfView", &Camera::fieldOfView, &Camera::setFieldOfView)
+        .registeredField("fieldOfView")
         .doc("The vertical view angle in degrees (perspective).")
-        .property("near", &Camera::near, &Camera::setNear)
+        .registeredField("near")
         .doc("The nearest distance it draws.")
-        .property("far", &Camera::far, &Camera::setFar)
+        .registeredField("far")
         .doc("The farthest distance it draws.")
-        .property("drawOrder", &Camera::drawOrder, &Camera::setDrawOrder)
+        .registeredField("drawOrder")
         .doc("Cameras draw in rising order.")
-        .property("layerMask", &Camera::layerMask, &Camera::setLayerMask)
+        .registeredField("layerMask")
         .doc("Which layers it draws, one bit per layer.")
-        .property("backgroundColor", &Camera::backgroundColor, &Camera::setBackgroundColor)
+        .registeredField("backgroundColor")
         .doc("The colour it clears to.")
-        .property("target", &Camera::target,
-                  [](Camera& c, RenderTarget* t) { c.setTarget(Ref<RenderTarget>(t)); })
+        .registeredField("target")
         .doc("The render target it draws into, or nil for the screen.")
         .property("widthPixels", &Camera::widthPixels)
         .doc("The width of what it draws, in pixels.")
@@ -61,15 +61,9 @@ void bindCamera(lua::ClassRegistry& classes) {
         .doc("Draws now.");
 }
 
-// Materials may already be bound by the resource layer; the members the
-// renderers' scripts use are added either way.
+// The asset layer declares Material; these are the members renderers' scripts use.
 void bindMaterial(lua::ClassRegistry& classes) {
-    const bool fresh = classes.find(typeid(Material)) == nullptr;
-    auto material =
-        classes.define<Material>("Material")
-            .doc("How something is drawn: a shader name with its colours, numbers and textures.");
-    if (fresh) material.base<Object>();
-    material
+    classes.extend<Material>()
         .property(
             "color", [](const Material& m) { return m.color(); },
             [](Material& m, glm::vec4 c) { m.setColor(c); })
@@ -104,25 +98,18 @@ void bindDrawables(lua::ClassRegistry& classes) {
             "material", [](Drawable& r) { return Ref<Material>(r.material()); },
             [](Drawable& r, Material* m) { r.setMaterial(Ref<Material>(m)); })
         .doc("Its own material (made from the base one on first use).")
-        .property("baseMaterial", &Drawable::baseMaterial,
-                  [](Drawable& r, Material* m) { r.setBaseMaterial(Ref<Material>(m)); })
+        .registeredField("baseMaterial")
         .doc("The material it shares with others.")
-        .property("drawOrder", &Drawable::drawOrder, &Drawable::setDrawOrder)
+        .registeredField("drawOrder")
         .doc("Its place among drawables of the same material order (higher draws later).");
     classes.define<SpriteDrawable>("SpriteDrawable")
         .doc("Draws a sprite.")
         .base<Drawable>()
-        .property(
-            "color", [](const SpriteDrawable& r) { return r.color; },
-            [](SpriteDrawable& r, glm::vec4 c) { r.color = c; })
+        .registeredField("color")
         .doc("The tint it multiplies the sprite by.")
-        .property(
-            "flipX", [](const SpriteDrawable& r) { return r.flipX; },
-            [](SpriteDrawable& r, bool on) { r.flipX = on; })
+        .registeredField("flipX")
         .doc("True to mirror it left to right.")
-        .property(
-            "flipY", [](const SpriteDrawable& r) { return r.flipY; },
-            [](SpriteDrawable& r, bool on) { r.flipY = on; })
+        .registeredField("flipY")
         .doc("True to mirror it top to bottom.");
     classes.define<MeshDrawable>("MeshDrawable")
         .doc("Draws the mesh of its object's mesh holder.")
@@ -153,6 +140,7 @@ void bindRenderTarget(lua::ClassRegistry& classes) {
 }  // namespace
 
 void RenderBindings::bind(lua::State& state) {
+    registerRenderTypes();
     lua::ClassRegistry& classes = state.classes();
     bindMaterial(classes);
     bindCamera(classes);

@@ -6,9 +6,9 @@
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneObject.h"
 
 using namespace engine;
@@ -19,7 +19,7 @@ class AudioScripts : public ::testing::Test {
 protected:
     AudioScripts() {
         lua::BaseScripts::install(state);
-        lua::EngineBindings::bind(state);
+        engine::SceneBindings::bind(state);
         AudioBindings::bind(state);
         lua::BaseScripts::start(state);
     }

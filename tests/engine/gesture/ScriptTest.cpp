@@ -3,8 +3,8 @@
 #include "GestureFixture.h"
 #include "engine/gesture/GestureBindings.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
+#include "engine/scene/SceneBindings.h"
 
 namespace engine::gesture::testing {
 namespace {
@@ -13,7 +13,7 @@ class Scripts : public GestureFixture {
 protected:
     Scripts() {
         lua::BaseScripts::install(state);
-        lua::EngineBindings::bind(state);
+        engine::SceneBindings::bind(state);
         GestureBindings::bind(state);
         lua::BaseScripts::start(state);
     }
@@ -82,7 +82,7 @@ TEST(ScriptsWithoutHub, AreToldThereIsNoneAndCannotRegister) {
     GestureHub byHand;  // ticked by hand: not the shared one
     lua::State state;
     lua::BaseScripts::install(state);
-    lua::EngineBindings::bind(state);
+    engine::SceneBindings::bind(state);
     GestureBindings::bind(state);
     lua::BaseScripts::start(state);
     EXPECT_FALSE(state.doString("return GestureHub.exists")[0].asBool());

@@ -1,11 +1,12 @@
 #include "PackageFixture.h"
 
+#include "engine/assets/AssetBindings.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/GuiBindings.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/RenderBindings.h"
+#include "engine/scene/SceneBindings.h"
 
 namespace engine::gui {
 namespace {
@@ -15,7 +16,8 @@ class GuiScripts : public PackageFixture {
 protected:
     GuiScripts() {
         lua::BaseScripts::install(state);
-        lua::EngineBindings::bind(state);
+        SceneBindings::bind(state);
+        AssetBindings::bind(state);
         RenderBindings::bind(state);
         GuiBindings::bind(state);
         lua::BaseScripts::start(state);

@@ -4,11 +4,9 @@
 #include "engine/lua/ApiMarkdown.h"
 #include "engine/lua/ApiModel.h"
 #include "engine/lua/Lua.h"
-#include "engine/lua/ScriptCommand.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -201,24 +199,6 @@ TEST_F(ApiModelTest, TheLuacheckStandardListsEachGlobalsFields) {
     // A value's fields are its class's, methods included.
     EXPECT_TRUE(has(globals + "Origin.fields.Length"));
     EXPECT_FALSE(has(globals + "Origin.fields.Lenght"));
-}
-
-// The runtime's own API, in every form: script types only, never a C++ name.
-TEST(ApiDumpForms, NoFormLeaksACppTypeName) {
-    // Type positions only: descriptions may say "none" in prose.
-    const std::regex cpp(
-        R"(::|(\(|, |: |-> )(none|void)(?=[),\[?\n])|\bValue\b|\bLuaFunction\b|\bLuaTable\b)");
-    for (const std::string& form : engine::lua::ScriptCommand::apiForms()) {
-        const std::string text = engine::lua::ScriptCommand::dumpApi(form);
-        std::smatch found;
-        std::string context;
-        if (std::regex_search(text, found, cpp)) {
-            const auto at = static_cast<size_t>(found.position(0));
-            context = text.substr(at < 80 ? 0 : at - 80, 160);
-        }
-        EXPECT_EQ(context, "") << form;
-    }
-    EXPECT_THROW(engine::lua::ScriptCommand::dumpApi("xml"), std::invalid_argument);
 }
 
 }  // namespace

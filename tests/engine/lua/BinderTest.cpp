@@ -66,8 +66,8 @@ protected:
             .base<Shape>()
             .constructor<double>()
             .method("Grow", &Square::grow);
-        classes.define<Counter>("Counter").staticFunction(
-            "AreaOf", [](const Shape& shape) { return shape.area(); });
+        classes.extend<Counter>().staticFunction("AreaOf",
+                                                 [](const Shape& shape) { return shape.area(); });
         classes.enumeration("Geo.Align", {{"Left", 0}, {"Center", 1}, {"Right", 2}});
     }
 
@@ -161,10 +161,21 @@ TEST_F(BinderTest, EnumerationsAreTablesOfIntegers) {
         state.doString("return Counter.Mode.On + Geo.Align.Right + Align.Center")[0].asNumber(), 4);
 }
 
+// A class is declared once; members from elsewhere come through extend, which
+// needs the declaration first.
+TEST_F(BinderTest, AClassIsDeclaredOnceAndExtendedAfterItsDeclaration) {
+    struct Undeclared {};
+    EXPECT_THROW(state.classes().define<Counter>("Counter"), std::logic_error);
+    EXPECT_THROW(state.classes().define<Counter>("Other"), std::logic_error);
+    EXPECT_THROW(state.classes().extend<Undeclared>(), std::logic_error);
+    state.classes().extend<Counter>().staticFunction("Three", [] { return 3; });
+    EXPECT_EQ(state.doString("return Counter.Three() + Counter.Twice(1)")[0].asNumber(), 5);
+}
+
 TEST_F(BinderTest, OneUserdataPerObject) {
     Square square(2);
-    state.classes().define<Counter>("Counter").staticFunction(
-        "Same", [&square]() -> Shape* { return &square; });
+    state.classes().extend<Counter>().staticFunction("Same",
+                                                     [&square]() -> Shape* { return &square; });
     EXPECT_TRUE(
         state
             .doString(

@@ -1,5 +1,4 @@
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/ScriptRoutines.h"
@@ -7,8 +6,10 @@
 #include "engine/scene/PendingOperation.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsBindings.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::lua::BaseScripts::install(state);
-        engine::lua::EngineBindings::bind(state, &prefs);
+        engine::SceneBindings::bind(state);
+        engine::SettingsBindings::bind(state, prefs);
         engine::lua::BaseScripts::start(state);
         host = &SceneObject::create("host");
     }

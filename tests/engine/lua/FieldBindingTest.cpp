@@ -1,7 +1,7 @@
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
@@ -33,7 +33,7 @@ protected:
             .field("target", &Mover::target, "SceneObject")
             .field("stops", &Mover::stops);
         engine::lua::BaseScripts::install(state);
-        engine::lua::EngineBindings::bind(state);
+        engine::SceneBindings::bind(state);
         engine::lua::BaseScripts::start(state);
         state.classes()
             .define<Mover>("Mover")

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/lua/BaseScripts.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/RenderBindings.h"
+#include "engine/scene/SceneBindings.h"
 
 using namespace engine;
 
@@ -14,7 +15,8 @@ class RenderScripts : public RenderFixture {
 protected:
     RenderScripts() : RenderFixture(200, 100) {
         lua::BaseScripts::install(state);
-        lua::EngineBindings::bind(state);
+        engine::SceneBindings::bind(state);
+        AssetBindings::bind(state);
         RenderBindings::bind(state);
         lua::BaseScripts::start(state);
     }

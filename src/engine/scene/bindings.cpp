@@ -1,23 +1,25 @@
-// The script surface of the engine basics.
-#include "engine/lua/EngineBindings.h"
+// The script surface of the scene: objects, components, placements, pending
+// work, templates and the facts of the frame, the screen and the host.
 #include "engine/lua/Lua.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/PendingOperation.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
-#include "engine/settings/SettingsStore.h"
 
-namespace engine::lua {
+namespace engine {
 namespace {
+
+using lua::ClassRegistry;
 
 Runtime& runtime() {
     return Runtime::current();
 }
 
-void bindObjects(State& state) {
+void bindObjects(lua::State& state) {
     state.classes()
         .define<Object>("Object")
         .doc("Anything the engine owns and can destroy: scene objects, components, assets.")
@@ -182,7 +184,7 @@ void bindPlacement(ClassRegistry& classes) {
         .doc("A point in world space, in its local space.", {"point"});
 }
 
-void bindAssets(ClassRegistry& classes) {
+void bindWork(ClassRegistry& classes) {
     classes.define<PendingOperation>("PendingOperation")
         .doc(
             "Work that finishes over later frames (bundle loads, requests); wait for it with "
@@ -267,54 +269,14 @@ void bindFacts(ClassRegistry& classes) {
                         "The platforms the runtime reports.");
 }
 
-void bindSettingsStore(ClassRegistry& classes, SettingsStore& prefs) {
-    struct SettingsStoreFacade {};
-    SettingsStore* store = &prefs;
-    classes.define<SettingsStoreFacade>("SettingsStore")
-        .doc("Settings kept by key in the data folder between runs.")
-        .staticFunction("GetInt",
-                        [store](const std::string& key, std::optional<int> fallback) {
-                            return store->getInt(key, fallback.value_or(0));
-                        })
-        .doc("The integer of a key, or the default (0).", {"key", "default"})
-        .staticFunction("SetInt", [store](const std::string& key, int v) { store->setInt(key, v); })
-        .doc("Stores an integer under a key.", {"key", "value"})
-        .staticFunction("GetFloat",
-                        [store](const std::string& key, std::optional<float> fallback) {
-                            return store->getFloat(key, fallback.value_or(0.0f));
-                        })
-        .doc("The number of a key, or the default (0).", {"key", "default"})
-        .staticFunction("SetFloat",
-                        [store](const std::string& key, float v) { store->setFloat(key, v); })
-        .doc("Stores a number under a key.", {"key", "value"})
-        .staticFunction("GetString",
-                        [store](const std::string& key, std::optional<std::string> fallback) {
-                            return store->getString(key, fallback.value_or(""));
-                        })
-        .doc("The text of a key, or the default (empty).", {"key", "default"})
-        .staticFunction(
-            "SetString",
-            [store](const std::string& key, std::string v) { store->setString(key, std::move(v)); })
-        .doc("Stores a text under a key.", {"key", "value"})
-        .staticFunction("Has", [store](const std::string& key) { return store->has(key); })
-        .doc("True when the key is stored.", {"key"})
-        .staticFunction("Remove", [store](const std::string& key) { store->remove(key); })
-        .doc("Removes a key.", {"key"})
-        .staticFunction("Clear", [store] { store->clear(); })
-        .doc("Removes every key.")
-        .staticFunction("Save", [store] { return store->save(); })
-        .doc("Writes the settings to disk now; true when written.");
-}
-
 }  // namespace
 
-void EngineBindings::bind(State& state, SettingsStore* prefs) {
+void SceneBindings::bind(lua::State& state) {
     ClassRegistry& classes = state.classes();
     bindObjects(state);
     bindPlacement(classes);
-    bindAssets(classes);
+    bindWork(classes);
     bindFacts(classes);
-    if (prefs) bindSettingsStore(classes, *prefs);
 }
 
-}  // namespace engine::lua
+}  // namespace engine

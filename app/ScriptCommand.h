@@ -14,16 +14,18 @@ class Runtime;
 }  // namespace engine
 
 namespace engine::lua {
-
 class State;
+}
+
+namespace city::app {
 
 // One `script` run as the system above the engine sees it while readying it.
 struct ScriptRun {
     using Count = std::function<std::size_t()>;
 
-    Runtime& runtime;
-    State& state;
-    SettingsStore& prefs;
+    engine::Runtime& runtime;
+    engine::lua::State& state;
+    engine::SettingsStore& prefs;
     // Work that keeps a run without --frames going while its count is above
     // zero ("tweens", "web requests", ...).
     std::vector<std::pair<std::string, Count>> pending;
@@ -60,4 +62,4 @@ public:
     static void addExtension(Extension extension);
 };
 
-}  // namespace engine::lua
+}  // namespace city::app

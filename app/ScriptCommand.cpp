@@ -1,4 +1,4 @@
-#include "engine/lua/ScriptCommand.h"
+#include "ScriptCommand.h"
 
 #include "engine/lua/ApiAnnotations.h"
 #include "engine/lua/ApiListing.h"
@@ -7,7 +7,6 @@
 #include "engine/lua/ApiModel.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/ClassRegistry.h"
-#include "engine/lua/EngineBindings.h"
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/Lua.h"
 #include "engine/lua/NativeModules.h"
@@ -16,7 +15,9 @@
 #include "engine/lua/ScriptRoutines.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/settings/SettingsBindings.h"
 #include "engine/settings/SettingsStore.h"
 
 #include <chrono>
@@ -27,8 +28,11 @@
 #include <stdexcept>
 #include <thread>
 
-namespace engine::lua {
+namespace city::app {
 namespace {
+
+using namespace engine;
+using namespace engine::lua;
 
 struct Options {
     std::optional<int> frames;
@@ -79,7 +83,8 @@ std::vector<ScriptCommand::Extension>& extensions() {
 void prepare(ScriptRun& run) {
     NativeModules::open(run.state.raw());
     BaseScripts::install(run.state);
-    EngineBindings::bind(run.state, &run.prefs);
+    SceneBindings::bind(run.state);
+    SettingsBindings::bind(run.state, run.prefs);
     run.addPending("routines", [&runtime = run.runtime] { return runtime.routines().count(); });
     for (const auto& extension : extensions())
         extension(run);
@@ -233,4 +238,4 @@ void ScriptCommand::addExtension(Extension extension) {
     extensions().push_back(std::move(extension));
 }
 
-}  // namespace engine::lua
+}  // namespace city::app

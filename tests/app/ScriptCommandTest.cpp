@@ -1,15 +1,16 @@
-#include "engine/lua/ScriptCommand.h"
+#include "ScriptCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
 namespace {
 
-using engine::lua::ScriptCommand;
+using city::app::ScriptCommand;
 
 class ScriptCommandTest : public ::testing::Test {
 protected:
@@ -91,6 +92,24 @@ TEST(ApiDumpTest, ListsTheEngineSurface) {
           "  static SettingsStore.GetInt(string, integer?) -> integer\n"}) {
         EXPECT_NE(dump.find(line), std::string::npos) << line << "\n" << dump;
     }
+}
+
+// The runtime's own API, in every form: script types only, never a C++ name.
+TEST(ApiDumpForms, NoFormLeaksACppTypeName) {
+    // Type positions only: descriptions may say "none" in prose.
+    const std::regex cpp(
+        R"(::|(\(|, |: |-> )(none|void)(?=[),\[?\n])|\bValue\b|\bLuaFunction\b|\bLuaTable\b)");
+    for (const std::string& form : ScriptCommand::apiForms()) {
+        const std::string text = ScriptCommand::dumpApi(form);
+        std::smatch found;
+        std::string context;
+        if (std::regex_search(text, found, cpp)) {
+            const auto at = static_cast<size_t>(found.position(0));
+            context = text.substr(at < 80 ? 0 : at - 80, 160);
+        }
+        EXPECT_EQ(context, "") << form;
+    }
+    EXPECT_THROW(ScriptCommand::dumpApi("xml"), std::invalid_argument);
 }
 
 }  // namespace
