@@ -14,6 +14,7 @@
 #include "net/ByteBuffer.h"
 #include "net/MinaClient.h"
 #include "net/NetInbox.h"
+#include "support/Sanitizer.h"
 
 namespace {
 
@@ -126,9 +127,14 @@ TEST(ConnectionSoak, TenThousandConnectsAndClosesLeaveResidentMemoryFlat) {
     // Resident pages lag behind the heap (freed blocks stay resident and are
     // reused), so the heap in use is bounded too: over 9,000 cycles, 256 KiB
     // is less than 30 bytes a cycle; a kept connection is near 1 KB.
-    EXPECT_LT(after, warm + 1024 * 1024) << "resident grew by " << (after - warm) / 1024 << " KiB";
-    EXPECT_LT(afterHeap, warmHeap + 256 * 1024)
-        << "heap grew by " << (afterHeap - warmHeap) << " B";
+    // Under the sanitizers (no heap statistics, quarantined frees) the cycles
+    // still run for their reports; the bounds are the plain build's.
+    if (test::kResidentSizeMeasuresTheCode) {
+        EXPECT_LT(after, warm + 1024 * 1024)
+            << "resident grew by " << (after - warm) / 1024 << " KiB";
+        EXPECT_LT(afterHeap, warmHeap + 256 * 1024)
+            << "heap grew by " << (afterHeap - warmHeap) << " B";
+    }
     client->destroy();
     Mina::NetInbox::instance().clear();
 }
