@@ -18,6 +18,7 @@
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/UiTypes.h"
 
 namespace city {
 
@@ -34,6 +35,7 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerUiTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

@@ -23,6 +23,7 @@
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
 #include "translation/TranslationBindings.h"
+#include "ui/UiBindings.h"
 
 namespace city {
 
@@ -159,6 +160,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
+    UiBindings::bind(state);
     SeaBindings::bind(state);
     bind(state);
 }
