@@ -35,6 +35,8 @@ public:
 
     // The counts; entries stay once made.
     static const std::map<std::string, std::int32_t>& packageRefs() { return refs(); }
+    // Forgets every count, as a fresh process starts.
+    static void clearCounts() { refs().clear(); }
 
 private:
     static std::map<std::string, std::int32_t>& refs();
