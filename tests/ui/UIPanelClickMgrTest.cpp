@@ -15,9 +15,9 @@ namespace {
 
 using engine::SceneObject;
 
-class PanelClicks : public ::testing::Test {
+class ColliderClicks : public ::testing::Test {
 protected:
-    PanelClicks() {
+    ColliderClicks() {
         runtime_.display().setSize(200, 100);
         auto& eye = SceneObject::create("eye");
         eye.setTag(engine::Camera::kMainCameraTag);
@@ -25,7 +25,7 @@ protected:
         camera_ = &eye.addComponent<engine::Camera>();
         camera_->setOrthographic(true);
     }
-    ~PanelClicks() override { runtime_.scene().clear(); }
+    ~ColliderClicks() override { runtime_.scene().clear(); }
 
     // Where a world point shows on screen.
     glm::vec3 screenOf(glm::vec2 world) { return camera_->worldToScreen({world.x, world.y, 0}); }
@@ -35,7 +35,7 @@ protected:
     engine::Camera* camera_ = nullptr;
 };
 
-TEST_F(PanelClicks, APointCountsWhenThePolygonOrTheBoxHoldsIt) {
+TEST_F(ColliderClicks, APointCountsWhenThePolygonOrTheBoxHoldsIt) {
     auto& panel = SceneObject::create("panel");
     panel.placement().setPosition({1, 1, 0});
     auto& clicks = panel.addComponent<UIPanelClickMgr>();
@@ -59,7 +59,7 @@ TEST_F(PanelClicks, APointCountsWhenThePolygonOrTheBoxHoldsIt) {
     }
 }
 
-TEST_F(PanelClicks, WithoutAColliderOrAMainCameraNothingIsHit) {
+TEST_F(ColliderClicks, WithoutAColliderOrAMainCameraNothingIsHit) {
     auto& bare = SceneObject::create("bare").addComponent<UIPanelClickMgr>();
     EXPECT_FALSE(bare.Isclick(screenOf({0, 0})));
     auto& boxed = SceneObject::create("boxed");
