@@ -81,6 +81,13 @@ TEST_F(WorldPanels, ShowsTheComponentAsTheStageWouldAtOnePixelAUnit) {
     EXPECT_EQ(pixel(58, 50), glm::u8vec4(0, 0, 0, 255));
     EXPECT_EQ(pixel(100, 82), glm::u8vec4(0, 0, 0, 255));
     EXPECT_EQ(shown.content()->name(), "Panel");
+    // A change shows in the next rendered frame.
+    const glm::u8vec4 before = pixel(60 + 20, 20 + 45);
+    shown.content()->childByName("ok")->setVisible(false);
+    shown.content()->childByName("bg")->setVisible(false);
+    render_->renderFrame();
+    EXPECT_NE(pixel(60 + 20, 20 + 45), before);
+    EXPECT_EQ(pixel(60 + 20, 20 + 45), glm::u8vec4(0, 0, 0, 255));
 }
 
 TEST_F(WorldPanels, TapsFindItsElementsThroughTheCamera) {
