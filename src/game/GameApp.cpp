@@ -10,6 +10,7 @@
 #include "engine/render/RenderTypes.h"
 #include "game/GameBindings.h"
 #include "game/ScriptedGameServices.h"
+#include "map/MapTypes.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -34,6 +35,7 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerMapTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }
