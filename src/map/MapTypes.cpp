@@ -1,8 +1,11 @@
 #include "map/MapTypes.h"
 
 #include "engine/scene/TypeRegistry.h"
+#include "map/CameraForMap.h"
+#include "map/CameraResolutionController.h"
 #include "map/FlagObj.h"
 #include "map/HomeBuildingItem.h"
+#include "map/MapMgr.h"
 #include "map/MapObj.h"
 
 namespace city {
@@ -32,6 +35,27 @@ void registerMapObj(engine::TypeRegistry& types) {
         .field("poleUrl", &FlagObj::poleUrl);
 }
 
+void registerMapCameras(engine::TypeRegistry& types) {
+    types.add<MapMgr>("MapMgr", "SwitchableComponent")
+        .field("mapCamera", &MapMgr::mapCamera, "SceneObject")
+        .field("seaCamera", &MapMgr::seaCamera, "SceneObject")
+        .field("racingCamera", &MapMgr::racingCamera, "SceneObject")
+        .field("nowMapIndex", &MapMgr::nowMapIndex)
+        .field("dayorNight", &MapMgr::dayorNight);
+    types.add<CameraForMap>("CameraForMap", "SwitchableComponent")
+        .field("mapWidth", &CameraForMap::mapWidth)
+        .field("mapHeight", &CameraForMap::mapHeight)
+        .field("minScale", &CameraForMap::minScale)
+        .field("maxScale", &CameraForMap::maxScale)
+        .field("minScaleExtremity", &CameraForMap::minScaleExtremity)
+        .field("maxScaleExtremity", &CameraForMap::maxScaleExtremity)
+        .field("rate", &CameraForMap::rate)
+        .field("scrollTime", &CameraForMap::scrollTime)
+        .field("soundInterval", &CameraForMap::soundInterval);
+    types.add<CameraResolutionController>("CameraResolutionController", "SwitchableComponent")
+        .field("m_RTScaleFactor", &CameraResolutionController::m_RTScaleFactor);
+}
+
 }  // namespace
 
 void registerMapTypes() {
@@ -39,6 +63,7 @@ void registerMapTypes() {
     if (registered) return;
     registered = true;
     registerMapObj(engine::TypeRegistry::instance());
+    registerMapCameras(engine::TypeRegistry::instance());
 }
 
 }  // namespace city
