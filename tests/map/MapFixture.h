@@ -56,12 +56,14 @@ protected:
         runtime_.display().setSize(1920, 1080);
         CameraForMap::isMove = true;
     }
-    // Builds the bundles (JSON of bundles.json's "bundles"), loads their
-    // manifest, then starts the script host.
-    void start(const std::string& bundles = R"({"none": []})") {
+    // Builds the bundles (JSON of bundles.json's "bundles") and loads their
+    // manifest when given, then starts the script host.
+    void start(const std::string& bundles = {}) {
         writeSource("scripts/MapEvents.lua", kMapEvents);
-        build(bundles);
-        initialize();
+        if (!bundles.empty()) {
+            build(bundles);
+            initialize();
+        }
         startInterpreter();
         state().addSearchPath((sources() / "scripts").string());
     }
