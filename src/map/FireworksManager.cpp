@@ -1,5 +1,7 @@
 #include "map/FireworksManager.h"
 
+#include <algorithm>
+
 #include "engine/scene/Runtime.h"
 #include "map/Fireworks.h"
 
@@ -12,14 +14,22 @@ void FireworksManager::start() {
 }
 
 engine::Routine FireworksManager::tick() {
+    // Ticks keep to their schedule however long frames are; the first one
+    // comes after every component has started.
+    const engine::FrameTime& time = engine::Runtime::current().frameTime();
+    nextTick_ = time.elapsed();
+    co_await engine::nextFrame();
     for (;;) {
         PlayFireworksGroup();
         // A non-positive interval ticks every frame.
-        if (groupInterval > 0.0f)
-            co_await engine::seconds(groupInterval);
-        else
-            co_await engine::nextFrame();
+        nextTick_ += std::max(static_cast<double>(groupInterval), 0.0);
+        const FireworksManager* self = this;
+        co_await engine::until([self] { return self->tickDue(); });
     }
+}
+
+bool FireworksManager::tickDue() const {
+    return engine::Runtime::current().frameTime().elapsed() + 1e-9 >= nextTick_;
 }
 
 void FireworksManager::PlayFireworksGroup() {

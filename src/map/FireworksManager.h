@@ -31,6 +31,9 @@ public:
 
 private:
     engine::Routine tick();
+    bool tickDue() const;
+
+    double nextTick_ = 0.0;
 };
 
 }  // namespace city
