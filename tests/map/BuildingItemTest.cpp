@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MapFixture.h"
+#include "MapSceneFixture.h"
 #include "engine/render/SpriteDrawable.h"
 #include "map/BuildingItem.h"
 
@@ -47,7 +47,7 @@ constexpr const char* kTwoBuildings = R"({"objects": [
      {"name": "area1"},
      {"name": "area2"}]}]})";
 
-class BuildingItemTest : public MapFixture {
+class BuildingItemTest : public MapSceneFixture {
 protected:
     BuildingItemTest() {
         addToMap(kTwoBuildings);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "MapFixture.h"
+#include "MapSceneFixture.h"
 #include "map/DepartmentArea.h"
 
 namespace city::test {
@@ -25,7 +25,7 @@ constexpr const char* kAreas = R"({"objects": [
      {"type": "PolygonCollider", "fields": {"points": [[-0.5, -0.5], [0.5, -0.5], [0.5, 0.5], [-0.5, 0.5]]}},
      {"type": "DepartmentArea"}]}]}]})";
 
-class DepartmentAreaTest : public MapFixture {
+class DepartmentAreaTest : public MapSceneFixture {
 protected:
     DepartmentAreaTest() {
         addToMap(kAreas);

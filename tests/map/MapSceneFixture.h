@@ -44,12 +44,12 @@ constexpr const char* kMapEvents = R"lua(
 // the world origin at the screen centre); "/mapMgr" with its dispatcher; the
 // UI stage with an opaque panel at stage (0,0) 200x100; a tap recogniser
 // that reports taps to the dispatcher as the map camera does.
-class MapFixture : public ScriptFixture {
+class MapSceneFixture : public ScriptFixture {
 protected:
     static constexpr double kFrame = 1.0 / 60.0;
     static constexpr float kPixelsPerUnit = 108.0f;
 
-    MapFixture() {
+    MapSceneFixture() {
         writeSource("scripts/MapEvents.lua", kMapEvents);
         startInterpreter();
         state().addSearchPath((sources() / "scripts").string());
