@@ -2,6 +2,8 @@
 
 #include "engine/scene/TypeRegistry.h"
 #include "map/BuildingItem.h"
+#include "map/CameraForMap.h"
+#include "map/CameraResolutionController.h"
 #include "map/DepartmentArea.h"
 #include "map/Fireworks.h"
 #include "map/FireworksManager.h"
@@ -10,6 +12,7 @@
 #include "map/LoopMap.h"
 #include "map/MainRay.h"
 #include "map/MapItem.h"
+#include "map/MapMgr.h"
 #include "map/MapObj.h"
 #include "map/SecMgr.h"
 
@@ -105,6 +108,27 @@ void registerDecoration(engine::TypeRegistry& types) {
                 [](FireworksManager& m, const Value&) { m.PlayFireworksGroup(); });
 }
 
+void registerMapCameras(engine::TypeRegistry& types) {
+    types.add<MapMgr>("MapMgr", "SwitchableComponent")
+        .field("mapCamera", &MapMgr::mapCamera, "SceneObject")
+        .field("seaCamera", &MapMgr::seaCamera, "SceneObject")
+        .field("racingCamera", &MapMgr::racingCamera, "SceneObject")
+        .field("nowMapIndex", &MapMgr::nowMapIndex)
+        .field("dayorNight", &MapMgr::dayorNight);
+    types.add<CameraForMap>("CameraForMap", "SwitchableComponent")
+        .field("mapWidth", &CameraForMap::mapWidth)
+        .field("mapHeight", &CameraForMap::mapHeight)
+        .field("minScale", &CameraForMap::minScale)
+        .field("maxScale", &CameraForMap::maxScale)
+        .field("minScaleExtremity", &CameraForMap::minScaleExtremity)
+        .field("maxScaleExtremity", &CameraForMap::maxScaleExtremity)
+        .field("rate", &CameraForMap::rate)
+        .field("scrollTime", &CameraForMap::scrollTime)
+        .field("soundInterval", &CameraForMap::soundInterval);
+    types.add<CameraResolutionController>("CameraResolutionController", "SwitchableComponent")
+        .field("m_RTScaleFactor", &CameraResolutionController::m_RTScaleFactor);
+}
+
 }  // namespace
 
 void registerMapTypes() {
@@ -116,6 +140,7 @@ void registerMapTypes() {
     registerBuilding(types);
     registerMarkers(types);
     registerDecoration(types);
+    registerMapCameras(types);
 }
 
 }  // namespace city

@@ -1,11 +1,16 @@
 // The script surface of the city map; fields come from the type registry.
-#include <string>
-
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/lua/Lua.h"
 #include "engine/tween/Tween.h"
 #include "map/BuildingItem.h"
+#include "map/CameraForMap.h"
+#include "map/CameraResolutionController.h"
 #include "map/DepartmentArea.h"
 #include "map/Fireworks.h"
 #include "map/FireworksManager.h"
@@ -15,6 +20,7 @@
 #include "map/MainRay.h"
 #include "map/MapBindings.h"
 #include "map/MapItem.h"
+#include "map/MapMgr.h"
 #include "map/MapObj.h"
 #include "map/MapTypes.h"
 #include "map/SecMgr.h"
@@ -237,6 +243,171 @@ void bindDecoration(engine::lua::ClassRegistry& classes) {
         .doc("The timer's tick: fires the next group, or starts the rest after the last.");
 }
 
+void bindMapConfig(engine::lua::ClassRegistry& classes) {
+    classes.define<MapConfig>("MapConfig")
+        .doc("What a city map is: its template, size and camera sizes.")
+        .constructor<>()
+        .doc("An empty record.")
+        .field("url", &MapConfig::url)
+        .doc("The bundle address of the map template.")
+        .field("mapWidth", &MapConfig::mapWidth)
+        .doc("The map's world width; it is centred on the origin.")
+        .field("mapHeight", &MapConfig::mapHeight)
+        .doc("The map's world height.")
+        .field("minScale", &MapConfig::minScale)
+        .doc("The smallest camera half-height at rest.")
+        .field("maxScale", &MapConfig::maxScale)
+        .doc("The largest camera half-height at rest.")
+        .field("minScaleExtremity", &MapConfig::minScaleExtremity)
+        .doc("Kept with the record; the camera keeps its own pinch limits.")
+        .field("maxScaleExtremity", &MapConfig::maxScaleExtremity)
+        .doc("Kept with the record; the camera keeps its own pinch limits.")
+        .field("defaultScale", &MapConfig::defaultScale)
+        .doc("The camera half-height the map opens at.");
+}
+
+void bindMapMgr(engine::lua::ClassRegistry& classes) {
+    classes.define<MapMgr>("MapMgr")
+        .doc("The playing field on show, its camera rigs and the relays to its map objects.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("mapCamera", "The root of the city camera rig.")
+        .describe("seaCamera", "The root of the sea camera rig.")
+        .describe("racingCamera", "The root of the racing camera rig.")
+        .describe("nowMapIndex", "The city map on show (mapId - 1); -1 for the sea or the race.")
+        .describe("dayorNight", "1 is night, any other value day; applied to every new field.")
+        .staticProperty("inst", [] { return MapMgr::inst(); })
+        .doc("The map manager, or nil.")
+        .property(
+            "nowMapConfig", [](const MapMgr& m) { return m.nowMapConfig; },
+            [](MapMgr& m, const MapConfig& config) { m.nowMapConfig = config; })
+        .doc("The record of the city map on show (a copy).")
+        .method("SetNowMap", &MapMgr::SetNowMap)
+        .doc(
+            "Shows city map number mapId (from 1): the old field goes at once, the camera "
+            "opens "
+            "2 units zoomed in and eases to defaultScale in 1.5 s.",
+            {"mapId", "mapHeight", "mapWidth", "url", "minScale", "maxScale", "minScaleExtremity",
+             "maxScaleExtremity", "defaultScale"})
+        .method("LoadSeaMap", &MapMgr::LoadSeaMap)
+        .doc(
+            "Shows the sea map once its template arrives; the ship sails moveSpeed units a "
+            "second.",
+            {"url", "moveSpeed"})
+        .method("LoadRacingMap", &MapMgr::LoadRacingMap)
+        .doc("Shows the racing template url1 once it arrives and hands url2 to its track.",
+             {"url1", "url2"})
+        .method("SetRacingMapCamera", &MapMgr::SetRacingMapCamera)
+        .doc(
+            "Switches to the racing rig, raises OnSetMapFinished and returns its camera, or "
+            "nil.")
+        .method("DispaterOnSetMapFinished", &MapMgr::DispaterOnSetMapFinished)
+        .doc("Raises OnSetMapFinished with the map on show and the given map type.", {"mapType"})
+        .method("SetMapToNight", &MapMgr::SetMapToNight)
+        .doc("Stores and applies day or night to every map object; only 1 is night.", {"value"})
+        .method("SetFlag", &MapMgr::SetFlag)
+        .doc("Gives every map object the flag at an address.", {"url"})
+        .method("SetFlagPole", &MapMgr::SetFlagPole)
+        .doc("Gives every map object the flag-pole sprite at an address.", {"url"})
+        .method("SetHomeBuilding", &MapMgr::SetHomeBuilding)
+        .doc("Gives every map object the home building at an address.", {"url"})
+        .method("AddNpcObjToMap", &MapMgr::AddNpcObjToMap)
+        .doc(
+            "Places an NPC marker on the sea map once its template arrives; false without a "
+            "sea "
+            "map.",
+            {"x", "y", "url", "keyId", "name", "hasOpen"})
+        .method("DelNpcObjToMap", &MapMgr::DelNpcObjToMap)
+        .doc("Removes the sea NPC marker with that id; false when there is none.", {"keyId"})
+        .method("ChangeNpcObjToMap", &MapMgr::ChangeNpcObjToMap)
+        .doc("Opens or closes the sea NPC marker with that id; false when there is none.",
+             {"keyId", "hasOpen"})
+        .method("AddStopMovePos", &MapMgr::AddStopMovePos)
+        .doc("Adds a stop position on the sea map; false without one.", {"x", "y", "npcId"})
+        .method("RemoveStopMovePos", &MapMgr::RemoveStopMovePos)
+        .doc("Removes a stop position from the sea map; false without one.", {"npcId"})
+        .method("AddMarkPos", &MapMgr::AddMarkPos)
+        .doc("Blocks a cell of the sea map.", {"x", "y"})
+        .method("CleareObstacle", &MapMgr::CleareObstacle)
+        .doc("Unblocks every cell of the sea map.")
+        .method("ShowRandomEvent", &MapMgr::ShowRandomEvent)
+        .doc("Shows one random event of the sea map.", {"index"});
+}
+
+void bindCameraForMap(engine::lua::ClassRegistry& classes) {
+    classes.define<CameraForMap>("CameraForMap")
+        .doc(
+            "The city camera: pan with flick, pinch zoom, the view kept on the map, taps "
+            "reported.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("mapWidth", "The map's width in world units.")
+        .describe("mapHeight", "The map's height in world units.")
+        .describe("minScale", "The smallest size at rest.")
+        .describe("maxScale", "The largest size at rest.")
+        .describe("minScaleExtremity", "The smallest size while pinching.")
+        .describe("maxScaleExtremity", "The largest size while pinching.")
+        .describe("rate", "The flick divisor: pixels per second per unit of inertia.")
+        .describe("scrollTime", "Seconds a flick glides.")
+        .describe("soundInterval", "Kept for scripts.")
+        .staticProperty(
+            "isMove", [] { return CameraForMap::isMove; },
+            [](bool move) { CameraForMap::isMove = move; })
+        .doc("False: pans are ignored.")
+        .property("bMapMoving", [](const CameraForMap& c) { return c.bMapMoving; })
+        .doc("True while a flick glides.")
+        .method("SetNowMapConfig", &CameraForMap::SetNowMapConfig)
+        .doc("Takes the map's size and resting sizes from a map record.", {"config"})
+        .method("GetBoundaryArray",
+                [](const CameraForMap& c) -> std::optional<std::vector<float>> {
+                    if (c.GetBoundaryArray().empty()) return std::nullopt;
+                    return c.GetBoundaryArray();
+                })
+        .doc("The stored limits of the camera centre (left, right, bottom, top), or nil.")
+        .method("GetSuitablePos",
+                [](CameraForMap& c, const glm::vec3& pos, std::optional<float> size) {
+                    return c.GetSuitablePos(pos, size.value_or(0.0f));
+                })
+        .doc("The position kept inside the map for a size (0 or nil: the current one).",
+             {"pos", "orthographicSize"})
+        .method("HandleBoundaryAndPosImmediately",
+                [](CameraForMap& c, std::optional<float> size) {
+                    c.HandleBoundaryAndPosImmediately(size.value_or(0.0f));
+                })
+        .doc("Stores the limits for a size and moves the camera inside them at once.",
+             {"orthographicSize"})
+        .method("HandleBoundaryAndPos",
+                [](CameraForMap& c, std::optional<float> size, std::optional<float> aniTime,
+                   std::optional<float> wait, engine::Component* owner) {
+                    engine::Component& runner = owner ? *owner : c;
+                    runner.startRoutine(c.HandleBoundaryAndPos(
+                        size.value_or(0.0f), aniTime.value_or(0.0f), wait.value_or(0.0f)));
+                })
+        .doc(
+            "After waitSeconds, stores the limits for a size and moves inside them over "
+            "aniTime; "
+            "runs on owner (default: the camera).",
+            {"orthographicSize", "aniTime", "waitSeconds", "owner"})
+        .method("OrthographicCameraOptionChanged", &CameraForMap::OrthographicCameraOptionChanged)
+        .doc("Switches the camera between orthographic (true) and perspective.", {"orthographic"})
+        .method("GetTriggerSection", &CameraForMap::GetTriggerSection)
+        .doc("The disaster sections in view, nearest first, joined by \",\"; \"-1\" for none.");
+    classes.define<CameraResolutionController>("CameraResolutionController")
+        .doc(
+            "Renders its camera at a reduced resolution and scales the picture up to the "
+            "screen.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("m_RTScaleFactor",
+                  "The image's size as a share of the camera's (0 to 2; 1: off).")
+        .property("m_renderTargetWidth",
+                  [](const CameraResolutionController& c) { return c.m_renderTargetWidth; })
+        .doc("The reduced image's width in pixels.")
+        .property("m_renderTargetHeight",
+                  [](const CameraResolutionController& c) { return c.m_renderTargetHeight; })
+        .doc("The reduced image's height in pixels.");
+}
+
 }  // namespace
 
 void MapBindings::bind(engine::lua::State& state) {
@@ -246,6 +417,9 @@ void MapBindings::bind(engine::lua::State& state) {
     bindBuilding(state.classes());
     bindMarkers(state.classes());
     bindDecoration(state.classes());
+    bindMapConfig(state.classes());
+    bindMapMgr(state.classes());
+    bindCameraForMap(state.classes());
 }
 
 }  // namespace city
