@@ -1,4 +1,5 @@
 // The script surface of the city map; fields come from the type registry.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,17 +7,28 @@
 #include <glm/vec3.hpp>
 
 #include "engine/lua/Lua.h"
+#include "engine/tween/Tween.h"
+#include "map/BuildingItem.h"
 #include "map/CameraForMap.h"
 #include "map/CameraResolutionController.h"
+#include "map/DepartmentArea.h"
+#include "map/Fireworks.h"
+#include "map/FireworksManager.h"
 #include "map/FlagObj.h"
 #include "map/HomeBuildingItem.h"
+#include "map/LoopMap.h"
+#include "map/MainRay.h"
 #include "map/MapBindings.h"
+#include "map/MapItem.h"
 #include "map/MapMgr.h"
 #include "map/MapObj.h"
 #include "map/MapTypes.h"
+#include "map/SecMgr.h"
 
 namespace city {
 namespace {
+
+using TweenPtr = std::shared_ptr<engine::tween::Tween>;
 
 void bindMapObj(engine::lua::ClassRegistry& classes) {
     classes.define<MapObj>("mapObj")
@@ -65,6 +77,172 @@ void bindHomeAndFlag(engine::lua::ClassRegistry& classes) {
         .doc("Shows the pole and loads its sprite; a stale answer is dropped.", {"url"});
 }
 
+void bindBuilding(engine::lua::ClassRegistry& classes) {
+    classes.define<BuildingItem>("BuildingItem")
+        .doc(
+            "A building: floors or a single piece, tint, day and night images, flag, "
+            "construction effect and tap tests.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("buildingEffext", "The construction effect, shown on demand.")
+        .describe("shopBuilding", "The single piece; when set the building has no floors.")
+        .describe("building_bottom", "The ground floor of a floored building.")
+        .describe("building_middle", "Kept for scripts; the building does not use it.")
+        .describe("building_roof", "The roof of a floored building.")
+        .describe("dayObj", "The day image.")
+        .describe("nightObj", "The night image.")
+        .describe("flag", "The building's flag.")
+        .describe("buildingPolygon", "Alternative hit areas; the last is never switched off.")
+        .describe("polygon", "The hit area in use.")
+        .describe("box", "The secondary hit area of a single-piece building.")
+        .describe("checkPoint", "The world point of the last tap test.")
+        .describe("orgVector", "The local position of the piece or ground floor at start.")
+        .describe("buildingObjs", "The parts tinted and moved together.")
+        .describe("middleHeight", "The height of one middle floor in world units.")
+        .describe("middleNum", "How many middle floors to keep (fixed at start).")
+        .describe("maxMiddleNum", "How many middle floors the template holds.")
+        .describe("isCenter", "Whether the building is shown centred on its origin.")
+        .describe("defultColor", "The tint applied at start, as an HTML colour string.")
+        .describe("daySprite", "The renderer of the day image.")
+        .describe("nightSprite", "The renderer of the night image.")
+        .method("SetColor", &BuildingItem::SetColor)
+        .doc(
+            "Tints every sprite of the parts; a string that does not parse gives transparent "
+            "black.",
+            {"colorString"})
+        .method("SetToCenterPos", &BuildingItem::SetToCenterPos)
+        .doc("Shows the building centred on its origin or at its template position.", {"isCenter"})
+        .method("Isclick", &BuildingItem::Isclick)
+        .doc("True when the screen point (pixels) falls on the building's hit areas.", {"pos"})
+        .method("IsClickBox", &BuildingItem::IsClickBox)
+        .doc("True when the screen point (pixels) falls in the box alone.", {"pos"})
+        .method("SetShopLv", &BuildingItem::SetShopLv)
+        .doc("Sets the middle floors to keep (at most maxMiddleNum); call before it starts.",
+             {"middleNum"})
+        .method("SetBuildEffect", &BuildingItem::SetBuildEffect)
+        .doc("Shows or hides the construction effect.", {"value"})
+        .method("SetBuildToNight", &BuildingItem::SetBuildToNight)
+        .doc("Shows the night image for true, the day image for false.", {"value"})
+        .method("SetFlag", &BuildingItem::SetFlag)
+        .doc("Shows the flag and gives it the cloth at an address.", {"url"})
+        .method("SetFlagPole", &BuildingItem::SetFlagPole)
+        .doc("Shows the flag and gives it the pole sprite at an address.", {"url"})
+        .method("SetFlagShow", &BuildingItem::SetFlagShow)
+        .doc("Shows or hides the flag.", {"value"})
+        .method("SetToNomalPolygon", &BuildingItem::SetToNomalPolygon)
+        .doc("Returns a single piece to its own hit area.")
+        .method("ResetPolygon", &BuildingItem::ResetPolygon)
+        .doc("Chooses an alternative hit area by index; other values return to the normal one.",
+             {"value"});
+}
+
+void bindMarkers(engine::lua::ClassRegistry& classes) {
+    classes.define<MapItem>("mapItem")
+        .doc("A map marker showing a UI button in the world.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("polygon", "The hit area.")
+        .describe("initScale", "The button's scale at start.")
+        .describe("upAniTime", "Seconds of the release animation.")
+        .describe("downAniTime", "Seconds of the press animation.")
+        .describe("upScaleRate", "Scale factor after release.")
+        .describe("downScaleRate", "Scale factor while pressed.")
+        .describe("checkPoint", "The world point of the last tap test.")
+        .property(
+            "Polygon", [](const MapItem& m) { return m.polygon.get(); },
+            [](MapItem& m, engine::PolygonCollider* p) { m.polygon = p; })
+        .doc("The hit area.")
+        .method("getComponent", &MapItem::getComponent)
+        .doc("The marker's UI button, or nil.")
+        .method("setSortingOrder", &MapItem::setSortingOrder)
+        .doc("Sets the panel's draw order at once.", {"order"})
+        .method("GetSortingOrder", &MapItem::GetSortingOrder)
+        .doc("The panel's draw order; 0 without a panel.")
+        .method("Isclick", &MapItem::Isclick)
+        .doc("True when the screen point (pixels) falls in the hit area.", {"pos"})
+        .method("DoDownAni", [](MapItem& m) -> TweenPtr { return m.DoDownAni(); })
+        .doc("Shrinks the button to the pressed scale; the tween, or nil without a button.")
+        .method("DoUpAni", [](MapItem& m) -> TweenPtr { return m.DoUpAni(); })
+        .doc("Returns the button to the released scale; the tween, or nil without a button.")
+        .method("DoClickAni", &MapItem::DoClickAni)
+        .doc("Plays the press, then the release.");
+    classes.define<DepartmentArea>("DepartmentArea")
+        .doc(
+            "A clickable area: raises \"OnClickDepartmentArea\" with its parent's name as id "
+            "every frame a touch is down, held or lifted on it.")
+        .base<engine::SwitchableComponent>()
+        .property("areaId", [](const DepartmentArea& a) { return a.areaId(); })
+        .doc("The id (the parent's name as a decimal integer), or nil.");
+    classes.define<SecMgr>("SecMgr")
+        .doc(
+            "A map section overlay in the UI camera's space: tap test, press animation, tint, "
+            "fade.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("checkPoint", "The world point of the last tap test.")
+        .describe("initScale", "The local scale at start.")
+        .describe("upAniTime", "Seconds of the release animation.")
+        .describe("downAniTime", "Seconds of the press animation.")
+        .describe("upScaleRate", "Scale factor after release.")
+        .describe("downScaleRate", "Scale factor while pressed.")
+        .method("Isclick", &SecMgr::Isclick)
+        .doc(
+            "True when the screen point (pixels), seen by the stage camera, falls on a polygon "
+            "of the section.",
+            {"clickScreenPos"})
+        .method("DoDownAni", [](SecMgr& s) -> TweenPtr { return s.DoDownAni(); })
+        .doc("Shrinks the section to the pressed scale.")
+        .method("DoUpAni", [](SecMgr& s) -> TweenPtr { return s.DoUpAni(); })
+        .doc("Returns the section to the released scale.")
+        .method("DoClickAni", [](SecMgr& s) -> TweenPtr { return s.DoClickAni(); })
+        .doc("Plays press and release; the tween completes when both are over.")
+        .method("DoVisibleAni", &SecMgr::DoVisibleAni)
+        .doc("Fades every sprite to the alpha (clamped to 0..1) over 2 seconds.",
+             {"endValue", "duration"})
+        .method("SetColor", &SecMgr::SetColor)
+        .doc(
+            "Tints the sprites' materials; a string that does not parse gives transparent "
+            "black.",
+            {"colorString"});
+    classes.define<MainRay>("MainRay")
+        .doc("Logs the title of the button \"n0\" of the world UI panel released on.")
+        .base<engine::SwitchableComponent>()
+        .property("lastTitle", &MainRay::lastTitle)
+        .doc("The title logged last.");
+}
+
+void bindDecoration(engine::lua::ClassRegistry& classes) {
+    classes.define<LoopMap>("LoopMap")
+        .doc("Keeps four background tiles as a two-by-two block around its object.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("baseMaps", "The four tiles; any other count leaves them alone.")
+        .describe("mapWidth", "Tile width in world units.")
+        .describe("mapHeight", "Tile height in world units.")
+        .describe("vec", "Scratch position; its z is given to the tiles.");
+    classes.define<Fireworks>("Fireworks")
+        .doc("A firework: fires on demand, back to idle at the end of its clip.")
+        .base<engine::SwitchableComponent>()
+        .property("fireAnimator", &Fireworks::fireAnimator)
+        .doc("The animator on the same object.")
+        .method("DoFire", &Fireworks::DoFire)
+        .doc("Sets the animator's \"state\" to 1 (firing).")
+        .method("OnFireOver", &Fireworks::OnFireOver)
+        .doc("Back to \"state\" 0 when the id is this firework's own.", {"instanceID"});
+    classes.define<FireworksManager>("FireworksManager")
+        .doc("Fires its groups one per interval, then rests, round and round.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("fireworksesGroup", "The groups in firing order.")
+        .describe("groupInterval", "Seconds between two group firings.")
+        .describe("totleInterval", "Seconds of rest after the last group.")
+        .describe("count", "Seconds of rest elapsed.")
+        .describe("currentIndex", "The next group to fire.")
+        .describe("bRest", "True while groups are being fired, false during the rest.")
+        .method("PlayFireworksGroup", &FireworksManager::PlayFireworksGroup)
+        .doc("The timer's tick: fires the next group, or starts the rest after the last.");
+}
+
 void bindMapConfig(engine::lua::ClassRegistry& classes) {
     classes.define<MapConfig>("MapConfig")
         .doc("What a city map is: its template, size and camera sizes.")
@@ -106,19 +284,23 @@ void bindMapMgr(engine::lua::ClassRegistry& classes) {
         .doc("The record of the city map on show (a copy).")
         .method("SetNowMap", &MapMgr::SetNowMap)
         .doc(
-            "Shows city map number mapId (from 1): the old field goes at once, the camera opens "
+            "Shows city map number mapId (from 1): the old field goes at once, the camera "
+            "opens "
             "2 units zoomed in and eases to defaultScale in 1.5 s.",
             {"mapId", "mapHeight", "mapWidth", "url", "minScale", "maxScale", "minScaleExtremity",
              "maxScaleExtremity", "defaultScale"})
         .method("LoadSeaMap", &MapMgr::LoadSeaMap)
         .doc(
-            "Shows the sea map once its template arrives; the ship sails moveSpeed units a second.",
+            "Shows the sea map once its template arrives; the ship sails moveSpeed units a "
+            "second.",
             {"url", "moveSpeed"})
         .method("LoadRacingMap", &MapMgr::LoadRacingMap)
         .doc("Shows the racing template url1 once it arrives and hands url2 to its track.",
              {"url1", "url2"})
         .method("SetRacingMapCamera", &MapMgr::SetRacingMapCamera)
-        .doc("Switches to the racing rig, raises OnSetMapFinished and returns its camera, or nil.")
+        .doc(
+            "Switches to the racing rig, raises OnSetMapFinished and returns its camera, or "
+            "nil.")
         .method("DispaterOnSetMapFinished", &MapMgr::DispaterOnSetMapFinished)
         .doc("Raises OnSetMapFinished with the map on show and the given map type.", {"mapType"})
         .method("SetMapToNight", &MapMgr::SetMapToNight)
@@ -131,7 +313,8 @@ void bindMapMgr(engine::lua::ClassRegistry& classes) {
         .doc("Gives every map object the home building at an address.", {"url"})
         .method("AddNpcObjToMap", &MapMgr::AddNpcObjToMap)
         .doc(
-            "Places an NPC marker on the sea map once its template arrives; false without a sea "
+            "Places an NPC marker on the sea map once its template arrives; false without a "
+            "sea "
             "map.",
             {"x", "y", "url", "keyId", "name", "hasOpen"})
         .method("DelNpcObjToMap", &MapMgr::DelNpcObjToMap)
@@ -154,7 +337,8 @@ void bindMapMgr(engine::lua::ClassRegistry& classes) {
 void bindCameraForMap(engine::lua::ClassRegistry& classes) {
     classes.define<CameraForMap>("CameraForMap")
         .doc(
-            "The city camera: pan with flick, pinch zoom, the view kept on the map, taps reported.")
+            "The city camera: pan with flick, pinch zoom, the view kept on the map, taps "
+            "reported.")
         .base<engine::SwitchableComponent>()
         .registeredFields()
         .describe("mapWidth", "The map's width in world units.")
@@ -200,7 +384,8 @@ void bindCameraForMap(engine::lua::ClassRegistry& classes) {
                         size.value_or(0.0f), aniTime.value_or(0.0f), wait.value_or(0.0f)));
                 })
         .doc(
-            "After waitSeconds, stores the limits for a size and moves inside them over aniTime; "
+            "After waitSeconds, stores the limits for a size and moves inside them over "
+            "aniTime; "
             "runs on owner (default: the camera).",
             {"orthographicSize", "aniTime", "waitSeconds", "owner"})
         .method("OrthographicCameraOptionChanged", &CameraForMap::OrthographicCameraOptionChanged)
@@ -208,7 +393,9 @@ void bindCameraForMap(engine::lua::ClassRegistry& classes) {
         .method("GetTriggerSection", &CameraForMap::GetTriggerSection)
         .doc("The disaster sections in view, nearest first, joined by \",\"; \"-1\" for none.");
     classes.define<CameraResolutionController>("CameraResolutionController")
-        .doc("Renders its camera at a reduced resolution and scales the picture up to the screen.")
+        .doc(
+            "Renders its camera at a reduced resolution and scales the picture up to the "
+            "screen.")
         .base<engine::SwitchableComponent>()
         .registeredFields()
         .describe("m_RTScaleFactor",
@@ -227,6 +414,9 @@ void MapBindings::bind(engine::lua::State& state) {
     registerMapTypes();
     bindHomeAndFlag(state.classes());
     bindMapObj(state.classes());
+    bindBuilding(state.classes());
+    bindMarkers(state.classes());
+    bindDecoration(state.classes());
     bindMapConfig(state.classes());
     bindMapMgr(state.classes());
     bindCameraForMap(state.classes());
