@@ -378,8 +378,8 @@ public:
     int presses = 0;
 };
 
-TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCamera) {
-    physics_.setPointerCamera(engine::Ref<engine::Component>(camera_));
+TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCameraWhileItsRigIsOn) {
+    EXPECT_EQ(physics_.pointerCamera(), static_cast<engine::Component*>(camera_));
     placeCamera(1, 0);  // size 5: 108 px per unit, the screen centre over (1, 0)
     auto building = [](const std::string& name, glm::vec3 at) -> PressCounter& {
         SceneObject& object = SceneObject::create(name);
@@ -414,6 +414,14 @@ TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCamera) {
         EXPECT_EQ(shop.presses, c.shop);
         EXPECT_EQ(towerPresses.presses, c.tower);
     }
+    cityRig_->setActive(false);
+    EXPECT_FALSE(physics_.pointerCamera());
+    input().touchBegan(0, cases[0].screen);
+    frames(1);
+    input().touchEnded(0, cases[0].screen);
+    frames(1);
+    EXPECT_EQ(bank.presses, 1) << "the rig is off";
+    cityRig_->setActive(true);
     const glm::vec3 world = camera_->screenToWorld({960 + 108, 540 - 2 * 108, 0});
     EXPECT_NEAR(world.x, 2.0f, 1e-4);
     EXPECT_NEAR(world.y, -2.0f, 1e-4);
