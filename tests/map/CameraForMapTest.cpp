@@ -429,3 +429,48 @@ TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCameraWhileItsRigIsOn) {
 
 }  // namespace
 }  // namespace city::test
+
+namespace city::test {
+namespace {
+
+// The controller's own boundary routine (after a pinch) is stopped by the
+// next pan step: a camera moved off the map afterwards stays there.
+TEST_F(CameraForMapTest, APanStepStopsTheBoundaryRoutineOfThePinchBeforeIt) {
+    struct Case {
+        bool pan;
+        float x;
+    };
+    for (const Case& c : {Case{true, 1000.0f}, Case{false, 12.7522f}}) {
+        SCOPED_TRACE(c.pan);
+        camera_->SetNowMapConfig(mapOf(45.06f, 39.02f, 5.5f, 15.0f));
+        setSize(6.0f);
+        placeCamera(0, 0);
+        input().touchBegan(0, {760, 540});
+        input().touchBegan(1, {1160, 540});
+        frames(1);
+        input().touchMoved(0, {560, 540});  // m = 2: size 0, held at 5
+        input().touchMoved(1, {1360, 540});
+        frames(1);
+        input().touchEnded(0, {560, 540});
+        input().touchEnded(1, {1360, 540});
+        frames(1);  // springs to 5.5; the routine waits 0.31 s
+        if (c.pan) {
+            input().touchBegan(2, {500, 500});
+            frames(1);
+            input().touchMoved(2, {530, 500});
+            frames(1);
+            input().touchMoved(2, {560, 500});
+            frames(1);
+        }
+        placeCamera(1000, 0);
+        frames(30);  // 0.5 s, the finger held still
+        EXPECT_NEAR(cameraPosition().x, c.x, 1e-3);
+        if (c.pan) {
+            input().touchEnded(2, {560, 500});
+            frames(60);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace city::test

@@ -316,3 +316,27 @@ TEST_F(MapMgrTest, ScriptsDriveTheManagerAndTheCamera) {
 
 }  // namespace
 }  // namespace city::test
+
+namespace city::test {
+namespace {
+
+// The opening's boundary routine runs on the manager: a pan does not stop it.
+TEST_F(MapMgrTest, ThePanDoesNotStopTheOpeningsBoundaryRoutine) {
+    showCity(1, 10.0f);
+    EXPECT_EQ(awaitEvents().size(), 1u);
+    runtime_.input().touchBegan(0, {500, 500});
+    frames(1);
+    runtime_.input().touchMoved(0, {530, 500});
+    frames(1);
+    runtime_.input().touchMoved(0, {560, 500});
+    frames(1);
+    mainCamera().placement().setPosition({-100.0f, -100.0f, -10.0f});
+    frames(100);  // past 1.5 s, the finger held still
+    EXPECT_NEAR(cameraPosition().x, -(22.53f - 960.0f * 10.0f / 540.0f), 1e-4);
+    EXPECT_NEAR(cameraPosition().y, -(19.51f - 10.0f), 1e-4);
+    runtime_.input().touchEnded(0, {560, 500});
+    frames(1);
+}
+
+}  // namespace
+}  // namespace city::test
