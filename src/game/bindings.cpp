@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
+#include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
@@ -162,6 +163,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::gesture::GestureBindings::bind(state);
     UiBindings::bind(state);
     SeaBindings::bind(state);
+    MapBindings::bind(state);
     bind(state);
 }
 
