@@ -19,6 +19,7 @@
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/UiTypes.h"
 
 namespace city {
 
@@ -36,6 +37,7 @@ void GameApp::install() {
     registerTranslationTypes();
     registerSeaTypes();
     registerMapTypes();
+    registerUiTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

@@ -24,6 +24,7 @@
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
 #include "translation/TranslationBindings.h"
+#include "ui/UiBindings.h"
 
 namespace city {
 
@@ -160,6 +161,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
+    UiBindings::bind(state);
     SeaBindings::bind(state);
     MapBindings::bind(state);
     bind(state);
