@@ -28,26 +28,20 @@ void BuildingItem::start() {
     else
         startFloors();
     SetColor(defultColor.empty() ? "#FFFFFF" : defultColor);
-    if (dayObj)
-        daySprite =
-            engine::Ref<engine::SpriteDrawable>(dayObj->getComponent<engine::SpriteDrawable>());
-    if (nightObj)
-        nightSprite =
-            engine::Ref<engine::SpriteDrawable>(nightObj->getComponent<engine::SpriteDrawable>());
+    if (dayObj) daySprite = dayObj->getComponent<engine::SpriteDrawable>();
+    if (nightObj) nightSprite = nightObj->getComponent<engine::SpriteDrawable>();
 }
 
 void BuildingItem::startSinglePiece() {
-    polygon =
-        engine::Ref<engine::PolygonCollider>(shopBuilding->getComponent<engine::PolygonCollider>());
-    box = engine::Ref<engine::BoxCollider>(shopBuilding->getComponent<engine::BoxCollider>());
+    polygon = shopBuilding->getComponent<engine::PolygonCollider>();
+    box = shopBuilding->getComponent<engine::BoxCollider>();
     orgVector = shopBuilding->placement().localPosition();
     buildingObjs.push_back(shopBuilding);
 }
 
 void BuildingItem::startFloors() {
     if (building_bottom) {
-        polygon = engine::Ref<engine::PolygonCollider>(
-            building_bottom->getComponent<engine::PolygonCollider>());
+        polygon = building_bottom->getComponent<engine::PolygonCollider>();
         orgVector = building_bottom->placement().localPosition();
     }
     for (int32_t n = middleNum + 1; n <= maxMiddleNum; ++n) {
@@ -148,9 +142,7 @@ void BuildingItem::SetFlagShow(bool value) {
 }
 
 void BuildingItem::SetToNomalPolygon() {
-    if (shopBuilding)
-        polygon = engine::Ref<engine::PolygonCollider>(
-            shopBuilding->getComponent<engine::PolygonCollider>());
+    if (shopBuilding) polygon = shopBuilding->getComponent<engine::PolygonCollider>();
 }
 
 void BuildingItem::ResetPolygon(int value) {
@@ -168,7 +160,7 @@ void BuildingItem::ResetPolygon(int value) {
         SetToNomalPolygon();
         return;
     }
-    polygon = engine::Ref<engine::PolygonCollider>(shape);
+    polygon = shape;
 }
 
 }  // namespace city
