@@ -1,6 +1,10 @@
 #include "map/BuildingItem.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include "engine/scene/Placement.h"
 #include "map/MapColor.h"
@@ -9,10 +13,33 @@
 namespace city {
 namespace {
 
-engine::SceneObject* childNamed(const engine::SceneObject& parent, const std::string& name) {
-    for (const auto& child : parent.children())
-        if (child->name() == name) return child.get();
-    return nullptr;
+constexpr std::string_view kFloorPrefix = "middle";
+
+// The floor number n of a child named "middle" + n in decimal, or none.
+std::optional<int32_t> floorNumber(const std::string& name) {
+    if (!name.starts_with(kFloorPrefix)) return std::nullopt;
+    const std::string_view digits = std::string_view(name).substr(kFloorPrefix.size());
+    int32_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    // "middle02" is not floor 2's name.
+    if (std::to_string(n) != digits) return std::nullopt;
+    return n;
+}
+
+// The first child of each floor number in (kept, highest]; found by walking
+// the children, so a large floor count in a template costs nothing.
+std::vector<engine::SceneObject*> floorsAbove(const engine::SceneObject& building, int32_t kept,
+                                              int32_t highest) {
+    std::map<int32_t, engine::SceneObject*> floors;
+    for (const auto& child : building.children()) {
+        const std::optional<int32_t> n = floorNumber(child->name());
+        if (n && *n > kept && *n <= highest) floors.emplace(*n, child.get());
+    }
+    std::vector<engine::SceneObject*> out;
+    for (const auto& [n, floor] : floors)
+        out.push_back(floor);
+    return out;
 }
 
 int imageOrder(const engine::Ref<engine::SpriteDrawable>& sprite) {
@@ -44,11 +71,9 @@ void BuildingItem::startFloors() {
         polygon = building_bottom->getComponent<engine::PolygonCollider>();
         orgVector = building_bottom->placement().localPosition();
     }
-    for (int32_t n = middleNum + 1; n <= maxMiddleNum; ++n) {
-        if (engine::SceneObject* floor = childNamed(sceneObject(), "middle" + std::to_string(n))) {
-            floor->detachFromParent();
-            engine::destroy(*floor);
-        }
+    for (engine::SceneObject* floor : floorsAbove(sceneObject(), middleNum, maxMiddleNum)) {
+        floor->detachFromParent();
+        engine::destroy(*floor);
     }
     if (building_roof) {
         engine::Placement& roof = building_roof->placement();
