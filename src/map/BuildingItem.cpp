@@ -78,7 +78,7 @@ void BuildingItem::startFloors() {
     if (building_roof) {
         engine::Placement& roof = building_roof->placement();
         glm::vec3 at = roof.localPosition();
-        at.y -= middleHeight * static_cast<float>(maxMiddleNum - middleNum);
+        at.y -= middleHeight * static_cast<float>(int64_t{maxMiddleNum} - middleNum);
         roof.setLocalPosition(at);
     }
     for (engine::SceneObject* part : activeTree(sceneObject()))
