@@ -12,6 +12,7 @@
 #include "engine/gesture/TapRecogniser.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/ColliderRef.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
@@ -189,6 +190,9 @@ void CameraForMap::start() {
 
 void CameraForMap::onEnable() {
     if (!box_) start();
+    // Presses on the map pick through this camera while its rig is on.
+    if (auto* physics = engine::Physics::currentOrNull())
+        physics->setPointerCamera(engine::Ref<engine::Component>(this));
     using namespace engine::gesture;
     pinch_ = std::make_shared<PinchRecogniser>();
     pinch_->setZoomSpeed(1.0f);
@@ -216,6 +220,9 @@ void CameraForMap::onEnable() {
 }
 
 void CameraForMap::onDisable() {
+    if (auto* physics = engine::Physics::currentOrNull())
+        if (physics->pointerCamera() == static_cast<engine::Component*>(this))
+            physics->setPointerCamera(nullptr);
     if (auto* hub = engine::gesture::GestureHub::currentOrNull()) {
         for (GestureRecogniser* gesture : {static_cast<GestureRecogniser*>(pinch_.get()),
                                            static_cast<GestureRecogniser*>(pan_.get()),

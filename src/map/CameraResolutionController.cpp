@@ -23,7 +23,10 @@ void CameraResolutionController::onDestroy() {
 }
 
 void CameraResolutionController::onPreCull(engine::Camera& camera) {
-    if (m_CurRTScaleFactor != m_RTScaleFactor) {
+    // A NaN factor counts as unchanged once taken, like any other.
+    const bool same = m_CurRTScaleFactor == m_RTScaleFactor ||
+                      (std::isnan(m_CurRTScaleFactor) && std::isnan(m_RTScaleFactor));
+    if (!same) {
         m_CurRTScaleFactor = m_RTScaleFactor;
         release();
         if (!(m_CurRTScaleFactor > 0.0f && m_CurRTScaleFactor <= kMaxScaleFactor)) {

@@ -378,8 +378,8 @@ public:
     int presses = 0;
 };
 
-TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCamera) {
-    physics_.setPointerCamera(engine::Ref<engine::Component>(camera_));
+TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCameraWhileItsRigIsOn) {
+    EXPECT_EQ(physics_.pointerCamera(), static_cast<engine::Component*>(camera_));
     placeCamera(1, 0);  // size 5: 108 px per unit, the screen centre over (1, 0)
     auto building = [](const std::string& name, glm::vec3 at) -> PressCounter& {
         SceneObject& object = SceneObject::create(name);
@@ -414,9 +414,62 @@ TEST_F(CameraForMapTest, PointerPressesPickThroughTheMapCamera) {
         EXPECT_EQ(shop.presses, c.shop);
         EXPECT_EQ(towerPresses.presses, c.tower);
     }
+    cityRig_->setActive(false);
+    EXPECT_FALSE(physics_.pointerCamera());
+    input().touchBegan(0, cases[0].screen);
+    frames(1);
+    input().touchEnded(0, cases[0].screen);
+    frames(1);
+    EXPECT_EQ(bank.presses, 1) << "the rig is off";
+    cityRig_->setActive(true);
     const glm::vec3 world = camera_->screenToWorld({960 + 108, 540 - 2 * 108, 0});
     EXPECT_NEAR(world.x, 2.0f, 1e-4);
     EXPECT_NEAR(world.y, -2.0f, 1e-4);
+}
+
+}  // namespace
+}  // namespace city::test
+
+namespace city::test {
+namespace {
+
+// The controller's own boundary routine (after a pinch) is stopped by the
+// next pan step: a camera moved off the map afterwards stays there.
+TEST_F(CameraForMapTest, APanStepStopsTheBoundaryRoutineOfThePinchBeforeIt) {
+    struct Case {
+        bool pan;
+        float x;
+    };
+    for (const Case& c : {Case{true, 1000.0f}, Case{false, 12.7522f}}) {
+        SCOPED_TRACE(c.pan);
+        camera_->SetNowMapConfig(mapOf(45.06f, 39.02f, 5.5f, 15.0f));
+        setSize(6.0f);
+        placeCamera(0, 0);
+        input().touchBegan(0, {760, 540});
+        input().touchBegan(1, {1160, 540});
+        frames(1);
+        input().touchMoved(0, {560, 540});  // m = 2: size 0, held at 5
+        input().touchMoved(1, {1360, 540});
+        frames(1);
+        input().touchEnded(0, {560, 540});
+        input().touchEnded(1, {1360, 540});
+        frames(1);  // springs to 5.5; the routine waits 0.31 s
+        if (c.pan) {
+            input().touchBegan(2, {500, 500});
+            frames(1);
+            input().touchMoved(2, {530, 500});
+            frames(1);
+            input().touchMoved(2, {560, 500});
+            frames(1);
+        }
+        placeCamera(1000, 0);
+        frames(30);  // 0.5 s, the finger held still
+        EXPECT_NEAR(cameraPosition().x, c.x, 1e-3);
+        if (c.pan) {
+            input().touchEnded(2, {560, 500});
+            frames(60);
+        }
+    }
 }
 
 }  // namespace

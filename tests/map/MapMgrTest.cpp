@@ -279,3 +279,64 @@ TEST_F(MapMgrTest, TheRaceIsPlacedAndItsCameraSwitchRaisesTypeTwo) {
 
 }  // namespace
 }  // namespace city::test
+
+namespace city::test {
+namespace {
+
+TEST_F(MapMgrTest, ScriptsDriveTheManagerAndTheCamera) {
+    state().doString(R"(
+        local manager = MapMgr.inst
+        manager:SetMapToNight(1)
+        manager:SetNowMap(3, 39.02, 45.06, 'Maps@Maps/City', 5.5, 15, 5, 16, 10)
+        index = manager.nowMapIndex
+        config = manager.nowMapConfig
+    )");
+    EXPECT_EQ(state().doString("return index").at(0).asInteger(), 2);
+    EXPECT_EQ(state()
+                  .doString("return config.url .. ' ' .. string.format('%g', config.mapWidth)")
+                  .at(0)
+                  .asString(),
+              "Maps@Maps/City 45.06");
+    EXPECT_EQ(awaitEvents(), (Events{"OnSetMapFinished:2:0:8"}));
+    EXPECT_TRUE(child("City/Night")->isActive());
+    frames(100);
+    EXPECT_EQ(state()
+                  .doString(R"(
+        local camera = SceneObject.Find('CityCamera'):GetComponent('CameraForMap')
+        local limits = camera:GetBoundaryArray()
+        local pos = camera:GetSuitablePos({x = -100, y = 0, z = -10})
+        local wide = camera:GetSuitablePos({x = -100, y = 0, z = -10}, 16)
+        camera:HandleBoundaryAndPos(0, 0, 0.1)
+        return string.format('%d %.4f %.4f %.4f %.4f', #limits, limits[1], limits[4], pos.x,
+            wide.x))")
+                  .at(0)
+                  .asString(),
+              "4 -4.7522 9.5100 -4.7522 -5.9144");
+}
+
+}  // namespace
+}  // namespace city::test
+
+namespace city::test {
+namespace {
+
+// The opening's boundary routine runs on the manager: a pan does not stop it.
+TEST_F(MapMgrTest, ThePanDoesNotStopTheOpeningsBoundaryRoutine) {
+    showCity(1, 10.0f);
+    EXPECT_EQ(awaitEvents().size(), 1u);
+    runtime_.input().touchBegan(0, {500, 500});
+    frames(1);
+    runtime_.input().touchMoved(0, {530, 500});
+    frames(1);
+    runtime_.input().touchMoved(0, {560, 500});
+    frames(1);
+    mainCamera().placement().setPosition({-100.0f, -100.0f, -10.0f});
+    frames(100);  // past 1.5 s, the finger held still
+    EXPECT_NEAR(cameraPosition().x, -(22.53f - 960.0f * 10.0f / 540.0f), 1e-4);
+    EXPECT_NEAR(cameraPosition().y, -(19.51f - 10.0f), 1e-4);
+    runtime_.input().touchEnded(0, {560, 500});
+    frames(1);
+}
+
+}  // namespace
+}  // namespace city::test
