@@ -1,6 +1,10 @@
 #include "map/BuildingItem.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <string_view>
 
 #include "engine/scene/Placement.h"
 #include "map/MapColor.h"
@@ -9,10 +13,33 @@
 namespace city {
 namespace {
 
-engine::SceneObject* childNamed(const engine::SceneObject& parent, const std::string& name) {
-    for (const auto& child : parent.children())
-        if (child->name() == name) return child.get();
-    return nullptr;
+constexpr std::string_view kFloorPrefix = "middle";
+
+// The floor number n of a child named "middle" + n in decimal, or none.
+std::optional<int32_t> floorNumber(const std::string& name) {
+    if (!name.starts_with(kFloorPrefix)) return std::nullopt;
+    const std::string_view digits = std::string_view(name).substr(kFloorPrefix.size());
+    int32_t n = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    // "middle02" is not floor 2's name.
+    if (std::to_string(n) != digits) return std::nullopt;
+    return n;
+}
+
+// The first child of each floor number in (kept, highest]; found by walking
+// the children, so a large floor count in a template costs nothing.
+std::vector<engine::SceneObject*> floorsAbove(const engine::SceneObject& building, int32_t kept,
+                                              int32_t highest) {
+    std::map<int32_t, engine::SceneObject*> floors;
+    for (const auto& child : building.children()) {
+        const std::optional<int32_t> n = floorNumber(child->name());
+        if (n && *n > kept && *n <= highest) floors.emplace(*n, child.get());
+    }
+    std::vector<engine::SceneObject*> out;
+    for (const auto& [n, floor] : floors)
+        out.push_back(floor);
+    return out;
 }
 
 int imageOrder(const engine::Ref<engine::SpriteDrawable>& sprite) {
@@ -28,38 +55,30 @@ void BuildingItem::start() {
     else
         startFloors();
     SetColor(defultColor.empty() ? "#FFFFFF" : defultColor);
-    if (dayObj)
-        daySprite =
-            engine::Ref<engine::SpriteDrawable>(dayObj->getComponent<engine::SpriteDrawable>());
-    if (nightObj)
-        nightSprite =
-            engine::Ref<engine::SpriteDrawable>(nightObj->getComponent<engine::SpriteDrawable>());
+    if (dayObj) daySprite = dayObj->getComponent<engine::SpriteDrawable>();
+    if (nightObj) nightSprite = nightObj->getComponent<engine::SpriteDrawable>();
 }
 
 void BuildingItem::startSinglePiece() {
-    polygon =
-        engine::Ref<engine::PolygonCollider>(shopBuilding->getComponent<engine::PolygonCollider>());
-    box = engine::Ref<engine::BoxCollider>(shopBuilding->getComponent<engine::BoxCollider>());
+    polygon = shopBuilding->getComponent<engine::PolygonCollider>();
+    box = shopBuilding->getComponent<engine::BoxCollider>();
     orgVector = shopBuilding->placement().localPosition();
     buildingObjs.push_back(shopBuilding);
 }
 
 void BuildingItem::startFloors() {
     if (building_bottom) {
-        polygon = engine::Ref<engine::PolygonCollider>(
-            building_bottom->getComponent<engine::PolygonCollider>());
+        polygon = building_bottom->getComponent<engine::PolygonCollider>();
         orgVector = building_bottom->placement().localPosition();
     }
-    for (int32_t n = middleNum + 1; n <= maxMiddleNum; ++n) {
-        if (engine::SceneObject* floor = childNamed(sceneObject(), "middle" + std::to_string(n))) {
-            floor->detachFromParent();
-            engine::destroy(*floor);
-        }
+    for (engine::SceneObject* floor : floorsAbove(sceneObject(), middleNum, maxMiddleNum)) {
+        floor->detachFromParent();
+        engine::destroy(*floor);
     }
     if (building_roof) {
         engine::Placement& roof = building_roof->placement();
         glm::vec3 at = roof.localPosition();
-        at.y -= middleHeight * static_cast<float>(maxMiddleNum - middleNum);
+        at.y -= middleHeight * static_cast<float>(int64_t{maxMiddleNum} - middleNum);
         roof.setLocalPosition(at);
     }
     for (engine::SceneObject* part : activeTree(sceneObject()))
@@ -148,9 +167,7 @@ void BuildingItem::SetFlagShow(bool value) {
 }
 
 void BuildingItem::SetToNomalPolygon() {
-    if (shopBuilding)
-        polygon = engine::Ref<engine::PolygonCollider>(
-            shopBuilding->getComponent<engine::PolygonCollider>());
+    if (shopBuilding) polygon = shopBuilding->getComponent<engine::PolygonCollider>();
 }
 
 void BuildingItem::ResetPolygon(int value) {
@@ -168,7 +185,7 @@ void BuildingItem::ResetPolygon(int value) {
         SetToNomalPolygon();
         return;
     }
-    polygon = engine::Ref<engine::PolygonCollider>(shape);
+    polygon = shape;
 }
 
 }  // namespace city

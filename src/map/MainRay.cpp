@@ -2,12 +2,12 @@
 
 #include "engine/gui/Button.h"
 #include "engine/gui/Group.h"
+#include "engine/gui/WorldPanel.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
-#include "map/MapPanel.h"
 
 namespace city {
 namespace {
@@ -29,8 +29,8 @@ void MainRay::update() {
     if (!released || !camera || !physics) return;
     const auto hit = physics->raycast(camera->screenPointToRay(glm::vec3(*released, 0.0f)));
     if (!hit) return;
-    engine::Component* panel = MapPanel::findBelow(hit->collider->sceneObject());
-    auto* root = panel ? dynamic_cast<engine::gui::Group*>(MapPanel::root(*panel)) : nullptr;
+    auto* panel = hit->collider->sceneObject().findComponent<engine::gui::WorldPanel>();
+    engine::gui::Group* root = panel ? panel->content() : nullptr;
     auto* button = root ? dynamic_cast<engine::gui::Button*>(root->childByName("n0")) : nullptr;
     if (!button) return;
     lastTitle_ = button->title();

@@ -2,7 +2,6 @@
 
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/TweenRunner.h"
-#include "map/MapPanel.h"
 #include "map/MapScreen.h"
 
 namespace city {
@@ -13,27 +12,27 @@ void MapItem::start() {
     initScale = button ? glm::vec3(button->scale(), 0.0f) : glm::vec3(1.0f);
 }
 
-engine::Component* MapItem::findPanel() const {
+engine::gui::WorldPanel* MapItem::findPanel() const {
     for (const auto& child : sceneObject().children())
         if (child->name() == kPanelChild)
-            if (engine::Component* panel = MapPanel::findBelow(*child)) return panel;
+            if (auto* panel = child->findComponent<engine::gui::WorldPanel>(true)) return panel;
     return nullptr;
 }
 
 engine::gui::Button* MapItem::getComponent() {
     if (_mainView) return _mainView.get();
     if (!_panel) _panel = findPanel();
-    if (_panel) _mainView = dynamic_cast<engine::gui::Button*>(MapPanel::root(*_panel));
+    if (_panel) _mainView = dynamic_cast<engine::gui::Button*>(_panel->content());
     return _mainView.get();
 }
 
 void MapItem::setSortingOrder(int order) {
     if (!_panel) _panel = findPanel();
-    if (_panel) MapPanel::setSortingOrder(*_panel, order);
+    if (_panel) _panel->setSortingOrder(order);
 }
 
 int MapItem::GetSortingOrder() const {
-    return _panel ? MapPanel::sortingOrder(*_panel) : 0;
+    return _panel ? _panel->sortingOrder() : 0;
 }
 
 bool MapItem::Isclick(const glm::vec3& pos) {

@@ -6,8 +6,8 @@
 #include <glm/vec3.hpp>
 
 #include "engine/gui/Button.h"
+#include "engine/gui/WorldPanel.h"
 #include "engine/physics/PolygonCollider.h"
-#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SwitchableComponent.h"
 #include "engine/tween/ValueTween.h"
@@ -15,13 +15,13 @@
 namespace city {
 
 // A map marker that shows a UI button in the world: the root of the world
-// UI panel (MapPanel) under the child "UIPanel".
+// panel under its child "UIPanel", when that root is a button.
 class MapItem : public engine::SwitchableComponent {
 public:
     static constexpr const char* kPanelChild = "UIPanel";
 
     engine::Ref<engine::gui::Button> _mainView;
-    engine::Ref<engine::Component> _panel;
+    engine::Ref<engine::gui::WorldPanel> _panel;
     engine::Ref<engine::PolygonCollider> polygon;
     glm::vec3 initScale{0.0f};
     float upAniTime = 0.05f;
@@ -44,7 +44,7 @@ public:
     void DoClickAni();
 
 private:
-    engine::Component* findPanel() const;
+    engine::gui::WorldPanel* findPanel() const;
     std::shared_ptr<engine::tween::Vector2Tween> scaleButton(float rate, float seconds);
 };
 

@@ -152,6 +152,10 @@ void bindMarkers(engine::lua::ClassRegistry& classes) {
             "Polygon", [](const MapItem& m) { return m.polygon.get(); },
             [](MapItem& m, engine::PolygonCollider* p) { m.polygon = p; })
         .doc("The hit area.")
+        .property("_mainView", [](const MapItem& m) { return m._mainView.get(); })
+        .doc("The button shown by the marker's panel, once found; nil before.")
+        .property("_panel", [](const MapItem& m) { return m._panel.get(); })
+        .doc("The world panel under the child \"UIPanel\", once found; nil before.")
         .method("getComponent", &MapItem::getComponent)
         .doc("The marker's UI button, or nil.")
         .method("setSortingOrder", &MapItem::setSortingOrder)

@@ -109,6 +109,21 @@ TEST_F(BuildingItemTest, UnkeptFloorsGoAndTheRoofDrops) {
               tower.find("bottom")->sceneObject().getComponent<engine::PolygonCollider>());
 }
 
+TEST_F(BuildingItemTest, OnlyChildrenNamedAsFloorsInRangeGo) {
+    auto& building = engine::SceneObject::create("odd");
+    for (const char* name : {"middle1", "middle2", "middle02", "middle-3", "middle", "middlex",
+                             "middle2147483647", "middle99999999999", "roof"})
+        engine::SceneObject::create(name, &building.placement());
+    auto& item = building.addComponent<BuildingItem>();
+    item.maxMiddleNum = 2147483647;
+    runtime_.step(kFrame);
+    std::string kept;
+    for (const auto& child : building.children())
+        kept += child->name() + " ";
+    EXPECT_EQ(kept, "middle1 middle02 middle-3 middle middlex middle99999999999 roof ")
+        << "only the names of floors 2 and 2147483647 go";
+}
+
 TEST_F(BuildingItemTest, FloorsBeyondTheTemplateAreCapped) {
     BuildingItem& item = engine::SceneObject::create("late").addComponent<BuildingItem>();
     item.SetShopLv(12);

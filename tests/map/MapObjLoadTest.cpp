@@ -140,5 +140,29 @@ TEST_F(MapObjLoadTest, TheLatestPoleRequestWinsWhicheverAnswersFirst) {
     }
 }
 
+TEST_F(MapObjLoadTest, AStaleAnswerArrivingLastIsDropped) {
+    // poles2 is loaded beforehand, so its answer overtakes one from poles.
+    bool preloaded = false;
+    resources_->LoadAsset(
+        engine::AssetType::Sprite, "map/poles2", {"pole_c"}, "",
+        [&preloaded](engine::Ref<engine::AssetBundle>, const LoadedObjects*, const std::string&) {
+            preloaded = true;
+        },
+        true);
+    settleLoads();
+    ASSERT_TRUE(preloaded);
+    FlagObj& flag = addFlag();
+    std::vector<std::string> applied;
+    map_.SetFlagPole("map/poles@poles/pole_a");
+    map_.SetFlagPole("map/poles2@poles/pole_c");
+    for (int i = 0; i < 8; ++i) {
+        settle();
+        const std::string shown = flag.sr->sprite ? flag.sr->sprite->name() : "";
+        if (!shown.empty() && (applied.empty() || applied.back() != shown))
+            applied.push_back(shown);
+    }
+    EXPECT_EQ(applied, std::vector<std::string>{"pole_c"}) << "the sprites the pole showed in turn";
+}
+
 }  // namespace
 }  // namespace city::test
