@@ -96,6 +96,7 @@ void StagePainter::prepareGraphs(const Group& group) {
     for (int i = 0; i < group.childCount(); ++i) {
         Element* child = group.childAt(i);
         if (!child->visible()) continue;
+        child->prepareToPaint();
         if (auto* graph = dynamic_cast<Graph*>(child)) graph->prepare();
         if (auto* inner = dynamic_cast<const Group*>(child)) prepareGraphs(*inner);
     }

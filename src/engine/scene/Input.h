@@ -55,6 +55,8 @@ public:
 private:
     struct Event {
         enum class Kind { Touch, MouseMove, MousePress, MouseRelease, KeyPress, KeyRelease, Text };
+        Event(Kind k, int i = 0, glm::vec2 p = glm::vec2(0.0f), TouchPhase ph = TouchPhase::Began)
+            : kind(k), id(i), position(p), phase(ph) {}
         Kind kind;
         int id = 0;
         glm::vec2 position{0.0f};

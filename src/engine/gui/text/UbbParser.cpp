@@ -15,6 +15,11 @@ std::string simple(const char* html, bool end) {
 
 }  // namespace
 
+UbbParser& UbbParser::instance() {
+    static UbbParser parser;
+    return parser;
+}
+
 UbbParser::UbbParser() {
     installDefaults();
 }

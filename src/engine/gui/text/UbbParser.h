@@ -25,6 +25,8 @@ public:
 
     UbbParser();
     virtual ~UbbParser() = default;
+    // The table rich text fields read their text with.
+    static UbbParser& instance();
 
     void setHandler(const std::string& tag, Handler handler);
     bool removeHandler(const std::string& tag);
