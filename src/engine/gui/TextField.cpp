@@ -135,7 +135,8 @@ glm::vec2 TextField::layoutOrigin() {
 void TextField::prepareToPaint() {
     if (stale()) relayout();
     const int w = std::min(kMaxTextureSide, static_cast<int>(std::ceil(size().x)));
-    const int h = std::min(kMaxTextureSide, static_cast<int>(std::ceil(size().y)));
+    int h = std::min(kMaxTextureSide, static_cast<int>(std::ceil(size().y)));
+    if (w > 0 && h > kMaxTexturePixels / w) h = kMaxTexturePixels / w;
     if (w <= 0 || h <= 0 || (layout_.glyphs.empty() && layout_.underlines.empty())) {
         texture_.reset();
         rasterDirty_ = false;

@@ -17,8 +17,10 @@ namespace engine::gui {
 class TextField : public Group {
 public:
     enum class AutoSize { None, Both, Height };
-    // The texture side the field draws into at most.
+    // The texture the field draws into is at most this large (a field made
+    // larger by a package keeps its memory bounded).
     static constexpr int kMaxTextureSide = 4096;
+    static constexpr int kMaxTexturePixels = 2048 * 2048;
 
     TextField();
     ~TextField() override;

@@ -20,6 +20,7 @@
 #include "engine/gui/TextInput.h"
 #include "engine/gui/text/UbbParser.h"
 #include "engine/lua/Lua.h"
+#include "engine/scene/Log.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine::gui {
@@ -567,9 +568,17 @@ void bindMarkup(ClassRegistry& classes) {
                             }
                             auto shared = std::make_shared<LuaFunction>(std::move(*f));
                             UbbParser::instance().setHandler(
-                                tag, [shared](UbbParser&, const std::string& name, bool end,
-                                              const std::string& attr) {
-                                    return shared->callAs<std::string>(name, end, attr);
+                                tag, [shared](UbbParser& parser, const std::string& name,
+                                              bool end, const std::string& attr) {
+                                    // Text is laid out while drawing: a failing handler
+                                    // leaves its tag as text rather than stopping the frame.
+                                    try {
+                                        return shared->callAs<std::string>(name, end, attr);
+                                    } catch (const std::exception& e) {
+                                        log::warning("UI markup handler of [{}] failed: {}", name,
+                                                     e.what());
+                                        return parser.literal();
+                                    }
                                 });
                         })
         .doc("Handles a tag: the function gets (tag, closing, text after '=') and returns the "

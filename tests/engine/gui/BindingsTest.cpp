@@ -81,6 +81,10 @@ TEST_F(GuiScripts, TextFieldsInputsAndMarkupHandlers) {
             return "<b>" .. attr .. ":"
         end)
         local parsed = UiMarkup.Parse("[shout=hey]you[/shout] [nope]")
+        UiMarkup.SetHandler("boom", function() error("no") end)
+        parsed = parsed .. " " .. UiMarkup.Parse("[boom]x")
+        UiMarkup.SetHandler("boom", nil)
+        local removed = not UiMarkup.HasHandler("boom")
 
         local rich = UiRichTextField.New()
         rich.size = Vector2.New(300, 40)
@@ -100,8 +104,8 @@ TEST_F(GuiScripts, TextFieldsInputsAndMarkupHandlers) {
         input.caret = 1
         input:Type("z")
         return tostring(fitted) .. " " .. parsed .. " " .. tostring(href) .. " " .. input.text ..
-            " " .. #changes .. " " .. tostring(input.focused))"),
-              "true <b>hey:you</b> [nope] go abc 1 true");
+            " " .. #changes .. " " .. tostring(input.focused) .. " " .. tostring(removed))"),
+              "true <b>hey:you</b> [nope] [boom]x go abc 1 true true");
     EXPECT_TRUE(text::UbbParser::instance().removeHandler("shout"));
 }
 
