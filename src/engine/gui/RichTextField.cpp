@@ -34,7 +34,8 @@ void RichTextField::sizeImages(text::RichContent& content) const {
             if (auto sprite = asset.as<Sprite>()) {
                 size = {sprite->rect().z, sprite->rect().w};
             } else if (auto texture = asset.as<Texture>()) {
-                size = {static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+                size = {static_cast<float>(texture->width()),
+                        static_cast<float>(texture->height())};
             }
         }
         if (size.x <= 0.0f || size.y <= 0.0f) size = glm::vec2(baseStyle().size);
@@ -61,7 +62,8 @@ void RichTextField::laidOut() {
         Loader& loader = *loaders_[used++];
         loader.setPosition(origin + box.topLeft);
         loader.setSize(box.size);
-        if (loader.url() != content_.images[box.box].url) loader.setUrl(content_.images[box.box].url);
+        if (loader.url() != content_.images[box.box].url)
+            loader.setUrl(content_.images[box.box].url);
     }
     for (size_t i = used; i < loaders_.size(); ++i)
         if (loaders_[i]) loaders_[i]->dispose();

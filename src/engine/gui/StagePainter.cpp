@@ -90,6 +90,11 @@ void blend(uint8_t* dst, glm::vec4 src, BlendMode mode) {
         dst[i] = static_cast<uint8_t>(out[i] * 255.0f + 0.5f);
 }
 
+glm::vec2 coveredSize(const Element& element, const PaintSource& source) {
+    if (source.cover.x <= 0.0f || source.cover.y <= 0.0f) return element.size();
+    return glm::min(element.size(), source.cover);
+}
+
 }  // namespace
 
 void StagePainter::prepareGraphs(const Group& group) {
@@ -170,7 +175,7 @@ void StagePainter::paintElement(Frame& frame, const Element& element, const glm:
     PaintSource source;
     if (alpha > 0.0f && element.paintSource(source)) {
         source.color.a *= alpha;
-        const glm::vec2 size = element.size();
+        const glm::vec2 size = coveredSize(element, source);
         const bool upright = toStage[0].y == 0.0f && toStage[1].x == 0.0f;
         const bool masked = frame.masked && source.clippedByMasks;
         if (upright && !masked && source.blend == BlendMode::Normal && source.texture) {
@@ -200,7 +205,7 @@ void StagePainter::stencilElement(Frame& frame, const Element& element, const gl
                                   uint8_t level, uint8_t value) {
     PaintSource source;
     if (element.paintSource(source)) {
-        const glm::vec2 size = element.size();
+        const glm::vec2 size = coveredSize(element, source);
         const int width = frame.target.width;
         coverRect(frame.target, frame.rowBegin, frame.rowEnd, toStage, size,
                   [&](int x, int y, glm::vec2 local) {

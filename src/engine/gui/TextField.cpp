@@ -160,6 +160,7 @@ bool TextField::paintSource(PaintSource& out) const {
     // The texture covers the field from its top-left corner, pixel for pixel.
     const glm::vec2 shown = glm::min(size(), glm::vec2(texture_->width(), texture_->height()));
     out.texels = {0.0f, 0.0f, shown.x, shown.y};
+    out.cover = shown;
     out.color = glm::vec4(1.0f);
     return true;
 }

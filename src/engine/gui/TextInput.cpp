@@ -200,8 +200,9 @@ std::vector<text::TextRun> TextInput::runs() {
                 continue;
             }
         }
-        const std::string_view shown = password_ ? std::string_view(&kPasswordChar, 1)
-                                                 : std::string_view(source).substr(unit.offset, unit.length);
+        const std::string_view shown =
+            password_ ? std::string_view(&kPasswordChar, 1)
+                      : std::string_view(source).substr(unit.offset, unit.length);
         current.text.append(shown);
         map.insert(map.end(), shown.size(), unit.offset);
     }

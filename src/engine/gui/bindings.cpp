@@ -491,8 +491,9 @@ void bindTextField(ClassRegistry& classes) {
         .property("textSize", [](TextField& t) { return t.textSize(); })
         .doc("The width and height the laid-out text takes.");
     classes.define<RichTextField>("UiRichTextField")
-        .doc("A text field reading bracket markup: [b] [i] [u] [color=#rrggbb] [size=n] "
-             "[img]url[/img] [url=href]...[/url] and the tags scripts add to UiMarkup.")
+        .doc(
+            "A text field reading bracket markup: [b] [i] [u] [color=#rrggbb] [size=n] "
+            "[img]url[/img] [url=href]...[/url] and the tags scripts add to UiMarkup.")
         .base<TextField>()
         .staticFunction("New", [] { return made<RichTextField>(); })
         .doc("A new empty rich text field, kept until it is added somewhere.")
@@ -516,7 +517,8 @@ void bindTextField(ClassRegistry& classes) {
         .doc("Calls the function with the link's target when a link is clicked.", {"callback"})
         .property("imageCount", &RichTextField::imageCount)
         .doc("How many pictures it shows.")
-        .method("GetImageAt", [](const RichTextField& r, int i) { return Ref<Loader>(r.imageAt(i)); })
+        .method("GetImageAt",
+                [](const RichTextField& r, int i) { return Ref<Loader>(r.imageAt(i)); })
         .doc("The loader of a picture (from 0), or nil.", {"index"});
 }
 
@@ -568,8 +570,8 @@ void bindMarkup(ClassRegistry& classes) {
                             }
                             auto shared = std::make_shared<LuaFunction>(std::move(*f));
                             UbbParser::instance().setHandler(
-                                tag, [shared](UbbParser& parser, const std::string& name,
-                                              bool end, const std::string& attr) {
+                                tag, [shared](UbbParser& parser, const std::string& name, bool end,
+                                              const std::string& attr) {
                                     // Text is laid out while drawing: a failing handler
                                     // leaves its tag as text rather than stopping the frame.
                                     try {
@@ -581,18 +583,19 @@ void bindMarkup(ClassRegistry& classes) {
                                     }
                                 });
                         })
-        .doc("Handles a tag: the function gets (tag, closing, text after '=') and returns the "
-             "rich markup to show; nil removes the tag.",
-             {"tag", "handler"})
-        .staticFunction("HasHandler",
-                        [](const std::string& tag) { return UbbParser::instance().hasHandler(tag); })
+        .doc(
+            "Handles a tag: the function gets (tag, closing, text after '=') and returns the "
+            "rich markup to show; nil removes the tag.",
+            {"tag", "handler"})
+        .staticFunction(
+            "HasHandler",
+            [](const std::string& tag) { return UbbParser::instance().hasHandler(tag); })
         .doc("True when the tag has a handler.", {"tag"})
         .staticFunction("Parse",
                         [](const std::string& t) { return UbbParser::instance().parse(t); })
         .doc("The rich markup a text's brackets turn into.", {"text"})
         .staticFunction("Escape", [](const std::string& t) { return UbbParser::escape(t); })
-        .doc("The text with & < > and quotes written as entities, to be shown as it is.",
-             {"text"});
+        .doc("The text with & < > and quotes written as entities, to be shown as it is.", {"text"});
 }
 
 }  // namespace

@@ -48,8 +48,10 @@ protected:
     TextInput& input(const char* name, glm::vec2 pos) {
         auto& in = make<TextInput>(name, pos, {180, 24});
         stage().addChild(in);
-        in.setOnChanged([this, name](const std::string& t) { changes_.push_back(name + (":" + t)); });
-        in.setOnSubmit([this, name](const std::string& t) { submits_.push_back(name + (":" + t)); });
+        in.setOnChanged(
+            [this, name](const std::string& t) { changes_.push_back(name + (":" + t)); });
+        in.setOnSubmit(
+            [this, name](const std::string& t) { submits_.push_back(name + (":" + t)); });
         return in;
     }
 
@@ -165,8 +167,12 @@ TEST_F(TypedText, EmojiFromTheTableShowAsPicturesAndInvalidBytesStay) {
     EXPECT_EQ(in.imageAt(0)->url(), "ui://emoji/1f600");
     const float afterEmoji = in.caretMark().position().x;
     EXPECT_GE(afterEmoji, in.imageAt(0)->position().x + in.imageAt(0)->size().x - 0.5f);
-    in.setInputText("a\xFF" "b");
-    EXPECT_EQ(in.text(), "a\xFF" "b");
+    in.setInputText(
+        "a\xFF"
+        "b");
+    EXPECT_EQ(in.text(),
+              "a\xFF"
+              "b");
     press(SDLK_LEFT);
     press(SDLK_BACKSPACE);
     frames(6);

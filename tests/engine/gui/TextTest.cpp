@@ -80,14 +80,14 @@ struct ScriptBox {
 };
 
 TEST_F(TextScreenshot, LatinArabicAndCjkTextIsDrawnInsideEachBox) {
-    const std::vector<ScriptBox> boxes = {
-        {"latin", "Hello"},    {"arabic", "مرحبا بالعالم"}, {"chinese", "你好世界"},
-        {"japanese", "こんにちは"}, {"korean", "안녕하세요"},    {"thai", "สวัสดี"},
-        {"cyrillic", "Привет"}};
+    const std::vector<ScriptBox> boxes = {{"latin", "Hello"},       {"arabic", "مرحبا بالعالم"},
+                                          {"chinese", "你好世界"},  {"japanese", "こんにちは"},
+                                          {"korean", "안녕하세요"}, {"thai", "สวัสดี"},
+                                          {"cyrillic", "Привет"}};
     std::vector<TextField*> fields;
     for (size_t i = 0; i < boxes.size(); ++i)
-        fields.push_back(&field(boxes[i].text, {4.0f + 160.0f * (i % 2), 4.0f + 36.0f * (i / 2)},
-                                {150, 30}));
+        fields.push_back(
+            &field(boxes[i].text, {4.0f + 160.0f * (i % 2), 4.0f + 36.0f * (i / 2)}, {150, 30}));
     frame();
     int inside = 0;
     for (size_t i = 0; i < boxes.size(); ++i) {
@@ -111,8 +111,8 @@ TEST_F(TextScreenshot, ArabicIsDrawnRightToLeft) {
     for (int x = 4; x < 304; ++x)
         if (ink(x, 4, x + 1, 44).count > 0) columns.push_back(x);
     ASSERT_FALSE(columns.empty());
-    const auto gap = std::adjacent_find(columns.begin(), columns.end(),
-                                        [](int a, int b) { return b - a > 20; });
+    const auto gap =
+        std::adjacent_find(columns.begin(), columns.end(), [](int a, int b) { return b - a > 20; });
     ASSERT_NE(gap, columns.end()) << "the two letters are not apart";
     const Ink left = ink(columns.front(), 4, *gap + 1, 44);
     const Ink right = ink(*(gap + 1), 4, columns.back() + 1, 44);
@@ -124,7 +124,8 @@ TEST_F(TextScreenshot, TextIsRasterisedOnceAndAgainOnlyWhenItChanges) {
     auto& f = field("Cached", {0, 0}, {120, 30});
     frame();
     const uint64_t glyphs = text::GlyphAtlas::instance().rasterised();
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
     EXPECT_EQ(f.rasterCount(), 1);
     EXPECT_EQ(text::GlyphAtlas::instance().rasterised(), glyphs);
     const int before = ink(f).count;
@@ -180,6 +181,15 @@ TEST_F(TextScreenshot, AutoSizeFitsTheFieldToItsText) {
     EXPECT_EQ(tall.size().y, std::ceil(tall.textSize().y));
     tall.setSingleLine(true);
     EXPECT_EQ(tall.layout().lines.size(), 1u);
+}
+
+TEST_F(TextScreenshot, AHugeFieldDrawsIntoABoundedTexture) {
+    auto& huge = field("big", {0, 0}, {5000, 100000});
+    frame();
+    ASSERT_TRUE(huge.texture());
+    EXPECT_LE(huge.texture()->width(), TextField::kMaxTextureSide);
+    EXPECT_LE(huge.texture()->width() * huge.texture()->height(), TextField::kMaxTexturePixels);
+    EXPECT_GT(ink(0, 0, 320, 160).count, 20);
 }
 
 TEST_F(TextScreenshot, LabelAndButtonTitlesShowInATextField) {
@@ -259,8 +269,7 @@ TEST_F(TextScreenshot, MalformedMarkupIsShownAsText) {
     const std::vector<std::string> broken = {
         "[b]never closed [color=#zzzzzz]bad colour [img]no end",
         "[/i]stray [size=-5]tiny[/size] <b>typed tags</b> &amp;",
-        std::string(3000, '[') + std::string(3000, ']'),
-        "\xFF\xFE invalid [b]\xC0[/b]"};
+        std::string(3000, '[') + std::string(3000, ']'), "\xFF\xFE invalid [b]\xC0[/b]"};
     for (const std::string& markup : broken) {
         rich.setText(markup);
         frame();

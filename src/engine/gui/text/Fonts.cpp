@@ -38,7 +38,8 @@ Fonts::~Fonts() {
 
 std::vector<std::string> Fonts::defaultFiles() {
     return {
-        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",  // Latin, Cyrillic, Greek, Arabic, Hebrew
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",  // Latin, Cyrillic, Greek, Arabic,
+                                                            // Hebrew
         "/usr/share/fonts/truetype/tlwg/Loma.ttf",          // Thai
         "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",   // Chinese, Japanese, Korean
     };

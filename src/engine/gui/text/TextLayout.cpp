@@ -73,8 +73,8 @@ private:
     std::vector<Segment> segments(const std::vector<Char>& chars,
                                   const std::vector<FriBidiLevel>& levels) const;
     void shape(Segment& segment, const std::vector<uint32_t>& cps) const;
-    void placeLine(const std::vector<Char>& chars, const std::vector<Segment>& segments,
-                   int begin, int end, int shown, bool paraRtl, bool lastOfText);
+    void placeLine(const std::vector<Char>& chars, const std::vector<Segment>& segments, int begin,
+                   int end, int shown, bool paraRtl, bool lastOfText);
     void empty(const std::vector<Char>& chars, bool lastOfText);
     void endStop(float x, bool lastOfText, const std::vector<Char>& chars, int index);
     void align();
@@ -229,9 +229,9 @@ void Builder::paragraph(const std::vector<Char>& chars, bool last) {
     int lineStart = 0, lastBreak = -1;
     float width = 0.0f;
     for (int i = 0; i < n; ++i) {
-        const bool breakable = i > lineStart && clusterStart[i] && !isSpace(chars[i].cp) &&
-                               (isSpace(chars[i - 1].cp) || isWide(chars[i].cp) ||
-                                isWide(chars[i - 1].cp));
+        const bool breakable =
+            i > lineStart && clusterStart[i] && !isSpace(chars[i].cp) &&
+            (isSpace(chars[i - 1].cp) || isWide(chars[i].cp) || isWide(chars[i - 1].cp));
         if (breakable) lastBreak = i;
         if (wrap && i > lineStart && clusterStart[i] && !isSpace(chars[i].cp) &&
             width + advance[i] > limit) {
@@ -276,8 +276,8 @@ void Builder::endStop(float x, bool lastOfText, const std::vector<Char>&, int) {
     out_.carets.push_back(stop);
 }
 
-void Builder::placeLine(const std::vector<Char>& chars, const std::vector<Segment>& segs,
-                        int begin, int end, int shown, bool paraRtl, bool lastOfText) {
+void Builder::placeLine(const std::vector<Char>& chars, const std::vector<Segment>& segs, int begin,
+                        int end, int shown, bool paraRtl, bool lastOfText) {
     marks_.push_back({out_.glyphs.size(), out_.boxes.size(), out_.underlines.size(),
                       out_.linkAreas.size(), out_.carets.size()});
     // The pieces of each segment inside the line, in text order.
@@ -324,7 +324,8 @@ void Builder::placeLine(const std::vector<Char>& chars, const std::vector<Segmen
         }
     }
     if (pieces.empty()) {
-        const int px = pixelsOf(runs_[chars[begin < static_cast<int>(chars.size()) ? begin : 0].run].style);
+        const int px =
+            pixelsOf(runs_[chars[begin < static_cast<int>(chars.size()) ? begin : 0].run].style);
         ascent = fonts_.faceCount() > 0 ? fonts_.ascender(0, px) : px * 0.8f;
         descent = fonts_.faceCount() > 0 ? fonts_.descender(0, px) : px * 0.2f;
     }
@@ -342,7 +343,8 @@ void Builder::placeLine(const std::vector<Char>& chars, const std::vector<Segmen
             x += glyph.advance;
             charX[glyph.cluster] = rtl ? x : before;
             if (s.box) {
-                out_.boxes.push_back({runs_[s.run].box, s.run,
+                out_.boxes.push_back({runs_[s.run].box,
+                                      s.run,
                                       {before, baseline - runs_[s.run].boxSize.y},
                                       runs_[s.run].boxSize});
                 continue;
@@ -369,8 +371,8 @@ void Builder::placeLine(const std::vector<Char>& chars, const std::vector<Segmen
     for (int c = begin; c < end; ++c) {
         // Characters inside a cluster, and hidden spaces, share the stop before them.
         if (charX[c] < 0.0f) charX[c] = c > begin && c < shown ? charX[c - 1] : lineEnd;
-        out_.carets.push_back({chars[c].run, chars[c].byte, static_cast<int>(out_.lines.size()),
-                               charX[c]});
+        out_.carets.push_back(
+            {chars[c].run, chars[c].byte, static_cast<int>(out_.lines.size()), charX[c]});
     }
     out_.lines.push_back({y_, ascent + descent, baseline, 0.0f, x});
     y_ += ascent + descent + options_.lineSpacing;

@@ -74,10 +74,10 @@ struct TextLayout {
     std::vector<PlacedBox> boxes;
     std::vector<Underline> underlines;
     std::vector<Line> lines;
-    std::vector<CaretStop> carets;  // in text order, one past the end last
+    std::vector<CaretStop> carets;     // in text order, one past the end last
     std::vector<glm::vec4> linkAreas;  // left, top, right, bottom
     std::vector<int> linkOfArea;
-    glm::vec2 size{0.0f};  // widest line and the height of all lines
+    glm::vec2 size{0.0f};      // widest line and the height of all lines
     bool rightToLeft = false;  // the first paragraph's direction
 
     static TextLayout make(const std::vector<TextRun>& runs, const LayoutOptions& options);

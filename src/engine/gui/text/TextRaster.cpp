@@ -41,7 +41,8 @@ void TextRaster::draw(const TextLayout& layout, Texture& texture, glm::vec2 orig
             const uint8_t* src = page + static_cast<size_t>(g.y + row) * pageWidth + g.x;
             uint8_t* dst = pixels + (static_cast<size_t>(y0 + row) * tw) * 4;
             for (int col = std::max(0, -x0); col < g.width && x0 + col < tw; ++col)
-                if (src[col]) over(dst + static_cast<size_t>(x0 + col) * 4, placed.color, src[col] / 255.0f);
+                if (src[col])
+                    over(dst + static_cast<size_t>(x0 + col) * 4, placed.color, src[col] / 255.0f);
         }
     }
     for (const Underline& line : layout.underlines) {

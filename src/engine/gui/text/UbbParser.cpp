@@ -141,7 +141,8 @@ std::string UbbParser::parse(std::string_view text) {
         if (end) body.remove_prefix(1);
         const size_t eq = body.find('=');
         std::string name(body.substr(0, eq));
-        const std::string attr = eq == std::string_view::npos ? "" : std::string(body.substr(eq + 1));
+        const std::string attr =
+            eq == std::string_view::npos ? "" : std::string(body.substr(eq + 1));
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         auto found = handlers_.find(name);

@@ -42,16 +42,15 @@ TEST_P(Scripts, EveryGlyphComesFromAFaceThatHasIt) {
     EXPECT_GT(layout.size.y, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chain, Scripts,
-    ::testing::Values(ScriptCase{"Latin", "Hello, world", "DejaVuSans.ttf"},
-                      ScriptCase{"Cyrillic", "Привет", "DejaVuSans.ttf"},
-                      ScriptCase{"Arabic", "مرحبا", "DejaVuSans.ttf"},
-                      ScriptCase{"Thai", "สวัสดี", "Loma.ttf"},
-                      ScriptCase{"Chinese", "你好世界", "wqy-microhei.ttc"},
-                      ScriptCase{"Japanese", "こんにちは", "wqy-microhei.ttc"},
-                      ScriptCase{"Korean", "안녕하세요", "wqy-microhei.ttc"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Chain, Scripts,
+                         ::testing::Values(ScriptCase{"Latin", "Hello, world", "DejaVuSans.ttf"},
+                                           ScriptCase{"Cyrillic", "Привет", "DejaVuSans.ttf"},
+                                           ScriptCase{"Arabic", "مرحبا", "DejaVuSans.ttf"},
+                                           ScriptCase{"Thai", "สวัสดี", "Loma.ttf"},
+                                           ScriptCase{"Chinese", "你好世界", "wqy-microhei.ttc"},
+                                           ScriptCase{"Japanese", "こんにちは", "wqy-microhei.ttc"},
+                                           ScriptCase{"Korean", "안녕하세요", "wqy-microhei.ttc"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Shaping, ArabicRunsAreLaidOutRightToLeft) {
     const std::string word = "مرحبا";  // five letters, two bytes each
@@ -77,7 +76,9 @@ TEST(Shaping, AnArabicRunInsideLatinTextTurnsRoundAlone) {
 }
 
 TEST(Shaping, InvalidBytesAreDrawnAsReplacementsInPlace) {
-    const auto layout = lay("a\xFF" "b");
+    const auto layout =
+        lay("a\xFF"
+            "b");
     ASSERT_EQ(layout.glyphs.size(), 3u);
     EXPECT_EQ(layout.glyphs[1].byte, 1u);
     EXPECT_NE(layout.glyphs[1].key.glyph, 0u);
@@ -130,7 +131,7 @@ TEST(Alignment, LinesShiftInsideTheBox) {
     for (Align align : {Align::Left, Align::Center, Align::Right}) {
         const auto layout = lay("Wide text", {.width = 200, .align = align});
         const float w = layout.lines[0].width;
-        const float expected = align == Align::Left ? 0.0f
+        const float expected = align == Align::Left     ? 0.0f
                                : align == Align::Center ? std::floor((200 - w) / 2)
                                                         : 200 - w;
         EXPECT_FLOAT_EQ(layout.lines[0].left, expected);

@@ -41,13 +41,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80",
                  {{0xE9, 0, 2, true}, {0x4F60, 2, 3, true}, {0x1F600, 5, 4, true}}},
         UnitCase{"Overlong", "\xC0\xAF", {{0xC0, 0, 1, false}, {0xAF, 1, 1, false}}},
-        UnitCase{"Surrogate", "\xED\xA0\x80", {{0xED, 0, 1, false}, {0xA0, 1, 1, false},
-                                               {0x80, 2, 1, false}}},
-        UnitCase{"PastTheLastPlane", "\xF4\x90\x80\x80" "a",
-                 {{0xF4, 0, 1, false}, {0x90, 1, 1, false}, {0x80, 2, 1, false},
-                  {0x80, 3, 1, false}, {'a', 4, 1, true}}},
-        UnitCase{"CutShort", "a\xE4\xBD", {{'a', 0, 1, true}, {0xE4, 1, 1, false},
-                                           {0xBD, 2, 1, false}}},
+        UnitCase{"Surrogate",
+                 "\xED\xA0\x80",
+                 {{0xED, 0, 1, false}, {0xA0, 1, 1, false}, {0x80, 2, 1, false}}},
+        UnitCase{"PastTheLastPlane",
+                 "\xF4\x90\x80\x80"
+                 "a",
+                 {{0xF4, 0, 1, false},
+                  {0x90, 1, 1, false},
+                  {0x80, 2, 1, false},
+                  {0x80, 3, 1, false},
+                  {'a', 4, 1, true}}},
+        UnitCase{
+            "CutShort", "a\xE4\xBD", {{'a', 0, 1, true}, {0xE4, 1, 1, false}, {0xBD, 2, 1, false}}},
         UnitCase{"StrayContinuation", "\x80z", {{0x80, 0, 1, false}, {'z', 1, 1, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -78,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         UbbCase{"Nested", "[b][i][color=#00ff00]x[/color][/i][/b]",
                 "<b><i><font color='#00ff00'>x</font></i></b>"},
         UbbCase{"UnknownTagStays", "[foo]x[/foo]", "[foo]x[/foo]"},
-        UbbCase{"UnclosedBracket", "a[b", "a[b"},
-        UbbCase{"EmptyBrackets", "[]x", "[]x"},
+        UbbCase{"UnclosedBracket", "a[b", "a[b"}, UbbCase{"EmptyBrackets", "[]x", "[]x"},
         UbbCase{"BracketInsideBracket", "[[b]x", "[<b>x"},
         UbbCase{"UnclosedImageIsText", "[img]ui://p/i", "[img]ui://p/i"},
         UbbCase{"AttributeQuotesEscaped", "[color='><x]t[/color]",
@@ -91,11 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UbbHandlers, TheTableCanBeExtendedReplacedAndShrunk) {
     UbbParser parser;
     std::vector<std::string> seen;
-    parser.setHandler(":1f600", [&](UbbParser&, const std::string& tag, bool end,
-                                    const std::string& attr) {
-        seen.push_back(tag + (end ? "/" : "") + "=" + attr);
-        return std::string("<img src='ui://emoji/1f600'/>");
-    });
+    parser.setHandler(":1f600",
+                      [&](UbbParser&, const std::string& tag, bool end, const std::string& attr) {
+                          seen.push_back(tag + (end ? "/" : "") + "=" + attr);
+                          return std::string("<img src='ui://emoji/1f600'/>");
+                      });
     EXPECT_EQ(parser.parse("hi [:1f600]"), "hi <img src='ui://emoji/1f600'/>");
     EXPECT_EQ(seen, std::vector<std::string>{":1f600="});
     // A code without a handler stays as written.
@@ -133,8 +138,8 @@ struct RunView {
 std::vector<RunView> view(const RichContent& content) {
     std::vector<RunView> out;
     for (const TextRun& r : content.runs)
-        out.push_back({r.text, r.style.bold, r.style.italic, r.style.underline, r.style.size,
-                       r.box, r.style.link});
+        out.push_back({r.text, r.style.bold, r.style.italic, r.style.underline, r.style.size, r.box,
+                       r.style.link});
     return out;
 }
 
@@ -170,9 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         RichCase{"FontSize", "<font size='30'>big</font>", {{"big", false, false, false, 30}}},
         RichCase{"SizeClamped", "<font size=9999>x</font>", {{"x", false, false, false, 512}}},
         RichCase{"Link", "<a href='h'>go</a>", {{"go", false, false, true, 16, -1, 0}}},
-        RichCase{"Image", "a<img src='ui://p/i'/>b", {{"a"}, {"", false, false, false, 16, 0}, {"b"}}},
+        RichCase{
+            "Image", "a<img src='ui://p/i'/>b", {{"a"}, {"", false, false, false, 16, 0}, {"b"}}},
         RichCase{"LineBreak", "a<br/>b", {{"a\nb"}}},
-        RichCase{"Entities", "&lt;b&gt; &amp; &#65;&#x42; &bogus; &#xD800;",
+        RichCase{"Entities",
+                 "&lt;b&gt; &amp; &#65;&#x42; &bogus; &#xD800;",
                  {{"<b> & AB &bogus; &#xD800;"}}},
         RichCase{"UnclosedTagRunsToTheEnd", "<b>x", {{"x", true}}},
         RichCase{"StrayClosingTagIsText", "</b>x", {{"</b>x"}}},
@@ -180,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
         RichCase{"CutTagIsText", "a<b", {{"a<b"}}},
         RichCase{"AngleInsideTag", "<<b>x", {{"<"}, {"x", true}}},
         RichCase{"ImageWithoutSource", "<img/>", {{"<img/>"}}},
-        RichCase{"ClosingAnOuterTagClosesInnerOnes", "<b><i>x</b>y",
-                 {{"x", true, true}, {"y"}}}),
+        RichCase{"ClosingAnOuterTagClosesInnerOnes", "<b><i>x</b>y", {{"x", true, true}, {"y"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichMarkupDepth, TagsPastTheDepthLimitAreShownAsText) {
