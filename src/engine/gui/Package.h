@@ -32,9 +32,12 @@ public:
 //       {"kind": "image", "name": "bg", "item": "bg", "size": [200, 100]},
 //       {"kind": "button", "name": "ok", "title": "OK", "position": [10, 10]},
 //       {"kind": "component", "name": "inner", "item": "OtherComponent"}]}]}
-// Child kinds: group, image, loader, button, label, list, component; common
-// keys: name, position, size, pivot, scale, rotation, alpha, visible,
-// touchable, tag; a group's "mask" names one of its children ("reversed": true).
+// Child kinds: group, image, loader, button, label, list, text, richtext,
+// input, component; common keys: name, position, size, pivot, scale,
+// rotation, alpha, visible, touchable, tag; a group's "mask" names one of its
+// children ("reversed": true). Text kinds take "text", "fontSize", "color"
+// ("#rrggbb"), "align" (left, center, right), "autoSize" (none, both, height),
+// "singleLine"; inputs also "maxLength" and "password".
 class Package {
 public:
     static constexpr const char* kDescriptionAsset = "package";

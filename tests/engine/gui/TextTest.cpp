@@ -9,6 +9,7 @@
 #include "engine/gui/Label.h"
 #include "engine/gui/RichTextField.h"
 #include "engine/gui/TextField.h"
+#include "engine/gui/TextInput.h"
 #include "engine/gui/text/GlyphAtlas.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Placement.h"
@@ -262,6 +263,40 @@ TEST_F(TextScreenshot, RichTextShowsStylesPicturesAndLinks) {
     frame();
     EXPECT_EQ(rich.imageCount(), 0);
     EXPECT_EQ(rich.layout().glyphs.size(), std::string("[b]as typed[/b]").size());
+}
+
+TEST_F(TextScreenshot, PackagesDescribeTextFieldsRichTextAndInputs) {
+    test::SourceTree tree;
+    tree.text("p.json", R"({"name": "Words", "items": [
+        {"id": "Form", "type": "component", "size": [200, 80], "children": [
+            {"kind": "text", "name": "caption", "text": "Name", "fontSize": 14,
+             "color": "#ff0000", "align": "right", "size": [100, 20]},
+            {"kind": "richtext", "name": "note", "text": "[b]hi[/b]", "autoSize": "both"},
+            {"kind": "input", "name": "entry", "text": "abcdef", "maxLength": 4,
+             "password": true, "position": [0, 40], "size": [100, 20]}]}]})");
+    tree.plan(R"({"words": [{"file": "p.json", "name": "package", "type": "text"}]})");
+    ASSERT_TRUE(BundleBuilder::build(tree.dir(), tree.out()).ok);
+    auto b = AssetBundle::loadFromFile((tree.out() / "words").string());
+    ASSERT_TRUE(b);
+    Packages::instance().add(b);
+    auto& form = static_cast<Group&>(Packages::instance().createObject("ui://Words/Form"));
+    auto* caption = dynamic_cast<TextField*>(form.childByName("caption"));
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->text(), "Name");
+    EXPECT_EQ(caption->fontSize(), 14.0f);
+    EXPECT_EQ(caption->color(), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(caption->align(), text::Align::Right);
+    auto* note = dynamic_cast<RichTextField*>(form.childByName("note"));
+    ASSERT_TRUE(note);
+    EXPECT_GT(note->size().x, 0.0f) << "sized to its text";
+    EXPECT_TRUE(note->layout().glyphs.size() == 2 && note->layout().glyphs[0].key.bold);
+    auto* entry = dynamic_cast<TextInput*>(form.childByName("entry"));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->text(), "abcd");
+    EXPECT_TRUE(entry->password());
+    EXPECT_TRUE(entry->singleLine());
+    form.dispose();
+    b->unload(true);
 }
 
 TEST_F(TextScreenshot, MalformedMarkupIsShownAsText) {
