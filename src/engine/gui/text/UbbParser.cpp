@@ -40,6 +40,8 @@ void UbbParser::installDefaults() {
         const std::string shown = p.literal();
         auto url = p.readContent(tag);
         if (!url) return shown;
+        // An image of no address shows nothing.
+        if (url->empty()) return std::string();
         return "<img src=" + quoted(*url) + "/>";
     };
     handlers_["url"] = [](UbbParser& p, const std::string& tag, bool end, const std::string& attr) {

@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         UbbCase{"UnclosedBracket", "a[b", "a[b"}, UbbCase{"EmptyBrackets", "[]x", "[]x"},
         UbbCase{"BracketInsideBracket", "[[b]x", "[<b>x"},
         UbbCase{"UnclosedImageIsText", "[img]ui://p/i", "[img]ui://p/i"},
+        UbbCase{"EmptyImageShowsNothing", "[img][/img]x", "x"},
         UbbCase{"AttributeQuotesEscaped", "[color='><x]t[/color]",
                 "<font color='&apos;&gt;&lt;x'>t</font>"},
         UbbCase{"AngleBracketsAreText", "a<b>&c", "a&lt;b&gt;&amp;c"},
