@@ -179,6 +179,24 @@ TEST(Atlas, AGlyphIsRasterisedOnce) {
     EXPECT_EQ(atlas.rasterised(), after);
 }
 
+TEST(Atlas, ItStaysWithinItsPagesAndDrawsTheSameGlyphAfterARefill) {
+    GlyphAtlas& atlas = GlyphAtlas::instance();
+    const GlyphKey first = lay("\xE5\x9B\xBD", {}, 200.0f).glyphs.at(0).key;
+    const GlyphBitmap before = atlas.glyph(first);
+    // Large ideographs at many sizes fill page after page.
+    for (int size = 150; size < 500; size += 5)
+        for (const PlacedGlyph& g : lay("\xE5\x9B\xBD\xE5\xAE\xB6", {}, float(size)).glyphs) {
+            atlas.glyph(g.key);
+            EXPECT_LE(atlas.pageCount(), GlyphAtlas::kMaxPages);
+        }
+    const uint64_t drawn = atlas.rasterised();
+    const GlyphBitmap after = atlas.glyph(first);
+    EXPECT_EQ(atlas.rasterised(), drawn + 1) << "the pages were not emptied";
+    EXPECT_EQ(after.width, before.width);
+    EXPECT_EQ(after.height, before.height);
+    EXPECT_EQ(after.top, before.top);
+}
+
 TEST(Chain, AnEmptyChainLaysOutNothingAndAFileThatIsNoFontIsRefused) {
     Fonts& fonts = Fonts::instance();
     EXPECT_FALSE(fonts.add(CITY_FIXTURES "/LayoutTest.cpp"));
