@@ -102,6 +102,7 @@ private:
     TextStyle style_;
     std::string pending_;
     std::vector<std::pair<std::string, TextStyle>> open_;
+    std::unordered_map<std::string, int> dropped_;  // tags opened past the depth limit
 };
 
 void Reader::addText(std::string_view text) {
@@ -170,6 +171,11 @@ bool Reader::tag(std::string_view body) {
     if (end) {
         if (!rest.empty() && rest.find_first_not_of(" \t\r\n") != std::string_view::npos)
             return false;
+        // Tags dropped past the depth limit are the innermost ones, so they close first.
+        if (auto deep = dropped_.find(name); deep != dropped_.end() && deep->second > 0) {
+            --deep->second;
+            return true;
+        }
         for (size_t k = open_.size(); k-- > 0;)
             if (open_[k].first == name) {
                 flush();
@@ -198,7 +204,10 @@ bool Reader::tag(std::string_view body) {
     }
     if (name != "b" && name != "i" && name != "u" && name != "font" && name != "a") return false;
     if (selfClosing) return true;
-    if (static_cast<int>(open_.size()) >= RichMarkup::kMaxDepth) return false;
+    if (static_cast<int>(open_.size()) >= RichMarkup::kMaxDepth) {
+        ++dropped_[name];
+        return true;
+    }
     flush();
     open_.emplace_back(name, style_);
     if (name == "b") style_.bold = true;

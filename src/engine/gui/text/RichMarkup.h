@@ -26,9 +26,10 @@ struct RichContent {
 
 // Reads the markup of rich text fields: <b> <i> <u>, <font color='#rrggbb'
 // size='n'>, <a href='...'>, <img src='...' width='n' height='n'/>, <br/>,
-// and the entities &lt; &gt; &amp; &quot; &apos; &#n; &#xh;. Nesting deeper
-// than kMaxDepth, unknown or unclosed tags and stray closing tags stay as
-// text. Code points in the emoji table become pictures.
+// and the entities &lt; &gt; &amp; &quot; &apos; &#n; &#xh;. Tags nested
+// deeper than kMaxDepth are dropped (their text keeps the style at the
+// limit); unknown or cut tags and stray closing tags stay as text. Code
+// points in the emoji table become pictures.
 class RichMarkup {
 public:
     static constexpr int kMaxDepth = 32;

@@ -191,32 +191,40 @@ INSTANTIATE_TEST_SUITE_P(
         RichCase{"ClosingAnOuterTagClosesInnerOnes", "<b><i>x</b>y", {{"x", true, true}, {"y"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RichMarkupDepth, TagsPastTheDepthLimitAreShownAsText) {
+TEST(RichMarkupDepth, TagsPastTheDepthLimitAreDroppedWithTheirClosingTags) {
     std::string deep;
     const int extra = 5;
-    for (int i = 0; i < RichMarkup::kMaxDepth + extra; ++i)
+    for (int i = 0; i < RichMarkup::kMaxDepth; ++i)
         deep += "<b>";
-    deep += "x";
-    const auto content = RichMarkup::parse(deep, TextStyle{});
-    std::string text;
-    for (const auto& r : content.runs)
-        text += r.text;
-    std::string shown;
     for (int i = 0; i < extra; ++i)
-        shown += "<b>";
-    EXPECT_EQ(text, shown + "x");
-    EXPECT_TRUE(content.runs.back().style.bold);
+        deep += "<u>";
+    deep += "x";
+    for (int i = 0; i < extra; ++i)
+        deep += "</u>";
+    deep += "y</b>z";
+    const auto content = RichMarkup::parse(deep, TextStyle{});
+    ASSERT_EQ(content.runs.size(), 2u);
+    EXPECT_EQ(content.runs[0].text, "xy");
+    EXPECT_TRUE(content.runs[0].style.bold);
+    EXPECT_FALSE(content.runs[0].style.underline) << "past the limit";
+    EXPECT_EQ(content.runs[1].text, "z");
+    EXPECT_TRUE(content.runs[1].style.bold) << "31 <b> are still open";
 }
 
 TEST(RichMarkupDepth, AHundredThousandOpenTagsEndWithoutRecursing) {
     std::string deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<i>";
+    deep += "end";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</i>";
+    deep += "!";
     const auto content = RichMarkup::parse(deep, TextStyle{});
-    size_t length = 0;
-    for (const auto& r : content.runs)
-        length += r.text.size();
-    EXPECT_EQ(length, (100000 - RichMarkup::kMaxDepth) * 3);
+    ASSERT_EQ(content.runs.size(), 2u);
+    EXPECT_EQ(content.runs[0].text, "end");
+    EXPECT_TRUE(content.runs[0].style.italic);
+    EXPECT_EQ(content.runs[1].text, "!");
+    EXPECT_FALSE(content.runs[1].style.italic);
 }
 
 TEST(RichMarkupImages, SizesLinksAndColoursAreRead) {
