@@ -34,13 +34,15 @@ protected:
         std::strncpy(e.text.text, text.c_str(), sizeof(e.text.text) - 1);
         window_->handle(e);
     }
-    void press(SDL_Keycode key) {
+    void key(Uint32 type, SDL_Keycode key) {
         SDL_Event e{};
-        e.type = SDL_KEYDOWN;
+        e.type = type;
         e.key.keysym.sym = key;
         window_->handle(e);
-        e.type = SDL_KEYUP;
-        window_->handle(e);
+    }
+    void press(SDL_Keycode k) {
+        key(SDL_KEYDOWN, k);
+        key(SDL_KEYUP, k);
     }
     // Long enough for every fed event to be seen.
     void frames(int n = 3) { runtime_.stepFrames(n); }
@@ -102,6 +104,14 @@ TEST_F(TypedText, TextTypedAfterAKeyComesAfterItsEdit) {
     typeText("c");
     frames(4);
     EXPECT_EQ(in.text(), "ac");
+    // Typed while the key is still held: the edit still comes first.
+    typeText("de");
+    key(SDL_KEYDOWN, SDLK_BACKSPACE);
+    typeText("f");
+    frames(2);
+    key(SDL_KEYUP, SDLK_BACKSPACE);
+    frames(2);
+    EXPECT_EQ(in.text(), "acdf");
 }
 
 TEST_F(TypedText, MaxLengthPasswordAndLineBreaks) {
