@@ -183,7 +183,8 @@ bool Reader::tag(std::string_view body) {
                 open_.resize(k);
                 return true;
             }
-        return false;
+        // A stray closing tag of a known kind closes nothing and shows nothing.
+        return name == "b" || name == "i" || name == "u" || name == "font" || name == "a";
     }
     if (name == "br") {
         pending_ += '\n';

@@ -28,8 +28,8 @@ struct RichContent {
 // size='n'>, <a href='...'>, <img src='...' width='n' height='n'/>, <br/>,
 // and the entities &lt; &gt; &amp; &quot; &apos; &#n; &#xh;. Tags nested
 // deeper than kMaxDepth are dropped (their text keeps the style at the
-// limit); unknown or cut tags and stray closing tags stay as text. Code
-// points in the emoji table become pictures.
+// limit), and so are closing tags that close nothing; unknown or cut tags
+// stay as text. Code points in the emoji table become pictures.
 class RichMarkup {
 public:
     static constexpr int kMaxDepth = 32;

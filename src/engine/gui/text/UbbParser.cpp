@@ -5,12 +5,22 @@
 namespace engine::gui::text {
 namespace {
 
-std::string quoted(std::string_view value) {
-    return "'" + UbbParser::escape(value) + "'";
+// The value as a quoted attribute; none when it would be too long to read back.
+std::optional<std::string> quoted(std::string_view value) {
+    std::string escaped = UbbParser::escape(value);
+    if (escaped.size() > UbbParser::kMaxAttributeLength) return std::nullopt;
+    return "'" + escaped + "'";
 }
 
 std::string simple(const char* html, bool end) {
     return end ? std::string("</") + html + ">" : std::string("<") + html + ">";
+}
+
+// "<font key='attr'>", or the tag as written when the value cannot be used.
+std::string font(UbbParser& p, const char* key, bool end, const std::string& attr) {
+    if (end) return "</font>";
+    auto value = quoted(attr);
+    return value ? std::string("<font ") + key + "=" + *value + ">" : p.literal();
 }
 
 }  // namespace
@@ -29,11 +39,11 @@ void UbbParser::installDefaults() {
         handlers_[tag] = [tag](UbbParser&, const std::string&, bool end, const std::string&) {
             return simple(tag, end);
         };
-    handlers_["color"] = [](UbbParser&, const std::string&, bool end, const std::string& attr) {
-        return end ? std::string("</font>") : "<font color=" + quoted(attr) + ">";
+    handlers_["color"] = [](UbbParser& p, const std::string&, bool end, const std::string& attr) {
+        return font(p, "color", end, attr);
     };
-    handlers_["size"] = [](UbbParser&, const std::string&, bool end, const std::string& attr) {
-        return end ? std::string("</font>") : "<font size=" + quoted(attr) + ">";
+    handlers_["size"] = [](UbbParser& p, const std::string&, bool end, const std::string& attr) {
+        return font(p, "size", end, attr);
     };
     handlers_["img"] = [](UbbParser& p, const std::string& tag, bool end, const std::string&) {
         if (end) return std::string();
@@ -42,15 +52,22 @@ void UbbParser::installDefaults() {
         if (!url) return shown;
         // An image of no address shows nothing.
         if (url->empty()) return std::string();
-        return "<img src=" + quoted(*url) + "/>";
+        auto src = quoted(*url);
+        if (!src) return shown + escape(*url) + escape("[/" + tag + "]");
+        return "<img src=" + *src + "/>";
     };
     handlers_["url"] = [](UbbParser& p, const std::string& tag, bool end, const std::string& attr) {
         if (end) return std::string("</a>");
-        if (!attr.empty()) return "<a href=" + quoted(attr) + ">";
+        if (!attr.empty()) {
+            auto href = quoted(attr);
+            return href ? "<a href=" + *href + ">" : p.literal();
+        }
         const std::string shown = p.literal();
         auto url = p.readContent(tag);
         if (!url) return shown;
-        return "<a href=" + quoted(*url) + ">" + escape(*url) + "</a>";
+        auto href = quoted(*url);
+        if (!href) return shown + escape(*url) + escape("[/" + tag + "]");
+        return "<a href=" + *href + ">" + escape(*url) + "</a>";
     };
 }
 

@@ -20,6 +20,9 @@ public:
     using Handler =
         std::function<std::string(UbbParser&, const std::string&, bool, const std::string&)>;
     static constexpr size_t kMaxTagLength = 256;
+    // Escaped attribute values past this are not made into markup: the tag
+    // shows as written (the rich reader takes tags of up to 1024 bytes).
+    static constexpr size_t kMaxAttributeLength = 768;
     // Handlers that parse again may go this deep; deeper text stays as it is.
     static constexpr int kMaxNesting = 8;
 

@@ -57,6 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         UnitCase{"StrayContinuation", "\x80z", {{0x80, 0, 1, false}, {'z', 1, 1, true}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 struct UbbCase {
     const char* name;
     std::string ubb;
@@ -88,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         UbbCase{"BracketInsideBracket", "[[b]x", "[<b>x"},
         UbbCase{"UnclosedImageIsText", "[img]ui://p/i", "[img]ui://p/i"},
         UbbCase{"EmptyImageShowsNothing", "[img][/img]x", "x"},
+        UbbCase{"OverlongLinkShowsAsWritten", "[url]" + repeat("\"", 200) + "[/url]",
+                "[url]" + repeat("&quot;", 200) + "[/url]"},
+        UbbCase{"OverlongColourShowsAsWritten", "[color=" + repeat("<", 200) + "]x[/color]",
+                "[color=" + repeat("&lt;", 200) + "]x</font>"},
         UbbCase{"AttributeQuotesEscaped", "[color='><x]t[/color]",
                 "<font color='&apos;&gt;&lt;x'>t</font>"},
         UbbCase{"AngleBracketsAreText", "a<b>&c", "a&lt;b&gt;&amp;c"},
@@ -183,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "&lt;b&gt; &amp; &#65;&#x42; &bogus; &#xD800;",
                  {{"<b> & AB &bogus; &#xD800;"}}},
         RichCase{"UnclosedTagRunsToTheEnd", "<b>x", {{"x", true}}},
-        RichCase{"StrayClosingTagIsText", "</b>x", {{"</b>x"}}},
+        RichCase{"StrayClosingTagClosesNothing", "</b>x</font>", {{"x"}}},
+        RichCase{"StrayClosingTagOfAnUnknownKindIsText", "</blink>x", {{"</blink>x"}}},
         RichCase{"UnknownTagIsText", "<blink>x</blink>", {{"<blink>x</blink>"}}},
         RichCase{"CutTagIsText", "a<b", {{"a<b"}}},
         RichCase{"AngleInsideTag", "<<b>x", {{"<"}, {"x", true}}},
