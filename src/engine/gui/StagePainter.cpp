@@ -142,15 +142,17 @@ void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* worker
     drawn_ = drawn;
 }
 
-void StagePainter::paintTree(const Group& root, RenderTarget& target) {
+void StagePainter::paintTree(Group& root, RenderTarget& target) {
     const PixelTarget pixels = PixelTarget::of(target);
     drawn_ = 0;
     if (pixels.empty() || !root.visible()) return;
+    // The root draws itself too (a text field or label as a panel's content).
+    root.prepareToPaint();
     prepareGraphs(root);
     if (anyMask(root)) stencil_.assign(static_cast<size_t>(pixels.width) * pixels.height, 0);
     Frame frame{pixels, Rasterizer(pixels, 0, pixels.height), 0, pixels.height, false};
     int count = 0;
-    paintGroup(frame, root, glm::mat3(1.0f), root.alpha(), 0, count);
+    paintElement(frame, root, glm::mat3(1.0f), root.alpha(), 0, count);
     drawn_ = count;
 }
 

@@ -8,10 +8,12 @@
 #include "engine/gui/Button.h"
 #include "engine/gui/Label.h"
 #include "engine/gui/RichTextField.h"
+#include "engine/gui/StagePainter.h"
 #include "engine/gui/TextField.h"
 #include "engine/gui/TextInput.h"
 #include "engine/gui/text/GlyphAtlas.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderTarget.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 
@@ -182,6 +184,19 @@ TEST_F(TextScreenshot, AutoSizeFitsTheFieldToItsText) {
     EXPECT_EQ(tall.size().y, std::ceil(tall.textSize().y));
     tall.setSingleLine(true);
     EXPECT_EQ(tall.layout().lines.size(), 1u);
+}
+
+TEST_F(TextScreenshot, ATextFieldDrawsAsTheRootOfAPaintedTree) {
+    // World panels paint their content tree this way.
+    auto& f = make<TextField>("root", {0, 0}, {64, 32});
+    f.setText("Panel");
+    auto image = RenderTarget::create(64, 32, 0);
+    stage().painter().paintTree(f, *image);
+    int drawn = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            drawn += image->pixel(x, y)[3] > 0;
+    EXPECT_GT(drawn, 30);
 }
 
 TEST_F(TextScreenshot, AHugeFieldDrawsIntoABoundedTexture) {
