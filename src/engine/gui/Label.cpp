@@ -19,6 +19,16 @@ void Label::setTitle(std::string title) {
     changed();
 }
 
+void Label::setTitleColor(glm::vec4 color) {
+    titleColor_ = color;
+    if (TextField* field = titleField(); field && ownTitle_) field->setColor(color);
+}
+
+void Label::setTitleFontSize(float size) {
+    titleFontSize_ = size;
+    if (TextField* field = titleField(); field && ownTitle_) field->setFontSize(size);
+}
+
 TextField* Label::titleField() const {
     return dynamic_cast<TextField*>(childByName("title"));
 }
@@ -31,6 +41,8 @@ void Label::prepareToPaint() {
         field.setSingleLine(true);
         field.setAlign(text::Align::Center);
         field.setVerticalAlign(text::VerticalAlign::Middle);
+        field.setColor(titleColor_);
+        field.setFontSize(titleFontSize_);
         field.setText(title_);
         ownTitle_ = true;
     }

@@ -26,12 +26,19 @@ public:
     void setIconUrl(const std::string& url) { icon().setUrl(url); }
     // The text field showing the title, or null while there is none.
     TextField* titleField() const;
+    // How the title field made here shows the title.
+    glm::vec4 titleColor() const { return titleColor_; }
+    void setTitleColor(glm::vec4 color);
+    float titleFontSize() const { return titleFontSize_; }
+    void setTitleFontSize(float size);
 
     void prepareToPaint() override;
 
 private:
     std::string title_;
     bool ownTitle_ = false;  // the title field was made here and follows the size
+    glm::vec4 titleColor_{0.0f, 0.0f, 0.0f, 1.0f};
+    float titleFontSize_ = 16.0f;
 };
 
 }  // namespace engine::gui

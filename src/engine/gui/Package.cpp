@@ -102,6 +102,14 @@ TextKeys textKeys(const json& node) {
     return keys;
 }
 
+glm::vec4 titleColorOf(const json& node) {
+    glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
+    const std::string text = stringOf(node, "titleColor");
+    if (!text.empty() && !text::RichMarkup::parseColor(text, color))
+        throw PackageError("'titleColor' must be #rgb, #rrggbb or #rrggbbaa");
+    return color;
+}
+
 TextField& makeText(const json& node) {
     const TextKeys keys = textKeys(node);
     const std::string kind = stringOf(node, "kind");
@@ -195,6 +203,7 @@ void Package::readItems(const json& root) {
                 if (!kKinds.count(kind))
                     throw PackageError("component '" + id + "': unknown child kind '" + kind + "'");
                 if (kTextKinds.count(kind)) textKeys(child);
+                if (kind == "label" || kind == "button") titleColorOf(child);
                 if (kind == "component" || kind == "image") {
                     const std::string ref = stringOf(child, "item");
                     if (!items_.count(ref))
@@ -329,6 +338,8 @@ Element& Package::build(const json& node, int depth) {
     } else if (kind == "button" || kind == "label") {
         Label& label = kind == "button" ? Stage::create<Button>() : Stage::create<Label>();
         label.setTitle(stringOf(node, "title"));
+        label.setTitleColor(titleColorOf(node));
+        label.setTitleFontSize(numberOf(node, "titleSize", label.titleFontSize()));
         label.setIconUrl(stringOf(node, "icon"));
         if (auto* button = dynamic_cast<Button*>(&label))
             button->setClickSound(stringOf(node, "sound"));

@@ -37,7 +37,8 @@ public:
 // rotation, alpha, visible, touchable, tag; a group's "mask" names one of its
 // children ("reversed": true). Text kinds take "text", "fontSize", "color"
 // ("#rrggbb"), "align" (left, center, right), "autoSize" (none, both, height),
-// "singleLine"; inputs also "maxLength" and "password".
+// "singleLine"; inputs also "maxLength" and "password"; labels and buttons
+// take "title", "titleColor", "titleSize" and "icon".
 class Package {
 public:
     static constexpr const char* kDescriptionAsset = "package";

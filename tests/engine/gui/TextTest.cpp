@@ -234,6 +234,9 @@ TEST_F(TextScreenshot, LabelAndButtonTitlesShowInATextField) {
     EXPECT_EQ(plain.titleField()->text(), "Other");
     ASSERT_TRUE(ok->titleField());
     EXPECT_EQ(ok->titleField()->text(), "OK");
+    // The package's title colour and size reach the field.
+    EXPECT_EQ(ok->titleField()->color(), glm::vec4(0, 0, 1, 1));
+    EXPECT_EQ(ok->titleField()->fontSize(), 12.0f);
     EXPECT_FALSE(ok->titleField()->touchable());
     // The button is still what a touch on its title finds.
     EXPECT_EQ(&stage().hitTest(ok->localToStage() * glm::vec3(15, 6, 1)), ok);
