@@ -253,7 +253,11 @@ void bindControls(ClassRegistry& classes) {
         .property("iconLoader", [](const Label& l) { return Ref<Loader>(&l.icon()); })
         .doc("Its icon loader.")
         .property("titleField", [](const Label& l) { return Ref<TextField>(l.titleField()); })
-        .doc("The text field showing its title, or nil before it is first drawn.");
+        .doc("The text field showing its title, or nil before it is first drawn.")
+        .property("titleColor", &Label::titleColor, &Label::setTitleColor)
+        .doc("The colour of the title field it makes.")
+        .property("titleFontSize", &Label::titleFontSize, &Label::setTitleFontSize)
+        .doc("The font size of the title field it makes.");
     classes.define<Button>("UiButton")
         .doc("A label that takes clicks.")
         .base<Label>()
