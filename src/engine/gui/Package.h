@@ -39,6 +39,9 @@ public:
 // ("#rrggbb"), "align" (left, center, right), "autoSize" (none, both, height),
 // "singleLine"; inputs also "maxLength" and "password"; labels and buttons
 // take "title", "titleColor", "titleSize" and "icon".
+// A component with "extension": "button" (or "label") is one as a whole,
+// with "title", "titleColor", "titleSize", "icon" and "sound" as a button
+// child has them.
 class Package {
 public:
     static constexpr const char* kDescriptionAsset = "package";
@@ -69,6 +72,7 @@ private:
     Element& build(const nlohmann::json& node, int depth);
     void buildChildren(Group& group, const nlohmann::json& node, int depth);
     Element& buildComponent(const PackageItem& item, int depth);
+    Group& makeComponentRoot(const PackageItem& item) const;
 
     std::string name_;
     Ref<AssetBundle> description_;

@@ -116,6 +116,9 @@ TEST_F(Packaging, RefusesBadDescriptionsWithTheReason) {
          R"({"name": "P", "items": [{"id": "C", "type": "component",
              "children": [{"kind": "input", "autoSize": 1}]}]})",
          "'autoSize' must be a text"},
+        {"unknown extension",
+         R"({"name": "P", "items": [{"id": "C", "type": "component", "extension": "slider"}]})",
+         "unknown extension 'slider'"},
     };
     for (const auto& c : cases) {
         test::SourceTree tree;
