@@ -1,12 +1,20 @@
 // The script surface of the UI extensions.
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <stdexcept>
 
+#include "engine/gui/Loader.h"
 #include "engine/gui/Motion.h"
+#include "engine/gui/Stage.h"
+#include "engine/gui/TextInput.h"
 #include "engine/lua/Lua.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
+#include "ui/EmojiParser.h"
+#include "ui/ExList.h"
 #include "ui/FadeInAndFadeOut.h"
+#include "ui/SweepList.h"
 #include "ui/TweenUtils.h"
 #include "ui/UIPanelClickMgr.h"
 #include "ui/UiBindings.h"
@@ -104,12 +112,163 @@ void bindComponents(engine::lua::ClassRegistry& classes) {
         .describe("IsFadeOut", "Fading out (alpha -0.3 a second); turns itself off at the end.");
 }
 
+using engine::Ref;
+using engine::gui::Element;
+
+template <class T>
+Ref<T> madeAndBuilt() {
+    T& made = engine::gui::Stage::create<T>();
+    made.construct();
+    return Ref<T>(&made);
+}
+
+void bindExList(engine::lua::ClassRegistry& classes) {
+    classes.define<ExList>("ExList")
+        .doc(
+            "Stacks inserted components top to bottom inside margins, its child loader "
+            "\"background\" sized to the stack.")
+        .base<engine::gui::Group>()
+        .constructor([] { return madeAndBuilt<ExList>(); })
+        .doc("A new list without a background, kept until it is added somewhere.")
+        .staticFunction("Take",
+                        [](engine::gui::Group& built) {
+                            auto* list = dynamic_cast<ExList*>(&built);
+                            if (list) list->construct();
+                            return Ref<ExList>(list);
+                        })
+        .doc(
+            "The list a package component made through an extension factory, set up from its "
+            "children; nil for another group.",
+            {"component"})
+        .property("background",
+                  [](const ExList& l) { return Ref<engine::gui::Loader>(l.background()); })
+        .doc("The background loader, or nil.")
+        .property("ItemWidth", &ExList::itemWidth)
+        .doc("The content width.")
+        .property("ItemCount", &ExList::itemCount)
+        .doc("How many items were inserted.")
+        .property("boundTop", &ExList::boundTop)
+        .doc("Margin above the stack.")
+        .property("boundBottom", &ExList::boundBottom)
+        .doc("Margin below the stack.")
+        .property("boundLeft", &ExList::boundLeft)
+        .doc("Margin left of the stack.")
+        .property("boundRight", &ExList::boundRight)
+        .doc("Margin right of the stack.")
+        .method("SetBackground", &ExList::SetBackground)
+        .doc("The URL the background loader shows.", {"url"})
+        .method("SetWidth", &ExList::SetWidth)
+        .doc("Sets the content width and resizes the background.", {"width"})
+        .method("SetBound", &ExList::SetBound)
+        .doc("Sets the four margins and resizes the background; placed items stay.",
+             {"top", "bottom", "left", "right"})
+        .method("Insert", &ExList::Insert)
+        .doc("Adds the component under the others.", {"item"})
+        .method("Clear", &ExList::Clear)
+        .doc("Removes and disposes every item.")
+        .method("RefreshBackgroud", &ExList::RefreshBackgroud)
+        .doc("Sizes the background to the margins and the stack.");
+}
+
+void bindSweepList(engine::lua::ClassRegistry& classes) {
+    classes.define<SweepList>("SweepList")
+        .doc(
+            "A sideways carousel: three items in the middle at full size, smaller and bunched "
+            "towards the edges; the row snaps when the finger lifts.")
+        .base<engine::gui::Group>()
+        .constructor([](std::optional<float> width, std::optional<float> height) {
+            SweepList& list = engine::gui::Stage::create<SweepList>();
+            list.setSize({width.value_or(0.0f), height.value_or(0.0f)});
+            list.construct();
+            return Ref<SweepList>(&list);
+        })
+        .doc("A new list of that size, kept until it is added somewhere.", {"width", "height"})
+        .staticFunction("Take",
+                        [](engine::gui::Group& built) {
+                            auto* list = dynamic_cast<SweepList*>(&built);
+                            if (list) list->construct();
+                            return Ref<SweepList>(list);
+                        })
+        .doc(
+            "The list a package component made through an extension factory, set up from its "
+            "size; nil for another group.",
+            {"component"})
+        .property(
+            "MoveOffset", [](const SweepList& l) { return l.MoveOffset; },
+            [](SweepList& l, float v) { l.MoveOffset = v; })
+        .doc("The accumulated drag offset.")
+        .property("itemPool", [](SweepList& l) { return &l.itemPool(); })
+        .doc("The pool its items come from.")
+        .property("ItemWidth", [](const SweepList& l) { return l.ItemWidth; })
+        .doc("Spacing of the items.")
+        .method("MoveItem", &SweepList::MoveItem)
+        .doc("Places and scales every child from the offset.")
+        .method("RemoveChildToPoolAt", &SweepList::RemoveChildToPoolAt)
+        .doc("Returns the child at the index to the pool and places the rest.", {"index"})
+        .method("RemoveChildToPool", &SweepList::RemoveChildToPool)
+        .doc("Returns the child to the pool.", {"child"})
+        .method("RemoveChildrenToPool",
+                [](SweepList& l, std::optional<int> begin, std::optional<int> end) {
+                    l.RemoveChildrenToPool(begin.value_or(0), end.value_or(-1));
+                })
+        .doc("Returns the children from begin to end (past the last or -1: the last) to the pool.",
+             {"beginIndex", "endIndex"})
+        .method("AddItemFromPool",
+                [](SweepList& l, const std::string& url) {
+                    return Ref<Element>(&l.AddItemFromPool(url));
+                })
+        .doc("An item of the address from the pool, added last; children go to their tags.",
+             {"url"})
+        .method(
+            "GetFromPool",
+            [](SweepList& l, const std::string& url) { return Ref<Element>(&l.GetFromPool(url)); })
+        .doc("A shown element of the address from the pool.", {"url"});
+}
+
+struct EmojiStatics {};
+
+std::map<std::string, std::string> byHex(const engine::gui::text::EmojiTable& table) {
+    std::map<std::string, std::string> out;
+    for (const auto& [code, url] : table)
+        out.emplace(EmojiParser::hex(code), url);
+    return out;
+}
+
+void bindEmoji(engine::lua::ClassRegistry& classes) {
+    classes.define<EmojiStatics>("EmojiParser")
+        .doc("Emoji codes \"[:1f600]\" in chat text as pictures of the package \"emoji\".")
+        .staticFunction("Parse", [](const std::string& t) { return EmojiParser::inst().parse(t); })
+        .doc("The rich markup of the text, emoji codes as picture tags.", {"text"})
+        .staticFunction("AddEmojiStr",
+                        [](double start, double end) {
+                            return byHex(EmojiParser::inst().AddEmojiStr(
+                                static_cast<uint32_t>(std::clamp(start, 0.0, 4294967295.0)),
+                                static_cast<uint32_t>(std::clamp(end, 0.0, 4294967295.0))));
+                        })
+        .doc(
+            "Adds the package's emoji in the range; the table (hexadecimal code point to URL) "
+            "for SetEmoji of rich text and input fields.",
+            {"startNum", "endNum"})
+        .staticFunction("EmojiStrToUtf32", &EmojiParser::EmojiStrToUtf32)
+        .doc("The character the hexadecimal code point names; empty when none.", {"name"})
+        .staticFunction("EncodeToEmojUbb", &EmojiParser::EncodeToEmojUbb)
+        .doc("The input's text with the emoji of its table written as codes.", {"input"})
+        .staticFunction("HasTag",
+                        [](const std::string& hexCode) {
+                            return EmojiParser::inst().hasHandler(":" + hexCode);
+                        })
+        .doc("True when the code shows as a picture.", {"hex"});
+}
+
 }  // namespace
 
 void UiBindings::bind(engine::lua::State& state) {
     registerUiTypes();
     bindTweenUtils(state.classes());
     bindComponents(state.classes());
+    bindExList(state.classes());
+    bindSweepList(state.classes());
+    bindEmoji(state.classes());
 }
 
 }  // namespace city
