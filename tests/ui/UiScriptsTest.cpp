@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "UiPackageFixture.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/Lua.h"
+#include "engine/scene/Log.h"
+#include "engine/scene/SceneBindings.h"
+#include "game/GameApp.h"
+#include "game/GameBindings.h"
+
+namespace city {
+namespace {
+
+// The extensions through the real interpreter, on a stage with the packages.
+class UiExtensionScripts : public UiPackageFixture {
+protected:
+    UiExtensionScripts() {
+        engine::log::setConsole(false);
+        GameApp::install();
+        engine::lua::BaseScripts::install(state_);
+        engine::SceneBindings::bind(state_);
+        GameBindings::bindSystem(state_);
+        engine::lua::BaseScripts::start(state_);
+        addPackage("ui/ext");
+        addPackage("ui/emoji");
+    }
+    std::string text(const std::string& chunk) { return state_.doString(chunk).at(0).asString(); }
+
+    engine::lua::State state_;
+};
+
+TEST_F(UiExtensionScripts, StackSweepAndEncodeFromScripts) {
+    EXPECT_EQ(text(R"(
+        local list = ExList.New()
+        list:SetBound(10, 5, 0, 0)
+        for _, h in ipairs({40, 60, 20}) do
+            local item = UiGroup.New()
+            item.size = Vector2.New(50, h)
+            list:Insert(item)
+        end
+        return string.format("%d %d %d", list.ItemCount, list:GetChildAt(2).position.y,
+                             list.boundTop))"),
+              "3 110 10");
+    EXPECT_EQ(text(R"(
+        local sweep = SweepList.New(1136, 300)
+        for i = 0, 4 do sweep:AddItemFromPool("ui://Ext/Card").tag = i end
+        sweep.MoveOffset = -100
+        sweep:MoveItem()
+        local x = sweep:GetChildAt(0).position.x
+        sweep:RemoveChildrenToPool(2, 100)
+        return string.format("%.1f %d %d", x, sweep.numChildren, sweep.itemPool:Count()))"),
+              "81.5 2 3");
+    EXPECT_EQ(text(R"(
+        local input = UiTextInput.New()
+        input:SetEmoji(EmojiParser.AddEmojiStr(0x1F600, 0x1F6C5))
+        input.text = "hi \240\159\152\128"
+        return EmojiParser.EncodeToEmojUbb(input) .. "|" .. EmojiParser.EmojiStrToUtf32("41"))"),
+              "hi [:1f600]|A");
+}
+
+}  // namespace
+}  // namespace city
