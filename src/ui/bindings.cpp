@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/AppFacade.h"
 #include "engine/gui/Loader.h"
 #include "engine/gui/Motion.h"
 #include "engine/gui/Stage.h"
@@ -11,7 +12,9 @@
 #include "engine/lua/Lua.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/Tween.h"
+#include "media/SoundManager.h"
 #include "ui/EmojiParser.h"
+#include "ui/ExDrawImage.h"
 #include "ui/ExList.h"
 #include "ui/FadeInAndFadeOut.h"
 #include "ui/SweepList.h"
@@ -225,6 +228,49 @@ void bindSweepList(engine::lua::ClassRegistry& classes) {
         .doc("A shown element of the address from the pool.", {"url"});
 }
 
+void playUiSound(const std::string& name) {
+    if (auto* sound = AppFacade::instance().getManager<SoundManager>("SoundManager"))
+        sound->PlaySoundByUI(name, 1.0f, false);
+}
+
+void bindExDrawImage(engine::lua::ClassRegistry& classes) {
+    classes.define<ExDrawImage>("ExDrawImage")
+        .doc(
+            "A scratch-off picture: swipes wipe its icon away; the wiped share goes to a callback "
+            "after each swipe until it passes the threshold.")
+        .base<engine::gui::Label>()
+        .constructor([] { return Ref<ExDrawImage>(&engine::gui::Stage::create<ExDrawImage>()); })
+        .doc("A new scratch card, kept until it is added somewhere.")
+        .method("InitMark",
+                [](ExDrawImage& d, float finish, const std::string& sound,
+                   std::optional<LuaFunction> func, engine::Material* mat) {
+                    ExDrawImage::ShareCallback callback;
+                    if (func && func->valid()) {
+                        auto shared = std::make_shared<LuaFunction>(std::move(*func));
+                        callback = [shared](float share) { shared->call(share); };
+                    }
+                    d.setSoundPlayer(playUiSound);
+                    d.InitMark(finish, sound, std::move(callback), Ref<engine::Material>(mat));
+                })
+        .doc(
+            "Prepares the card: finish threshold (at most 0.99), the sound a swipe starts with "
+            "(names of more than 5 characters), the function getting the wiped share, and the "
+            "brush material (nil: the built-in brush).",
+            {"finishValue", "sound", "func", "mat"})
+        .method("isFinish", &ExDrawImage::isFinish)
+        .doc("True once the wiped share passed the threshold.")
+        .property(
+            "_paintBrushMat", [](const ExDrawImage& d) { return d.paintBrushMat(); },
+            [](ExDrawImage& d, engine::Material* m) {
+                d.setPaintBrushMat(Ref<engine::Material>(m));
+            })
+        .doc("The brush material.")
+        .method("Paint", [](ExDrawImage& d, glm::vec2 point) { d.Paint(point); })
+        .doc("Paints one stamp at a point in the mask's pixels.", {"point"})
+        .method("percent", &ExDrawImage::percent)
+        .doc("The wiped share of the picture's visible pixels.");
+}
+
 struct EmojiStatics {};
 
 std::map<std::string, std::string> byHex(const engine::gui::text::EmojiTable& table) {
@@ -268,6 +314,7 @@ void UiBindings::bind(engine::lua::State& state) {
     bindComponents(state.classes());
     bindExList(state.classes());
     bindSweepList(state.classes());
+    bindExDrawImage(state.classes());
     bindEmoji(state.classes());
 }
 

@@ -58,6 +58,12 @@ TEST_F(UiExtensionScripts, StackSweepAndEncodeFromScripts) {
         input.text = "hi \240\159\152\128"
         return EmojiParser.EncodeToEmojUbb(input) .. "|" .. EmojiParser.EmojiStrToUtf32("41"))"),
               "hi [:1f600]|A");
+    EXPECT_EQ(text(R"(
+        local card = ExDrawImage.New()
+        card:InitMark(1.5, "", function(share) end)
+        local brush = card._paintBrushMat
+        return tostring(card:isFinish()) .. " " .. brush.shader .. " " .. card:percent())"),
+              "false brush/Unlit_PaintBrush 0");
 }
 
 }  // namespace
