@@ -70,16 +70,21 @@ void paintBrushInPlace(const Material* material, Texture& target) {
     const int y1 = std::min(h - 1, static_cast<int>(std::ceil(cy + reachY)));
     uint8_t* pixels = target.pixelsForWriting().data();
     const float inner = 0.5f * radius;
+    const float radius2 = radius * radius, inner2 = inner * inner;
     for (int y = y0; y <= y1; ++y) {
         const float dy = 1.0f - (y + 0.5f) / h - centre.y;
+        const float dy2 = dy * dy;
+        if (dy2 >= radius2) continue;
         uint8_t* row = pixels + static_cast<size_t>(y) * w * 4;
         for (int x = x0; x <= x1; ++x) {
             const float dx = ((x + 0.5f) / w - centre.x) * aspect;
-            const float distance = std::sqrt(dx * dx + dy * dy);
-            if (distance >= radius) continue;
-            const float strength = 1.0f - glm::smoothstep(inner, radius, distance);
-            const auto value =
-                static_cast<uint8_t>(std::clamp(strength, 0.0f, 1.0f) * 255.0f + 0.5f);
+            const float distance2 = dx * dx + dy2;
+            if (distance2 >= radius2) continue;
+            uint8_t value = 255;
+            if (distance2 > inner2) {
+                const float strength = 1.0f - glm::smoothstep(inner, radius, std::sqrt(distance2));
+                value = static_cast<uint8_t>(std::clamp(strength, 0.0f, 1.0f) * 255.0f + 0.5f);
+            }
             uint8_t* p = row + static_cast<size_t>(x) * 4;
             p[0] = std::max(p[0], value);
             p[3] = std::max(p[3], value);
