@@ -5,8 +5,10 @@
 #include <stdexcept>
 
 #include "core/AppFacade.h"
+#include "engine/gui/Extensions.h"
 #include "engine/gui/Loader.h"
 #include "engine/gui/Motion.h"
+#include "engine/gui/RichTextField.h"
 #include "engine/gui/Stage.h"
 #include "engine/gui/TextInput.h"
 #include "engine/lua/Lua.h"
@@ -118,6 +120,16 @@ void bindComponents(engine::lua::ClassRegistry& classes) {
 using engine::Ref;
 using engine::gui::Element;
 
+// Components of the package item at `url` are made as T and set up once built.
+template <class T>
+void bindToItem(const std::string& url) {
+    engine::gui::Extensions::instance().set(
+        url, []() -> engine::gui::Group& { return engine::gui::Stage::create<T>(); },
+        [](engine::gui::Group& built) {
+            if constexpr (requires(T & t) { t.construct(); }) static_cast<T&>(built).construct();
+        });
+}
+
 template <class T>
 Ref<T> madeAndBuilt() {
     T& made = engine::gui::Stage::create<T>();
@@ -133,6 +145,8 @@ void bindExList(engine::lua::ClassRegistry& classes) {
         .base<engine::gui::Group>()
         .constructor([] { return madeAndBuilt<ExList>(); })
         .doc("A new list without a background, kept until it is added somewhere.")
+        .staticFunction("Bind", &bindToItem<ExList>)
+        .doc("Makes the package component at the address an ExList whenever one is built.", {"url"})
         .staticFunction("Take",
                         [](engine::gui::Group& built) {
                             auto* list = dynamic_cast<ExList*>(&built);
@@ -186,6 +200,9 @@ void bindSweepList(engine::lua::ClassRegistry& classes) {
             return Ref<SweepList>(&list);
         })
         .doc("A new list of that size, kept until it is added somewhere.", {"width", "height"})
+        .staticFunction("Bind", &bindToItem<SweepList>)
+        .doc("Makes the package component at the address a SweepList whenever one is built.",
+             {"url"})
         .staticFunction("Take",
                         [](engine::gui::Group& built) {
                             auto* list = dynamic_cast<SweepList*>(&built);
@@ -241,6 +258,9 @@ void bindExDrawImage(engine::lua::ClassRegistry& classes) {
         .base<engine::gui::Label>()
         .constructor([] { return Ref<ExDrawImage>(&engine::gui::Stage::create<ExDrawImage>()); })
         .doc("A new scratch card, kept until it is added somewhere.")
+        .staticFunction("Bind", &bindToItem<ExDrawImage>)
+        .doc("Makes the package component at the address an ExDrawImage whenever one is built.",
+             {"url"})
         .method("InitMark",
                 [](ExDrawImage& d, float finish, const std::string& sound,
                    std::optional<LuaFunction> func, engine::Material* mat) {
@@ -299,6 +319,9 @@ void bindEmoji(engine::lua::ClassRegistry& classes) {
         .doc("The character the hexadecimal code point names; empty when none.", {"name"})
         .staticFunction("EncodeToEmojUbb", &EmojiParser::EncodeToEmojUbb)
         .doc("The input's text with the emoji of its table written as codes.", {"input"})
+        .staticFunction(
+            "Use", [](engine::gui::RichTextField& field) { field.setParser(&EmojiParser::inst()); })
+        .doc("Makes the rich text field read its text with the emoji codes as pictures.", {"field"})
         .staticFunction("HasTag",
                         [](const std::string& hexCode) {
                             return EmojiParser::inst().hasHandler(":" + hexCode);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UiPackageFixture.h"
+#include "engine/gui/RichTextField.h"
 #include "engine/gui/TextInput.h"
 #include "ui/EmojiParser.h"
 
@@ -92,6 +93,18 @@ TEST_F(Emoji, HexadecimalNamesBecomeCharacters) {
     };
     for (const auto& [name, character] : cases)
         EXPECT_EQ(EmojiParser::EmojiStrToUtf32(name), character) << name;
+}
+
+TEST_F(Emoji, ARichTextFieldShowsCodesAsPicturesWithTheEmojiTable) {
+    auto& chat = make<engine::gui::RichTextField>("chat", {0, 0}, {300, 40});
+    stage().addChild(chat);
+    chat.setText("hi [:1f600] and [:2764]");
+    chat.prepareToPaint();
+    EXPECT_EQ(chat.imageCount(), 0) << "the shared table knows no emoji codes";
+    chat.setParser(&parser());
+    chat.prepareToPaint();
+    ASSERT_EQ(chat.imageCount(), 1);
+    EXPECT_EQ(chat.imageAt(0)->url(), "ui://emoji/1f600");
 }
 
 TEST_F(Emoji, AnInputIsEncodedWithItsOwnTable) {

@@ -59,6 +59,14 @@ TEST_F(UiExtensionScripts, StackSweepAndEncodeFromScripts) {
         return EmojiParser.EncodeToEmojUbb(input) .. "|" .. EmojiParser.EmojiStrToUtf32("41"))"),
               "hi [:1f600]|A");
     EXPECT_EQ(text(R"(
+        ExList.Bind("ui://Ext/Stack")
+        local list = ExList.Take(UiPackages.CreateObject("ui://Ext/Stack"))
+        local other = ExList.Take(UiPackages.CreateObject("ui://Ext/Card"))
+        list:SetBound(1, 2, 3, 4)
+        local bg = list.background.size
+        return string.format("%d %d %s", bg.x, bg.y, tostring(other)))"),
+              "97 3 nil");
+    EXPECT_EQ(text(R"(
         local card = ExDrawImage.New()
         card:InitMark(1.5, "", function(share) end)
         local brush = card._paintBrushMat
