@@ -18,6 +18,10 @@ void SweepList::construct() {
             swipe_->setOnMove([this] { swipeMoved(swipe_->position().x); });
             swipe_->setOnEnd([this] { swipeEnded(); });
         }
+    layout();
+}
+
+void SweepList::layout() {
     ChangeWidth = ItemWidth * MinScale;
     MoveOffset = 0.0f;
     beforeMoveX = 0.0f;

@@ -21,8 +21,10 @@ public:
     SweepList();
     ~SweepList() override;
 
-    // Zone borders from the list's width, and the swipe (once on a stage's runtime).
+    // The swipe (once on a stage's runtime) and the layout.
     void construct();
+    // Zone borders from the list's width and the item fields; the offset starts again.
+    void layout();
 
     float ChangeWidth = 0.0f;
     float p1 = 0.0f, p2 = 0.0f, p3 = 0.0f, p4 = 0.0f;

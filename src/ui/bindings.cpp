@@ -219,8 +219,16 @@ void bindSweepList(engine::lua::ClassRegistry& classes) {
         .doc("The accumulated drag offset.")
         .property("itemPool", [](SweepList& l) { return &l.itemPool(); })
         .doc("The pool its items come from.")
-        .property("ItemWidth", [](const SweepList& l) { return l.ItemWidth; })
-        .doc("Spacing of the items.")
+        .property(
+            "ItemWidth", [](const SweepList& l) { return l.ItemWidth; },
+            [](SweepList& l, float v) { l.ItemWidth = v; })
+        .doc("Spacing of the items; Layout takes a new one.")
+        .property(
+            "MinScale", [](const SweepList& l) { return l.MinScale; },
+            [](SweepList& l, float v) { l.MinScale = v; })
+        .doc("Scale of the items outside the middle; Layout takes a new one.")
+        .method("Layout", &SweepList::layout)
+        .doc("Zone borders again from the list's width and item fields; the offset starts at 0.")
         .method("MoveItem", &SweepList::MoveItem)
         .doc("Places and scales every child from the offset.")
         .method("RemoveChildToPoolAt", &SweepList::RemoveChildToPoolAt)
@@ -261,6 +269,14 @@ void bindExDrawImage(engine::lua::ClassRegistry& classes) {
         .staticFunction("Bind", &bindToItem<ExDrawImage>)
         .doc("Makes the package component at the address an ExDrawImage whenever one is built.",
              {"url"})
+        .staticFunction("Take",
+                        [](engine::gui::Group& built) {
+                            return Ref<ExDrawImage>(dynamic_cast<ExDrawImage*>(&built));
+                        })
+        .doc(
+            "The scratch card a package component made through an extension factory; nil for "
+            "another group.",
+            {"component"})
         .method("InitMark",
                 [](ExDrawImage& d, float finish, const std::string& sound,
                    std::optional<LuaFunction> func, engine::Material* mat) {

@@ -1,0 +1,46 @@
+-- The demo's second panel, right of the first: the UI extensions. A stacking
+-- list of three tags, a carousel of a dozen tiles, a scratch card over a
+-- prize and a chat line with emoji pictures.
+
+local Extras = {}
+
+function Extras.show()
+    if Extras.panel then return end
+    ExUIPackage.AddPackage("emoji")
+    ExList.Bind("ui://Demo/StackList")
+    SweepList.Bind("ui://Demo/Carousel")
+    ExDrawImage.Bind("ui://Demo/ScratchCard")
+    local panel = ExUIPackage.CreateObject("Demo", "ExtPanel")
+    if not panel then
+        print_log("Extras: the Demo UI package has no ExtPanel")
+        return
+    end
+    panel.position = Vector2(360, 24)
+    UiStage.current:AddChild(panel)
+
+    local stack = ExList.Take(panel:GetChild("stack"))
+    stack:SetBound(4, 4, 4, 4)
+    for _ = 1, 3 do stack:Insert(UiPackages.CreateObject("ui://Demo/Tag")) end
+
+    local sweep = SweepList.Take(panel:GetChild("sweep"))
+    sweep.ItemWidth = 70
+    sweep:Layout()
+    for i = 0, 11 do sweep:AddItemFromPool("ui://Demo/Tile").tag = i end
+    sweep:MoveItem()
+
+    local card = ExDrawImage.Take(panel:GetChild("scratch"))
+    card.iconLoader.size = Vector2(120, 60)
+    card.icon = "ui://Demo/ticket"
+    card:InitMark(0.6, "", function(share)
+        print_log("Extras: scratched", string.format("%.2f", share), card:isFinish())
+    end)
+
+    local chat = panel:GetChild("chat")
+    EmojiParser.Use(chat)
+    chat:SetEmoji(EmojiParser.AddEmojiStr(0x2700, 0x1F6FF))
+    chat.text = "Hello [:1f600] street [:1f60a] " .. EmojiParser.EmojiStrToUtf32("2764")
+    Extras.panel = panel
+    print_log("Extras shown:", stack.ItemCount, sweep.numChildren, EmojiParser.HasTag("1f600"))
+end
+
+return Extras
