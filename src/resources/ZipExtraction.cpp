@@ -105,8 +105,7 @@ void refuseLinksOnTheWay(const fs::path& outDir, const fs::path& place, const st
         at /= step;
         std::error_code error;
         if (fs::is_symlink(fs::symlink_status(at, error)))
-            throw ZipError("zip entry " + name + " leads through the symbolic link " +
-                           at.string());
+            throw ZipError("zip entry " + name + " leads through the symbolic link " + at.string());
     }
 }
 
@@ -116,27 +115,25 @@ void checkSizes(const zip_stat_t& stat, const std::string& name) {
     if (stat.size > ZipExtraction::kMaxEntryBytes)
         throw ZipError("zip entry " + name + " claims " + std::to_string(stat.size) +
                        " bytes, more than an entry may hold");
-    if (stat.size > 0 && stat.size / std::max<zip_uint64_t>(stat.comp_size, 1) >
-                             ZipExtraction::kMaxRatio)
+    if (stat.size > 0 &&
+        stat.size / std::max<zip_uint64_t>(stat.comp_size, 1) > ZipExtraction::kMaxRatio)
         throw ZipError("zip entry " + name + " claims " + std::to_string(stat.size) +
                        " bytes from " + std::to_string(stat.comp_size) +
                        " compressed, more than deflate can give");
 }
 
-void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
-                 const fs::path& place, const std::string& name) {
+void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, const fs::path& place,
+                 const std::string& name) {
     fs::create_directories(place.parent_path());
     Entry entry(zip_fopen_index(archive, index, 0));
-    if (!entry)
-        throw ZipError("cannot read zip entry " + name + ": " + zip_strerror(archive));
+    if (!entry) throw ZipError("cannot read zip entry " + name + ": " + zip_strerror(archive));
     TemporaryFile out(temporaryBeside(place));
     std::array<char, 64 * 1024> buffer;
     zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got < 0)
-            throw ZipError("cannot read zip entry " + name + ": " +
-                           zip_file_strerror(entry.get()));
+            throw ZipError("cannot read zip entry " + name + ": " + zip_file_strerror(entry.get()));
         if (got == 0) break;
         total += static_cast<zip_uint64_t>(got);
         if (total > stat.size)

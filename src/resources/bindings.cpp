@@ -13,6 +13,8 @@
 #include "resources/ResourceBindings.h"
 #include "resources/ResourceManager.h"
 #include "resources/TextTables.h"
+#include "resources/WebRequestDownLoad.h"
+#include "resources/Zipper.h"
 
 namespace city {
 namespace {
@@ -143,12 +145,66 @@ void bindUtil(ClassRegistry& classes) {
         .doc("True once the text tables are loaded.");
 }
 
+void bindZipper(ClassRegistry& classes) {
+    classes.define<ZipperAsyncOperation>("ZipperAsyncOperation")
+        .doc("The completion handle of a zip extraction.")
+        .method("IsCompleted", &ZipperAsyncOperation::IsCompleted)
+        .doc("True once the extraction has finished.")
+        .method("EndInvode", &ZipperAsyncOperation::EndInvode)
+        .doc("Waits for the extraction to finish.");
+    classes.define<Zipper>("Zipper")
+        .doc(
+            "Unpacks a zip archive into a folder on a worker thread, then deletes the archive; "
+            "poll progress, isDone, isError and error.")
+        .constructor([](const std::string& zipFile, const std::string& outDir) {
+            return std::make_shared<Zipper>(zipFile, outDir);
+        })
+        .doc("An extraction of an archive into a folder, not yet started.", {"zipFile", "outDir"})
+        .method("UnZipFile", &Zipper::UnZipFile)
+        .doc("Starts the extraction; returns its completion handle at once.")
+        .property("progress", &Zipper::progress)
+        .doc("Fraction of the entries begun, 0 to 1; 1 when done.")
+        .property("isDone", &Zipper::isDone)
+        .doc("True once the extraction has ended, with or without an error.")
+        .property("isError", &Zipper::isError)
+        .doc("True when the extraction or the archive's deletion failed.")
+        .property("error", &Zipper::error)
+        .doc("What went wrong, or \"\".");
+}
+
+void bindWebRequestDownLoad(ClassRegistry& classes) {
+    classes.define<WebRequestDownLoad>("WebRequestDownLoad")
+        .doc(
+            "Downloads one large file, resuming from the part already on disk; results: 0 error, "
+            "1 complete, 2 stopped, 3 ended incomplete.")
+        .base<engine::Component>()
+        .method("DownLoad",
+                [](WebRequestDownLoad& d, const std::string& url, const std::string& filePath,
+                   std::optional<LuaFunction> func) {
+                    d.DownLoad(url, filePath, callback<int>(std::move(func)));
+                })
+        .doc("Starts the download; calls back with the result code (twice after a stop or error).",
+             {"url", "filePath", "callBack"})
+        .method("GetfileLength", &WebRequestDownLoad::GetfileLength)
+        .doc("Bytes of the file on disk, as decimal text.")
+        .property("progress", [](const WebRequestDownLoad& d) { return d.progress; })
+        .doc("Fraction of the file on disk, 0 to 1.")
+        .property("isDone", [](const WebRequestDownLoad& d) { return d.isDone; })
+        .doc("True once a download has ended.")
+        .property(
+            "isStop", [](const WebRequestDownLoad& d) { return d.isStop; },
+            [](WebRequestDownLoad& d, bool stop) { d.isStop = stop; })
+        .doc("Set it to stop the running download; not reset by a new one.");
+}
+
 }  // namespace
 
 void ResourceBindings::bind(engine::lua::State& state) {
     ClassRegistry& classes = state.classes();
     bindResourceManager(classes);
     bindUtil(classes);
+    bindZipper(classes);
+    bindWebRequestDownLoad(classes);
 }
 
 }  // namespace city

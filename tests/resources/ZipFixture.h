@@ -92,7 +92,8 @@ inline std::vector<std::string> filesUnder(const std::filesystem::path& folder) 
     std::error_code error;
     if (!std::filesystem::exists(folder, error)) return files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(folder).string());
+        if (!entry.is_directory())
+            files.push_back(entry.path().lexically_relative(folder).string());
     std::sort(files.begin(), files.end());
     return files;
 }

@@ -244,8 +244,7 @@ TEST_F(ZipperTest, AKillWhileWritingLeavesNoFileThatLooksWhole) {
     ZipMaker(archive()).file("small.txt", "small").file("big.bin", noise(1 << 20), false).close();
     writeWhole(out() / "big.bin", "old data");
     const int status = inChildWithFileLimit(256 << 10, false, [this] {
-        Zipper(archive().string(), out().string())
-            .ExecuteUnZip(archive().string(), out().string());
+        Zipper(archive().string(), out().string()).ExecuteUnZip(archive().string(), out().string());
         return 0;
     });
     ASSERT_TRUE(WIFSIGNALED(status)) << "the size limit's signal ends the child mid-write";
@@ -253,17 +252,16 @@ TEST_F(ZipperTest, AKillWhileWritingLeavesNoFileThatLooksWhole) {
     EXPECT_EQ(readWhole(out() / "big.bin"), "old data");
     EXPECT_EQ(readWhole(out() / "small.txt"), "small");
     for (const auto& file : filesUnder(out()))
-        EXPECT_TRUE(file == "big.bin" || file == "small.txt" || file.rfind(".big.bin.part-", 0) == 0)
+        EXPECT_TRUE(file == "big.bin" || file == "small.txt" ||
+                    file.rfind(".big.bin.part-", 0) == 0)
             << file;
 }
 
 TEST(ZipPlaceTest, NamesMapUnderTheFolder) {
     const fs::path out = "/data/out";
     const std::pair<const char*, const char*> cases[] = {
-        {"a.txt", "/data/out/a.txt"},
-        {"a/b/c.txt", "/data/out/a/b/c.txt"},
-        {"./a//b", "/data/out/a/b"},
-        {"a/", "/data/out/a"},
+        {"a.txt", "/data/out/a.txt"},      {"a/b/c.txt", "/data/out/a/b/c.txt"},
+        {"./a//b", "/data/out/a/b"},       {"a/", "/data/out/a"},
         {"a\\b.txt", "/data/out/a/b.txt"},
     };
     for (const auto& [name, place] : cases)
