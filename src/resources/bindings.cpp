@@ -1,4 +1,5 @@
 // The script surface of the resources.
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -39,6 +40,80 @@ char markOf(const std::string& text) {
     if (text.size() != 1)
         throw std::invalid_argument("a mark is one character, not '" + text + "'");
     return text[0];
+}
+
+using TextureRef = Ref<engine::Texture>;
+
+// A script hears the texture, and the address too when it came from the cache.
+NetImages::ScriptFunc scriptPicture(std::optional<LuaFunction> func) {
+    if (!func) return {};
+    auto shared = std::make_shared<LuaFunction>(std::move(*func));
+    return [shared](TextureRef texture, const std::string* cachedUrl) {
+        if (cachedUrl)
+            shared->call(texture, *cachedUrl);
+        else
+            shared->call(texture);
+    };
+}
+
+template <class Builder>
+void bindNetImages(Builder&& manager) {
+    manager
+        .method("LoadAssetFromNet",
+                [](ResourceManager& r, const std::string& url, std::optional<LuaFunction> func) {
+                    r.netImages().LoadAssetFromNet(url, scriptPicture(std::move(func)), {});
+                })
+        .doc(
+            "Gets the picture at a web address as a texture, from the memory cache when it is "
+            "there.",
+            {"url", "callback"})
+        .method("LoadAssetFromLocal",
+                [](ResourceManager& r, const std::string& url, std::optional<LuaFunction> func) {
+                    r.netImages().LoadAssetFromLocal(
+                        url, callback<TextureRef, const std::string&>(std::move(func)));
+                })
+        .doc(
+            "Loads a picture from any address without caching it; calls back with (texture, "
+            "address), not when it fails.",
+            {"url", "action"})
+        .method("saveToLocalFile",
+                [](ResourceManager& r, const std::string& url, engine::Texture* t,
+                   std::optional<bool> del) {
+                    r.netImages().saveToLocalFile(url, TextureRef(t), del.value_or(false));
+                })
+        .doc("Writes a texture as PNG under the head folder name of an address.",
+             {"url", "texture", "deleteOlder"})
+        .method("ClearNetHeadData", [](ResourceManager& r) { r.netImages().ClearNetHeadData(); })
+        .doc("Destroys every cached network picture.")
+        .method("ClearNetHeadDataByUrl",
+                [](ResourceManager& r, const std::string& url) {
+                    r.netImages().ClearNetHeadDataByUrl(url);
+                })
+        .doc("Destroys the cached picture of an address.", {"url"})
+        .method("ClearNetHeadDataByNum",
+                [](ResourceManager& r) { r.netImages().ClearNetHeadDataByNum(); })
+        .doc("Above the limit, destroys the least recently used half of the cached pictures.")
+        .method("SetMaxNetImage",
+                [](ResourceManager& r, int num) { r.netImages().SetMaxNetImage(num); })
+        .doc("Sets the cache limit (10 or more; smaller values are ignored).", {"num"})
+        .method("UpLoadImageToServer",
+                [](ResourceManager& r, engine::Texture* image, const std::string& url,
+                   std::optional<std::map<std::string, std::string>> fields,
+                   std::optional<LuaFunction> func) {
+                    std::vector<std::pair<std::string, std::string>> form;
+                    if (fields) form.assign(fields->begin(), fields->end());
+                    r.netImages().UpLoadImageToServer(
+                        TextureRef(image), url, form,
+                        callback<const std::string&, int>(std::move(func)));
+                })
+        .doc(
+            "Uploads a texture as PNG (form part imageData) with extra fields; calls back with "
+            "(answer, code): 0 failed, 1 uploaded, 2 no image, 3 larger than 512 x 512.",
+            {"image", "url", "fields", "action"})
+        .method("UpLoadLocalImage", [](ResourceManager&) { return NetImages::UpLoadLocalImage(); })
+        .doc("The picked local image; always \"\" (no picker is provided).")
+        .property("headFilePath", [](const ResourceManager&) { return NetImages::headFilePath(); })
+        .doc("The folder of cached picture files.");
 }
 
 void bindResourceManager(ClassRegistry& classes) {
@@ -90,6 +165,7 @@ void bindResourceManager(ClassRegistry& classes) {
         .doc("The bundle path a short name stands for, or nil.", {"shortName"})
         .method("Load", &ResourceManager::Load)
         .doc("An asset loaded at once by its bundle address, or nil.", {"uri"});
+    bindNetImages(classes.extend<ResourceManager>());
 }
 
 void bindUtil(ClassRegistry& classes) {

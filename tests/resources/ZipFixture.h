@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -70,6 +72,11 @@ private:
 inline std::string readWhole(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline std::vector<uint8_t> readBytes(const std::filesystem::path& file) {
+    const std::string text = readWhole(file);
+    return {text.begin(), text.end()};
 }
 
 inline void writeWhole(const std::filesystem::path& file, const std::string& bytes) {

@@ -164,10 +164,6 @@ std::vector<uint8_t> claimSize(std::vector<uint8_t> bytes, uint32_t size) {
     return bytes;
 }
 
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    const std::string text = readWhole(file);
-    return {text.begin(), text.end()};
-}
 void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) {
     writeWhole(file, std::string(bytes.begin(), bytes.end()));
 }
