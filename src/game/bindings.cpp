@@ -158,6 +158,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
+    ResourceBindings::bindLoaderSources(state);
     engine::gesture::GestureBindings::bind(state);
     SeaBindings::bind(state);
     bind(state);

@@ -76,6 +76,11 @@ public:
 
     unsigned frameHooks() const override { return 0; }
 
+protected:
+    // Loaders resolve their non-package URLs through this manager while it lives.
+    void awake() override;
+    void onDestroy() override;
+
 private:
     engine::Routine OnLoadAsset(engine::AssetType type, std::string abName, bool isWebAb,
                                 uint32_t verCode, std::string url);

@@ -8,8 +8,10 @@
 #include "core/Manager.h"
 #include "core/Util.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/gui/Loader.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
+#include "resources/LoaderImageSources.h"
 #include "resources/ObjectArray.h"
 #include "resources/ResourceBindings.h"
 #include "resources/ResourceManager.h"
@@ -273,6 +275,69 @@ void bindWebRequestDownLoad(ClassRegistry& classes) {
         .doc("Set it to stop the running download; not reset by a new one.");
 }
 
+void bindLoaderExtension(ClassRegistry& classes) {
+    using engine::gui::Loader;
+    const auto sources = []() -> LoaderImageSources& { return LoaderImageSources::instance(); };
+    classes.extend<Loader>()
+        .property("loadFromType",
+                  [sources](const Loader& l) { return sources().extensionOf(l).loadFromType; })
+        .doc(
+            "Where its picture came from: 0 none, 1 bundle texture, 2 bundle sprite, 3 web, 4 "
+            "local file.")
+        .property(
+            "externalLoaded", [](const Loader&) { return std::optional<LuaFunction>(); },
+            [sources](Loader& l, std::optional<LuaFunction> func) {
+                sources().extensionOf(l).externalLoaded =
+                    callback<bool, const std::string&>(std::move(func));
+            })
+        .doc("Called with (success, url) after each picture the game loads for it; write only.")
+        .method("UpLoadImageToServer",
+                [sources](Loader& l, const std::string& imageUrl, const std::string& webUrl,
+                          std::optional<LuaFunction> fun) {
+                    sources().UpLoadImageToServer(l, imageUrl, webUrl,
+                                                  callback<const std::string&>(std::move(fun)));
+                })
+        .doc(
+            "Shows a \"file:\" picture and uploads it; calls back with the new address, or "
+            "\"\" when the upload failed.",
+            {"imageUrl", "webUrl", "fun"})
+        .method("AddField",
+                [sources](Loader& l, const std::string& key, const std::string& value) {
+                    sources().AddField(l, key, value);
+                })
+        .doc("Sets an extra field of the upload form.", {"key", "value"})
+        .method("ClearUploadData", [sources](Loader& l) { sources().ClearUploadData(l); })
+        .doc("Removes every extra upload field.")
+        .method("SelectImage", [sources](Loader& l) { sources().SelectImage(l); })
+        .doc("Shows a picked local image; nothing is picked, as no picker is provided.")
+        .method("SetIconUrl",
+                [sources](Loader& l, const std::string& url, std::optional<bool> check,
+                          std::optional<std::string> def) {
+                    sources().SetIconUrl(l, url, check.value_or(false), def.value_or(""));
+                })
+        .doc("Shows the URL, or the default when asked to check and its extra bundle is absent.",
+             {"url", "check", "def"})
+        .staticFunction(
+            "ClearCache",
+            [sources](std::optional<bool> clear) { sources().ClearCache(clear.value_or(false)); })
+        .doc("Unloads cached bundle textures no loader shows (all of them when asked).", {"clear"})
+        .staticFunction("ClearTextureCacheByUrl",
+                        [sources](const std::string& key, std::optional<bool> clear) {
+                            sources().ClearTextureCacheByUrl(key, clear.value_or(false));
+                        })
+        .doc("The same for the texture cached under one URL.", {"key", "clear"})
+        .staticFunction("ClearSpriteCache",
+                        [sources](std::optional<bool> clear) {
+                            sources().ClearSpriteCache(clear.value_or(false));
+                        })
+        .doc("Unloads the textures of cached sprites no loader shows (all when asked).", {"clear"})
+        .staticFunction("ClearSpriteTextureCacheByUrl",
+                        [sources](const std::string& key, std::optional<bool> clear) {
+                            sources().ClearSpriteTextureCacheByUrl(key, clear.value_or(false));
+                        })
+        .doc("The same for the sprite cached under one URL.", {"key", "clear"});
+}
+
 }  // namespace
 
 void ResourceBindings::bind(engine::lua::State& state) {
@@ -281,6 +346,10 @@ void ResourceBindings::bind(engine::lua::State& state) {
     bindUtil(classes);
     bindZipper(classes);
     bindWebRequestDownLoad(classes);
+}
+
+void ResourceBindings::bindLoaderSources(engine::lua::State& state) {
+    bindLoaderExtension(state.classes());
 }
 
 }  // namespace city
