@@ -23,6 +23,8 @@ RangeAppendHandler::RangeAppendHandler(int fd, std::uint64_t length, std::uint64
                                        const engine::WebRequest& request)
     : fd_(fd), start_(length), length_(length), total_(total), request_(request) {}
 
+// The last byte may equal the total: the request's upper bound is the total
+// itself, and some servers echo it back instead of clamping it.
 bool RangeAppendHandler::parseContentRange(const std::string& value, std::uint64_t& first,
                                            std::uint64_t& last, std::uint64_t& total) {
     std::string_view text = value;
@@ -35,7 +37,7 @@ bool RangeAppendHandler::parseContentRange(const std::string& value, std::uint64
         return false;
     return parseNumber(text.substr(0, dash), first) &&
            parseNumber(text.substr(dash + 1, slash - dash - 1), last) &&
-           parseNumber(text.substr(slash + 1), total) && first <= last && last < total;
+           parseNumber(text.substr(slash + 1), total) && first <= last && last <= total;
 }
 
 bool RangeAppendHandler::accept() {

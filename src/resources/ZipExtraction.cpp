@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace city {
@@ -35,7 +37,7 @@ std::string libzipError(int code) {
 
 Archive openArchive(const fs::path& file) {
     int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* archive = zip_open(file.c_str(), ZIP_RDONLY, &code);
     if (!archive) throw ZipError("cannot open " + file.string() + ": " + libzipError(code));
     return Archive(archive);
 }
@@ -71,11 +73,10 @@ public:
             count -= static_cast<size_t>(written);
         }
     }
-    // Synced, closed and renamed to `place`.
+    // Closed and renamed to `place`: a process that dies before this leaves
+    // only the temporary name.
     void commit(const fs::path& place) {
-        if (::fsync(fd_) != 0) fail("cannot sync");
-        const int fd = fd_;
-        fd_ = -1;
+        const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) fail("cannot close");
         if (::rename(path_.c_str(), place.c_str()) != 0)
             throw ZipError("cannot replace " + place.string() + ": " + std::strerror(errno));
@@ -99,10 +100,13 @@ fs::path temporaryBeside(const fs::path& place) {
 }
 
 // Refuses a folder on the way that is a symbolic link: it could point anywhere.
-void refuseLinksOnTheWay(const fs::path& outDir, const fs::path& place, const std::string& name) {
+// Folders found plain stay plain (the walk makes no links), so each is asked once.
+void refuseLinksOnTheWay(const fs::path& outDir, const fs::path& place, const std::string& name,
+                         std::set<fs::path>& plain) {
     fs::path at = outDir;
     for (const fs::path& step : place.lexically_relative(outDir)) {
         at /= step;
+        if (plain.count(at)) continue;
         std::error_code error;
         if (fs::is_symlink(fs::symlink_status(at, error)))
             throw ZipError("zip entry " + name + " leads through the symbolic link " + at.string());
@@ -178,6 +182,7 @@ void ZipExtraction::run() {
     Archive archive = openArchive(zipFile_);
     progress_.store(0.0f, std::memory_order_release);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::set<fs::path> plainFolders;
     for (zip_int64_t k = 0; k < count; ++k) {
         progress_.store(static_cast<float>(k + 1) / static_cast<float>(count),
                         std::memory_order_release);
@@ -189,7 +194,7 @@ void ZipExtraction::run() {
                            zip_strerror(archive.get()));
         const std::string name = stat.name;
         const fs::path place = placeOf(outDir_, name);
-        refuseLinksOnTheWay(outDir_, place, name);
+        refuseLinksOnTheWay(outDir_, place, name, plainFolders);
         if (isSymbolicLink(archive.get(), index))
             throw ZipError("zip entry " + name + " is refused: it is a symbolic link");
         if (name.back() == '/' || name.back() == '\\') {

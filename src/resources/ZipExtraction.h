@@ -18,7 +18,7 @@ public:
 // of it is written: names that would land outside the folder (absolute,
 // parent steps, through a symbolic link), links themselves, and sizes an entry
 // cannot honestly have are refused. Each file is written under a temporary
-// name beside its place, synced and renamed when whole, so an interrupted run
+// name beside its place and renamed when whole, so an interrupted run
 // leaves no file that looks complete.
 class ZipExtraction {
 public:

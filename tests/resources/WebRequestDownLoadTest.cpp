@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -170,6 +171,27 @@ TEST_F(WebRequestDownLoadTest, AnswersThatDoNotContinueTheFileNeverSpliceIt) {
     }
 }
 
+// cpp-httplib answers the range with the upper bound as asked (the total, one
+// past the last byte) in its Content-Range; that still continues the file.
+TEST_F(WebRequestDownLoadTest, AServerEchoingTheUpperBoundCompletesTheFile) {
+    httplib::Server http;
+    const std::string& bytes = server_.file();
+    http.Get("/f", [&bytes](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bytes, "application/octet-stream");
+    });
+    http.set_keep_alive_max_count(1);
+    const int port = http.bind_to_any_port("127.0.0.1");
+    std::thread thread([&http] { http.listen_after_bind(); });
+    while (!http.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writeWhole(target(), bytes.substr(0, 1000));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/f";
+    EXPECT_EQ(downloader_->run(url, target()), std::vector<int>{1});
+    EXPECT_TRUE(readWhole(target()) == bytes);
+    http.stop();
+    thread.join();
+}
+
 TEST_F(WebRequestDownLoadTest, AnUnreachableServerEndsTheDownload) {
     const std::string url = "http://127.0.0.1:" + std::to_string(::test::closedPort()) + "/x";
     EXPECT_EQ(downloader_->run(url, target()), (std::vector<int>{0, 3}));
@@ -180,7 +202,9 @@ TEST(ContentRangeTest, OnlyAWholeRangeOfAKnownTotalIsRead) {
     uint64_t first = 0, last = 0, total = 0;
     EXPECT_TRUE(RangeAppendHandler::parseContentRange("bytes 400-999/1000", first, last, total));
     EXPECT_EQ(std::make_tuple(first, last, total), std::make_tuple(400u, 999u, 1000u));
-    for (const char* bad : {"bytes 400-999/*", "bytes */1000", "bytes 5-4/10", "bytes 0-10/10",
+    // The asked upper bound echoed back (one past the last byte) is taken too.
+    EXPECT_TRUE(RangeAppendHandler::parseContentRange("bytes 0-1000/1000", first, last, total));
+    for (const char* bad : {"bytes 400-999/*", "bytes */1000", "bytes 5-4/10", "bytes 0-11/10",
                             "items 0-1/2", "bytes 0-1/2x", "bytes -1/2", ""})
         EXPECT_FALSE(RangeAppendHandler::parseContentRange(bad, first, last, total)) << bad;
 }

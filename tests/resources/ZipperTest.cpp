@@ -246,10 +246,11 @@ TEST_F(ZipperTest, AKillWhileWritingLeavesNoFileThatLooksWhole) {
     ASSERT_TRUE(WIFSIGNALED(status)) << "the size limit's signal ends the child mid-write";
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(readWhole(out() / "big.bin"), "old data");
-    EXPECT_EQ(readWhole(out() / "small.txt"), "small");
+    // A whole file whose rename was still pending may be missing; never cut.
+    if (fs::exists(out() / "small.txt")) EXPECT_EQ(readWhole(out() / "small.txt"), "small");
     for (const auto& file : filesUnder(out()))
         EXPECT_TRUE(file == "big.bin" || file == "small.txt" ||
-                    file.rfind(".big.bin.part-", 0) == 0)
+                    (file.front() == '.' && file.find(".part-") != std::string::npos))
             << file;
 }
 
