@@ -5,12 +5,14 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local Media = require "Main.Media"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
     City.show()
     Session.start()
+    Media.start()
 end
 
 function OnApplicationFocus(focused)
