@@ -6,10 +6,12 @@
 #include "core/GameManager.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/gui/GuiTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "game/GameBindings.h"
 #include "game/ScriptedGameServices.h"
+#include "map/MapTypes.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -18,6 +20,7 @@
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/UiTypes.h"
 
 namespace city {
 
@@ -26,6 +29,7 @@ void GameApp::install() {
     engine::registerAudioTypes();
     engine::registerPhysicsTypes();
     engine::registerAnimTypes();
+    engine::gui::registerGuiTypes();
     registerCoreTypes();
     registerScriptTypes();
     registerResourceTypes();
@@ -34,6 +38,8 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerMapTypes();
+    registerUiTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

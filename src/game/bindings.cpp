@@ -17,12 +17,14 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
+#include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
 #include "translation/TranslationBindings.h"
+#include "ui/UiBindings.h"
 
 namespace city {
 
@@ -160,7 +162,9 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::gui::GuiBindings::bind(state);
     ResourceBindings::bindLoaderSources(state);
     engine::gesture::GestureBindings::bind(state);
+    UiBindings::bind(state);
     SeaBindings::bind(state);
+    MapBindings::bind(state);
     bind(state);
 }
 
