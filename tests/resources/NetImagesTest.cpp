@@ -7,9 +7,14 @@
 
 #include "BundleFixture.h"
 #include "ZipFixture.h"
+#include "core/CoreBindings.h"
+#include "engine/assets/AssetBindings.h"
 #include "engine/assets/Texture.h"
+#include "engine/lua/Lua.h"
+#include "engine/scene/SceneBindings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/NetImages.h"
+#include "resources/ResourceBindings.h"
 
 namespace city::test {
 namespace {
@@ -279,6 +284,42 @@ TEST_F(NetImagesTest, AFailedUploadIsLoggedAndAnsweredWithZero) {
         logged |=
             entry.level == engine::log::Level::Error && entry.text.find("500") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// Scripts hear the texture alone for a download and (texture, address) for a
+// cache hit; the limit, clean-up and upload go through the same manager.
+TEST_F(NetImagesTest, ScriptsReachThePicturesThroughTheManager) {
+    engine::lua::State lua;
+    engine::SceneBindings::bind(lua);
+    CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
+    ResourceBindings::bind(lua);
+    lua.doString(R"(
+        heard = {}
+        function fetch(resources, url)
+            resources:LoadAssetFromNet(url, function(texture, cachedUrl)
+                heard[#heard + 1] = texture.width .. ':' .. tostring(cachedUrl)
+            end)
+        end
+        function upload(resources, url)
+            resources:UpLoadImageToServer(nil, url, {}, function(text, code)
+                heard[#heard + 1] = 'upload:' .. code
+            end)
+            resources:SetMaxNetImage(12)
+            return resources.headFilePath, resources:UpLoadLocalImage()
+        end
+    )");
+    const std::string first = url("/5/face.png?ver=1");
+    lua.call("fetch", resources_, first);
+    waitFor([&] { return lua.doString("return #heard").at(0).asInteger() == 1; });
+    lua.call("fetch", resources_, url("/5/face.png?ver=2"));
+    EXPECT_EQ(lua.doString("return table.concat(heard, ',')").at(0).asString(),
+              "3:nil,3:" + url("/5/face.png?ver=2"));
+    const auto answers = lua.call("upload", resources_, url("/upload"));
+    EXPECT_EQ(answers.at(0).asString(), (data() / "head").string());
+    EXPECT_EQ(answers.at(1).asString(), "");
+    EXPECT_EQ(images().maxNetImage(), 12);
+    EXPECT_EQ(lua.doString("return heard[3]").at(0).asString(), "upload:2");
 }
 
 }  // namespace
