@@ -100,16 +100,22 @@ fs::path temporaryBeside(const fs::path& place) {
 }
 
 // Refuses a folder on the way that is a symbolic link: it could point anywhere.
-// Folders found plain stay plain (the walk makes no links), so each is asked once.
+// Folders found plain stay plain (the walk makes no links), so each is asked
+// once. The place itself may be a link: a rename replaces the link, it does
+// not write through it.
 void refuseLinksOnTheWay(const fs::path& outDir, const fs::path& place, const std::string& name,
                          std::set<fs::path>& plain) {
+    const fs::path folder = place.parent_path();
+    if (plain.count(folder)) return;
     fs::path at = outDir;
-    for (const fs::path& step : place.lexically_relative(outDir)) {
+    for (const fs::path& step : folder.lexically_relative(outDir)) {
+        if (step == ".") continue;
         at /= step;
         if (plain.count(at)) continue;
         std::error_code error;
         if (fs::is_symlink(fs::symlink_status(at, error)))
             throw ZipError("zip entry " + name + " leads through the symbolic link " + at.string());
+        if (!error) plain.insert(at);
     }
 }
 
