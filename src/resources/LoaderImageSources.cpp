@@ -142,7 +142,7 @@ void LoaderImageSources::loadBundleSprite(Loader& loader, const std::string& url
         auto& count = spriteTextureRef_[texture.get()];
         count.first = texture;
         ++count.second;
-        show(self, url, texture, BundleSprite);
+        show(self, url, texture, BundleSprite, cached->second);
         return;
     }
     const BundleAssetName name = BundleUri::ParseBundleAssetURI(url);
@@ -159,7 +159,8 @@ void LoaderImageSources::loadBundleSprite(Loader& loader, const std::string& url
                     sprites_[url] = sprite;
                 }
                 if (self && self->url() == url)
-                    show(self, url, sprite ? sprite->texture() : Ref<Texture>(), BundleSprite);
+                    show(self, url, sprite ? sprite->texture() : Ref<Texture>(), BundleSprite,
+                         sprite);
                 // The sprite stays usable without its bundle. Released once this
                 // load has ended: an unload while it is in flight would keep it.
                 if (resources_) resources_->startRoutine(release(*resources_, name.bundle));
@@ -172,14 +173,20 @@ void LoaderImageSources::loadBundleSprite(Loader& loader, const std::string& url
 }
 
 void LoaderImageSources::show(const Ref<Loader>& loader, const std::string& url,
-                              Ref<Texture> texture, std::int32_t source) {
+                              Ref<Texture> texture, std::int32_t source,
+                              const Ref<engine::Sprite>& sprite) {
     if (!loader) return;
     const bool success = static_cast<bool>(texture);
     if (success) {
-        loader->setExternal(url, std::make_shared<engine::gui::SharedTexture>(
-                                     texture, [this, source, url](engine::gui::SharedTexture&) {
-                                         freeExternal(source, url);
-                                     }));
+        auto shared = std::make_shared<engine::gui::SharedTexture>(
+            texture,
+            [this, source, url](engine::gui::SharedTexture&) { freeExternal(source, url); });
+        if (sprite) {
+            const glm::vec4 r = sprite->rect();
+            loader->setExternal(url, std::move(shared), {r.x, r.y, r.x + r.z, r.y + r.w});
+        } else {
+            loader->setExternal(url, std::move(shared));
+        }
     } else {
         loader->fail(url);
     }

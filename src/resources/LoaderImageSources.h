@@ -82,8 +82,10 @@ private:
     void loadBundleTexture(engine::gui::Loader& loader, const std::string& url);
     void loadBundleSprite(engine::gui::Loader& loader, const std::string& url);
     // Shows the texture (none puts the loader in error), then tells externalLoaded.
+    // `sprite` set: only its part of the texture is shown.
     void show(const engine::Ref<engine::gui::Loader>& loader, const std::string& url,
-              engine::Ref<engine::Texture> texture, std::int32_t source);
+              engine::Ref<engine::Texture> texture, std::int32_t source,
+              const engine::Ref<engine::Sprite>& sprite = {});
     void freeExternal(std::int32_t source, const std::string& url);
     void SendToServer(const engine::Ref<engine::gui::Loader>& loader,
                       engine::Ref<engine::Texture> texture);

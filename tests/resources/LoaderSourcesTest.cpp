@@ -149,6 +149,9 @@ TEST_F(LoaderSourcesTest, ASpriteUrlLoadsTheSpriteAndReleasesItsBundle) {
     ASSERT_EQ(ext().sSpriteCache().count("ui/SpriteTexure@atlas/star"), 1u);
     const Ref<Texture> texture = ext().sSpriteCache().at("ui/SpriteTexure@atlas/star")->texture();
     EXPECT_EQ(ext().spriteTextureRef(texture), 1);
+    engine::gui::PaintSource paint;
+    ASSERT_TRUE(l.paintSource(paint));
+    EXPECT_EQ(paint.texels, glm::vec4(0, 0, 4, 4)) << "the sprite's part of its 8 x 8 atlas";
     settle();
     EXPECT_FALSE(isLoaded("ui/spritetexure"))
         << "released right after the load " << countOf("ui/spritetexure");
