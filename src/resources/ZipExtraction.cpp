@@ -50,16 +50,27 @@ bool isSymbolicLink(zip_t* archive, zip_uint64_t index) {
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-// A file descriptor that is closed, and its file removed, unless kept.
+fs::path temporaryBeside(const fs::path& place) {
+    static std::atomic<unsigned> counter{0};
+    return place.parent_path() / ("." + place.filename().string() + ".part-" +
+                                  std::to_string(::getpid()) + "-" + std::to_string(counter++));
+}
+
+// A file that gets its name only when whole. It is made without a name in its
+// folder (O_TMPFILE) where the file system allows, so a process that dies
+// leaves nothing; elsewhere under a temporary name beside its place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(fs::path path) : path_(std::move(path)) {
+    explicit TemporaryFile(fs::path place) : place_(std::move(place)) {
+        fd_ = ::open(place_.parent_path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd_ >= 0) return;
+        path_ = temporaryBeside(place_);
         fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd_ < 0) fail("cannot create");
+        if (fd_ < 0) fail("cannot create", path_);
     }
     ~TemporaryFile() {
         if (fd_ >= 0) ::close(fd_);
-        if (!kept_) ::unlink(path_.c_str());
+        if (!kept_ && !path_.empty()) ::unlink(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -68,36 +79,45 @@ public:
         while (count > 0) {
             const ssize_t written = ::write(fd_, bytes, count);
             if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) fail("cannot write");
+            if (written <= 0) fail("cannot write", place_);
             bytes += written;
             count -= static_cast<size_t>(written);
         }
     }
-    // Closed and renamed to `place`: a process that dies before this leaves
-    // only the temporary name.
-    void commit(const fs::path& place) {
+    // Named `place` now that it is whole, replacing what was there.
+    void commit() {
+        if (path_.empty() && link(place_)) return;
+        if (path_.empty()) {
+            // The place is taken: a named copy first, then one rename over it.
+            path_ = temporaryBeside(place_);
+            if (!link(path_)) fail("cannot name", path_);
+        }
         const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) fail("cannot close");
-        if (::rename(path_.c_str(), place.c_str()) != 0)
-            throw ZipError("cannot replace " + place.string() + ": " + std::strerror(errno));
+        if (::close(fd) != 0) fail("cannot close", path_);
+        if (::rename(path_.c_str(), place_.c_str()) != 0) fail("cannot replace", place_);
         kept_ = true;
     }
 
 private:
-    [[noreturn]] void fail(const char* what) const {
-        throw ZipError(std::string(what) + " " + path_.string() + ": " + std::strerror(errno));
+    // False when `name` is taken; throws on other failures.
+    bool link(const fs::path& name) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            kept_ = true;
+            return true;
+        }
+        if (errno != EEXIST) fail("cannot name", name);
+        return false;
+    }
+    [[noreturn]] static void fail(const char* what, const fs::path& file) {
+        throw ZipError(std::string(what) + " " + file.string() + ": " + std::strerror(errno));
     }
 
-    fs::path path_;
+    fs::path place_;
+    fs::path path_;  // the temporary name, when it has one
     int fd_ = -1;
     bool kept_ = false;
 };
-
-fs::path temporaryBeside(const fs::path& place) {
-    static std::atomic<unsigned> counter{0};
-    return place.parent_path() / ("." + place.filename().string() + ".part-" +
-                                  std::to_string(::getpid()) + "-" + std::to_string(counter++));
-}
 
 // Refuses a folder on the way that is a symbolic link: it could point anywhere.
 // Folders found plain stay plain (the walk makes no links), so each is asked
@@ -137,7 +157,7 @@ void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, con
     fs::create_directories(place.parent_path());
     Entry entry(zip_fopen_index(archive, index, 0));
     if (!entry) throw ZipError("cannot read zip entry " + name + ": " + zip_strerror(archive));
-    TemporaryFile out(temporaryBeside(place));
+    TemporaryFile out(place);
     std::array<char, 64 * 1024> buffer;
     zip_uint64_t total = 0;
     for (;;) {
@@ -154,7 +174,7 @@ void extractFile(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat, con
     if (total != stat.size)
         throw ZipError("zip entry " + name + " ends after " + std::to_string(total) + " of " +
                        std::to_string(stat.size) + " bytes");
-    out.commit(place);
+    out.commit();
 }
 
 }  // namespace

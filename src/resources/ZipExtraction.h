@@ -17,9 +17,9 @@ public:
 // Unpacks one zip archive into a folder. Every entry is checked before a byte
 // of it is written: names that would land outside the folder (absolute,
 // parent steps, through a symbolic link), links themselves, and sizes an entry
-// cannot honestly have are refused. Each file is written under a temporary
-// name beside its place and renamed when whole, so an interrupted run
-// leaves no file that looks complete.
+// cannot honestly have are refused. Each file is written without a name (or
+// under a temporary one beside its place) and named only when whole, so an
+// interrupted run leaves no file that looks complete.
 class ZipExtraction {
 public:
     // Deflate cannot do better than about 1032 to 1.
