@@ -70,6 +70,15 @@ TEST_F(ZipperTest, FoldersAndFilesLandInTheOutputFolder) {
     expectNoTemporaries();
 }
 
+TEST_F(ZipperTest, FilesAlreadyThereAreReplacedWhole) {
+    writeWhole(out() / "a/b.txt", std::string(100000, 'o'));
+    ZipMaker(archive()).file("a/b.txt", "new").file("c.txt", "c").close();
+    const auto zipper = unzip();
+    EXPECT_FALSE(zipper->isError()) << zipper->error();
+    EXPECT_EQ(readWhole(out() / "a/b.txt"), "new");
+    EXPECT_EQ(filesUnder(out()), (std::vector<std::string>{"a/b.txt", "c.txt"}));
+}
+
 TEST_F(ZipperTest, AnEmptyArchiveMakesTheFolderAndNothingElse) {
     // libzip writes no file for an archive without entries: the end record alone.
     writeWhole(archive(), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
