@@ -1,16 +1,14 @@
 #include "resources/NetImages.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
 #include "core/Util.h"
+#include "engine/io/DurableFile.h"
 #include "engine/scene/Log.h"
 #include "engine/web/DownloadHandlerBuffer.h"
 #include "engine/web/DownloadHandlerTexture.h"
@@ -38,28 +36,22 @@ void requirePlainName(const std::string& name, const std::string& url) {
         throw std::invalid_argument("the address " + url + " names no file of the head folder");
 }
 
-// Written whole under a temporary name, synced, then renamed over the file.
+// Written whole and synced under a temporary name, then renamed over the file.
 void writeWhole(const fs::path& file, const std::vector<uint8_t>& bytes) {
     const fs::path temp = file.parent_path() /
                           ("." + file.filename().string() + ".part-" + std::to_string(::getpid()));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw std::runtime_error("cannot write " + temp.string() + ": " + std::strerror(errno));
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+    std::string error;
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::error_code renamed;
+    if (engine::io::DurableFile::write(temp, data, &error)) fs::rename(temp, file, renamed);
+    if (error.empty() && !renamed) {
+        engine::io::DurableFile::syncFolder(file.parent_path());
+        return;
     }
-    const int error = ok ? 0 : errno;
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), file.c_str()) == 0) return;
-    const std::string why = std::strerror(error ? error : errno);
-    ::unlink(temp.c_str());
-    throw std::runtime_error("cannot write " + file.string() + ": " + why);
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw std::runtime_error("cannot write " + file.string() + ": " +
+                             (error.empty() ? renamed.message() : error));
 }
 
 bool startsWith(const std::string& text, const char* prefix) {
