@@ -17,7 +17,9 @@
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
+#include "traffic/TrafficTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/EffectTypes.h"
 
 namespace city {
 
@@ -34,6 +36,8 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerTrafficTypes();
+    registerEffectTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

@@ -22,6 +22,7 @@
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
+#include "traffic/TrafficBindings.h"
 #include "translation/TranslationBindings.h"
 
 namespace city {
@@ -160,6 +161,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
     SeaBindings::bind(state);
+    TrafficBindings::bind(state);
     bind(state);
 }
 
