@@ -46,7 +46,7 @@ protected:
 
 TEST_F(RescueEffectTest, MarkersFaceByTheCodeInTheirNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"m_LU", "LU"}, {"LD_2", "LD"}, {"x_RU", "RU"}, {"m_RD", "RD"},
+        {"m_LU", "LU"},  {"LD_2", "LD"},  {"x_RU", "RU"},  {"m_RD", "RD"},
         {"plain", "RD"}, {"LU_RD", "LU"}, {"RU_LD", "LD"}, {"lu", "RD"},
     };
     for (const auto& [name, code] : cases)
@@ -140,8 +140,7 @@ TEST_F(RescueEffectTest, HeadlightsArePlacedByTheLooksDirection) {
         headlight.SetCarDirection();
         EXPECT_EQ(light.placement().localPosition(), c.position) << c.look;
         const glm::quat want = c.turned ? engine::quatFromEulerDegrees(c.degrees) : before;
-        EXPECT_NEAR(std::fabs(glm::dot(light.placement().rotation(), want)), 1.0f, 1e-5f)
-            << c.look;
+        EXPECT_NEAR(std::fabs(glm::dot(light.placement().rotation(), want)), 1.0f, 1e-5f) << c.look;
     }
 }
 
