@@ -5,11 +5,13 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local Traffic = require "Main.Traffic"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
     City.show()
+    Traffic.show()
     Session.start()
 end
 
