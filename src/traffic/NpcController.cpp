@@ -15,8 +15,7 @@ constexpr const char* kCarLightTag = "CarLight";
 
 // The fade component belongs to the UI layer; it is reached by its
 // registered name and fields so that looks work with or without it.
-void setFadeFlag(engine::SceneObject& look, const char* flag, bool value) {
-    engine::Component* fade = look.getComponent(kFadeType);
+void setFadeFlag(engine::Component* fade, const char* flag, bool value) {
     if (!fade || !fade->typeInfo()) return;
     const engine::FieldInfo* field = fade->typeInfo()->findField(flag);
     if (field && field->set) field->set(*fade, engine::Value(value));
@@ -59,11 +58,12 @@ void NpcController::ChangeDirection(const glm::vec3& curr, const glm::vec3& next
 }
 
 void NpcController::showLook(engine::SceneObject& look) {
-    setFadeFlag(look, "IsFadeIn", false);
-    setFadeFlag(look, "IsFadeOut", false);
+    engine::Component* fade = look.getComponent(kFadeType);
+    setFadeFlag(fade, "IsFadeIn", false);
+    setFadeFlag(fade, "IsFadeOut", false);
     if (Index == 0) {
         TrafficAssets::setAlpha(look, 0.0f);
-        setFadeFlag(look, "IsFadeIn", true);
+        setFadeFlag(fade, "IsFadeIn", true);
     } else {
         TrafficAssets::setAlpha(look, 1.0f);
         forActive(sceneObject(), [](engine::SceneObject& object) {
@@ -71,7 +71,7 @@ void NpcController::showLook(engine::SceneObject& look) {
             if (isEffectName(object.name())) object.setActive(true);
         });
         if (static_cast<int>(MovePointList.size()) == Index + 2)
-            setFadeFlag(look, "IsFadeOut", true);
+            setFadeFlag(fade, "IsFadeOut", true);
     }
     look.setActive(true);
 }
@@ -83,12 +83,7 @@ void NpcController::update() {
 void NpcController::step(float seconds) {
     if (MovePointList.empty()) return;
     if (!MoveEnd) {
-        engine::Placement& placement = this->placement();
-        const glm::vec3 position = placement.position();
-        if (NpcRoute::samePoint(position, NextPoint))
-            MoveEnd = true;
-        else
-            placement.setPosition(NpcRoute::moveTowards(position, NextPoint, seconds * Speed));
+        if (!walk_.step(placement(), NextPoint, seconds * Speed)) MoveEnd = true;
     }
     if (!MoveEnd) return;
     if (Index + 1 <= static_cast<int>(MovePointList.size()) - 1)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/scene/SwitchableComponent.h"
+#include "traffic/LegWalk.h"
 
 namespace city {
 
@@ -37,6 +38,8 @@ private:
     void arrive();
     void waitAtEnd(float seconds);
     void showLook(engine::SceneObject& look);
+
+    LegWalk walk_;
 };
 
 }  // namespace city
