@@ -1,5 +1,8 @@
 #include "traffic/NpcController.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
@@ -37,6 +40,11 @@ void forActive(engine::SceneObject& object, F&& f) {
 }  // namespace
 
 void NpcController::NpcMoveStart(const std::vector<glm::vec3>& movePoints, float speed, int cd) {
+    // A route through infinity or at no speed at all would leave the NPC nowhere.
+    if (!std::isfinite(speed)) throw std::invalid_argument("NpcMoveStart: the speed is not finite");
+    for (const glm::vec3& point : movePoints)
+        if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+            throw std::invalid_argument("NpcMoveStart: a route point is not finite");
     if (movePoints.size() < 2) return;
     MovePointList = movePoints;
     CurrPoint = MovePointList[Index];

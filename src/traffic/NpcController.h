@@ -25,7 +25,8 @@ public:
     int CountMinute = 0;
     int CD = 1;
 
-    // A route of fewer than two points is ignored.
+    // A route of fewer than two points is ignored; a speed or point that is
+    // not finite is refused (std::invalid_argument).
     void NpcMoveStart(const std::vector<glm::vec3>& movePoints, float speed, int cd);
     void ChangeDirection(const glm::vec3& currDirection, const glm::vec3& nextDirection);
 

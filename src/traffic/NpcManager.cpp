@@ -1,5 +1,6 @@
 #include "traffic/NpcManager.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/scene/Placement.h"
@@ -31,6 +32,8 @@ void NpcManager::CreateNpc(const std::string& npcName, const std::string& posTab
     const auto route = ParseJson(posTableJson);
     if (!route || route->empty())
         throw std::invalid_argument("CreateNpc " + npcName + ": the route has no points");
+    if (!std::isfinite(speed))
+        throw std::invalid_argument("CreateNpc " + npcName + ": the speed is not a finite number");
     if (!NpcObj) throw std::runtime_error("CreateNpc " + npcName + ": NpcManager has no NpcObj");
     engine::SceneObject* npc =
         NpcObj->instantiate(route->front(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));

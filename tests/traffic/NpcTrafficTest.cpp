@@ -214,6 +214,20 @@ TEST_F(NpcTrafficTest, RoutesWithoutPointsCreateNothing) {
     }
 }
 
+TEST_F(NpcTrafficTest, SpeedsAndPointsThatAreNotFiniteAreRefused) {
+    EXPECT_THROW(manager_->CreateNpc("walker", kBendRoute, 0, NAN, 1), std::invalid_argument);
+    EXPECT_THROW(manager_->CreateNpc("walker", kBendRoute, 0, INFINITY, 1), std::invalid_argument);
+    EXPECT_TRUE(map_->children().empty()) << "refused before any NPC was made";
+    manager_->CreateNpc("walker", kBendRoute, 0, 1.0f, 1);
+    NpcController& walker = controller(*manager_->GetNpcObj());
+    const std::vector<vec3> bad[] = {{{0, 0, 0}, {NAN, 1, 0}}, {{0, 0, 0}, {1, 1, -INFINITY}}};
+    for (const auto& route : bad)
+        EXPECT_THROW(walker.NpcMoveStart(route, 1.0f, 1), std::invalid_argument);
+    EXPECT_THROW(walker.NpcMoveStart({{0, 0, 0}, {1, 1, 0}}, NAN, 1), std::invalid_argument);
+    EXPECT_EQ(walker.Speed, 1.0f);
+    EXPECT_EQ(walker.MovePointList.size(), 3u) << "the route it had stays";
+}
+
 TEST_F(NpcTrafficTest, CarLightsFollowTheDayAndNightSwitch) {
     manager_->SetCarLight(1);  // before any NPC exists
     runtime_.frameTime().setScale(0.0);
