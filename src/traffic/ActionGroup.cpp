@@ -1,5 +1,6 @@
 #include "traffic/ActionGroup.h"
 
+#include <cstdint>
 #include <glm/geometric.hpp>
 
 #include "engine/scene/Placement.h"
@@ -22,17 +23,17 @@ void ActionGroup::DOAction() {
     if (count < 2 || _indexItem < 0 || _indexItem >= count) return;
     ActionItem* from = _actionGroup[_indexItem].get();
     if (_reverse) {
-        if (!_isReversing && _indexItem + curStep > count - 1) {
+        if (!_isReversing && int64_t{_indexItem} + curStep > count - 1) {
             _isReversing = true;
             curStep = -1;
-        } else if (_isReversing && _indexItem + curStep < 0) {
+        } else if (_isReversing && int64_t{_indexItem} + curStep < 0) {
             _isReversing = false;
             curStep = 1;
         }
     }
-    const int next = _indexItem + curStep;
+    const int64_t next = int64_t{_indexItem} + curStep;
     if (next < 0 || next >= count) return;  // the walk has ended
-    _indexItem = next;
+    _indexItem = static_cast<int>(next);
     ActionItem* to = _actionGroup[_indexItem].get();
     if (!from || !to) return;
     setAction(_isReversing ? to->reversActionIndex : to->actionIndex);

@@ -1,5 +1,7 @@
 #include "traffic/Anim.h"
 
+#include <cstdint>
+
 #include "engine/scene/Runtime.h"
 
 namespace city {
@@ -17,8 +19,13 @@ void Anim::step(float seconds) {
     animTimer += seconds;
     if (animTimer <= animTimeInterval || animLength <= 0) return;
     animTimer -= animTimeInterval;
-    frameIndex = (frameIndex + 1) % animLength;
-    if (animRenderer) animRenderer->sprite = SpriteArray[frameIndex];
+    // Scripts may set the index and length to anything: wrap in 64 bits and
+    // show only frames the array has.
+    int64_t next = (int64_t{frameIndex} + 1) % animLength;
+    if (next < 0) next += animLength;
+    frameIndex = static_cast<int>(next);
+    if (animRenderer && static_cast<size_t>(frameIndex) < SpriteArray.size())
+        animRenderer->sprite = SpriteArray[frameIndex];
 }
 
 }  // namespace city

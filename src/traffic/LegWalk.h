@@ -24,13 +24,13 @@ public:
 private:
     void restart(const engine::Placement& placement, const glm::vec3& target);
 
-    ParentSpace space_;
     glm::vec3 world_{0.0f};
     glm::vec3 direction_{0.0f};
     glm::vec3 target_{0.0f};
     float left_ = 0.0f;     // distance from world_ to target_
     uint64_t written_ = 0;  // the placement's version after the last move
     bool valid_ = false;
+    ParentSpace space_;
 };
 
 }  // namespace city

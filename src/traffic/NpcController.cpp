@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
@@ -46,6 +47,9 @@ void NpcController::NpcMoveStart(const std::vector<glm::vec3>& movePoints, float
         if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
             throw std::invalid_argument("NpcMoveStart: a route point is not finite");
     if (movePoints.size() < 2) return;
+    if (Index < 0 || static_cast<size_t>(Index) + 1 >= movePoints.size())
+        throw std::out_of_range("NpcMoveStart: the route has no leg from point " +
+                                std::to_string(Index));
     MovePointList = movePoints;
     CurrPoint = MovePointList[Index];
     NextPoint = MovePointList[Index + 1];
@@ -89,7 +93,7 @@ void NpcController::update() {
 }
 
 void NpcController::step(float seconds) {
-    if (MovePointList.empty()) return;
+    if (MovePointList.empty() || Index < 0) return;
     if (!MoveEnd) {
         if (!walk_.step(placement(), NextPoint, seconds * Speed)) MoveEnd = true;
     }

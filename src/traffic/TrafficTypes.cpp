@@ -1,5 +1,7 @@
 #include "traffic/TrafficTypes.h"
 
+#include <stdexcept>
+
 #include "engine/scene/TypeRegistry.h"
 #include "traffic/ActionGroup.h"
 #include "traffic/ActionItem.h"
@@ -24,7 +26,13 @@ void registerNpcTypes(engine::TypeRegistry& types) {
         .field("MoveEnd", &NpcController::MoveEnd)
         .field("CurrPoint", &NpcController::CurrPoint)
         .field("NextPoint", &NpcController::NextPoint)
-        .field("Index", &NpcController::Index)
+        .property(
+            "Index", engine::ValueType::Int, [](const NpcController& c) { return c.Index; },
+            [](NpcController& c, const engine::Value& v) {
+                // Legs are read at Index and Index + 1: a negative one has none.
+                if (v.toInt() < 0) throw std::invalid_argument("Index must not be negative");
+                c.Index = v.toInt();
+            })
         .field("Speed", &NpcController::Speed)
         .field("CurrDirection", &NpcController::CurrDirection)
         .field("CountTime", &NpcController::CountTime)

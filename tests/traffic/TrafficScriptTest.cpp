@@ -70,6 +70,39 @@ TEST_F(TrafficScriptTest, AnEmptyRouteIsAScriptError) {
     EXPECT_TRUE(map_->children().empty());
 }
 
+// Fields scripts can write must not lead a walker or a sprite cycle out of
+// its arrays.
+TEST_F(TrafficScriptTest, HostileFieldValuesAreRefusedOrKeptInRange) {
+    runtime_.frameTime().setScale(0.0);
+    state_.doString(R"(
+        local npcs = SceneObject.Find('Map'):GetComponent('NpcManager')
+        npcs:CreateNpc('walker', '[{"x":0,"y":0},{"x":1,"y":1},{"x":2,"y":0}]', 3, 1, 0)
+        walker = npcs:GetNpcObj():GetComponent('NpcController'))");
+    EXPECT_THROW(state_.doString("walker.Index = -1"), engine::lua::Error);
+    state_.doString("walker.Index = 7");
+    EXPECT_THROW(state_.doString("walker:NpcMoveStart({Vector3(0, 0, 0), Vector3(1, 1, 0)}, 1, 0)"),
+                 engine::lua::Error);
+    runtime_.frameTime().setScale(1.0);
+    runtime_.stepFrames(10, 0.25);  // arrives past the end of the route: it starts again
+    EXPECT_EQ(text("return tostring(walker.Index)"), "0");
+
+    state_.doString(R"(
+        local flag = SceneObject('Flag')
+        local renderer = flag:AddComponent('SpriteDrawable')
+        anim = flag:AddComponent('Anim')
+        anim.animRenderer = renderer)");
+    settle();
+    for (const char* hostile :
+         {"anim.animLength = 5; anim.frameIndex = 3", "anim.animLength = 3; anim.frameIndex = -8",
+          "anim.animLength = 2; anim.frameIndex = 2147483647"}) {
+        state_.doString(hostile);
+        settle(7);  // at 10 frames a second: one step
+        EXPECT_EQ(text("return anim.animRenderer.sprite == nil and 'none' or 'some'"), "none")
+            << hostile << ": no such sprite";
+        EXPECT_GE(state_.doString("return anim.frameIndex").at(0).asNumber(), 0) << hostile;
+    }
+}
+
 TEST_F(TrafficScriptTest, AScriptStartsAndEndsARescueScene) {
     auto& area = engine::SceneObject::create("Area");
     area.addComponent<DisasterRescueEffectController>();
