@@ -10,6 +10,7 @@
 #include "engine/render/RenderTypes.h"
 #include "game/GameBindings.h"
 #include "game/ScriptedGameServices.h"
+#include "map/MapTypes.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -20,6 +21,7 @@
 #include "traffic/TrafficTypes.h"
 #include "translation/TranslationTypes.h"
 #include "ui/EffectTypes.h"
+#include "ui/UiTypes.h"
 
 namespace city {
 
@@ -36,6 +38,8 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerMapTypes();
+    registerUiTypes();
     registerTrafficTypes();
     registerEffectTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);

@@ -20,7 +20,10 @@ void registerNpcTypes(engine::TypeRegistry& types) {
     types.add<NpcManager>("NpcManager", "SwitchableComponent")
         .field("NpcObj", &NpcManager::NpcObj, "ObjectTemplate")
         .field("NPC", &NpcManager::NPC, "SceneObject")
-        .field("showCarLight", &NpcManager::showCarLight);
+        .field("showCarLight", &NpcManager::showCarLight)
+        // The map switches the lights for day and night by this name.
+        .method("SetCarLight",
+                [](NpcManager& m, const engine::Value& v) { m.SetCarLight(v.toInt()); });
     types.add<NpcController>("NpcController", "SwitchableComponent")
         .field("MovePointList", &NpcController::MovePointList)
         .field("MoveEnd", &NpcController::MoveEnd)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "TrafficFixture.h"
+#include "engine/scene/TypeRegistry.h"
+#include "map/MapObj.h"
 #include "traffic/NpcController.h"
 
 namespace city::test {
@@ -129,6 +131,49 @@ TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
     EXPECT_EQ(walker.CD, 1);
 }
 
+struct FadeRow {
+    int frame;
+    const char* shown;
+    bool fadeIn, fadeOut;
+    float alpha;
+};
+
+// The car's looks fade: in at 0.5 a second from transparent on the first
+// leg (0.125 a frame here), again from transparent on the zero-length leg
+// (Index still 0), and out at 0.3 a second from opaque on the last leg.
+TEST_F(NpcTrafficTest, ACarFadesInOnItsFirstLegAndOutOnItsLast) {
+    SceneObject& car = npcOnRoute("car", kBendRoute, 2.0f, 0);
+    auto flag = [&](const char* look, const char* name) {
+        engine::Component* fade = child(car, look)->getComponent("FadeInAndFadeOut");
+        EXPECT_NE(fade, nullptr) << look;
+        return fade && fade->typeInfo()->findField(name)->get(*fade).toBool();
+    };
+    EXPECT_TRUE(flag("RU", "IsFadeIn"));
+    EXPECT_FALSE(flag("RU", "IsFadeOut"));
+    const FadeRow rows[] = {
+        {1, "RU", true, false, 0.125f}, {3, "RU", true, false, 0.375f},
+        {4, "RU", true, false, 0.125f},  // transparent again, then one step
+        {5, "RD", false, true, 1.0f},    // opaque; its fade starts with the next frame
+        {6, "RD", false, true, 0.925f}, {10, "RD", false, true, 0.625f},
+    };
+    int frame = 0;
+    for (const FadeRow& row : rows) {
+        while (frame < row.frame) {
+            runtime_.step(0.25);
+            ++frame;
+        }
+        const std::string where = "frame " + std::to_string(frame);
+        ASSERT_EQ(shown(car), row.shown) << where;
+        EXPECT_EQ(flag(row.shown, "IsFadeIn"), row.fadeIn) << where;
+        EXPECT_EQ(flag(row.shown, "IsFadeOut"), row.fadeOut) << where;
+        EXPECT_NEAR(alphaOf(*child(car, row.shown)), row.alpha, 1e-5f) << where;
+    }
+    // Its light part runs one step ahead of the body.
+    EXPECT_NEAR(alphaOf(*child(car, "RD/Beam")), 0.625f - 0.075f, 1e-5f);
+    EXPECT_TRUE(flag("RU", "IsFadeIn")) << "a hidden look keeps its flag until shown again";
+    EXPECT_NEAR(alphaOf(*child(car, "RU")), 0.125f, 1e-5f);
+}
+
 TEST_F(NpcTrafficTest, LegsAlongOneAxisKeepThePreviousLook) {
     SceneObject& npc = npcOnRoute(
         "walker", R"([{"x":0,"y":0},{"x":1,"y":1},{"x":3,"y":1},{"x":3,"y":-1}])", 4.0f, 1);
@@ -226,6 +271,22 @@ TEST_F(NpcTrafficTest, SpeedsAndPointsThatAreNotFiniteAreRefused) {
     EXPECT_THROW(walker.NpcMoveStart({{0, 0, 0}, {1, 1, 0}}, NAN, 1), std::invalid_argument);
     EXPECT_EQ(walker.Speed, 1.0f);
     EXPECT_EQ(walker.MovePointList.size(), 3u) << "the route it had stays";
+}
+
+TEST_F(NpcTrafficTest, TheMapSwitchesTheCarLightsForDayAndNight) {
+    auto& mapObj = map_->addComponent<MapObj>();
+    runtime_.frameTime().setScale(0.0);
+    manager_->CreateNpc("car", kBendRoute, 3, 1.0f, 1);
+    settle(8);
+    ASSERT_EQ(manager_->carLights->size(), 4u);
+    mapObj.SetDayOrNight(true);
+    EXPECT_EQ(manager_->showCarLight, 1);
+    for (const auto& light : *manager_->carLights)
+        EXPECT_TRUE(light->isActive());
+    mapObj.SetDayOrNight(false);
+    EXPECT_EQ(manager_->showCarLight, 0);
+    for (const auto& light : *manager_->carLights)
+        EXPECT_FALSE(light->isActive());
 }
 
 TEST_F(NpcTrafficTest, CarLightsFollowTheDayAndNightSwitch) {

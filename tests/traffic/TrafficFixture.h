@@ -11,7 +11,7 @@
 namespace city::test {
 
 // The NPC bundle "model/npc/npc" as the demo city has it: a walker and a car
-// with four looks each (the car's with a CarLight and a light part), the
+// with four looks each (the car's with a CarLight, a fade and a light part), the
 // shared headlight, the NPC template and rescue vehicles of manage type 3,
 // and an NpcManager on a map object with its NPC template loaded.
 class TrafficFixture : public BundleFixture {
@@ -25,7 +25,9 @@ protected:
             look(std::string("walker_") + code, "",
                  R"([{"name": "night_glow", "active": false}, {"name": "uieffect_dust"}])");
             look(std::string("car_") + code,
-                 R"(, {"type": "CarLight", "fields": {"showLight": true}})", kLightPart);
+                 R"(, {"type": "CarLight", "fields": {"showLight": true}},
+                    {"type": "FadeInAndFadeOut"})",
+                 kLightPart);
         }
         look("carlight");
         look("dis_3_lu", "", kLightPart);

@@ -5,12 +5,16 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local CityMap = require "Map.CityMap"
+local Hud = require "Main.Hud"
 local Traffic = require "Main.Traffic"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
     City.show()
+    CityMap.start()
+    Hud.show()
     Traffic.show()
     Session.start()
 end

@@ -1,7 +1,10 @@
 -- The demo's traffic from the NPC bundle: walkers on the pavement and cars on
--- the road looping along their routes (lights on for the evening), a rescue
--- scene at both ends of the street, a kite on its waypoints, a waving flag
--- and a fountain effect that restarts itself.
+-- the road looping along their routes, a rescue scene at both ends of the
+-- street, a kite on its waypoints, a waving flag and a fountain effect that
+-- restarts itself. Once the city map is on show the traffic moves onto it,
+-- and the map's night turns the car lights on.
+
+local MapEvents = require "Map.MapEvents"
 
 local Traffic = {}
 
@@ -30,7 +33,10 @@ end
 
 local function startTraffic(traffic)
     local npcs = traffic:GetComponent("NpcManager")
-    npcs:SetCarLight(1)
+    MapEvents.mapListeners[#MapEvents.mapListeners + 1] = function(map)
+        traffic.placement:SetParent(map, true)
+        print_log("Traffic moved onto the city map")
+    end
     for _, walker in ipairs(kWalkers) do
         npcs:CreateNpc("walker", routeText(walker.points), #walker.points, walker.speed, walker.cd)
     end
