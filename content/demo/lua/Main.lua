@@ -8,6 +8,7 @@ local City = require "Main.City"
 local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
 local Hud = require "Main.Hud"
+local Traffic = require "Main.Traffic"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -15,6 +16,7 @@ function Main()
     City.show()
     CityMap.start()
     Hud.show()
+    Traffic.show()
     Session.start()
     Media.start()
 end
