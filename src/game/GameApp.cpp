@@ -13,6 +13,7 @@
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
+#include "racing/RacingTypes.h"
 #include "resources/ResourceTypes.h"
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
@@ -34,6 +35,7 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerRacingTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

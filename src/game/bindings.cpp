@@ -19,6 +19,7 @@
 #include "game/GameBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
+#include "racing/RacingBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
@@ -160,6 +161,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
     SeaBindings::bind(state);
+    RacingBindings::bind(state);
     bind(state);
 }
 

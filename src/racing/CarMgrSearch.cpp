@@ -1,0 +1,151 @@
+// The front search and what stands on it: the rival's lane change and the fire.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "racing/CarMgr.h"
+#include "racing/RacingEvents.h"
+#include "racing/TrackMgr.h"
+
+namespace city {
+namespace {
+
+// Rounds to seven significant decimal digits, so that distances that agree
+// on paper but not in the last binary digit compare equal.
+float sevenDigits(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6e", static_cast<double>(value));
+    return std::strtof(text, nullptr);
+}
+
+std::vector<CarMgr*> raceOf(const engine::SceneObject& car) {
+    const engine::SceneObject* parent = car.parent();
+    const engine::SceneObject* root = parent ? parent->parent() : nullptr;
+    return root ? root->getComponentsInChildren<CarMgr>() : std::vector<CarMgr*>{};
+}
+
+bool isTrafficOrObstacle(const CarMgr& car) {
+    return car.carType == CarMgr::kTraffic || car.carType == CarMgr::kObstacle;
+}
+
+}  // namespace
+
+CarMgr::Box CarMgr::worldBox(const engine::BoxCollider& box) const {
+    const glm::vec3 scale = placement().worldScale();
+    const glm::vec3 at = position();
+    return Box{{at.x + box.offset().x * scale.x, at.y + box.offset().y * scale.y},
+               {0.5f * box.size().x * scale.x, 0.5f * box.size().y * scale.y}};
+}
+
+std::vector<CarMgr*> CarMgr::GetFrontCar(glm::vec3 pos, float width, float height,
+                                         CarMgr*& nearestCarMgr) {
+    std::vector<CarMgr*> found;
+    float best = 0.0f;
+    for (CarMgr* car : raceOf(sceneObject())) {
+        const engine::BoxCollider* box = car->carType <= kObstacle ? car->collisionBox() : nullptr;
+        if (!box) continue;
+        const Box b = car->worldBox(*box);
+        const float top = b.centre.y + b.half.y;
+        const float bottom = b.centre.y - b.half.y;
+        if (top < pos.y || bottom - pos.y > height) continue;
+        if (sevenDigits(std::fabs(b.centre.x - pos.x)) >=
+            sevenDigits(0.5f * width + b.half.x + 0.05f))
+            continue;
+        if (car == this) continue;
+        found.push_back(car);
+        if (!nearestCarMgr || bottom < best) {
+            nearestCarMgr = car;
+            best = bottom;
+        }
+    }
+    return found;
+}
+
+bool CarMgr::laneOpen(const TrackMgr& track, glm::vec3 probe, float width, const CarMgr& front,
+                      bool left) {
+    CarMgr* blocker = nullptr;
+    GetFrontCar(probe, width, track.AIDis, blocker);
+    if (!blocker) return true;
+    const float blockerY = blocker->position().y;
+    const float frontY = front.position().y;
+    return left ? blockerY > frontY : blockerY < frontY;
+}
+
+void CarMgr::HandleAI() {
+    TrackMgr* track = TrackMgr::inst();
+    if (!track) return;
+    if (track->HandleAIReturn) {
+        RacingEvents::raise(RacingEventType::handleAI, *this, 0, 0);
+        return;
+    }
+    const engine::BoxCollider* leftWall = track->leftTrackBC.get();
+    const engine::BoxCollider* rightWall = track->rightTrackBC.get();
+    const engine::BoxCollider* box = collisionBox();
+    if (carType != kRival || !leftWall || !rightWall || !box) return;
+    const glm::vec3 at = position();
+    if (at.y < -track->limitY || at.y > track->screenViewHeight + track->limitY) return;
+
+    const glm::vec3 scale = placement().worldScale();
+    const glm::vec2 o = box->offset();
+    const float w = box->size().x * scale.x;
+    const float h = box->size().y * scale.y * 0.5f;
+    CarMgr* front = nullptr;
+    GetFrontCar(at + glm::vec3(o.x, o.y, 0.0f) - glm::vec3(0.0f, h, 0.0f), w, track->AIDis, front);
+    const engine::BoxCollider* frontBox = front ? front->collisionBox() : nullptr;
+    if (!frontBox) return;
+
+    const glm::vec3 frontScale = front->placement().worldScale();
+    const float fx = front->position().x + frontBox->offset().x * frontScale.x;
+    const float fh = frontBox->size().x * frontScale.x * 0.5f;
+    const float trackX = track->placement().position().x;
+    const float trackScaleX = track->placement().worldScale().x;
+    auto gap = [&](const engine::BoxCollider& wall) {
+        const float cx = trackX + wall.offset().x * trackScaleX;
+        return std::fabs(cx - fx) - wall.size().x * trackScaleX - fh;
+    };
+    const float py = at.y + o.y * scale.y - h;
+    const float side = fh + 0.5f * w + o.x * scale.x + 0.1f;
+    const bool leftOpen =
+        gap(*leftWall) > w && laneOpen(*track, {fx - side, py, 0.0f}, w, *front, true);
+    const bool rightOpen =
+        gap(*rightWall) > w && laneOpen(*track, {fx + side, py, 0.0f}, w, *front, false);
+    float turn = 0.0f;
+    if (rightOpen && (!leftOpen || at.x > front->position().x))
+        turn = 1.0f;
+    else if (leftOpen)
+        turn = -1.0f;
+    offsetPos_.x += turn * track->AISpeed * dt();
+}
+
+void CarMgr::HandleFire() {
+    TrackMgr* track = TrackMgr::inst();
+    const engine::BoxCollider* box = collisionBox();
+    if (carType != kPlayer || !isFire || !track || !box) return;
+    const glm::vec3 scale = placement().worldScale();
+    const glm::vec3 origin = position() +
+                             glm::vec3(box->offset().x * scale.x, -(box->offset().y * scale.y), 0) +
+                             glm::vec3(0.0f, box->size().y * scale.y * 0.5f, 0.0f);
+    CarMgr* nearest = nullptr;
+    damageUnderFire(*track, GetFrontCar(origin, track->fireWidth, track->fireHeight, nearest));
+}
+
+void CarMgr::damageUnderFire(TrackMgr& track, const std::vector<CarMgr*>& burned) {
+    const float damage = track.fireHarm * dt();
+    for (CarMgr* car : burned) {
+        if (!isTrafficOrObstacle(*car)) continue;
+        car->currentHp -= damage;
+        RacingEvents::raise(RacingEventType::xuetiao, *car, this, damage);
+        if (car->currentHp <= 0.0f) RacingEvents::raise(RacingEventType::zhuanghui, *car, this, 1);
+    }
+    for (CarMgr* car : raceOf(sceneObject())) {
+        if (isTrafficOrObstacle(*car) &&
+            std::find(burned.begin(), burned.end(), car) == burned.end())
+            RacingEvents::raise(RacingEventType::xuetiao, *car, this, 0);
+    }
+}
+
+}  // namespace city

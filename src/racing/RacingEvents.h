@@ -1,0 +1,25 @@
+#pragma once
+
+#include "racing/RacingEventType.h"
+#include "racing/RacingMapHost.h"
+#include "script/LuaTouchDispatcher.h"
+
+namespace city {
+
+class CarMgr;
+
+// Racing events leave through the map's touch dispatcher, synchronously;
+// without a map manager or a dispatcher they are dropped.
+class RacingEvents {
+public:
+    template <class P1>
+    static void raise(RacingEventType type, CarMgr& car, const P1& param1, double param2) {
+        if (LuaTouchDispatcher* touch = RacingMapHost::dispatcher())
+            touch->dispatchRacingEvent(static_cast<int>(type), carComponent(car), param1, param2);
+    }
+
+private:
+    static engine::Component* carComponent(CarMgr& car);
+};
+
+}  // namespace city
