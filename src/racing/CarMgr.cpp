@@ -219,13 +219,11 @@ void CarMgr::HandleApproach() {
 }
 
 void CarMgr::MovePosition(glm::vec3 offset) {
-    if (engine::RigidBody* body = rigidBody()) {
-        const glm::vec3 target = position() + offset;
-        body->moveTo({target.x, target.y});
-    }
+    const glm::vec3 at = position();
+    if (engine::RigidBody* body = rigidBody()) body->moveTo({at.x + offset.x, at.y + offset.y});
     const TrackMgr* track = TrackMgr::inst();
     const float limit = track ? track->limitY : 3.0f;
-    if (carType >= kTraffic && position().y < -limit) engine::destroy(sceneObject());
+    if (carType >= kTraffic && at.y < -limit) engine::destroy(sceneObject());
 }
 
 void CarMgr::moveBody() {

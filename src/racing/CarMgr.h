@@ -103,14 +103,24 @@ private:
         glm::vec2 half;    // world half size
     };
 
+    // A car of the race as the front search sees it, taken once per search.
+    struct Seen {
+        CarMgr* car;
+        Box box;
+        float y;  // the car's own position
+    };
+
     Box worldBox(const engine::BoxCollider& box) const;
+    std::vector<Seen> searchable() const;
+    std::vector<CarMgr*> searchFront(const std::vector<Seen>& race, glm::vec3 pos, float width,
+                                     float height, const Seen*& nearest) const;
     glm::vec3 position() const;
     float dt() const;
     void moveBody();
     bool shielded() const { return isExpedite || isInvincible; }
     void damageUnderFire(TrackMgr& track, const std::vector<CarMgr*>& burned);
-    bool laneOpen(const TrackMgr& track, glm::vec3 probe, float width, const CarMgr& front,
-                  bool left);
+    bool laneOpen(const std::vector<Seen>& race, const TrackMgr& track, glm::vec3 probe,
+                  float width, const Seen& front, bool left) const;
 
     glm::vec2 lastPos_{0.0f};
     glm::vec2 currentPos_{0.0f};

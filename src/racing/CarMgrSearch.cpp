@@ -41,38 +41,47 @@ CarMgr::Box CarMgr::worldBox(const engine::BoxCollider& box) const {
                {0.5f * box.size().x * scale.x, 0.5f * box.size().y * scale.y}};
 }
 
-std::vector<CarMgr*> CarMgr::GetFrontCar(glm::vec3 pos, float width, float height,
-                                         CarMgr*& nearestCarMgr) {
-    std::vector<CarMgr*> found;
-    float best = 0.0f;
+std::vector<CarMgr::Seen> CarMgr::searchable() const {
+    std::vector<Seen> race;
     for (CarMgr* car : raceOf(sceneObject())) {
         const engine::BoxCollider* box = car->carType <= kObstacle ? car->collisionBox() : nullptr;
-        if (!box) continue;
-        const Box b = car->worldBox(*box);
-        const float top = b.centre.y + b.half.y;
-        const float bottom = b.centre.y - b.half.y;
+        if (box) race.push_back(Seen{car, car->worldBox(*box), car->position().y});
+    }
+    return race;
+}
+
+std::vector<CarMgr*> CarMgr::searchFront(const std::vector<Seen>& race, glm::vec3 pos, float width,
+                                         float height, const Seen*& nearest) const {
+    std::vector<CarMgr*> found;
+    for (const Seen& seen : race) {
+        const float top = seen.box.centre.y + seen.box.half.y;
+        const float bottom = seen.box.centre.y - seen.box.half.y;
         if (top < pos.y || bottom - pos.y > height) continue;
-        if (sevenDigits(std::fabs(b.centre.x - pos.x)) >=
-            sevenDigits(0.5f * width + b.half.x + 0.05f))
+        if (sevenDigits(std::fabs(seen.box.centre.x - pos.x)) >=
+            sevenDigits(0.5f * width + seen.box.half.x + 0.05f))
             continue;
-        if (car == this) continue;
-        found.push_back(car);
-        if (!nearestCarMgr || bottom < best) {
-            nearestCarMgr = car;
-            best = bottom;
-        }
+        if (seen.car == this) continue;
+        found.push_back(seen.car);
+        if (!nearest || bottom < nearest->box.centre.y - nearest->box.half.y) nearest = &seen;
     }
     return found;
 }
 
-bool CarMgr::laneOpen(const TrackMgr& track, glm::vec3 probe, float width, const CarMgr& front,
-                      bool left) {
-    CarMgr* blocker = nullptr;
-    GetFrontCar(probe, width, track.AIDis, blocker);
+std::vector<CarMgr*> CarMgr::GetFrontCar(glm::vec3 pos, float width, float height,
+                                         CarMgr*& nearestCarMgr) {
+    const std::vector<Seen> race = searchable();
+    const Seen* nearest = nullptr;
+    std::vector<CarMgr*> found = searchFront(race, pos, width, height, nearest);
+    if (nearest && !nearestCarMgr) nearestCarMgr = nearest->car;
+    return found;
+}
+
+bool CarMgr::laneOpen(const std::vector<Seen>& race, const TrackMgr& track, glm::vec3 probe,
+                      float width, const Seen& front, bool left) const {
+    const Seen* blocker = nullptr;
+    searchFront(race, probe, width, track.AIDis, blocker);
     if (!blocker) return true;
-    const float blockerY = blocker->position().y;
-    const float frontY = front.position().y;
-    return left ? blockerY > frontY : blockerY < frontY;
+    return left ? blocker->y > front.y : blocker->y < front.y;
 }
 
 void CarMgr::HandleAI() {
@@ -93,14 +102,14 @@ void CarMgr::HandleAI() {
     const glm::vec2 o = box->offset();
     const float w = box->size().x * scale.x;
     const float h = box->size().y * scale.y * 0.5f;
-    CarMgr* front = nullptr;
-    GetFrontCar(at + glm::vec3(o.x, o.y, 0.0f) - glm::vec3(0.0f, h, 0.0f), w, track->AIDis, front);
-    const engine::BoxCollider* frontBox = front ? front->collisionBox() : nullptr;
-    if (!frontBox) return;
+    const std::vector<Seen> race = searchable();
+    const Seen* front = nullptr;
+    searchFront(race, at + glm::vec3(o.x, o.y, 0.0f) - glm::vec3(0.0f, h, 0.0f), w, track->AIDis,
+                front);
+    if (!front) return;
 
-    const glm::vec3 frontScale = front->placement().worldScale();
-    const float fx = front->position().x + frontBox->offset().x * frontScale.x;
-    const float fh = frontBox->size().x * frontScale.x * 0.5f;
+    const float fx = front->box.centre.x;
+    const float fh = front->box.half.x;
     const float trackX = track->placement().position().x;
     const float trackScaleX = track->placement().worldScale().x;
     auto gap = [&](const engine::BoxCollider& wall) {
@@ -110,11 +119,12 @@ void CarMgr::HandleAI() {
     const float py = at.y + o.y * scale.y - h;
     const float side = fh + 0.5f * w + o.x * scale.x + 0.1f;
     const bool leftOpen =
-        gap(*leftWall) > w && laneOpen(*track, {fx - side, py, 0.0f}, w, *front, true);
+        gap(*leftWall) > w && laneOpen(race, *track, {fx - side, py, 0.0f}, w, *front, true);
     const bool rightOpen =
-        gap(*rightWall) > w && laneOpen(*track, {fx + side, py, 0.0f}, w, *front, false);
+        gap(*rightWall) > w && laneOpen(race, *track, {fx + side, py, 0.0f}, w, *front, false);
+    const float frontX = front->car->position().x;
     float turn = 0.0f;
-    if (rightOpen && (!leftOpen || at.x > front->position().x))
+    if (rightOpen && (!leftOpen || at.x > frontX))
         turn = 1.0f;
     else if (leftOpen)
         turn = -1.0f;
