@@ -75,9 +75,10 @@ protected:
         state().addSearchPath((sources() / "scripts").string());
     }
 
-    void makeMapRoot() {
+    void makeMapRoot(const std::string& scriptName = "RaceEvents") {
         auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
-            "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": "RaceEvents"}}]}]})")
+            "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": ")" +
+                                                  scriptName + R"("}}]}]})")
                          .instantiate();
         mapRoot_ = roots.at(0);
         rig_ = &mapRoot_->addComponent<RacingRig>();
