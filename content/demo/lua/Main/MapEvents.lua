@@ -10,11 +10,11 @@ function MapEvents.New(module)
     return setmetatable({}, module)
 end
 
-function MapEvents:OnSetMapFinished(index, kind)
+function MapEvents.OnSetMapFinished(_, index, kind)
     Race.OnSetMapFinished(index, kind)
 end
 
-function MapEvents:DispaterRacingEvent(eventType, car, param1, param2)
+function MapEvents.DispaterRacingEvent(_, eventType, car, param1, param2)
     Race.event(eventType, car, param1, param2)
 end
 
