@@ -44,11 +44,7 @@ void describeCarFields(engine::lua::ClassBuilder<CarMgr>& car) {
 }
 
 void bindCarMethods(engine::lua::ClassBuilder<CarMgr>& car) {
-    car.property("hasConfig", &CarMgr::hasConfig)
-        .doc("True once configured.")
-        .property("offsetPos", [](const CarMgr& c) { return c.offsetPos(); })
-        .doc("The displacement gathered during this step.")
-        .method("ConfigCar", &CarMgr::ConfigCar)
+    car.method("ConfigCar", &CarMgr::ConfigCar)
         .doc("Configures the car once; a second call does nothing.",
              {"baseId", "carType", "initPos", "maxSpeed", "accelerationTime", "maxHp", "mass",
               "harm", "direction", "approachSpeed", "approachDis"})

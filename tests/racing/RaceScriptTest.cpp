@@ -75,8 +75,8 @@ TEST_F(RaceScriptTest, FieldsAndDefaultsAreScriptVisible) {
             string.format('%.2f', c.accelerationTime), c.maxHp, c.currentHp, c.mass, c.harm,
             c.direction, c.approachSpeed, c.approachDis, c.distance, tostring(c.isInvincible),
             tostring(c.isExpedite), tostring(c.isFire), c.currentSpeedX, c.initPos.y,
-            tostring(c.hasConfig), tostring(c.uiPanel)}, ','))"),
-              "0,2,500,0,0.01,100,100,100,0,0,0,0,0,false,false,false,0,0,false,nil");
+            tostring(c.uiPanel)}, ','))"),
+              "0,2,500,0,0.01,100,100,100,0,0,0,0,0,false,false,false,0,0,nil");
 }
 
 TEST_F(RaceScriptTest, EventNumbersAndTheFrontSearchReachScripts) {
@@ -97,8 +97,8 @@ TEST_F(RaceScriptTest, ConfigurationHappensOnce) {
         c:ConfigCar(4, 2, {x = 0, y = 0, z = 0}, 100, 1, 10, 10, 0, 0, 0, 0)
         return table.concat({c.baseId, c.carType, c.maxSpeed, c.currentSpeed,
             string.format('%.2f', c.accelerationTime), c.currentHp, c.mass, c.harm,
-            c.approachSpeed, c.approachDis, c.initPos.x, tostring(c.hasConfig)}, ','))"),
-              "3,1,300,0,0.01,50,70,4,1.5,6,1,true");
+            c.approachSpeed, c.approachDis, c.initPos.x}, ','))"),
+              "3,1,300,0,0.01,50,70,4,1.5,6,1");
 }
 
 class RaceEffectTest : public RaceScriptTest {
