@@ -57,8 +57,13 @@ void Placement::setAngles(const glm::vec3& degrees) {
 }
 
 glm::mat4 Placement::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    // Translate * rotate * scale, written out: the same values without two
+    // matrix products, as every world position of a deep object pays for this.
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1.0f);
     const Placement* up = parent();
     return up ? up->localToWorldMatrix() * local : local;
 }
