@@ -25,7 +25,7 @@ class TrackMgr;
 // Every object of a race: the player's car, the rival, traffic, obstacles,
 // pickups and the finish line, told apart by carType. All of its logic runs
 // in the fixed physics steps and in the contact and trigger hooks.
-class CarMgr : public engine::SwitchableComponent {
+class CarMgr final : public engine::SwitchableComponent {
 public:
     enum CarType { kPlayer = 0, kRival = 1, kTraffic = 2, kObstacle = 3, kPickup = 4, kFinish = 6 };
 
@@ -110,7 +110,7 @@ private:
         float y;  // the car's own position
     };
 
-    Box worldBox(const engine::BoxCollider& box) const;
+    Seen seen(const engine::BoxCollider& box);
     std::vector<Seen> searchable() const;
     std::vector<CarMgr*> searchFront(const std::vector<Seen>& race, glm::vec3 pos, float width,
                                      float height, const Seen*& nearest) const;

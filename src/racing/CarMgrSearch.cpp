@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+
 #include "engine/physics/BoxCollider.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
@@ -22,6 +25,14 @@ float sevenDigits(float value) {
     return std::strtof(text, nullptr);
 }
 
+// a < b once both are rounded to seven significant digits. Values further
+// apart than rounding can move them compare as they are, without the rounding.
+bool lessAtSevenDigits(float a, float b) {
+    const float scale = std::max(std::fabs(a), std::fabs(b));
+    if (std::fabs(a - b) > scale * 1e-5f) return a < b;
+    return sevenDigits(a) < sevenDigits(b);
+}
+
 std::vector<CarMgr*> raceOf(const engine::SceneObject& car) {
     const engine::SceneObject* parent = car.parent();
     const engine::SceneObject* root = parent ? parent->parent() : nullptr;
@@ -34,18 +45,21 @@ bool isTrafficOrObstacle(const CarMgr& car) {
 
 }  // namespace
 
-CarMgr::Box CarMgr::worldBox(const engine::BoxCollider& box) const {
-    const glm::vec3 scale = placement().worldScale();
-    const glm::vec3 at = position();
-    return Box{{at.x + box.offset().x * scale.x, at.y + box.offset().y * scale.y},
-               {0.5f * box.size().x * scale.x, 0.5f * box.size().y * scale.y}};
+CarMgr::Seen CarMgr::seen(const engine::BoxCollider& box) {
+    // One walk up the hierarchy for the position and the scale together.
+    const glm::mat4 world = placement().localToWorldMatrix();
+    const glm::mat3 scaled =
+        glm::mat3_cast(glm::inverse(placement().rotation())) * glm::mat3(world);
+    const glm::vec2 scale(scaled[0][0], scaled[1][1]);
+    const glm::vec2 at(world[3].x, world[3].y);
+    return Seen{this, Box{at + box.offset() * scale, 0.5f * box.size() * scale}, at.y};
 }
 
 std::vector<CarMgr::Seen> CarMgr::searchable() const {
     std::vector<Seen> race;
     for (CarMgr* car : raceOf(sceneObject())) {
         const engine::BoxCollider* box = car->carType <= kObstacle ? car->collisionBox() : nullptr;
-        if (box) race.push_back(Seen{car, car->worldBox(*box), car->position().y});
+        if (box) race.push_back(car->seen(*box));
     }
     return race;
 }
@@ -57,8 +71,8 @@ std::vector<CarMgr*> CarMgr::searchFront(const std::vector<Seen>& race, glm::vec
         const float top = seen.box.centre.y + seen.box.half.y;
         const float bottom = seen.box.centre.y - seen.box.half.y;
         if (top < pos.y || bottom - pos.y > height) continue;
-        if (sevenDigits(std::fabs(seen.box.centre.x - pos.x)) >=
-            sevenDigits(0.5f * width + seen.box.half.x + 0.05f))
+        if (!lessAtSevenDigits(std::fabs(seen.box.centre.x - pos.x),
+                               0.5f * width + seen.box.half.x + 0.05f))
             continue;
         if (seen.car == this) continue;
         found.push_back(seen.car);

@@ -59,15 +59,14 @@ protected:
         track_->LoadTrack("demo/race@race/Road");
     }
 
-    std::string log() {
-        return text("return table.concat(logged, '\\n')");
-    }
+    std::string log() { return text("return table.concat(logged, '\\n')"); }
 };
 
 TEST_F(DemoRaceTest, TheDemoRaceRunsToTheFinishLoggingItsEvents) {
     runtime_.display().setSize(1080, 1920);
     loadRace();
-    for (int i = 0; i < 1500 && text("return tostring(require('Main.Race').finished)") == "nil"; ++i)
+    for (int i = 0; i < 1500 && text("return tostring(require('Main.Race').finished)") == "nil";
+         ++i)
         settle(1, 0.02);
     const std::string events = log();
     EXPECT_NE(events.find("race: road ready -1 2 view height 18.204\n"), std::string::npos);

@@ -102,6 +102,18 @@ TEST_F(RivalAndFireTest, TheFrontSearchKeepsOverlappingCarsAndTheNearest) {
     EXPECT_EQ(nearest->sceneObject().name(), "Near");
 }
 
+// |-1.85 - -1.2| is 0.64999998 in floats and the reach 0.65000004; at seven
+// digits both are 0.65, so the car is not strictly inside.
+TEST_F(RivalAndFireTest, TheFrontSearchComparesSidewaysAtSevenDigits) {
+    CarMgr& player = car({.name = "Player", .type = CarMgr::kPlayer, .pos = {0, -5, 0}});
+    car({.name = "AtTheReach", .pos = {-1.85f, 3, 0}, .size = {0.6f, 2}});
+    car({.name = "Inside", .pos = {-1.84f, 6, 0}, .size = {0.6f, 2}});
+    CarMgr* nearest = nullptr;
+    auto found = player.GetFrontCar({-1.2f, 0, 0}, 0.6f, 10.0f, nearest);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->sceneObject().name(), "Inside");
+}
+
 TEST_F(RivalAndFireTest, FireBurnsWhatItCoversAndWrecksIt) {
     CarMgr& player = car({.name = "Player", .type = CarMgr::kPlayer, .pos = {0, 2, 0}});
     CarMgr& burning = car({.name = "Burning", .pos = {0, 6, 0}, .hp = 15});
