@@ -97,7 +97,6 @@ public:
     void onTriggerEnter(const engine::ColliderRef& other) override;
     unsigned frameHooks() const override { return kFixedUpdate; }
 
-private:
     struct Box {
         glm::vec2 centre;  // world centre of the collision box
         glm::vec2 half;    // world half size
@@ -110,7 +109,7 @@ private:
         float y;  // the car's own position
     };
 
-    Seen seen(const engine::BoxCollider& box);
+private:
     std::vector<Seen> searchable() const;
     std::vector<CarMgr*> searchFront(const std::vector<Seen>& race, glm::vec3 pos, float width,
                                      float height, const Seen*& nearest) const;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <typeinfo>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -33,10 +34,53 @@ bool lessAtSevenDigits(float a, float b) {
     return sevenDigits(a) < sevenDigits(b);
 }
 
-std::vector<CarMgr*> raceOf(const engine::SceneObject& car) {
+// A placement's world matrix and rotation, handed down the hierarchy.
+struct WorldFrame {
+    glm::mat4 matrix;
+    glm::quat rotation;
+
+    WorldFrame below(const engine::Placement& child) const {
+        return {matrix * child.localMatrix(), rotation * child.localRotation()};
+    }
+};
+
+WorldFrame frameOf(const engine::Placement& placement) {
+    return {placement.localToWorldMatrix(), placement.rotation()};
+}
+
+// What the front search needs of a car, from its world frame.
+CarMgr::Seen seenFrom(CarMgr& car, const engine::BoxCollider& box, const WorldFrame& frame) {
+    const glm::mat3 scaled = glm::mat3_cast(glm::inverse(frame.rotation)) * glm::mat3(frame.matrix);
+    const glm::vec2 scale(scaled[0][0], scaled[1][1]);
+    const glm::vec2 at(frame.matrix[3].x, frame.matrix[3].y);
+    return CarMgr::Seen{&car, {at + box.offset() * scale, 0.5f * box.size() * scale}, at.y};
+}
+
+// The active cars at and below `object`, in hierarchy order, each with its
+// world frame, which is worked out once per object on the way down. CarMgr is
+// final, so comparing the type is exact and cheaper than a cast per component.
+template <class Visit>
+void visitCars(const engine::SceneObject& object, const WorldFrame& frame, Visit&& visit) {
+    if (!object.isActiveInScene()) return;
+    for (const auto& component : object.components()) {
+        const engine::Component& c = *component;
+        if (typeid(c) == typeid(CarMgr)) visit(*static_cast<CarMgr*>(component.get()), frame);
+    }
+    for (const auto& child : object.children())
+        visitCars(*child, frame.below(child->placement()), visit);
+}
+
+const engine::SceneObject* raceRootOf(const engine::SceneObject& car) {
     const engine::SceneObject* parent = car.parent();
-    const engine::SceneObject* root = parent ? parent->parent() : nullptr;
-    return root ? root->getComponentsInChildren<CarMgr>() : std::vector<CarMgr*>{};
+    return parent ? parent->parent() : nullptr;
+}
+
+std::vector<CarMgr*> raceOf(const engine::SceneObject& car) {
+    std::vector<CarMgr*> cars;
+    if (const engine::SceneObject* root = raceRootOf(car))
+        visitCars(*root, frameOf(root->placement()),
+                  [&cars](CarMgr& found, const WorldFrame&) { cars.push_back(&found); });
+    return cars;
 }
 
 bool isTrafficOrObstacle(const CarMgr& car) {
@@ -45,22 +89,14 @@ bool isTrafficOrObstacle(const CarMgr& car) {
 
 }  // namespace
 
-CarMgr::Seen CarMgr::seen(const engine::BoxCollider& box) {
-    // One walk up the hierarchy for the position and the scale together.
-    const glm::mat4 world = placement().localToWorldMatrix();
-    const glm::mat3 scaled =
-        glm::mat3_cast(glm::inverse(placement().rotation())) * glm::mat3(world);
-    const glm::vec2 scale(scaled[0][0], scaled[1][1]);
-    const glm::vec2 at(world[3].x, world[3].y);
-    return Seen{this, Box{at + box.offset() * scale, 0.5f * box.size() * scale}, at.y};
-}
-
 std::vector<CarMgr::Seen> CarMgr::searchable() const {
     std::vector<Seen> race;
-    for (CarMgr* car : raceOf(sceneObject())) {
-        const engine::BoxCollider* box = car->carType <= kObstacle ? car->collisionBox() : nullptr;
-        if (box) race.push_back(car->seen(*box));
-    }
+    const engine::SceneObject* root = raceRootOf(sceneObject());
+    if (!root) return race;
+    visitCars(*root, frameOf(root->placement()), [&race](CarMgr& car, const WorldFrame& frame) {
+        const engine::BoxCollider* box = car.carType <= kObstacle ? car.collisionBox() : nullptr;
+        if (box) race.push_back(seenFrom(car, *box, frame));
+    });
     return race;
 }
 

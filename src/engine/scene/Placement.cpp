@@ -56,16 +56,20 @@ void Placement::setAngles(const glm::vec3& degrees) {
     setRotation(quatFromEulerDegrees(degrees));
 }
 
-glm::mat4 Placement::localToWorldMatrix() const {
-    // Translate * rotate * scale, written out: the same values without two
-    // matrix products, as every world position of a deep object pays for this.
+glm::mat4 Placement::localMatrix() const {
+    // Written out: the same values as the three matrices' product, without
+    // two products, as every world position of a deep object pays for this.
     glm::mat4 local = glm::mat4_cast(localRotation_);
     local[0] *= localScale_.x;
     local[1] *= localScale_.y;
     local[2] *= localScale_.z;
     local[3] = glm::vec4(localPosition_, 1.0f);
+    return local;
+}
+
+glm::mat4 Placement::localToWorldMatrix() const {
     const Placement* up = parent();
-    return up ? up->localToWorldMatrix() * local : local;
+    return up ? up->localToWorldMatrix() * localMatrix() : localMatrix();
 }
 
 glm::mat4 Placement::worldToLocalMatrix() const {

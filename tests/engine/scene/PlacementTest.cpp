@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
@@ -71,6 +72,18 @@ TEST_F(PlacementTest, WorldPlacementComposesParents) {
     expectNear(child.worldScale(), {2, 2, 2});
     expectNear(child.toWorld({1, 0, 0}), {10, 4, 0});
     expectNear(child.toLocal({10, 4, 0}), {1, 0, 0});
+}
+
+// The local matrix is translate * rotate * scale to the last bit, and the
+// world matrix is the parents' times it.
+TEST_F(PlacementTest, TheLocalMatrixIsTranslateRotateScale) {
+    child.setLocalAngles({20, 35, -70});
+    child.setLocalScale({0.3f, -1.7f, 2.5f});
+    const glm::mat4 product = glm::translate(glm::mat4(1.0f), child.localPosition()) *
+                              glm::mat4_cast(child.localRotation()) *
+                              glm::scale(glm::mat4(1.0f), child.localScale());
+    EXPECT_EQ(child.localMatrix(), product);
+    EXPECT_EQ(child.localToWorldMatrix(), parent.localMatrix() * product);
 }
 
 TEST_F(PlacementTest, SettingWorldValuesWritesLocalOnes) {
