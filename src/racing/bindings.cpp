@@ -11,8 +11,10 @@
 #include "racing/CarMgr.h"
 #include "racing/RacingBindings.h"
 #include "racing/RacingEventType.h"
+#include "racing/RacingMapHost.h"
 #include "racing/RacingTypes.h"
 #include "racing/TrackMgr.h"
+#include "script/LuaTouchDispatcher.h"
 
 namespace city {
 namespace {
@@ -89,6 +91,18 @@ void bindCarMethods(engine::lua::ClassBuilder<CarMgr>& car) {
                 })
         .doc("Shows an effect template on the car for playTime seconds (0: for good).",
              {"effectUrl", "playTime", "action"})
+        .staticFunction("DispaterRacingEvent",
+                        [](int eventType, CarMgr* carMgr, std::optional<engine::lua::Value> param1,
+                           std::optional<engine::lua::Value> param2) {
+                            LuaTouchDispatcher* touch = RacingMapHost::dispatcher();
+                            if (touch && carMgr)
+                                touch->DispaterRacingEvent(
+                                    eventType, carMgr,
+                                    param1 ? std::move(*param1) : engine::lua::Value(),
+                                    param2 ? std::move(*param2) : engine::lua::Value());
+                        })
+        .doc("Raises a racing event through the map's dispatcher; dropped without one.",
+             {"eventType", "carMgr", "param1", "param2"})
         .method("FixedUpdateExFunc", &CarMgr::FixedUpdateExFunc)
         .doc("Raises the step hook event when fixedUpdateExFunc is on.")
         .method("CollisionEnterExFunc", &CarMgr::CollisionEnterExFunc)

@@ -90,6 +90,18 @@ TEST_F(RaceScriptTest, EventNumbersAndTheFrontSearchReachScripts) {
               "2,Ahead,Further,5,11,-7");
 }
 
+TEST_F(RaceScriptTest, ScriptsRaiseRacingEventsThroughTheSameDispatcher) {
+    car({.name = "Player", .type = CarMgr::kPlayer, .pos = {0, 2, 0}});
+    state().doString(R"(
+        local player = TrackMgr.inst.player
+        CarMgr.DispaterRacingEvent(RacingEventType.daoju, player, player, 3)
+        CarMgr.DispaterRacingEvent(-8, player))");
+    EXPECT_EQ(events("9, -8"), "9 Player Player 3;-8 Player nil nil");
+    engine::destroyNow(*rig_);  // without the map manager: dropped
+    state().doString("CarMgr.DispaterRacingEvent(9, TrackMgr.inst.player, 1, 2)");
+    EXPECT_EQ(events("9"), "9 Player Player 3");
+}
+
 TEST_F(RaceScriptTest, ConfigurationHappensOnce) {
     EXPECT_EQ(text(R"(
         local c = SceneObject('Once'):AddComponent('CarMgr')
