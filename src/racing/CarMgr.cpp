@@ -20,21 +20,25 @@
 namespace city {
 namespace {
 
-// A script answer counts only when it is one value whose text reads as a float.
+// A script answer counts only when it is one value whose text reads as a
+// finite float: the road's speed moves the whole race.
 bool scriptSpeed(const std::vector<engine::lua::Value>& answer, float& out) {
     if (answer.size() != 1) return false;
     const engine::lua::Value& value = answer.front();
+    float parsed = 0.0f;
     if (value.kind() == engine::lua::Value::Kind::Number) {
-        out = static_cast<float>(value.asNumber());
-        return true;
+        parsed = static_cast<float>(value.asNumber());
+    } else if (value.kind() == engine::lua::Value::Kind::String) {
+        const std::string& text = value.asString();
+        char* end = nullptr;
+        parsed = std::strtof(text.c_str(), &end);
+        while (end && (*end == ' ' || *end == '\t'))
+            ++end;
+        if (text.empty() || !end || *end != '\0') return false;
+    } else {
+        return false;
     }
-    if (value.kind() != engine::lua::Value::Kind::String) return false;
-    const std::string& text = value.asString();
-    char* end = nullptr;
-    const float parsed = std::strtof(text.c_str(), &end);
-    while (end && (*end == ' ' || *end == '\t'))
-        ++end;
-    if (text.empty() || !end || *end != '\0') return false;
+    if (!std::isfinite(parsed)) return false;
     out = parsed;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "racing/TrackMgr.h"
 
+#include <cmath>
+
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/physics/BoxCollider.h"
@@ -51,6 +53,9 @@ void TrackMgr::start() {
 
 void TrackMgr::fixedUpdate() {
     const float dt = static_cast<float>(engine::Runtime::current().frameTime().fixedStep());
+    // A speed that is not a number would carry the road and everything on it
+    // out of the world; the road waits for a usable one.
+    if (!std::isfinite(speed)) return;
     placement().moveBy({0.0f, -speed * dt, 0.0f}, engine::Placement::Space::World);
     loopSegments();
 }

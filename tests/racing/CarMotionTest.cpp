@@ -83,7 +83,8 @@ TEST_F(CarMotionTest, ScriptAnswersToConvertRacingSpeed) {
     const Answer answers[] = {
         {"return 7.5", 7.5f},       {"return '7.25'", 7.25f},   {"return 7.5, 1", formula},
         {"return 'fast'", formula}, {"return nil", formula},    {"return", formula},
-        {"return true", formula},   {"return '3 km'", formula},
+        {"return true", formula},   {"return '3 km'", formula}, {"return 'nan'", formula},
+        {"return 1 / 0", formula},  {"return '-inf'", formula},
     };
     CarMgr& traffic = car({.name = "Traffic", .pos = {0, 5, 0}});
     for (const Answer& a : answers) {

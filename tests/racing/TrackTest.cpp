@@ -2,6 +2,8 @@
 // from bundles made by our own tool (road, cars, walls, containers).
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/scene/ObjectTemplate.h"
 #include "racing/RaceFixture.h"
 
@@ -74,6 +76,23 @@ TEST_F(TrackTest, TheRoadScrollsAtTheSpeedEvenBeforeTheStart) {
     track.ResetPos();
     EXPECT_EQ(track.placement().position(), glm::vec3(0.0f));
     EXPECT_FLOAT_EQ(track.tracks[0]->placement().localPosition().y, 5.12f);
+}
+
+TEST_F(TrackTest, NonFiniteSpeedsNeverReachTheWorld) {
+    TrackMgr& track = makeRace(2);
+    auto& wall = engine::SceneObject::create("Wall", &track.placement());
+    wall.addComponent<engine::BoxCollider>();
+    track.speed = 10.0f;
+    stepFixed();
+    const glm::vec3 before = track.placement().position();
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        track.speed = bad;
+        stepFixed(2);
+        EXPECT_EQ(track.placement().position(), before) << bad;
+        EXPECT_EQ(wall.placement().position(), before) << bad;
+    }
 }
 
 // A race as the map manager loads it: the race root from its template under
