@@ -10,6 +10,7 @@
 #include "engine/render/RenderTypes.h"
 #include "game/GameBindings.h"
 #include "game/ScriptedGameServices.h"
+#include "map/MapTypes.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -19,6 +20,7 @@
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/UiTypes.h"
 
 namespace city {
 
@@ -35,6 +37,8 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerMapTypes();
+    registerUiTypes();
     registerRacingTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());

@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
+#include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "racing/RacingBindings.h"
@@ -24,6 +25,7 @@
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
 #include "translation/TranslationBindings.h"
+#include "ui/UiBindings.h"
 
 namespace city {
 
@@ -160,7 +162,9 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
+    UiBindings::bind(state);
     SeaBindings::bind(state);
+    MapBindings::bind(state);
     RacingBindings::bind(state);
     bind(state);
 }
