@@ -157,7 +157,7 @@ float CarMgr::formulaSpeed(float speed) {
 
 float CarMgr::ConvertSpeed(float speed) const {
     if (speed == 0.0f) return 0.0f;
-    if (LuaTouchDispatcher* touch = RacingMapHost::dispatcher()) {
+    if (LuaTouchDispatcher* touch = RacingEvents::dispatcher()) {
         float answer = 0.0f;
         if (scriptSpeed(touch->ConvertRacingSpeed(speed), answer)) return answer;
     }

@@ -1,20 +1,22 @@
 #pragma once
 
 #include "racing/RacingEventType.h"
-#include "racing/RacingMapHost.h"
 #include "script/LuaTouchDispatcher.h"
 
 namespace city {
 
 class CarMgr;
 
-// Racing events leave through the map's touch dispatcher, synchronously;
-// without a map manager or a dispatcher they are dropped.
+// Racing events leave through the touch dispatcher beside the map manager,
+// synchronously; without a map manager or a dispatcher they are dropped.
 class RacingEvents {
 public:
+    // The dispatcher on the map manager's object; null when either is missing.
+    static LuaTouchDispatcher* dispatcher();
+
     template <class P1>
     static void raise(RacingEventType type, CarMgr& car, const P1& param1, double param2) {
-        if (LuaTouchDispatcher* touch = RacingMapHost::dispatcher())
+        if (LuaTouchDispatcher* touch = dispatcher())
             touch->dispatchRacingEvent(static_cast<int>(type), carComponent(car), param1, param2);
     }
 

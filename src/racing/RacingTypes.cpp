@@ -67,7 +67,10 @@ void registerTrack(engine::TypeRegistry& types) {
         .field("HandleAIReturn", &TrackMgr::HandleAIReturn)
         .field("fixedUpdateExFunc", &TrackMgr::fixedUpdateExFunc)
         .field("collisionEnterExFunc", &TrackMgr::collisionEnterExFunc)
-        .field("triggerEnterExFunc", &TrackMgr::triggerEnterExFunc);
+        .field("triggerEnterExFunc", &TrackMgr::triggerEnterExFunc)
+        // The map manager hands the road to the track by name.
+        .method("LoadTrack",
+                [](TrackMgr& track, const engine::Value& url) { track.LoadTrack(url.toString()); });
 }
 
 }  // namespace

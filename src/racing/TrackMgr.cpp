@@ -9,9 +9,9 @@
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
+#include "map/MapMgr.h"
 #include "racing/CameraForRacing.h"
 #include "racing/CarMgr.h"
-#include "racing/RacingMapHost.h"
 #include "resources/ResourceManager.h"
 
 namespace city {
@@ -26,10 +26,19 @@ ResourceManager* resources() {
     return AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
 }
 
+// A track whose object, or an object above it, is on its way out counts as
+// gone: the map manager detaches the old field before the new one wakes.
+bool goingAway(const engine::SceneObject& object) {
+    for (const engine::SceneObject* o = &object; o; o = o->parent())
+        if (o->isMarkedForDestroy()) return true;
+    return false;
+}
+
 }  // namespace
 
 TrackMgr* TrackMgr::inst() {
-    return liveTrack().get();
+    TrackMgr* track = liveTrack().get();
+    return track && !goingAway(track->sceneObject()) ? track : nullptr;
 }
 
 float TrackMgr::viewHeightFor(int screenWidth, int screenHeight) const {
@@ -42,7 +51,7 @@ engine::SceneObject* TrackMgr::raceRoot() const {
 }
 
 void TrackMgr::awake() {
-    if (!liveTrack()) liveTrack() = engine::Ref<TrackMgr>(this);
+    if (!inst()) liveTrack() = engine::Ref<TrackMgr>(this);
 }
 
 void TrackMgr::start() {
@@ -106,9 +115,10 @@ void TrackMgr::findWalls(engine::SceneObject& segment) {
     const bool firstIsLeft = boxes[0]->offset().x < 0.0f;
     leftTrackBC = engine::Ref<engine::BoxCollider>(firstIsLeft ? boxes[0] : boxes[1]);
     rightTrackBC = engine::Ref<engine::BoxCollider>(firstIsLeft ? boxes[1] : boxes[0]);
-    RacingMapHost* map = RacingMapHost::current();
+    MapMgr* map = MapMgr::inst();
     if (!map) return;
-    cameraForRacing = engine::Ref<CameraForRacing>(map->SetRacingMapCamera());
+    cameraForRacing =
+        engine::Ref<CameraForRacing>(dynamic_cast<CameraForRacing*>(map->SetRacingMapCamera()));
     if (cameraForRacing) cameraForRacing->SetRacingCamera();
 }
 

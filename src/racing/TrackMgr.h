@@ -28,7 +28,7 @@ public:
     static constexpr const char* kPlayerContainer = "Player";
     static constexpr const char* kNpcContainer = "Npc";
 
-    // The live track; null when none (a destroyed one counts as none).
+    // The live track; null when none (one being destroyed counts as none).
     static TrackMgr* inst();
 
     std::vector<engine::Ref<engine::SceneObject>> tracks;

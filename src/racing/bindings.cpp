@@ -11,7 +11,7 @@
 #include "racing/CarMgr.h"
 #include "racing/RacingBindings.h"
 #include "racing/RacingEventType.h"
-#include "racing/RacingMapHost.h"
+#include "racing/RacingEvents.h"
 #include "racing/RacingTypes.h"
 #include "racing/TrackMgr.h"
 #include "script/LuaTouchDispatcher.h"
@@ -94,7 +94,7 @@ void bindCarMethods(engine::lua::ClassBuilder<CarMgr>& car) {
         .staticFunction("DispaterRacingEvent",
                         [](int eventType, CarMgr* carMgr, std::optional<engine::lua::Value> param1,
                            std::optional<engine::lua::Value> param2) {
-                            LuaTouchDispatcher* touch = RacingMapHost::dispatcher();
+                            LuaTouchDispatcher* touch = RacingEvents::dispatcher();
                             if (touch && carMgr)
                                 touch->DispaterRacingEvent(
                                     eventType, carMgr,

@@ -94,7 +94,7 @@ TEST_F(CarMotionTest, ScriptAnswersToConvertRacingSpeed) {
     }
     EXPECT_FLOAT_EQ(traffic.ConvertSpeed(0), 0.0f);  // zero is never asked
     state().doString("convert = function(v) return 7.5 end");
-    engine::destroyNow(*rig_);  // a dispatcher without the map manager is not asked
+    engine::destroyNow(*mapMgr_);  // a dispatcher without the map manager is not asked
     EXPECT_FLOAT_EQ(traffic.ConvertSpeed(300), formula);
 }
 

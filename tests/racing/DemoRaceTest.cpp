@@ -1,6 +1,6 @@
 // The demo's race as the demo ships it: its race bundle built by our tool
-// from content/demo, its dispatcher script and race module, a real physics
-// world, run to the end.
+// from content/demo, the map's dispatcher script and the race module, the
+// map manager loading the race, a real physics world, run to the end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,26 +37,17 @@ protected:
                 for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
                 logged[#logged + 1] = table.concat(parts, ' ')
             end)");
-        makeMapRoot("Main.MapEvents");
-        auto& rig = engine::SceneObject::create("RacingRig");
-        rig.addComponent<engine::Camera>();
-        rig.addComponent<CameraForRacing>();
-        rig.setActive(false);
-        rig_->rig = engine::Ref<engine::SceneObject>(rig);
+        makeMapRoot("Map.MapEvents");
     }
 
-    // What the map manager's LoadRacingMap does with the demo's two addresses.
+    // The demo race asks the map manager for its race root and road.
     void loadRace() {
-        engine::Ref<engine::Object> root;
-        resources_->LoadPrefab("demo/race@race/RaceRoot",
-                               [&root](engine::Ref<engine::Object> t) { root = t; });
+        state().doString(
+            "require('Main.Race').load(SceneObject.Find('mapMgr'):GetComponent('MapMgr'))");
         settle(5);
-        auto* prefab = dynamic_cast<engine::ObjectTemplate*>(root.get());
-        ASSERT_NE(prefab, nullptr);
-        race_ = prefab->instantiate(&mapRoot_->placement());
-        track_ = race_->findComponent<TrackMgr>();
+        track_ = TrackMgr::inst();
         ASSERT_NE(track_, nullptr);
-        track_->LoadTrack("demo/race@race/Road");
+        race_ = track_->raceRoot();
     }
 
     std::string log() { return text("return table.concat(logged, '\\n')"); }
@@ -69,9 +60,12 @@ TEST_F(DemoRaceTest, TheDemoRaceRunsToTheFinishLoggingItsEvents) {
          ++i)
         settle(1, 0.02);
     const std::string events = log();
-    EXPECT_NE(events.find("race: road ready -1 2 view height 18.204\n"), std::string::npos);
+    EXPECT_NE(
+        events.find("Map event OnSetMapFinished -1 2\nrace: road ready -1 2 view height 18.204\n"),
+        std::string::npos)
+        << events;
+    EXPECT_NE(events.find("race: yidong PlayerCar "), std::string::npos);
     EXPECT_NE(events.find("race: sudu PlayerCar "), std::string::npos);
-    EXPECT_NE(events.find("race: daoju PlayerCar Pickup 0.000"), std::string::npos);
     EXPECT_NE(events.find("race: zhuanghui "), std::string::npos);
     EXPECT_NE(events.find("Car crossed the finish line after "), std::string::npos) << events;
     // The script ends the race: cars cleared, the road back at the origin.

@@ -10,32 +10,14 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneDocument.h"
+#include "map/MapMgr.h"
 #include "racing/CameraForRacing.h"
 #include "racing/CarMgr.h"
-#include "racing/RacingMapHost.h"
 #include "racing/TrackMgr.h"
 #include "script/LuaTouchDispatcher.h"
 #include "script/ScriptFixture.h"
 
 namespace city::test {
-
-// The map manager's racing switch as the track sees it: switches its racing
-// rig on, tells the scripts a racing field is set and answers the rig's camera.
-class RacingRig : public engine::Component, public RacingMapHost {
-public:
-    engine::Ref<engine::SceneObject> rig;
-    int switches = 0;
-
-    CameraForRacing* SetRacingMapCamera() override {
-        ++switches;
-        if (!rig) return nullptr;
-        rig->setActive(true);
-        if (auto* touch = sceneObject().getComponent<LuaTouchDispatcher>())
-            touch->dispaterOnSetMapFinished(-1, 2);
-        return rig->getComponent<CameraForRacing>();
-    }
-    unsigned frameHooks() const override { return 0; }
-};
 
 // Records every racing event as "<type> <car> <param1> <param2>"; a handler
 // in `handlers[type]` runs inside the event, `convert` answers speeds.
@@ -75,13 +57,23 @@ protected:
         state().addSearchPath((sources() / "scripts").string());
     }
 
+    // The map root as the game's scene has it: the touch dispatcher bound to
+    // `scriptName` and the map manager, whose racing rig (a camera with the
+    // racing camera component) is off until a race is shown.
     void makeMapRoot(const std::string& scriptName = "RaceEvents") {
         auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
             "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": ")" +
-                                                  scriptName + R"("}}]}]})")
+                                                  scriptName + R"("}}, {"type": "MapMgr"}]}]})")
                          .instantiate();
         mapRoot_ = roots.at(0);
-        rig_ = &mapRoot_->addComponent<RacingRig>();
+        mapMgr_ = mapRoot_->getComponent<MapMgr>();
+        ASSERT_NE(mapMgr_, nullptr);
+        auto& rig = engine::SceneObject::create("RacingRig");
+        rig.addComponent<engine::Camera>();
+        rig.addComponent<CameraForRacing>();
+        rig.setActive(false);
+        mapMgr_->racingCamera = engine::Ref<engine::SceneObject>(rig);
+        rig_ = &rig;
     }
 
     // Race root "Race" with "Track", "Player" and "Npc"; `holders` segment holders.
@@ -150,7 +142,8 @@ protected:
 
     engine::Physics physics_{runtime_};
     engine::SceneObject* mapRoot_ = nullptr;
-    RacingRig* rig_ = nullptr;
+    MapMgr* mapMgr_ = nullptr;
+    engine::SceneObject* rig_ = nullptr;
     engine::SceneObject* race_ = nullptr;
     TrackMgr* track_ = nullptr;
 };

@@ -97,7 +97,7 @@ TEST_F(RaceScriptTest, ScriptsRaiseRacingEventsThroughTheSameDispatcher) {
         CarMgr.DispaterRacingEvent(RacingEventType.daoju, player, player, 3)
         CarMgr.DispaterRacingEvent(-8, player))");
     EXPECT_EQ(events("9, -8"), "9 Player Player 3;-8 Player nil nil");
-    engine::destroyNow(*rig_);  // without the map manager: dropped
+    engine::destroyNow(*mapMgr_);  // without the map manager: dropped
     state().doString("CarMgr.DispaterRacingEvent(9, TrackMgr.inst.player, 1, 2)");
     EXPECT_EQ(events("9"), "9 Player Player 3");
 }

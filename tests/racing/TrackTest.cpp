@@ -120,24 +120,16 @@ protected:
             {"file": "race/Plain.json", "name": "race@plain", "type": "template"}]})");
         initialize();
         makeMapRoot();
-        auto& rig = engine::SceneObject::create("RacingRig");
-        rig.addComponent<engine::Camera>();
-        rig.addComponent<CameraForRacing>();
-        rig.setActive(false);
-        rig_->rig = engine::Ref<engine::SceneObject>(rig);
     }
 
+    // The race as scripts ask the map manager for it.
     TrackMgr& loadRace() {
-        engine::Ref<engine::Object> root;
-        resources_->LoadPrefab("race@RaceRoot",
-                               [&root](engine::Ref<engine::Object> t) { root = t; });
+        mapMgr_->LoadRacingMap("race@RaceRoot", "race@Road");
         settle(5);
-        auto* prefab = dynamic_cast<engine::ObjectTemplate*>(root.get());
-        EXPECT_NE(prefab, nullptr);
-        race_ = prefab->instantiate(&mapRoot_->placement());
-        track_ = race_->findComponent<TrackMgr>();
-        track_->LoadTrack("race@Road");
-        settle(5);
+        track_ = TrackMgr::inst();
+        EXPECT_NE(track_, nullptr);
+        race_ = track_->raceRoot();
+        EXPECT_EQ(race_->parent(), mapRoot_);
         return *track_;
     }
 };
@@ -152,9 +144,10 @@ TEST_F(BundledRaceTest, TheLastSegmentGivesTheWallsAndSwitchesTheCamera) {
     EXPECT_EQ(track.leftTrackBC->offset().x, -5.2f);
     EXPECT_EQ(&track.leftTrackBC->sceneObject(),
               &track.tracks[2]->placement().child(0).sceneObject());
-    EXPECT_EQ(rig_->switches, 1);
+    EXPECT_TRUE(rig_->isActive());
     ASSERT_TRUE(track.cameraForRacing);
-    EXPECT_NEAR(rig_->rig->getComponent<engine::Camera>()->orthographicSize(), 9.102f, 1e-3);
+    EXPECT_EQ(track.cameraForRacing.get(), rig_->getComponent<CameraForRacing>());
+    EXPECT_NEAR(rig_->getComponent<engine::Camera>()->orthographicSize(), 9.102f, 1e-3);
     EXPECT_EQ(text("return table.concat(mapFinished, ';')"), "-1,2");
 }
 
@@ -197,13 +190,18 @@ TEST_F(BundledRaceTest, WithoutContainersANewCarIsDiscarded) {
     EXPECT_EQ(engine::SceneObject::find("Car"), nullptr);
 }
 
-TEST_F(BundledRaceTest, ANewRaceRootsTrackTakesOverFromADestroyedOne) {
+TEST_F(BundledRaceTest, TheNextRaceRootsTrackTakesOverFromTheOneItReplaces) {
     TrackMgr& first = loadRace();
     EXPECT_EQ(TrackMgr::inst(), &first);
-    engine::destroyNow(*race_);
+    // The map manager detaches the old field as the new one arrives.
+    mapMgr_->LoadRacingMap("race@RaceRoot", "race@Road");
+    settle(5);
+    TrackMgr* second = TrackMgr::inst();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->raceRoot()->parent(), mapRoot_);
+    EXPECT_EQ(mapRoot_->placement().childCount(), 1);
+    engine::destroyNow(*second->raceRoot());
     EXPECT_EQ(TrackMgr::inst(), nullptr);
-    TrackMgr& second = loadRace();
-    EXPECT_EQ(TrackMgr::inst(), &second);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 -- The demo race: the map manager loads the race root and its road, the
 -- track makes the cars, the script starts the race, steers the player's car
--- from side to side, lights the fire and the boost for a while, and logs the
--- racing events (the per-step ones once a second), taking wrecks off the
+-- from side to side by dragging a finger across the screen (touches fed to
+-- the engine's input), lights the fire and the boost for a while, logs the
+-- racing events (the per-step ones once a second) and takes wrecks off the
 -- road. The first driver over the finish line, or the player's wreck, ends it.
 
 local Race = {running = false, steps = 0, finished = nil}
@@ -12,7 +13,7 @@ local kCars = "demo/race@race/"
 local kFire = "demo/race@race/Fire"
 
 local kPlayer, kRival, kTraffic, kObstacle, kPickup, kFinish = 0, 1, 2, 3, 4, 6
-local kPerStep = {[-4] = true, [0] = true, [3] = true, [6] = true, [11] = true}
+local kPerStep = {[0] = true, [3] = true, [6] = true, [10] = true, [11] = true}
 
 local names = {}
 for name, value in pairs(RacingEventType) do
@@ -30,7 +31,29 @@ end
 -- The map manager on the map root shows the race; it calls back through
 -- OnSetMapFinished once the road is down and the racing camera is on.
 function Race.load(mapMgr)
+    print_log("race: loading", kRoot)
     mapMgr:LoadRacingMap(kRoot, kRoad)
+end
+
+-- In the demo run the race follows the city map, this many seconds in.
+local kStartSeconds = 8
+
+function Race.start()
+    local started = false
+    UpdateBeat:Add(function()
+        if started or FrameTime.elapsed < kStartSeconds then return end
+        started = true
+        local root = SceneObject.Find("mapMgr")
+        local mapMgr = root and root:GetComponent("MapMgr")
+        if mapMgr then Race.load(mapMgr) else print_log("race: no map manager on /mapMgr") end
+    end)
+end
+
+-- The finger's point on screen for a step: a slow weave across a fifth of
+-- the screen's width around its middle, low on the screen.
+local function finger(step)
+    local swing = Display.width * 0.2
+    return Display.width * 0.5 + swing * math.sin(step * 0.03), Display.height * 0.2
 end
 
 local function makeCars(track)
@@ -59,12 +82,14 @@ function Race.OnSetMapFinished(index, kind)
     track.fixedUpdateExFunc = true
     track.hasStart = true
     Race.running, Race.steps, Race.finished = true, 0, nil
+    Input.TouchBegan(0, finger(0))
 end
 
--- The script steers: a slow weave, fire for a second, then a boost.
+-- Each step the finger moves on (the car follows from the next frame); fire
+-- for a second, then a boost.
 local function drive(car)
     Race.steps = Race.steps + 1
-    car:SetOffsetPos(at(math.sin(Race.steps * 0.04) * 0.05, 0))
+    Input.TouchMoved(0, finger(Race.steps))
     car.isFire = Race.steps > 100 and Race.steps <= 150
     car.isExpedite = Race.steps > 250 and Race.steps <= 300
 end
@@ -73,6 +98,7 @@ local function finish(car, why)
     local track = TrackMgr.inst
     Race.running, Race.finished = false, car.name
     print_log("race over:", car.name, why, "after", Race.steps, "steps")
+    Input.TouchEnded(0, finger(Race.steps))
     if not track then return end
     track.hasStart, track.speed = false, 0
     track:ClearAllCar()
@@ -81,8 +107,11 @@ end
 
 function Race.event(eventType, car, param1, param2)
     if not Race.running then return end
-    if eventType == -4 and car.carType == kPlayer then drive(car) end
-    if not kPerStep[eventType] or (eventType == 0 and Race.steps % 50 == 0) then
+    if eventType == -4 then
+        if car.carType == kPlayer then drive(car) end
+        return
+    end
+    if not kPerStep[eventType] or Race.steps % 50 == 0 then
         print_log("race:", names[eventType] or eventType, car.name, show(param1), show(param2))
     end
     if eventType == 7 and car.carType ~= kPlayer then

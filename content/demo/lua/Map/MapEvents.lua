@@ -1,5 +1,8 @@
 -- The script behind "/mapMgr"'s touch dispatcher: logs every map event it
--- gets, and tells which building a tap landed on.
+-- gets, tells which building a tap landed on, and hands racing events to the
+-- demo race.
+
+local Race = require "Main.Race"
 
 local MapEvents = {}
 MapEvents.__index = MapEvents
@@ -50,9 +53,19 @@ function MapEvents.OnTouch(_, pos)
 end
 
 for _, name in ipairs({"OnMoveBegin", "OnMove", "OnMoveEnd", "OnScaleChanged", "OnTouchUI",
-        "OnClickDepartmentArea", "OnSetMapFinished", "OnSeaNpc", "StopNpc", "OnTouchBegin",
-        "OnTouchEnd", "GameCenterIdBack", "DispaterRacingEvent"}) do
+        "OnClickDepartmentArea", "OnSeaNpc", "StopNpc", "OnTouchBegin", "OnTouchEnd",
+        "GameCenterIdBack"}) do
     MapEvents[name] = function(_, ...) log(name, ...) end
+end
+
+-- A racing field that is ready starts the race; the race logs its own events.
+function MapEvents.OnSetMapFinished(_, index, kind)
+    log("OnSetMapFinished", index, kind)
+    Race.OnSetMapFinished(index, kind)
+end
+
+function MapEvents.DispaterRacingEvent(_, eventType, car, param1, param2)
+    Race.event(eventType, car, param1, param2)
 end
 
 return MapEvents
