@@ -76,10 +76,36 @@ glm::mat4 Placement::worldToLocalMatrix() const {
     return glm::inverse(localToWorldMatrix());
 }
 
+namespace {
+
+// Unrotated and unscaled: its local matrix is a translation alone.
+bool translatesOnly(const Placement& p) {
+    return p.localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) &&
+           p.localScale() == glm::vec3(1.0f);
+}
+
+// Whether every placement from `p` up only translates; if so, `sum` is the
+// translation its world matrix holds, added in the order the matrix product
+// adds it (own offset plus the parents' sum).
+bool translationChain(const Placement& p, glm::vec3& sum) {
+    if (!translatesOnly(p)) return false;
+    glm::vec3 parents(0.0f);
+    const Placement* up = p.parent();
+    if (up && !translationChain(*up, parents)) return false;
+    sum = up ? p.localPosition() + parents : p.localPosition();
+    return true;
+}
+
+}  // namespace
+
 glm::vec3 Placement::position() const {
     const Placement* up = parent();
-    return up ? glm::vec3(up->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f))
-              : localPosition_;
+    if (!up) return localPosition_;
+    // Containers are mostly plain offsets: the same sums as the matrices'
+    // for finite values, without building and multiplying them.
+    glm::vec3 offset;
+    if (translationChain(*up, offset)) return localPosition_ + offset;
+    return glm::vec3(up->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f));
 }
 
 void Placement::setPosition(const glm::vec3& position) {

@@ -86,6 +86,35 @@ TEST_F(PlacementTest, TheLocalMatrixIsTranslateRotateScale) {
     EXPECT_EQ(child.localToWorldMatrix(), parent.localMatrix() * product);
 }
 
+// Under parents that only translate the position is summed directly; it
+// must equal the matrices' result to the last bit, and a rotated or scaled
+// parent anywhere up the chain takes the matrices' path.
+TEST(PlacementPosition, EqualsTheWorldMatrixUnderPlainAndTurnedParents) {
+    Runtime runtime;
+    Placement& top = SceneObject::create("top").placement();
+    Placement& middle = SceneObject::create("middle", &top).placement();
+    Placement& low = SceneObject::create("low", &middle).placement();
+    Placement& leaf = SceneObject::create("leaf", &low).placement();
+    // y: summed leaf-first the result differs in its last bit.
+    top.setLocalPosition({0.1f, 0.7f, 12345.678f});
+    middle.setLocalPosition({-3.3f, 0.3f, 1e-3f});
+    low.setLocalPosition({1e6f, 0.2f, -0.1f});
+    leaf.setLocalPosition({0.2f, 0.1f, 0.05f});
+    const auto viaMatrices = [&] {
+        return glm::vec3(low.localToWorldMatrix() * glm::vec4(leaf.localPosition(), 1.0f));
+    };
+    EXPECT_EQ(leaf.position(), viaMatrices());
+    middle.setLocalAngles({0, 0, 33});
+    EXPECT_EQ(leaf.position(), viaMatrices());
+    middle.setLocalAngles({0, 0, 0});
+    top.setLocalScale({1, 2, 1});
+    EXPECT_EQ(leaf.position(), viaMatrices());
+    expectNear(leaf.position(),
+               {0.1f - 3.3f + 1e6f + 0.2f, 0.7f + 2 * (0.3f + 0.2f + 0.1f),
+                12345.678f + 1e-3f - 0.1f + 0.05f},
+               0.1f);
+}
+
 TEST_F(PlacementTest, SettingWorldValuesWritesLocalOnes) {
     child.setPosition({10, 6, 0});
     expectNear(child.localPosition(), {3, 0, 0});
