@@ -56,26 +56,6 @@ void Placement::setAngles(const glm::vec3& degrees) {
     setRotation(quatFromEulerDegrees(degrees));
 }
 
-glm::mat4 Placement::localMatrix() const {
-    // Written out: the same values as the three matrices' product, without
-    // two products, as every world position of a deep object pays for this.
-    glm::mat4 local = glm::mat4_cast(localRotation_);
-    local[0] *= localScale_.x;
-    local[1] *= localScale_.y;
-    local[2] *= localScale_.z;
-    local[3] = glm::vec4(localPosition_, 1.0f);
-    return local;
-}
-
-glm::mat4 Placement::localToWorldMatrix() const {
-    const Placement* up = parent();
-    return up ? up->localToWorldMatrix() * localMatrix() : localMatrix();
-}
-
-glm::mat4 Placement::worldToLocalMatrix() const {
-    return glm::inverse(localToWorldMatrix());
-}
-
 namespace {
 
 // Unrotated and unscaled: its local matrix is a translation alone.
@@ -97,6 +77,35 @@ bool translationChain(const Placement& p, glm::vec3& sum) {
 }
 
 }  // namespace
+
+glm::mat4 Placement::localMatrix() const {
+    // Written out: the same values as the three matrices' product, without
+    // two products, as every world position of a deep object pays for this.
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1.0f);
+    return local;
+}
+
+glm::mat4 Placement::localToWorldMatrix() const {
+    glm::mat4 local = localMatrix();
+    const Placement* up = parent();
+    if (!up) return local;
+    // Under parents that only translate, the product changes the translation
+    // alone, by the same sums.
+    glm::vec3 offset;
+    if (translationChain(*up, offset)) {
+        local[3] = glm::vec4(localPosition_ + offset, 1.0f);
+        return local;
+    }
+    return up->localToWorldMatrix() * local;
+}
+
+glm::mat4 Placement::worldToLocalMatrix() const {
+    return glm::inverse(localToWorldMatrix());
+}
 
 glm::vec3 Placement::position() const {
     const Placement* up = parent();

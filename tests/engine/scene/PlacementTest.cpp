@@ -104,6 +104,10 @@ TEST(PlacementPosition, EqualsTheWorldMatrixUnderPlainAndTurnedParents) {
         return glm::vec3(low.localToWorldMatrix() * glm::vec4(leaf.localPosition(), 1.0f));
     };
     EXPECT_EQ(leaf.position(), viaMatrices());
+    leaf.setLocalAngles({10, 20, 30});
+    leaf.setLocalScale({0.3f, 3.0f, 1.0f});
+    EXPECT_EQ(leaf.localToWorldMatrix(),
+              top.localMatrix() * middle.localMatrix() * low.localMatrix() * leaf.localMatrix());
     middle.setLocalAngles({0, 0, 33});
     EXPECT_EQ(leaf.position(), viaMatrices());
     middle.setLocalAngles({0, 0, 0});
