@@ -115,11 +115,17 @@ void CarMgr::fixedUpdate() {
     if (!track->hasStart || !hasConfig_) return;
     HandelSpeed();
     HandelMoveLR();
-    HandelMoveUD();
-    HandleApproach();
+    // Positions change in the physics step, or when a script moves a car;
+    // without a dispatcher no script runs here, so one reading serves.
+    const bool scripted = RacingEvents::dispatcher() != nullptr;
+    glm::vec3 at = position();
+    moveUD(*track, at);
+    if (scripted) at = position();
+    approach(*track, at);
     HandleAI();
     HandleFire();
-    MovePosition(offsetPos_);
+    if (scripted) at = position();
+    move(track, at, offsetPos_);
     offsetPos_ = glm::vec3(0.0f);
 }
 
@@ -190,29 +196,33 @@ void CarMgr::HandelMoveLR() {
 }
 
 void CarMgr::HandelMoveUD() {
-    const TrackMgr* track = TrackMgr::inst();
-    if (!track) return;
+    if (const TrackMgr* track = TrackMgr::inst()) moveUD(*track, position());
+}
+
+void CarMgr::moveUD(const TrackMgr& track, const glm::vec3& at) {
     const float step = dt();
-    const float y = position().y;
+    const float y = at.y;
     if (carType == kPickup) {
-        offsetPos_ += glm::vec3(currentSpeedX * step, -track->outfitSpeedY * step, 0.0f);
+        offsetPos_ += glm::vec3(currentSpeedX * step, -track.outfitSpeedY * step, 0.0f);
     } else if (carType != kPlayer) {
-        offsetPos_.y += (ConvertSpeed(currentSpeed) - track->speed) * step;
+        offsetPos_.y += (ConvertSpeed(currentSpeed) - track.speed) * step;
     } else if (isExpedite) {
-        const float d = track->expediteCarY - y;
+        const float d = track.expediteCarY - y;
         if (std::fabs(d) > 0.1f) offsetPos_.y += d;
     } else {
         const float d = initPos.y - y;
-        if (std::fabs(d) > 0.1f) offsetPos_.y += std::max(d, -track->expediteDownSpeed * step);
+        if (std::fabs(d) > 0.1f) offsetPos_.y += std::max(d, -track.expediteDownSpeed * step);
     }
 }
 
 void CarMgr::HandleApproach() {
+    if (const TrackMgr* track = TrackMgr::inst()) approach(*track, position());
+}
+
+void CarMgr::approach(const TrackMgr& track, const glm::vec3& here) {
     if (carType < kTraffic) return;
-    const TrackMgr* track = TrackMgr::inst();
-    const CarMgr* target = track ? track->player.get() : nullptr;
+    const CarMgr* target = track.player.get();
     if (!target || approachDis <= 0.0f) return;
-    const glm::vec3 here = position();
     const glm::vec3 there = target->position();
     if (glm::distance(here, there) > approachDis) return;
     const float step = approachSpeed * dt();
@@ -223,9 +233,11 @@ void CarMgr::HandleApproach() {
 }
 
 void CarMgr::MovePosition(glm::vec3 offset) {
-    const glm::vec3 at = position();
+    move(TrackMgr::inst(), position(), offset);
+}
+
+void CarMgr::move(const TrackMgr* track, const glm::vec3& at, glm::vec3 offset) {
     if (engine::RigidBody* body = rigidBody()) body->moveTo({at.x + offset.x, at.y + offset.y});
-    const TrackMgr* track = TrackMgr::inst();
     const float limit = track ? track->limitY : 3.0f;
     if (carType >= kTraffic && at.y < -limit) engine::destroy(sceneObject());
 }

@@ -114,6 +114,10 @@ private:
     std::vector<CarMgr*> searchFront(const std::vector<Seen>& race, glm::vec3 pos, float width,
                                      float height, const Seen*& nearest) const;
     glm::vec3 position() const;
+    // The step's pieces on a track and a position already read.
+    void moveUD(const TrackMgr& track, const glm::vec3& at);
+    void approach(const TrackMgr& track, const glm::vec3& here);
+    void move(const TrackMgr* track, const glm::vec3& at, glm::vec3 offset);
     float dt() const;
     void moveBody();
     bool shielded() const { return isExpedite || isInvincible; }

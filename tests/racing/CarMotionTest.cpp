@@ -189,6 +189,19 @@ TEST_F(CarMotionTest, TrafficDriftsTowardsANearPlayerWithoutOvershooting) {
     EXPECT_NEAR(level.placement().position().x, 1.0f, 1e-4);
 }
 
+// Scripts run inside the step (here the speed question); a car they move
+// goes on from where they put it.
+TEST_F(CarMotionTest, ACarAScriptMovesDuringItsStepGoesOnFromThere) {
+    CarMgr& traffic = car({.name = "Traffic", .pos = {0, 5, 0}, .maxSpeed = 300});
+    track_->hasStart = true;
+    state().doString(R"(
+        convert = function(v)
+            SceneObject.Find('Traffic').placement.position = {x = 2, y = 5, z = 0}
+        end)");
+    stepFixed();
+    EXPECT_NEAR(traffic.placement().position().x, 2.0f, 1e-5);
+}
+
 TEST_F(CarMotionTest, AFrameOfSeveralFixedStepsRunsTheCarInEach) {
     CarMgr& player = car({.name = "Player",
                           .type = CarMgr::kPlayer,
