@@ -111,7 +111,8 @@ void CarMgr::fixedUpdate() {
         RacingEvents::raise(RacingEventType::fixedUpdate, *this, 0, 0);
         return;
     }
-    FixedUpdateExFunc();
+    if (track->fixedUpdateExFunc)
+        RacingEvents::raise(RacingEventType::fixUpdateExFunc, *this, 0, 0);
     if (!track->hasStart || !hasConfig_) return;
     HandelSpeed();
     HandelMoveLR();
@@ -122,7 +123,7 @@ void CarMgr::fixedUpdate() {
     moveUD(*track, at);
     if (scripted) at = position();
     approach(*track, at);
-    HandleAI();
+    ai(*track);
     HandleFire();
     if (scripted) at = position();
     move(track, at, offsetPos_);

@@ -118,6 +118,7 @@ private:
     void moveUD(const TrackMgr& track, const glm::vec3& at);
     void approach(const TrackMgr& track, const glm::vec3& here);
     void move(const TrackMgr* track, const glm::vec3& at, glm::vec3 offset);
+    void ai(const TrackMgr& track);
     float dt() const;
     void moveBody();
     bool shielded() const { return isExpedite || isInvincible; }

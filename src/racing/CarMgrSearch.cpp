@@ -135,18 +135,21 @@ bool CarMgr::laneOpen(const std::vector<Seen>& race, const TrackMgr& track, glm:
 }
 
 void CarMgr::HandleAI() {
-    TrackMgr* track = TrackMgr::inst();
-    if (!track) return;
-    if (track->HandleAIReturn) {
+    if (const TrackMgr* track = TrackMgr::inst()) ai(*track);
+}
+
+void CarMgr::ai(const TrackMgr& track) {
+    if (track.HandleAIReturn) {
         RacingEvents::raise(RacingEventType::handleAI, *this, 0, 0);
         return;
     }
-    const engine::BoxCollider* leftWall = track->leftTrackBC.get();
-    const engine::BoxCollider* rightWall = track->rightTrackBC.get();
+    if (carType != kRival) return;
+    const engine::BoxCollider* leftWall = track.leftTrackBC.get();
+    const engine::BoxCollider* rightWall = track.rightTrackBC.get();
     const engine::BoxCollider* box = collisionBox();
-    if (carType != kRival || !leftWall || !rightWall || !box) return;
+    if (!leftWall || !rightWall || !box) return;
     const glm::vec3 at = position();
-    if (at.y < -track->limitY || at.y > track->screenViewHeight + track->limitY) return;
+    if (at.y < -track.limitY || at.y > track.screenViewHeight + track.limitY) return;
 
     const glm::vec3 scale = placement().worldScale();
     const glm::vec2 o = box->offset();
@@ -154,14 +157,14 @@ void CarMgr::HandleAI() {
     const float h = box->size().y * scale.y * 0.5f;
     const std::vector<Seen> race = searchable();
     const Seen* front = nullptr;
-    searchFront(race, at + glm::vec3(o.x, o.y, 0.0f) - glm::vec3(0.0f, h, 0.0f), w, track->AIDis,
+    searchFront(race, at + glm::vec3(o.x, o.y, 0.0f) - glm::vec3(0.0f, h, 0.0f), w, track.AIDis,
                 front);
     if (!front) return;
 
     const float fx = front->box.centre.x;
     const float fh = front->box.half.x;
-    const float trackX = track->placement().position().x;
-    const float trackScaleX = track->placement().worldScale().x;
+    const float trackX = track.placement().position().x;
+    const float trackScaleX = track.placement().worldScale().x;
     auto gap = [&](const engine::BoxCollider& wall) {
         const float cx = trackX + wall.offset().x * trackScaleX;
         return std::fabs(cx - fx) - wall.size().x * trackScaleX - fh;
@@ -169,22 +172,23 @@ void CarMgr::HandleAI() {
     const float py = at.y + o.y * scale.y - h;
     const float side = fh + 0.5f * w + o.x * scale.x + 0.1f;
     const bool leftOpen =
-        gap(*leftWall) > w && laneOpen(race, *track, {fx - side, py, 0.0f}, w, *front, true);
+        gap(*leftWall) > w && laneOpen(race, track, {fx - side, py, 0.0f}, w, *front, true);
     const bool rightOpen =
-        gap(*rightWall) > w && laneOpen(race, *track, {fx + side, py, 0.0f}, w, *front, false);
+        gap(*rightWall) > w && laneOpen(race, track, {fx + side, py, 0.0f}, w, *front, false);
     const float frontX = front->car->position().x;
     float turn = 0.0f;
     if (rightOpen && (!leftOpen || at.x > frontX))
         turn = 1.0f;
     else if (leftOpen)
         turn = -1.0f;
-    offsetPos_.x += turn * track->AISpeed * dt();
+    offsetPos_.x += turn * track.AISpeed * dt();
 }
 
 void CarMgr::HandleFire() {
+    if (carType != kPlayer || !isFire) return;
     TrackMgr* track = TrackMgr::inst();
     const engine::BoxCollider* box = collisionBox();
-    if (carType != kPlayer || !isFire || !track || !box) return;
+    if (!track || !box) return;
     const glm::vec3 scale = placement().worldScale();
     const glm::vec3 origin = position() +
                              glm::vec3(box->offset().x * scale.x, -(box->offset().y * scale.y), 0) +
