@@ -6,6 +6,7 @@
 #include "core/GameManager.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/gui/GuiTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "game/GameBindings.h"
@@ -19,7 +20,9 @@
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
+#include "traffic/TrafficTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/EffectTypes.h"
 #include "ui/UiTypes.h"
 
 namespace city {
@@ -29,6 +32,7 @@ void GameApp::install() {
     engine::registerAudioTypes();
     engine::registerPhysicsTypes();
     engine::registerAnimTypes();
+    engine::gui::registerGuiTypes();
     registerCoreTypes();
     registerScriptTypes();
     registerResourceTypes();
@@ -39,6 +43,8 @@ void GameApp::install() {
     registerSeaTypes();
     registerMapTypes();
     registerUiTypes();
+    registerTrafficTypes();
+    registerEffectTypes();
     registerRacingTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());

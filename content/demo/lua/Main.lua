@@ -8,6 +8,7 @@ local City = require "Main.City"
 local CityMap = require "Map.CityMap"
 local Hud = require "Main.Hud"
 local Race = require "Main.Race"
+local Traffic = require "Main.Traffic"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -16,6 +17,7 @@ function Main()
     CityMap.start()
     Hud.show()
     Race.start()
+    Traffic.show()
     Session.start()
 end
 
