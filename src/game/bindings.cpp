@@ -20,6 +20,7 @@
 #include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
+#include "racing/RacingBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
@@ -167,6 +168,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     SeaBindings::bind(state);
     MapBindings::bind(state);
     TrafficBindings::bind(state);
+    RacingBindings::bind(state);
     bind(state);
 }
 

@@ -8,6 +8,7 @@ local City = require "Main.City"
 local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
 local Hud = require "Main.Hud"
+local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
 
 function Main()
@@ -16,6 +17,7 @@ function Main()
     City.show()
     CityMap.start()
     Hud.show()
+    Race.start()
     Traffic.show()
     Session.start()
     Media.start()
