@@ -5,9 +5,9 @@
 #include <string>
 
 #include "engine/lua/BaseScripts.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
 #include "game/GameApp.h"
 #include "game/GameBindings.h"
 
