@@ -21,6 +21,7 @@ class SeaMapObj;
 class FogOfWar : public engine::Drawable {
 public:
     static constexpr int kDrawOrder = 1000;
+    static constexpr int kTransparentQueue = 3000;
 
     float revealRadius = 2.5f;
     glm::vec4 color{0.05f, 0.08f, 0.16f, 0.85f};
@@ -41,6 +42,10 @@ public:
     void lateUpdate() override;
     void draw(engine::RenderContext& context) override;
     unsigned frameHooks() const override { return kLateUpdate; }
+
+protected:
+    // Drawn with the transparent sprites, after them by its draw order.
+    int defaultRenderQueue() const override { return kTransparentQueue; }
 
 private:
     bool bind();

@@ -6,6 +6,7 @@ local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
 local CityMap = require "Map.CityMap"
+local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
 
 function Main()
@@ -13,6 +14,7 @@ function Main()
     Game.start()
     City.show()
     CityMap.start()
+    SeaMap.start()
     Hud.show()
     Session.start()
 end

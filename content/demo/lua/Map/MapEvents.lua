@@ -6,6 +6,9 @@ MapEvents.__index = MapEvents
 
 local kBuildings = {"Tower", "Shop", "Bank"}
 
+-- Other demo scripts follow an event by putting a function here under its name.
+MapEvents.listeners = {}
+
 function MapEvents.New(module)
     return setmetatable({}, module)
 end
@@ -52,7 +55,11 @@ end
 for _, name in ipairs({"OnMoveBegin", "OnMove", "OnMoveEnd", "OnScaleChanged", "OnTouchUI",
         "OnClickDepartmentArea", "OnSetMapFinished", "OnSeaNpc", "StopNpc", "OnTouchBegin",
         "OnTouchEnd", "GameCenterIdBack", "DispaterRacingEvent"}) do
-    MapEvents[name] = function(_, ...) log(name, ...) end
+    MapEvents[name] = function(_, ...)
+        log(name, ...)
+        local listener = MapEvents.listeners[name]
+        if listener then listener(...) end
+    end
 end
 
 return MapEvents
