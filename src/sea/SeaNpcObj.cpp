@@ -1,6 +1,6 @@
 #include "sea/SeaNpcObj.h"
 
-#include "engine/gui/Label.h"
+#include "engine/gui/TextField.h"
 
 namespace city {
 
@@ -30,8 +30,8 @@ engine::gui::Group* SeaNpcObj::getComponent() {
 void SeaNpcObj::SetNpcName(const std::string& name) {
     engine::gui::Group* view = getComponent();
     if (!view) return;
-    if (auto* title = dynamic_cast<engine::gui::Label*>(view->childByName(kTitleChild)))
-        title->setTitle(name);
+    if (auto* title = dynamic_cast<engine::gui::TextField*>(view->childByName(kTitleChild)))
+        title->setText(name);
 }
 
 }  // namespace city

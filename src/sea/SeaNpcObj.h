@@ -36,7 +36,7 @@ public:
     bool CheckPos(float x, float y);
     // The root of the label's panel, found on first use; null without a panel.
     engine::gui::Group* getComponent();
-    // Shown by the label's "title" child when that is a label.
+    // Shown by the label's "title" child when that is a text field.
     void SetNpcName(const std::string& name);
 
     unsigned frameHooks() const override { return 0; }

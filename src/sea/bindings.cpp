@@ -139,7 +139,7 @@ void bindSeaNpc(engine::lua::ClassRegistry& classes) {
         .method("getComponent", [](SeaNpcObj& n) { return n.getComponent(); })
         .doc("The root of the label's world panel, or nil without one.")
         .method("SetNpcName", &SeaNpcObj::SetNpcName)
-        .doc("Shows a name in the label's \"title\" child.", {"name"});
+        .doc("Shows a name in the label's \"title\" child when that is a text field.", {"name"});
 }
 
 void bindCameraForSea(engine::lua::ClassRegistry& classes) {

@@ -11,6 +11,7 @@
 #include "engine/gui/Label.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextField.h"
 #include "engine/gui/WorldPanel.h"
 #include "map/MapMgr.h"
 
@@ -19,12 +20,12 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-// "NpcLabel" holds the label "title"; "Bare" holds a plain group of that name.
+// "NpcLabel" holds the text field "title"; "Bare" holds a label of that name.
 constexpr const char* kPackage = R"({"name": "Sea", "items": [
     {"id": "NpcLabel", "type": "component", "size": [160, 40], "children": [
-        {"kind": "label", "name": "title", "title": "?", "size": [160, 40]}]},
+        {"kind": "text", "name": "title", "text": "?", "size": [160, 40]}]},
     {"id": "Bare", "type": "component", "size": [160, 40], "children": [
-        {"kind": "group", "name": "title", "size": [160, 40]}]}]})";
+        {"kind": "label", "name": "title", "title": "?", "size": [160, 40]}]}]})";
 
 constexpr const char* kMarker = R"({"objects": [{"name": "Marker",
     "components": [{"type": "BoxCollider", "fields": {"size": [1, 1]}},
@@ -67,8 +68,11 @@ protected:
     static std::string titleOf(SeaNpcObj& npc) {
         engine::gui::Group* view = npc.getComponent();
         if (!view) return "<no panel>";
-        auto* label = dynamic_cast<engine::gui::Label*>(view->childByName("title"));
-        return label ? label->title() : "<none>";
+        engine::gui::Element* title = view->childByName("title");
+        if (auto* field = dynamic_cast<engine::gui::TextField*>(title)) return field->text();
+        if (auto* label = dynamic_cast<engine::gui::Label*>(title))
+            return "label " + label->title();
+        return "<none>";
     }
     // The map manager on "/mapMgr" with the sea rig (main camera with the
     // sea camera and the fog), having loaded the sea map.
@@ -107,7 +111,7 @@ TEST_F(SeaNpcObjTest, TheNameGoesToTheTitleOfTheLabelsWorldPanel) {
     SeaNpcObj& bare = marker();
     bare.sceneObject().findComponent<engine::gui::WorldPanel>()->setUrl("ui://Sea/Bare");
     bare.SetNpcName("Nobody");
-    EXPECT_EQ(titleOf(bare), "<none>") << "a title that is no label is left alone";
+    EXPECT_EQ(titleOf(bare), "label ?") << "a title that is no text field is left alone";
 
     auto& plain = engine::SceneObject::create("Plain").addComponent<SeaNpcObj>();
     EXPECT_EQ(plain.getComponent(), nullptr);
