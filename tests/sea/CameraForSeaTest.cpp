@@ -236,6 +236,26 @@ TEST_F(CameraForSeaTest, TheWallScanMarksPolygonCellsAndOneCellPerBox) {
     EXPECT_FALSE(CameraForSea::isObstacle(2, 0, polygon)) << "a disabled shape covers nothing";
 }
 
+TEST_F(CameraForSeaTest, TapsReachTheCameraOnlyWhileItsRigIsOn) {
+    SeaMapObj& sea = makeSea(12, 8);
+    CameraForSea& controller = makeRig(&sea);
+    engine::SceneObject& rig = controller.sceneObject().placement().parent()->sceneObject();
+    frames(2);
+    ASSERT_NE(controller.tapGesture(), nullptr);
+    rig.setActive(false);
+    const glm::vec2 screen(camera_->worldToScreen({2.0f, 0.0f, 0.0f}));
+    runtime_.input().touchBegan(0, screen);
+    frames(1);
+    runtime_.input().touchEnded(0, screen);
+    frames(30);
+    EXPECT_EQ(controller.endPos, SeaCell(0, 0)) << "no search while the rig is off";
+    rig.setActive(true);
+    tapWorld({2.0f, 0.0f});
+    frames(60);
+    EXPECT_EQ(controller.endPos, SeaCell(2, 0));
+    EXPECT_EQ(positionOf(ship(sea)), glm::vec3(2.0f, 0.0f, 0.0f));
+}
+
 TEST_F(CameraForSeaTest, WithoutAShipTapsAndFramesDoNothing) {
     SeaMapObj& sea = makeSea(12, 8);
     sea.player = nullptr;
