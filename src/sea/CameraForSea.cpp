@@ -1,6 +1,7 @@
 #include "sea/CameraForSea.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include <glm/geometric.hpp>
 
@@ -28,6 +29,10 @@ glm::vec2 planar(const engine::SceneObject& object) {
     return glm::vec2(object.placement().position());
 }
 
+bool onGrid(glm::vec2 point) {
+    return CameraForSea::isCellCoordinate(point.x) && CameraForSea::isCellCoordinate(point.y);
+}
+
 }  // namespace
 
 CameraForSea::CameraForSea() = default;
@@ -42,7 +47,13 @@ engine::SceneObject* CameraForSea::ship() const {
     return seaMapObj ? seaMapObj->player.get() : nullptr;
 }
 
+bool CameraForSea::isCellCoordinate(float value) {
+    return std::isfinite(value) && std::fabs(value) <= kMaxCellCoordinate;
+}
+
 int CameraForSea::getintPos(float value) {
+    if (!isCellCoordinate(value))
+        throw std::out_of_range("getintPos needs a finite value within +-16777216");
     const float low = std::floor(value);
     return static_cast<int>(low + 0.5f < value ? std::ceil(value) : low);
 }
@@ -51,6 +62,7 @@ void CameraForSea::SetShipDir() {
     engine::SceneObject* player = ship();
     if (!player) return;
     _targetPosition = planar(*player);
+    if (!onGrid(_targetPosition)) return;
     startPos = SeaCell{static_cast<int>(_targetPosition.x), static_cast<int>(_targetPosition.y)};
 }
 
@@ -136,6 +148,8 @@ void CameraForSea::onTap(GestureRecogniser& gesture) {
 void CameraForSea::tapAt(glm::vec2 world) {
     if (!ship()) return;
     if (tapMarker(world)) return;
+    // So far out no grid reaches: unreachable, the ship keeps its course.
+    if (!onGrid(world) || !onGrid(planar(*ship()))) return;
     planVoyage(SeaCell{getintPos(world.x), getintPos(world.y)});
 }
 
@@ -212,6 +226,10 @@ void CameraForSea::follow(const engine::SceneObject& player) {
 
 void CameraForSea::nextWaypoint(const engine::SceneObject& player) {
     const glm::vec2 at = planar(player);
+    if (!onGrid(at)) {
+        movePathList.clear();
+        return;
+    }
     const SeaCell cell{getintPos(at.x), getintPos(at.y)};
     int next = 0;
     for (int i = static_cast<int>(movePathList.size()) - 1; i >= 0; --i)

@@ -35,6 +35,8 @@ public:
     // Closer than this to its target, the ship has arrived there.
     static constexpr float kArrivalDistance = 0.01f;
     static constexpr float kCameraDistance = 10.0f;
+    // Floats hold whole numbers exactly up to here; cells lie within it.
+    static constexpr float kMaxCellCoordinate = 16777216.0f;
 
     engine::Ref<SeaMapObj> seaMapObj;
     float movementSpeed = 4.0f;
@@ -51,8 +53,11 @@ public:
 
     // Re-anchors the ship where it is now.
     void SetShipDir();
-    // The nearest whole number, a half going to the lower one.
+    // The nearest whole number, a half going to the lower one; throws
+    // std::out_of_range for a value that is not finite or beyond
+    // kMaxCellCoordinate.
     static int getintPos(float value);
+    static bool isCellCoordinate(float value);
     void CreateObstacle();
     static bool isObstacle(int i, int j, const engine::PolygonCollider& polygon);
     void dispaterOnSeaNpc(const std::string& npcId, bool hasOpen);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ TEST_F(CameraForSeaTest, CellsRoundToTheNearestWholeNumberWithHalvesGoingDown) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(CameraForSea::getintPos(c.value), c.cell);
+    }
+    EXPECT_EQ(CameraForSea::getintPos(16777216.0f), 16777216);
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY, 1e30f, -16777218.0f}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(CameraForSea::getintPos(bad), std::out_of_range);
     }
 }
 
@@ -153,8 +159,10 @@ TEST_F(CameraForSeaTest, AnUnreachableTapLeavesTheShipOnItsCourse) {
     frames(20);
     const Cells course = controller.movePathList;
     ASSERT_FALSE(course.empty());
-    for (glm::vec2 unreachable : {glm::vec2(-5.0f, 3.0f), glm::vec2(12.0f, 0.0f),
-                                  glm::vec2(0.0f, -8.0f), glm::vec2(40.0f, 40.0f)}) {
+    for (glm::vec2 unreachable :
+         {glm::vec2(-5.0f, 3.0f), glm::vec2(12.0f, 0.0f), glm::vec2(0.0f, -8.0f),
+          glm::vec2(40.0f, 40.0f), glm::vec2(std::nanf(""), 0.0f), glm::vec2(0.0f, 1e30f),
+          glm::vec2(-INFINITY, 2.0f)}) {
         SCOPED_TRACE(unreachable.x);
         controller.tapAt(unreachable);
         EXPECT_EQ(controller.movePathList, course);
@@ -254,6 +262,21 @@ TEST_F(CameraForSeaTest, TapsReachTheCameraOnlyWhileItsRigIsOn) {
     frames(60);
     EXPECT_EQ(controller.endPos, SeaCell(2, 0));
     EXPECT_EQ(positionOf(ship(sea)), glm::vec3(2.0f, 0.0f, 0.0f));
+}
+
+TEST_F(CameraForSeaTest, AShipFarOffTheGridStopsSailingAndTakesNoVoyage) {
+    SeaMapObj& sea = makeSea(12, 8);
+    CameraForSea& controller = makeRig(&sea);
+    frames(1);
+    controller.tapAt({6.0f, 0.0f});
+    frames(10);
+    ASSERT_FALSE(controller.movePathList.empty());
+    ship(sea).placement().setPosition({3e30f, 0.0f, 0.0f});
+    controller.SetShipDir();
+    frames(2);
+    EXPECT_TRUE(controller.movePathList.empty());
+    controller.tapAt({1.0f, 1.0f});
+    EXPECT_TRUE(controller.movePathList.empty());
 }
 
 TEST_F(CameraForSeaTest, WithoutAShipTapsAndFramesDoNothing) {
