@@ -23,6 +23,7 @@
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
+#include "traffic/TrafficBindings.h"
 #include "translation/TranslationBindings.h"
 #include "ui/UiBindings.h"
 
@@ -164,6 +165,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     UiBindings::bind(state);
     SeaBindings::bind(state);
     MapBindings::bind(state);
+    TrafficBindings::bind(state);
     bind(state);
 }
 

@@ -8,6 +8,7 @@ local City = require "Main.City"
 local CityMap = require "Map.CityMap"
 local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
+local Traffic = require "Main.Traffic"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -16,6 +17,7 @@ function Main()
     CityMap.start()
     SeaMap.start()
     Hud.show()
+    Traffic.show()
     Session.start()
 end
 
