@@ -68,8 +68,8 @@ MapEvents.mapListeners = {}
 
 function MapEvents.OnSetMapFinished(_, ...)
     log("OnSetMapFinished", ...)
-    local listener = MapEvents.listeners.OnSetMapFinished
-    if listener then listener(...) end
+    local follow = MapEvents.listeners.OnSetMapFinished
+    if follow then follow(...) end
     local mgr = SceneObject.Find("mapMgr")
     local map = mgr and mgr.placement:Find("CityMap")
     if not map then return end
