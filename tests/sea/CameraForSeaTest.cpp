@@ -139,6 +139,24 @@ TEST_F(CameraForSeaTest, TapsAreTakenAtTheirCellFromTheShipsNearestCell) {
     EXPECT_EQ(positionOf(ship(sea)), glm::vec3(2.0f, -2.0f, 0.0f));
 }
 
+TEST_F(CameraForSeaTest, ATapWhileSailingReplansFromTheShipsNearestCell) {
+    SeaMapObj& sea = makeSea(12, 8);
+    CameraForSea& controller = makeRig(&sea);
+    frames(1);
+    controller.tapAt({6.0f, 0.0f});
+    frames(25);
+    const glm::vec2 at(positionOf(ship(sea)));
+    ASSERT_GT(at.x, 1.0f);
+    ASSERT_LT(at.x, 2.0f) << "between two cells";
+    controller.tapAt({1.0f, 4.0f});
+    EXPECT_EQ(controller.startPos, SeaCell(CameraForSea::getintPos(at.x), 0));
+    EXPECT_EQ(controller.movePathList.back(), controller.startPos);
+    EXPECT_EQ(controller._targetPosition, at);
+    frames(120);
+    EXPECT_EQ(positionOf(ship(sea)), glm::vec3(1.0f, 4.0f, 0.0f));
+    EXPECT_TRUE(controller.movePathList.empty());
+}
+
 TEST_F(CameraForSeaTest, ATapOnTheShipsOwnCellFindsOneCellAndTheNextFrameClearsIt) {
     SeaMapObj& sea = makeSea(12, 8);
     CameraForSea& controller = makeRig(&sea);
