@@ -1,8 +1,10 @@
 -- The demo's second panel, right of the first: the UI extensions. A stacking
 -- list of three tags, a carousel of a dozen tiles, a scratch card over a
--- prize and a chat line with emoji pictures.
+-- prize and a chat line with emoji pictures. It belongs to the street: it
+-- closes as the city map comes up, so the map's taps reach the map.
 
 local Extras = {}
+local kCloseAfter = 2.4  -- seconds; the city map shows at 2.5
 
 function Extras.show()
     if Extras.panel then return end
@@ -40,6 +42,10 @@ function Extras.show()
     chat:SetEmoji(EmojiParser.AddEmojiStr(0x2700, 0x1F6FF))
     chat.text = "Hello [:1f600] street [:1f60a] " .. EmojiParser.EmojiStrToUtf32("2764")
     Extras.panel = panel
+    UiStage.current:After(kCloseAfter, function()
+        panel:Dispose()
+        print_log("Extras closed")
+    end)
     print_log("Extras shown:", stack.ItemCount, sweep.numChildren, EmojiParser.HasTag("1f600"))
 end
 
