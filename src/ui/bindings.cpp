@@ -16,6 +16,7 @@
 #include "engine/tween/Tween.h"
 #include "media/SoundManager.h"
 #include "ui/EmojiParser.h"
+#include "ui/Ex3DHolder.h"
 #include "ui/ExDrawImage.h"
 #include "ui/ExList.h"
 #include "ui/FadeInAndFadeOut.h"
@@ -307,6 +308,76 @@ void bindExDrawImage(engine::lua::ClassRegistry& classes) {
         .doc("The wiped share of the picture's visible pixels.");
 }
 
+Ex3DHolder::ModelCallback modelCallback(std::optional<LuaFunction> func) {
+    if (!func || !func->valid()) return {};
+    auto shared = std::make_shared<LuaFunction>(std::move(*func));
+    return [shared](engine::SceneObject* model) {
+        if (shared->valid()) shared->call(Ref<engine::SceneObject>(model));
+    };
+}
+
+void bindEx3DHolder(engine::lua::ClassRegistry& classes) {
+    classes.define<Ex3DHolder>("Ex3DHolder")
+        .doc(
+            "Shows one 3D model inside the UI through its child graph \"holder\", clipped by UI "
+            "masks; every load replaces the model.")
+        .base<engine::gui::Group>()
+        .constructor([] { return madeAndBuilt<Ex3DHolder>(); })
+        .doc("A new holder without a graph, kept until it is added somewhere.")
+        .staticFunction("Bind", &bindToItem<Ex3DHolder>)
+        .doc("Makes the package component at the address an Ex3DHolder whenever one is built.",
+             {"url"})
+        .staticFunction("Take",
+                        [](engine::gui::Group& built) {
+                            auto* holder = dynamic_cast<Ex3DHolder*>(&built);
+                            if (holder) holder->construct();
+                            return Ref<Ex3DHolder>(holder);
+                        })
+        .doc(
+            "The holder a package component made through an extension factory; nil for "
+            "another group.",
+            {"component"})
+        .property(
+            "Model", [](const Ex3DHolder& h) { return Ref<engine::SceneObject>(h.Model()); },
+            [](Ex3DHolder& h, engine::SceneObject* m) { h.setModel(m); })
+        .doc("The model's object, or nil.")
+        .property("ModelPosition", &Ex3DHolder::ModelPosition, &Ex3DHolder::setModelPosition)
+        .doc("The model's local position.")
+        .property("ModelScale", &Ex3DHolder::ModelScale, &Ex3DHolder::setModelScale)
+        .doc("The model's local scale.")
+        .property("ModelEulerAngles", &Ex3DHolder::ModelEulerAngles,
+                  &Ex3DHolder::setModelEulerAngles)
+        .doc("The model's local rotation angles in degrees.")
+        .method("SetModel",
+                [](Ex3DHolder& h, const std::string& uri, glm::vec3 scale, glm::vec3 angles,
+                   std::optional<bool> isList, std::optional<LuaFunction> func,
+                   std::optional<bool> check, std::optional<std::string> defaultUrl) {
+                    h.SetModel(uri, scale, angles, isList.value_or(false),
+                               modelCallback(std::move(func)), check.value_or(false),
+                               defaultUrl.value_or(""));
+                })
+        .doc(
+            "Loads the model of a bundle address and shows it; func gets the model or nil. With "
+            "check, a bundle not downloaded yet gives way to defaultUrl.",
+            {"uri", "scale", "eulerAngles", "isListModel", "func", "check", "defaultUrl"})
+        .method("SetModelFromResource",
+                [](Ex3DHolder& h, const std::string& uri, glm::vec3 scale, glm::vec3 angles,
+                   std::optional<bool> isList, std::optional<LuaFunction> func) {
+                    h.SetModelFromResource(uri, scale, angles, isList.value_or(false),
+                                           modelCallback(std::move(func)));
+                })
+        .doc("Shows a model of the built-in resources; nothing happens when there is none.",
+             {"uri", "scale", "eulerAngles", "isListModel", "func"})
+        .method("SetZ", &Ex3DHolder::SetZ)
+        .doc("Sets the model's local z, keeping x and y.", {"z"})
+        .method("ModelVisible", &Ex3DHolder::ModelVisible)
+        .doc("Shows or hides the model's object.", {"visible"})
+        .method("DisposeModel", &Ex3DHolder::DisposeModel)
+        .doc("Lets the graph go and destroys the model.")
+        .method("Release", &Ex3DHolder::Release)
+        .doc("Lets the graph go; the model stays.");
+}
+
 struct EmojiStatics {};
 
 std::map<std::string, std::string> byHex(const engine::gui::text::EmojiTable& table) {
@@ -354,6 +425,7 @@ void UiBindings::bind(engine::lua::State& state) {
     bindExList(state.classes());
     bindSweepList(state.classes());
     bindExDrawImage(state.classes());
+    bindEx3DHolder(state.classes());
     bindEmoji(state.classes());
 }
 

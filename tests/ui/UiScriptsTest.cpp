@@ -72,6 +72,13 @@ TEST_F(UiExtensionScripts, StackSweepAndEncodeFromScripts) {
         local brush = card._paintBrushMat
         return tostring(card:isFinish()) .. " " .. brush.shader .. " " .. card:percent())"),
               "false brush/Unlit_PaintBrush 0");
+    EXPECT_EQ(text(R"(
+        local holder = Ex3DHolder.New()
+        local got = "not called"
+        holder:SetModel("models/car@car", Vector3(1, 1, 1), Vector3(0, 0, 0), false,
+                        function(model) got = tostring(model) end)
+        return got .. " " .. tostring(holder.Model))"),
+              "nil nil");
 }
 
 }  // namespace
