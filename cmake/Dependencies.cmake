@@ -57,3 +57,11 @@ add_library(dep::ffmpeg ALIAS dep_ffmpeg)
 add_library(dep_httplib INTERFACE)
 target_link_libraries(dep_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)
+# JNI headers for the Android shell; the tests also start a JVM. The JDK is
+# the one the javac on the path belongs to.
+find_package(Java 17 REQUIRED COMPONENTS Development)
+if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
+    get_filename_component(_javac ${Java_JAVAC_EXECUTABLE} REALPATH)
+    get_filename_component(JAVA_HOME ${_javac}/../.. ABSOLUTE)
+endif()
+find_package(JNI REQUIRED COMPONENTS JVM)

@@ -23,6 +23,7 @@
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
+#include "platform/PlatformBindings.h"
 #include "translation/TranslationBindings.h"
 #include "ui/UiBindings.h"
 
@@ -154,6 +155,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     ScriptBindings::bind(state);
     NetBindings::bind(state);
     TranslationBindings::bind(state);
+    PlatformBindings::bind(state);
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
     MediaBindings::bind(state);

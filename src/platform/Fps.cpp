@@ -1,0 +1,114 @@
+#include "platform/Fps.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/AppFacade.h"
+#include "core/ManagerName.h"
+#include "engine/device/ProcessMemory.h"
+#include "engine/gui/Label.h"
+#include "engine/gui/Stage.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/Runtime.h"
+#include "script/LuaManager.h"
+
+namespace city {
+namespace {
+
+constexpr std::uint64_t kib(std::uint64_t bytes) {
+    return bytes >> 10;
+}
+
+}  // namespace
+
+void Fps::start() {
+    engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
+    if (!stage) return;
+    auto& label = stage->addNew<engine::gui::Label>();
+    label.setName("Fps");
+    label.setTouchable(false);
+    label_ = engine::Ref<engine::gui::Label>(label);
+}
+
+void Fps::update() {
+    UpdateProfileInfo();
+    draw();
+}
+
+void Fps::onDestroy() {
+    if (engine::gui::Label* label = label_.get()) label->dispose();
+}
+
+engine::gui::Label* Fps::label() const {
+    return label_.get();
+}
+
+void Fps::UpdateProfileInfo() {
+    const double smooth = engine::Runtime::current().frameTime().smoothDelta();
+    m_FPS = smooth > 0.0 ? static_cast<float>(1.0 / smooth) : 0.0f;
+    format(gather(), m_sbDProfileInfo);
+}
+
+ProfileFacts Fps::gather() {
+    engine::Runtime& runtime = engine::Runtime::current();
+    ProfileFacts facts;
+    facts.dpi = runtime.display().dpi();
+    facts.width = runtime.display().width();
+    facts.height = runtime.display().height();
+    facts.fps = m_FPS;
+    facts.position = placement().position();
+    const auto memory = engine::device::ProcessMemory::now();
+    facts.reservedMemory = memory.reserved;
+    facts.allocatedMemory = memory.allocated;
+    facts.unusedReservedMemory = memory.unusedReserved;
+    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    if (host && host->lua()) {
+        facts.scriptUsedSize = host->lua()->memoryInUse();
+        // The interpreter keeps what it grew to; its heap is the most it has held.
+        scriptHeapPeak_ = std::max(scriptHeapPeak_, facts.scriptUsedSize);
+        facts.scriptHeapSize = scriptHeapPeak_;
+    }
+    return facts;
+}
+
+void Fps::format(const ProfileFacts& f, std::string& out) {
+    out.clear();
+    auto append = [&out](auto&&... parts) {
+        ((out += parts), ...);
+        out += '\n';
+    };
+    append("Screen DPI: ", fmt::format("{:.0f}", f.dpi));
+    append("GraphicsDeviceType: ", f.graphicsDeviceType);
+    append("GraphicsDeviceName: ", f.graphicsDeviceName);
+    append("Resolution: ", std::to_string(f.width), "x", std::to_string(f.height));
+    append("TextureLimit: ", std::to_string(f.textureLimit));
+    append("AntiAliasing: ", std::to_string(f.antiAliasing));
+    append("AnisFiltering: ", f.anisotropicFiltering);
+    append("ColorSpace: ", f.colorSpace);
+    append("AmbientSource: ", f.ambientSource);
+    append("FPS: ", fmt::format("{:.2f}", f.fps));
+    append("Position: ",
+           fmt::format("({:.2f}, {:.2f}, {:.2f})", f.position.x, f.position.y, f.position.z), ")");
+    append("ReservedMemory(KB): ", std::to_string(kib(f.reservedMemory)));
+    append("AllocatedMemory(KB): ", std::to_string(kib(f.allocatedMemory)));
+    append("UnusedReservedMemory(KB): ", std::to_string(kib(f.unusedReservedMemory)));
+    append("ScriptHeapSize(KB): ", std::to_string(kib(f.scriptHeapSize)));
+    append("ScriptUsedSize(KB): ", std::to_string(kib(f.scriptUsedSize)));
+}
+
+void Fps::draw() {
+    engine::gui::Label* label = label_.get();
+    const engine::Display& display = engine::Runtime::current().display();
+    drawnFontSize_ = fontSize(display.width());
+    if (!label) return;
+    label->setTitle(m_sbDProfileInfo);
+    label->setPosition({static_cast<float>(kMargin), static_cast<float>(kMargin)});
+    label->setSize(
+        {static_cast<float>(display.width() / 5), static_cast<float>(display.height() / 4)});
+    // Drawn last, over everything else on the stage.
+    if (engine::gui::Group* parent = label->parent())
+        parent->setChildIndex(*label, parent->childCount() - 1);
+}
+
+}  // namespace city

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+
+#include <glm/vec4.hpp>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Ref.h"
+#include "platform/ProfileFacts.h"
+
+namespace engine::gui {
+class Label;
+}
+
+namespace city {
+
+// The diagnostics overlay: device and performance facts in the screen's
+// top-left corner, rebuilt every frame and drawn as a UI toolkit label over
+// the frame. Placed on a scene object when wanted; nothing creates it.
+class Fps : public engine::Component {
+public:
+    static constexpr int kBaseScreenWidth = 840;
+    static constexpr int kMargin = 4;
+
+    glm::vec4 m_TextColor{1.0f, 0.5f, 0.0f, 1.0f};
+    int m_fontSize = 12;
+    float m_FPS = 0.0f;
+
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+    unsigned frameHooks() const override { return kUpdate; }
+
+    // The text of this frame.
+    const std::string& profileInfo() const { return m_sbDProfileInfo; }
+    // The font size the label is drawn with on a screen `width` pixels wide.
+    int fontSize(int width) const { return m_fontSize * width / kBaseScreenWidth; }
+    int drawnFontSize() const { return drawnFontSize_; }
+    engine::gui::Label* label() const;
+
+    void UpdateProfileInfo();
+    // The overlay's lines for `facts`, appended to `out` (which is cleared first).
+    static void format(const ProfileFacts& facts, std::string& out);
+
+private:
+    ProfileFacts gather();
+    void draw();
+
+    std::string m_sbDProfileInfo;
+    engine::Ref<engine::gui::Label> label_;
+    int drawnFontSize_ = 0;
+    std::uint64_t scriptHeapPeak_ = 0;
+};
+
+}  // namespace city
