@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <jni.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/device/AndroidShell.h"
+#include "engine/device/JniShell.h"
+
+namespace city::test {
+namespace {
+
+using engine::device::JniShell;
+using engine::device::MissingMemberError;
+
+constexpr const char* kPlayerClass = "city/shell/Player";
+
+// One JVM per process (JNI allows no second), running the stand-in classes.
+JavaVM& javaVm() {
+    static JavaVM* vm = [] {
+        std::string classPath = std::string("-Djava.class.path=") + CITY_JAVA_CLASSES;
+        JavaVMOption options[] = {{classPath.data(), nullptr},
+                                  {const_cast<char*>("-Xrs"), nullptr},
+                                  {const_cast<char*>("-XX:+UseSerialGC"), nullptr},
+                                  {const_cast<char*>("-XX:TieredStopAtLevel=1"), nullptr}};
+        JavaVMInitArgs args{};
+        args.version = JNI_VERSION_1_8;
+        args.nOptions = sizeof(options) / sizeof(options[0]);
+        args.options = options;
+        args.ignoreUnrecognized = JNI_FALSE;
+        JavaVM* made = nullptr;
+        JNIEnv* env = nullptr;
+        if (JNI_CreateJavaVM(&made, reinterpret_cast<void**>(&env), &args) != JNI_OK)
+            throw std::runtime_error("cannot start the Java VM");
+        return made;
+    }();
+    return *vm;
+}
+
+// The facts a stand-in activity is made with.
+struct ShellFacts {
+    int channel;
+    std::string account;
+    std::string money;
+    std::string deviceId;
+    int notch;
+};
+
+class JniShellTest : public ::testing::Test {
+protected:
+    JNIEnv& env() {
+        void* found = nullptr;
+        EXPECT_EQ(javaVm().GetEnv(&found, JNI_VERSION_1_6), JNI_OK);
+        return *static_cast<JNIEnv*>(found);
+    }
+    jclass activityClass() { return env().FindClass("city/shell/GameActivity"); }
+
+    // Makes a stand-in activity current, straight through JNI.
+    void install(const ShellFacts& facts) {
+        JNIEnv& jni = env();
+        jclass type = activityClass();
+        jmethodID install = jni.GetStaticMethodID(
+            type, "install", "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
+        jni.CallStaticVoidMethod(type, install, facts.channel,
+                                 jni.NewStringUTF(facts.account.c_str()),
+                                 jni.NewStringUTF(facts.money.c_str()),
+                                 jni.NewStringUTF(facts.deviceId.c_str()), facts.notch);
+        ASSERT_FALSE(jni.ExceptionCheck());
+    }
+    void clearActivity() {
+        JNIEnv& jni = env();
+        jclass player = jni.FindClass(kPlayerClass);
+        jfieldID field = jni.GetStaticFieldID(player, "currentActivity", "Landroid/app/Activity;");
+        jni.SetStaticObjectField(player, field, nullptr);
+    }
+    std::string callLog() {
+        JNIEnv& jni = env();
+        jclass type = activityClass();
+        jmethodID log = jni.GetStaticMethodID(type, "callLog", "()Ljava/lang/String;");
+        auto text = static_cast<jstring>(jni.CallStaticObjectMethod(type, log));
+        const char* chars = jni.GetStringUTFChars(text, nullptr);
+        std::string out(chars);
+        jni.ReleaseStringUTFChars(text, chars);
+        return out;
+    }
+};
+
+TEST_F(JniShellTest, ReadsTheChannelFieldsOfTheCurrentActivity) {
+    const ShellFacts cases[] = {
+        {1010, "pelloro", "default", "id-1", 0},
+        {3, "google", "googleplay", "id-2", 0},
+        {-7, "", "渠道", "id-3", 0},
+    };
+    for (const ShellFacts& facts : cases) {
+        SCOPED_TRACE(facts.channel);
+        install(facts);
+        JniShell shell(javaVm(), kPlayerClass);
+        const auto read = shell.channels();
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->code, facts.channel);
+        EXPECT_EQ(read->account, facts.account);
+        EXPECT_EQ(read->money, facts.money);
+    }
+}
+
+TEST_F(JniShellTest, CallsTheActivitysMembersWithTheirArguments) {
+    install({1010, "pelloro", "default", "device-42", 38});
+    JniShell shell(javaVm(), kPlayerClass);
+    shell.doGameEvent("{\"event\":\"login\",\"城\":1}");
+    EXPECT_EQ(shell.deviceId(), "device-42");
+    EXPECT_EQ(shell.notchScreenHeight(), 38);
+    shell.doRestart(1500);
+    EXPECT_EQ(callLog(),
+              "doGameEvent({\"event\":\"login\",\"城\":1})|GetDeveceUUID()|"
+              "GetNotchScreenHeight()|doRestart(1500)");
+}
+
+TEST_F(JniShellTest, MissingClassesFieldsAndActivitiesAreMissingMembers) {
+    EXPECT_THROW(JniShell(javaVm(), "city/shell/NoSuchPlayer"), MissingMemberError);
+    clearActivity();
+    EXPECT_THROW(JniShell(javaVm(), kPlayerClass), MissingMemberError);
+    // The activity class itself has no currentActivity field.
+    EXPECT_THROW(JniShell(javaVm(), "city/shell/GameActivity"), MissingMemberError);
+    EXPECT_FALSE(env().ExceptionCheck());
+}
+
+TEST_F(JniShellTest, AJavaExceptionIsAnErrorAndAReleasedShellCallsNothing) {
+    install({1, "a", "b", "c", 0});
+    JniShell shell(javaVm(), kPlayerClass);
+    EXPECT_THROW(shell.doRestart(-1), std::runtime_error);
+    EXPECT_FALSE(env().ExceptionCheck());
+    shell.release();
+    EXPECT_THROW(shell.doGameEvent("after"), MissingMemberError);
+    EXPECT_THROW(shell.channels(), MissingMemberError);
+    EXPECT_EQ(callLog(), "doRestart(-1)");
+}
+
+}  // namespace
+}  // namespace city::test
