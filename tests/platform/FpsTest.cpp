@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PlatformFixture.h"
+#include "engine/gui/Label.h"
+#include "engine/gui/Stage.h"
+#include "engine/scene/Placement.h"
+#include "engine/scene/SceneObject.h"
+#include "platform/Fps.h"
+
+namespace city::test {
+namespace {
+
+// The KB figure the overlay's text shows on the line starting with `name`.
+long long figure(const std::string& text, const std::string& name) {
+    const auto at = text.find(name + ": ");
+    if (at == std::string::npos) return -1;
+    return std::stoll(text.substr(at + name.size() + 2));
+}
+
+TEST(FpsFormat, LinesInTheirOrderWithKibibytesRoundedDown) {
+    ProfileFacts facts;
+    facts.dpi = 401.6f;
+    facts.width = 1080;
+    facts.height = 2340;
+    facts.textureLimit = 1;
+    facts.antiAliasing = 4;
+    facts.fps = 59.996f;
+    facts.position = {1.0f, -2.5f, 0.125f};
+    facts.reservedMemory = 1'048'576;
+    facts.allocatedMemory = 1'048'575;
+    facts.unusedReservedMemory = 1023;
+    facts.scriptHeapSize = 5 * 1024 * 1024 + 1;
+    facts.scriptUsedSize = 2048;
+    std::string text = "left over from the last frame";
+    Fps::format(facts, text);
+    EXPECT_EQ(text,
+              "Screen DPI: 402\n"
+              "GraphicsDeviceType: Software\n"
+              "GraphicsDeviceName: cityclient rasterizer\n"
+              "Resolution: 1080x2340\n"
+              "TextureLimit: 1\n"
+              "AntiAliasing: 4\n"
+              "AnisFiltering: Disable\n"
+              "ColorSpace: Gamma\n"
+              "AmbientSource: Flat\n"
+              "FPS: 60.00\n"
+              "Position: (1.00, -2.50, 0.12))\n"
+              "ReservedMemory(KB): 1024\n"
+              "AllocatedMemory(KB): 1023\n"
+              "UnusedReservedMemory(KB): 0\n"
+              "ScriptHeapSize(KB): 5120\n"
+              "ScriptUsedSize(KB): 2\n");
+}
+
+TEST(FpsFormat, TheFontScalesWithTheScreenWidth) {
+    struct Case {
+        int base, width, size;
+    };
+    const Case cases[] = {{12, 1680, 24}, {12, 840, 12}, {12, 1000, 14},
+                          {12, 839, 11},  {20, 420, 10}, {12, 0, 0}};
+    for (const Case& c : cases) {
+        Fps fps;
+        fps.m_fontSize = c.base;
+        EXPECT_EQ(fps.fontSize(c.width), c.size) << c.base << " on " << c.width;
+    }
+}
+
+// The overlay on a stepped 1680 x 1050 screen, drawn on the UI stage.
+class FpsTest : public PlatformFixture {
+protected:
+    FpsTest() {
+        runtime_.display().setSize(1680, 1050);
+        object_ = &engine::SceneObject::create("overlay");
+        object_->placement().setPosition({3.0f, 4.0f, -5.0f});
+        fps_ = &object_->addComponent<Fps>();
+    }
+
+    engine::gui::Stage stage_{runtime_};
+    engine::SceneObject* object_ = nullptr;
+    Fps* fps_ = nullptr;
+};
+
+TEST_F(FpsTest, AfterSteppedFramesTheLabelShowsThisFramesFacts) {
+    // Long enough at 50 frames a second for the smoothed frame time to settle there.
+    settle(300, 0.02);
+    const std::string& text = fps_->profileInfo();
+    EXPECT_NE(text.find("FPS: 50.00\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Resolution: 1680x1050\n"), std::string::npos);
+    EXPECT_NE(text.find("Screen DPI: 96\n"), std::string::npos);
+    EXPECT_NE(text.find("Position: (3.00, 4.00, -5.00))\n"), std::string::npos);
+    EXPECT_FLOAT_EQ(fps_->m_FPS, 1.0 / runtime_.frameTime().smoothDelta());
+    engine::gui::Label* label = fps_->label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->title(), text);
+    EXPECT_EQ(label->position(), glm::vec2(4, 4));
+    EXPECT_EQ(label->size(), glm::vec2(336, 262));
+    EXPECT_EQ(fps_->drawnFontSize(), 24);
+    EXPECT_EQ(label->parent(), &stage_);
+    EXPECT_EQ(stage_.childIndex(*label), stage_.childCount() - 1);
+
+    settle(5, 0.04);  // a slower stretch pulls the smoothed rate down
+    EXPECT_LT(fps_->m_FPS, 49.0f);
+    EXPECT_GT(fps_->m_FPS, 25.0f);
+    EXPECT_FLOAT_EQ(fps_->m_FPS, 1.0 / runtime_.frameTime().smoothDelta());
+    EXPECT_EQ(label->title(), fps_->profileInfo());
+}
+
+TEST_F(FpsTest, TheScriptFiguresFollowTheInterpretersHeap) {
+    settle();
+    const long long before = figure(fps_->profileInfo(), "ScriptUsedSize(KB)");
+    EXPECT_EQ(static_cast<std::size_t>(before), state().memoryInUse() >> 10);
+    lua_->DoString("ballast = {} for i = 1, 4096 do ballast[i] = string.rep(tostring(i), 512) end");
+    settle();
+    const long long grown = figure(fps_->profileInfo(), "ScriptUsedSize(KB)");
+    EXPECT_GE(grown - before, 4096);
+    EXPECT_GE(figure(fps_->profileInfo(), "ScriptHeapSize(KB)"), grown);
+    lua_->DoString("ballast = nil collectgarbage('collect')");
+    settle();
+    const long long after = figure(fps_->profileInfo(), "ScriptUsedSize(KB)");
+    EXPECT_LT(after, grown - 3000);
+    // The heap keeps what it grew to.
+    EXPECT_GE(figure(fps_->profileInfo(), "ScriptHeapSize(KB)"), grown);
+    EXPECT_GT(figure(fps_->profileInfo(), "AllocatedMemory(KB)"), 0);
+}
+
+TEST_F(FpsTest, DestroyingTheOverlayTakesItsLabelOffTheStage) {
+    settle();
+    const int children = stage_.childCount();
+    engine::destroyNow(*object_);
+    EXPECT_EQ(stage_.childCount(), children - 1);
+}
+
+}  // namespace
+}  // namespace city::test
