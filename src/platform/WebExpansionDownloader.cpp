@@ -8,12 +8,22 @@
 #include "engine/web/WebSystem.h"
 
 namespace city {
+namespace {
+
+// Counts a fetch as ended however its routine ends.
+struct CountWhenDone {
+    int& count;
+    ~CountWhenDone() { ++count; }
+};
+
+}  // namespace
 
 WebExpansionDownloader::WebExpansionDownloader(ExpansionStorage storage, std::string url)
     : ExpansionDownloader(std::move(storage)), url_(std::move(url)) {}
 
 engine::Routine WebExpansionDownloader::fetch(std::string target) {
     worked_ = false;
+    CountWhenDone done{finished_};
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(target).parent_path(), error);
     if (error) {

@@ -14,10 +14,13 @@ public:
     const std::string& url() const { return url_; }
     // The outcome of the last fetch: true when the file was written.
     bool lastFetchWorked() const { return worked_; }
+    // How many fetches have ended, well or not.
+    int finishedFetches() const { return finished_; }
 
 private:
     std::string url_;
     bool worked_ = false;
+    int finished_ = 0;
 };
 
 }  // namespace city
