@@ -93,9 +93,12 @@ void SDKManager::OnGameSDKCallBack(const std::string& callbackResult) {
 }
 
 void SDKManager::readShell() {
-    auto read = askShell(
-        "reading the Android shell's channel", [] { return Shells::current().channels(); },
-        std::optional<engine::device::ShellChannels>());
+    std::optional<engine::device::ShellChannels> read;
+    try {
+        read = Shells::current().channels();
+    } catch (const std::exception& e) {
+        engine::log::error(e.what());
+    }
     if (!read) return;
     setCurrentChannel(read->code);
     engine::log::info("Android shell channel code {}: channel {}", currentChannel(),

@@ -65,9 +65,7 @@ TEST_F(SdkManagerTest, AMissingShellMemberIsAnErrorAtThatCall) {
     EXPECT_EQ(sdk_->GetDeveiceNotchScreenHeight(), 0);
     EXPECT_TRUE(
         log_->contains("GetDeveceUUID: the Android shell has no string method 'GetDeveceUUID'"));
-    EXPECT_TRUE(
-        log_->contains("reading the Android shell's channel: the Android shell has no static int "
-                       "field 'sChannel'"));
+    EXPECT_TRUE(log_->contains("the Android shell has no static int field 'sChannel'"));
 }
 
 TEST_F(SdkManagerTest, AJsonResultReachesTheScriptUnchanged) {
