@@ -4,8 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "PlatformFixture.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/JniShell.h"
+
+// The JVM's own start-up allocations live as long as the process; only ours are checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libjvm.so\nleak:libjava.so\n";
+}
 
 namespace city::test {
 namespace {
@@ -46,7 +52,8 @@ struct ShellFacts {
     int notch;
 };
 
-class JniShellTest : public ::testing::Test {
+// Raw JNI on the stand-ins, past the code under test.
+class StandIns {
 protected:
     JNIEnv& env() {
         void* found = nullptr;
@@ -84,6 +91,8 @@ protected:
         return out;
     }
 };
+
+class JniShellTest : public ::testing::Test, protected StandIns {};
 
 TEST_F(JniShellTest, ReadsTheChannelFieldsOfTheCurrentActivity) {
     const ShellFacts cases[] = {
@@ -133,6 +142,30 @@ TEST_F(JniShellTest, AJavaExceptionIsAnErrorAndAReleasedShellCallsNothing) {
     EXPECT_THROW(shell.doGameEvent("after"), MissingMemberError);
     EXPECT_THROW(shell.channels(), MissingMemberError);
     EXPECT_EQ(callLog(), "doRestart(-1)");
+}
+
+// On Android the native shell installed at load time is the one asked; a
+// desktop run asks it nothing.
+class JniSelectionTest : public PlatformFixture, protected StandIns {};
+
+TEST_F(JniSelectionTest, TheInstalledJniShellServesAndroidRunsOnly) {
+    install({1010, "google", "googleplay", "jvm-device", 44});
+    engine::device::Shells::installNative(std::make_unique<JniShell>(javaVm(), kPlayerClass));
+    runtime_.host().setPlatform(engine::PlatformKind::Android);
+    settle();
+    EXPECT_EQ(SDKManager::currentChannel(), 1010);
+    EXPECT_EQ(SDKManager::accountChannel, "google");
+    EXPECT_EQ(SDKManager::moneyChannel, "googleplay");
+    EXPECT_EQ(sdk_->GetDeveiceUUID(), "jvm-device");
+    sdk_->DoGameEvent("pay");
+    EXPECT_EQ(callLog(), "GetDeveceUUID()|doGameEvent(pay)");
+
+    runtime_.host().setPlatform(engine::PlatformKind::Desktop);
+    runtime_.display().setSize(1125, 2436);
+    EXPECT_EQ(sdk_->GetDeveiceUUID(), "");
+    EXPECT_EQ(sdk_->GetDeveiceNotchScreenHeight(), 38);
+    EXPECT_EQ(callLog(), "GetDeveceUUID()|doGameEvent(pay)");
+    EXPECT_TRUE(engine::device::AndroidShell::instance().calls().empty());
 }
 
 }  // namespace
