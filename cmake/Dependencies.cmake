@@ -57,6 +57,12 @@ add_library(dep::ffmpeg ALIAS dep_ffmpeg)
 add_library(dep_httplib INTERFACE)
 target_link_libraries(dep_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)
+
+# HarfBuzz shapes, FreeType rasterises and FriBidi orders the UI's text.
+pkg_check_modules(TEXTSHAPE REQUIRED IMPORTED_TARGET harfbuzz freetype2 fribidi)
+add_library(dep_text INTERFACE)
+target_link_libraries(dep_text INTERFACE PkgConfig::TEXTSHAPE)
+add_library(dep::text ALIAS dep_text)
 # JNI headers for the Android shell; the tests also start a JVM. The JDK is
 # the one the javac on the path belongs to.
 find_package(Java 17 REQUIRED COMPONENTS Development)

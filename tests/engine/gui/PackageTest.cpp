@@ -104,6 +104,21 @@ TEST_F(Packaging, RefusesBadDescriptionsWithTheReason) {
          "no item 'gone'"},
         {"bad size", R"({"name": "P", "items": [{"id": "C", "type": "component", "size": [1]}]})",
          "'size' must be two numbers"},
+        {"bad text colour",
+         R"({"name": "P", "items": [{"id": "C", "type": "component",
+             "children": [{"kind": "text", "color": "red"}]}]})",
+         "'color' must be"},
+        {"bad alignment",
+         R"({"name": "P", "items": [{"id": "C", "type": "component",
+             "children": [{"kind": "richtext", "align": "middle"}]}]})",
+         "'align' must be"},
+        {"bad auto size",
+         R"({"name": "P", "items": [{"id": "C", "type": "component",
+             "children": [{"kind": "input", "autoSize": 1}]}]})",
+         "'autoSize' must be a text"},
+        {"unknown extension",
+         R"({"name": "P", "items": [{"id": "C", "type": "component", "extension": "slider"}]})",
+         "unknown extension 'slider'"},
     };
     for (const auto& c : cases) {
         test::SourceTree tree;
