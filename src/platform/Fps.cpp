@@ -7,8 +7,8 @@
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/device/ProcessMemory.h"
-#include "engine/gui/Label.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextField.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "script/LuaManager.h"
@@ -25,10 +25,10 @@ constexpr std::uint64_t kib(std::uint64_t bytes) {
 void Fps::start() {
     engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
     if (!stage) return;
-    auto& label = stage->addNew<engine::gui::Label>();
-    label.setName("Fps");
-    label.setTouchable(false);
-    label_ = engine::Ref<engine::gui::Label>(label);
+    auto& field = stage->addNew<engine::gui::TextField>();
+    field.setName("Fps");
+    field.setTouchable(false);
+    field_ = engine::Ref<engine::gui::TextField>(field);
 }
 
 void Fps::update() {
@@ -37,11 +37,11 @@ void Fps::update() {
 }
 
 void Fps::onDestroy() {
-    if (engine::gui::Label* label = label_.get()) label->dispose();
+    if (engine::gui::TextField* field = field_.get()) field->dispose();
 }
 
-engine::gui::Label* Fps::label() const {
-    return label_.get();
+engine::gui::TextField* Fps::field() const {
+    return field_.get();
 }
 
 void Fps::UpdateProfileInfo() {
@@ -98,17 +98,19 @@ void Fps::format(const ProfileFacts& f, std::string& out) {
 }
 
 void Fps::draw() {
-    engine::gui::Label* label = label_.get();
+    engine::gui::TextField* field = field_.get();
     const engine::Display& display = engine::Runtime::current().display();
     drawnFontSize_ = fontSize(display.width());
-    if (!label) return;
-    label->setTitle(m_sbDProfileInfo);
-    label->setPosition({static_cast<float>(kMargin), static_cast<float>(kMargin)});
-    label->setSize(
+    if (!field) return;
+    field->setText(m_sbDProfileInfo);
+    field->setColor(m_TextColor);
+    field->setFontSize(static_cast<float>(drawnFontSize_));
+    field->setPosition({static_cast<float>(kMargin), static_cast<float>(kMargin)});
+    field->setSize(
         {static_cast<float>(display.width() / 5), static_cast<float>(display.height() / 4)});
     // Drawn last, over everything else on the stage.
-    if (engine::gui::Group* parent = label->parent())
-        parent->setChildIndex(*label, parent->childCount() - 1);
+    if (engine::gui::Group* parent = field->parent())
+        parent->setChildIndex(*field, parent->childCount() - 1);
 }
 
 }  // namespace city

@@ -9,13 +9,13 @@
 #include "platform/ProfileFacts.h"
 
 namespace engine::gui {
-class Label;
+class TextField;
 }
 
 namespace city {
 
 // The diagnostics overlay: device and performance facts in the screen's
-// top-left corner, rebuilt every frame and drawn as a UI toolkit label over
+// top-left corner, rebuilt every frame and drawn as a UI toolkit text field over
 // the frame. Placed on a scene object when wanted; nothing creates it.
 class Fps : public engine::Component {
 public:
@@ -33,10 +33,10 @@ public:
 
     // The text of this frame.
     const std::string& profileInfo() const { return m_sbDProfileInfo; }
-    // The font size the label is drawn with on a screen `width` pixels wide.
+    // The font size the text is drawn with on a screen `width` pixels wide.
     int fontSize(int width) const { return m_fontSize * width / kBaseScreenWidth; }
     int drawnFontSize() const { return drawnFontSize_; }
-    engine::gui::Label* label() const;
+    engine::gui::TextField* field() const;
 
     void UpdateProfileInfo();
     // The overlay's lines for `facts`, appended to `out` (which is cleared first).
@@ -47,7 +47,7 @@ private:
     void draw();
 
     std::string m_sbDProfileInfo;
-    engine::Ref<engine::gui::Label> label_;
+    engine::Ref<engine::gui::TextField> field_;
     int drawnFontSize_ = 0;
     std::uint64_t scriptHeapPeak_ = 0;
 };

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "PlatformFixture.h"
-#include "engine/gui/Label.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextField.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 #include "platform/Fps.h"
@@ -82,7 +82,7 @@ protected:
     Fps* fps_ = nullptr;
 };
 
-TEST_F(FpsTest, AfterSteppedFramesTheLabelShowsThisFramesFacts) {
+TEST_F(FpsTest, AfterSteppedFramesTheTextFieldShowsThisFramesFacts) {
     // Long enough at 50 frames a second for the smoothed frame time to settle there.
     settle(300, 0.02);
     const std::string& text = fps_->profileInfo();
@@ -91,20 +91,34 @@ TEST_F(FpsTest, AfterSteppedFramesTheLabelShowsThisFramesFacts) {
     EXPECT_NE(text.find("Screen DPI: 96\n"), std::string::npos);
     EXPECT_NE(text.find("Position: (3.00, 4.00, -5.00))\n"), std::string::npos);
     EXPECT_FLOAT_EQ(fps_->m_FPS, 1.0 / runtime_.frameTime().smoothDelta());
-    engine::gui::Label* label = fps_->label();
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->title(), text);
-    EXPECT_EQ(label->position(), glm::vec2(4, 4));
-    EXPECT_EQ(label->size(), glm::vec2(336, 262));
+    engine::gui::TextField* field = fps_->field();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), text);
+    EXPECT_EQ(field->fontSize(), 24.0f);
+    EXPECT_EQ(field->color(), glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(field->position(), glm::vec2(4, 4));
+    EXPECT_EQ(field->size(), glm::vec2(336, 262));
     EXPECT_EQ(fps_->drawnFontSize(), 24);
-    EXPECT_EQ(label->parent(), &stage_);
-    EXPECT_EQ(stage_.childIndex(*label), stage_.childCount() - 1);
+    EXPECT_EQ(field->parent(), &stage_);
+    EXPECT_EQ(stage_.childIndex(*field), stage_.childCount() - 1);
+
+    // Painted in the text colour: some pixel is orange (red full, green half, no blue).
+    field->prepareToPaint();
+    const engine::Texture* drawn = field->texture();
+    ASSERT_NE(drawn, nullptr);
+    bool orange = false;
+    for (int y = 0; y < drawn->height() && !orange; ++y)
+        for (int x = 0; x < drawn->width() && !orange; ++x) {
+            const auto p = drawn->pixel(x, y);
+            orange = p[3] > 200 && p[0] > 200 && p[1] > 100 && p[1] < 160 && p[2] < 40;
+        }
+    EXPECT_TRUE(orange);
 
     settle(5, 0.04);  // a slower stretch pulls the smoothed rate down
     EXPECT_LT(fps_->m_FPS, 49.0f);
     EXPECT_GT(fps_->m_FPS, 25.0f);
     EXPECT_FLOAT_EQ(fps_->m_FPS, 1.0 / runtime_.frameTime().smoothDelta());
-    EXPECT_EQ(label->title(), fps_->profileInfo());
+    EXPECT_EQ(field->text(), fps_->profileInfo());
 }
 
 TEST_F(FpsTest, TheScriptFiguresFollowTheInterpretersHeap) {
@@ -125,7 +139,7 @@ TEST_F(FpsTest, TheScriptFiguresFollowTheInterpretersHeap) {
     EXPECT_GT(figure(fps_->profileInfo(), "AllocatedMemory(KB)"), 0);
 }
 
-TEST_F(FpsTest, DestroyingTheOverlayTakesItsLabelOffTheStage) {
+TEST_F(FpsTest, DestroyingTheOverlayTakesItsTextOffTheStage) {
     settle();
     const int children = stage_.childCount();
     engine::destroyNow(*object_);
