@@ -6,6 +6,7 @@
 
 #include "PlatformFixture.h"
 #include "engine/device/AndroidShell.h"
+#include "engine/device/JavaText.h"
 #include "engine/device/JniShell.h"
 
 // The JVM's own start-up allocations live as long as the process; only ours are checked.
@@ -62,16 +63,19 @@ protected:
     }
     jclass activityClass() { return env().FindClass("city/shell/GameActivity"); }
 
+    jstring javaString(const std::string& text) {
+        const std::u16string wide = engine::device::JavaText::toUtf16(text);
+        return env().NewString(reinterpret_cast<const jchar*>(wide.data()),
+                               static_cast<jsize>(wide.size()));
+    }
     // Makes a stand-in activity current, straight through JNI.
     void install(const ShellFacts& facts) {
         JNIEnv& jni = env();
         jclass type = activityClass();
         jmethodID install = jni.GetStaticMethodID(
             type, "install", "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
-        jni.CallStaticVoidMethod(type, install, facts.channel,
-                                 jni.NewStringUTF(facts.account.c_str()),
-                                 jni.NewStringUTF(facts.money.c_str()),
-                                 jni.NewStringUTF(facts.deviceId.c_str()), facts.notch);
+        jni.CallStaticVoidMethod(type, install, facts.channel, javaString(facts.account),
+                                 javaString(facts.money), javaString(facts.deviceId), facts.notch);
         ASSERT_FALSE(jni.ExceptionCheck());
     }
     void clearActivity() {
@@ -85,14 +89,46 @@ protected:
         jclass type = activityClass();
         jmethodID log = jni.GetStaticMethodID(type, "callLog", "()Ljava/lang/String;");
         auto text = static_cast<jstring>(jni.CallStaticObjectMethod(type, log));
-        const char* chars = jni.GetStringUTFChars(text, nullptr);
-        std::string out(chars);
-        jni.ReleaseStringUTFChars(text, chars);
-        return out;
+        const jchar* chars = jni.GetStringChars(text, nullptr);
+        std::u16string wide(reinterpret_cast<const char16_t*>(chars),
+                            static_cast<std::size_t>(jni.GetStringLength(text)));
+        jni.ReleaseStringChars(text, chars);
+        return engine::device::JavaText::toUtf8(wide);
     }
 };
 
 class JniShellTest : public ::testing::Test, protected StandIns {};
+
+TEST(JavaText, CrossesAsUtf16WithBrokenInputReplaced) {
+    using engine::device::JavaText;
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+        std::string back;
+    };
+    const Case cases[] = {
+        {"plain", u"plain", "plain"},
+        {"城 مرحبا", u"城 مرحبا", "城 مرحبا"},
+        {"😀", u"\xD83D\xDE00", "😀"},
+        {"a\xFF"
+         "b",
+         u"a\xFFFD"
+         u"b",
+         "a\xEF\xBF\xBD"
+         "b"},
+        {"\xE5\x9F", u"\xFFFD", "\xEF\xBF\xBD"},                    // cut short
+        {"\xC0\xAF", u"\xFFFD\xFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong
+        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD",
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JavaText::toUtf16(c.utf8), c.utf16) << c.back;
+        EXPECT_EQ(JavaText::toUtf8(JavaText::toUtf16(c.utf8)), c.back);
+    }
+    EXPECT_EQ(JavaText::toUtf8(u"x\xD83Dy"), "x\xEF\xBF\xBDy");  // a lone high surrogate
+    EXPECT_EQ(JavaText::toUtf8(u"\xDE00"), "\xEF\xBF\xBD");
+}
 
 TEST_F(JniShellTest, ReadsTheChannelFieldsOfTheCurrentActivity) {
     const ShellFacts cases[] = {
@@ -113,14 +149,15 @@ TEST_F(JniShellTest, ReadsTheChannelFieldsOfTheCurrentActivity) {
 }
 
 TEST_F(JniShellTest, CallsTheActivitysMembersWithTheirArguments) {
-    install({1010, "pelloro", "default", "device-42", 38});
+    install({1010, "pelloro", "default", "device-42 😀", 38});
     JniShell shell(javaVm(), kPlayerClass);
-    shell.doGameEvent("{\"event\":\"login\",\"城\":1}");
-    EXPECT_EQ(shell.deviceId(), "device-42");
+    // 17 code points, one beyond the BMP.
+    shell.doGameEvent("{\"n\":\"😀 مرحبا 城\"}");
+    EXPECT_EQ(shell.deviceId(), "device-42 😀");
     EXPECT_EQ(shell.notchScreenHeight(), 38);
     shell.doRestart(1500);
     EXPECT_EQ(callLog(),
-              "doGameEvent({\"event\":\"login\",\"城\":1})|GetDeveceUUID()|"
+              "doGameEvent({\"n\":\"😀 مرحبا 城\"})#17|GetDeveceUUID()|"
               "GetNotchScreenHeight()|doRestart(1500)");
 }
 
@@ -158,13 +195,13 @@ TEST_F(JniSelectionTest, TheInstalledJniShellServesAndroidRunsOnly) {
     EXPECT_EQ(SDKManager::moneyChannel, "googleplay");
     EXPECT_EQ(sdk_->GetDeveiceUUID(), "jvm-device");
     sdk_->DoGameEvent("pay");
-    EXPECT_EQ(callLog(), "GetDeveceUUID()|doGameEvent(pay)");
+    EXPECT_EQ(callLog(), "GetDeveceUUID()|doGameEvent(pay)#3");
 
     runtime_.host().setPlatform(engine::PlatformKind::Desktop);
     runtime_.display().setSize(1125, 2436);
     EXPECT_EQ(sdk_->GetDeveiceUUID(), "");
     EXPECT_EQ(sdk_->GetDeveiceNotchScreenHeight(), 38);
-    EXPECT_EQ(callLog(), "GetDeveceUUID()|doGameEvent(pay)");
+    EXPECT_EQ(callLog(), "GetDeveceUUID()|doGameEvent(pay)#3");
     EXPECT_TRUE(engine::device::AndroidShell::instance().calls().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/device/AndroidShell.h"
+#include "engine/device/JavaText.h"
 
 namespace engine::device {
 namespace {
@@ -67,7 +68,9 @@ std::optional<ShellChannels> JniShell::channels() {
 void JniShell::doGameEvent(const std::string& eventText) {
     JNIEnv& jni = env();
     jmethodID call = method(kGameEventMethod, "(Ljava/lang/String;)V");
-    LocalRef argument(jni, jni.NewStringUTF(eventText.c_str()));
+    const std::u16string wide = JavaText::toUtf16(eventText);
+    LocalRef argument(jni, jni.NewString(reinterpret_cast<const jchar*>(wide.data()),
+                                         static_cast<jsize>(wide.size())));
     check(jni, "the text of a game event");
     jni.CallVoidMethod(activity(), call, argument.get());
     check(jni, kGameEventMethod);
@@ -161,13 +164,15 @@ void JniShell::check(JNIEnv& jni, const std::string& what) const {
 
 std::string JniShell::text(JNIEnv& jni, jstring value) const {
     if (!value) return {};
-    const char* chars = jni.GetStringUTFChars(value, nullptr);
+    const jsize length = jni.GetStringLength(value);
+    const jchar* chars = jni.GetStringChars(value, nullptr);
     if (!chars) {
         jni.ExceptionClear();
         throw std::runtime_error("cannot read a text from the Android shell");
     }
-    std::string out(chars);
-    jni.ReleaseStringUTFChars(value, chars);
+    std::string out = JavaText::toUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(length)));
+    jni.ReleaseStringChars(value, chars);
     return out;
 }
 

@@ -34,7 +34,8 @@ public class GameActivity extends android.app.Activity {
     }
 
     public void doGameEvent(String event) {
-        calls.add("doGameEvent(" + event + ")");
+        // The code point count shows whether characters beyond the BMP arrived whole.
+        calls.add("doGameEvent(" + event + ")#" + event.codePointCount(0, event.length()));
     }
 
     public String GetDeveceUUID() {
