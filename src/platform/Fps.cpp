@@ -7,6 +7,7 @@
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
 #include "engine/device/ProcessMemory.h"
+#include "engine/gui/Image.h"
 #include "engine/gui/Stage.h"
 #include "engine/gui/TextField.h"
 #include "engine/scene/Placement.h"
@@ -20,11 +21,21 @@ constexpr std::uint64_t kib(std::uint64_t bytes) {
     return bytes >> 10;
 }
 
+// Over everything else on the stage.
+void toFront(engine::gui::Element& element) {
+    if (engine::gui::Group* parent = element.parent())
+        parent->setChildIndex(element, parent->childCount() - 1);
+}
+
 }  // namespace
 
 void Fps::start() {
     engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
     if (!stage) return;
+    auto& background = stage->addNew<engine::gui::Image>();
+    background.setName("FpsBackground");
+    background.setTouchable(false);
+    background_ = engine::Ref<engine::gui::Image>(background);
     auto& field = stage->addNew<engine::gui::TextField>();
     field.setName("Fps");
     field.setTouchable(false);
@@ -38,10 +49,15 @@ void Fps::update() {
 
 void Fps::onDestroy() {
     if (engine::gui::TextField* field = field_.get()) field->dispose();
+    if (engine::gui::Image* background = background_.get()) background->dispose();
 }
 
 engine::gui::TextField* Fps::field() const {
     return field_.get();
+}
+
+engine::gui::Image* Fps::background() const {
+    return background_.get();
 }
 
 void Fps::UpdateProfileInfo() {
@@ -98,19 +114,26 @@ void Fps::format(const ProfileFacts& f, std::string& out) {
 }
 
 void Fps::draw() {
-    engine::gui::TextField* field = field_.get();
     const engine::Display& display = engine::Runtime::current().display();
     drawnFontSize_ = fontSize(display.width());
-    if (!field) return;
-    field->setText(m_sbDProfileInfo);
-    field->setColor(m_TextColor);
-    field->setFontSize(static_cast<float>(drawnFontSize_));
-    field->setPosition({static_cast<float>(kMargin), static_cast<float>(kMargin)});
-    field->setSize(
-        {static_cast<float>(display.width() / 5), static_cast<float>(display.height() / 4)});
-    // Drawn last, over everything else on the stage.
-    if (engine::gui::Group* parent = field->parent())
-        parent->setChildIndex(*field, parent->childCount() - 1);
+    const glm::vec2 corner{static_cast<float>(kMargin), static_cast<float>(kMargin)};
+    const glm::vec2 size{static_cast<float>(display.width() / 5),
+                         static_cast<float>(display.height() / 4)};
+    if (engine::gui::Image* background = background_.get()) {
+        background->setTexture(m_background);
+        background->setVisible(static_cast<bool>(m_background));
+        background->setPosition(corner);
+        background->setSize(size);
+        toFront(*background);
+    }
+    if (engine::gui::TextField* field = field_.get()) {
+        field->setText(m_sbDProfileInfo);
+        field->setColor(m_TextColor);
+        field->setFontSize(static_cast<float>(drawnFontSize_));
+        field->setPosition(corner);
+        field->setSize(size);
+        toFront(*field);
+    }
 }
 
 }  // namespace city

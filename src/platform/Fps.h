@@ -4,13 +4,15 @@
 
 #include <glm/vec4.hpp>
 
+#include "engine/assets/Texture.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "platform/ProfileFacts.h"
 
 namespace engine::gui {
+class Image;
 class TextField;
-}
+}  // namespace engine::gui
 
 namespace city {
 
@@ -22,6 +24,8 @@ public:
     static constexpr int kBaseScreenWidth = 840;
     static constexpr int kMargin = 4;
 
+    // Drawn behind the text when set.
+    engine::Ref<engine::Texture> m_background;
     glm::vec4 m_TextColor{1.0f, 0.5f, 0.0f, 1.0f};
     int m_fontSize = 12;
     float m_FPS = 0.0f;
@@ -37,6 +41,7 @@ public:
     int fontSize(int width) const { return m_fontSize * width / kBaseScreenWidth; }
     int drawnFontSize() const { return drawnFontSize_; }
     engine::gui::TextField* field() const;
+    engine::gui::Image* background() const;
 
     void UpdateProfileInfo();
     // The overlay's lines for `facts`, appended to `out` (which is cleared first).
@@ -47,6 +52,7 @@ private:
     void draw();
 
     std::string m_sbDProfileInfo;
+    engine::Ref<engine::gui::Image> background_;
     engine::Ref<engine::gui::TextField> field_;
     int drawnFontSize_ = 0;
     std::uint64_t scriptHeapPeak_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/PlatformTypes.h"
 
+#include "engine/assets/Texture.h"
 #include "engine/scene/TypeRegistry.h"
 #include "platform/DownloadObbExample.h"
 #include "platform/Fps.h"
@@ -17,7 +18,9 @@ void registerPlatformTypes() {
         .method(SDKManager::kResultHandler, [](SDKManager& sdk, const engine::Value& text) {
             sdk.OnGameSDKCallBack(text.toString());
         });
-    types.add<Fps>("Fps", "Component").field("m_fontSize", &Fps::m_fontSize);
+    types.add<Fps>("Fps", "Component")
+        .field("m_fontSize", &Fps::m_fontSize)
+        .field("m_background", &Fps::m_background, "Texture");
     types.add<DownloadObbExample>("DownloadObbExample", "Component")
         .field("downloadUrl", &DownloadObbExample::downloadUrl);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "PlatformFixture.h"
+#include "engine/gui/Image.h"
 #include "engine/gui/Stage.h"
 #include "engine/gui/TextField.h"
 #include "engine/scene/Placement.h"
@@ -101,6 +102,10 @@ TEST_F(FpsTest, AfterSteppedFramesTheTextFieldShowsThisFramesFacts) {
     EXPECT_EQ(fps_->drawnFontSize(), 24);
     EXPECT_EQ(field->parent(), &stage_);
     EXPECT_EQ(stage_.childIndex(*field), stage_.childCount() - 1);
+    // No background texture: its image stays hidden, just under the text.
+    ASSERT_NE(fps_->background(), nullptr);
+    EXPECT_FALSE(fps_->background()->visible());
+    EXPECT_EQ(stage_.childIndex(*fps_->background()), stage_.childCount() - 2);
 
     // Painted in the text colour: some pixel is orange (red full, green half, no blue).
     field->prepareToPaint();
@@ -119,6 +124,18 @@ TEST_F(FpsTest, AfterSteppedFramesTheTextFieldShowsThisFramesFacts) {
     EXPECT_GT(fps_->m_FPS, 25.0f);
     EXPECT_FLOAT_EQ(fps_->m_FPS, 1.0 / runtime_.frameTime().smoothDelta());
     EXPECT_EQ(field->text(), fps_->profileInfo());
+}
+
+TEST_F(FpsTest, ABackgroundTextureIsDrawnBehindTheText) {
+    fps_->m_background = engine::Texture::create(8, 8, "panel");
+    settle();
+    engine::gui::Image* background = fps_->background();
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->visible());
+    EXPECT_EQ(background->texture(), fps_->m_background);
+    EXPECT_EQ(background->position(), glm::vec2(4, 4));
+    EXPECT_EQ(background->size(), glm::vec2(336, 262));
+    EXPECT_EQ(stage_.childIndex(*background) + 1, stage_.childIndex(*fps_->field()));
 }
 
 TEST_F(FpsTest, TheScriptFiguresFollowTheInterpretersHeap) {
@@ -143,7 +160,7 @@ TEST_F(FpsTest, DestroyingTheOverlayTakesItsTextOffTheStage) {
     settle();
     const int children = stage_.childCount();
     engine::destroyNow(*object_);
-    EXPECT_EQ(stage_.childCount(), children - 1);
+    EXPECT_EQ(stage_.childCount(), children - 2);
 }
 
 }  // namespace
