@@ -47,6 +47,20 @@ void Fps::update() {
     draw();
 }
 
+void Fps::onEnable() {
+    show(true);
+}
+
+void Fps::onDisable() {
+    show(false);
+}
+
+void Fps::show(bool on) {
+    if (engine::gui::TextField* field = field_.get()) field->setVisible(on);
+    if (engine::gui::Image* background = background_.get())
+        background->setVisible(on && static_cast<bool>(m_background));
+}
+
 void Fps::onDestroy() {
     if (engine::gui::TextField* field = field_.get()) field->dispose();
     if (engine::gui::Image* background = background_.get()) background->dispose();

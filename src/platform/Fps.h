@@ -5,8 +5,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/Texture.h"
-#include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "platform/ProfileFacts.h"
 
 namespace engine::gui {
@@ -19,7 +19,8 @@ namespace city {
 // The diagnostics overlay: device and performance facts in the screen's
 // top-left corner, rebuilt every frame and drawn as a UI toolkit text field over
 // the frame. Placed on a scene object when wanted; nothing creates it.
-class Fps : public engine::Component {
+// Switching the component (or its object) off hides the overlay.
+class Fps : public engine::SwitchableComponent {
 public:
     static constexpr int kBaseScreenWidth = 840;
     static constexpr int kMargin = 4;
@@ -32,6 +33,8 @@ public:
 
     void start() override;
     void update() override;
+    void onEnable() override;
+    void onDisable() override;
     void onDestroy() override;
     unsigned frameHooks() const override { return kUpdate; }
 
@@ -50,6 +53,7 @@ public:
 private:
     ProfileFacts gather();
     void draw();
+    void show(bool on);
 
     std::string m_sbDProfileInfo;
     engine::Ref<engine::gui::Image> background_;

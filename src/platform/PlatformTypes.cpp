@@ -18,7 +18,7 @@ void registerPlatformTypes() {
         .method(SDKManager::kResultHandler, [](SDKManager& sdk, const engine::Value& text) {
             sdk.OnGameSDKCallBack(text.toString());
         });
-    types.add<Fps>("Fps", "Component")
+    types.add<Fps>("Fps", "SwitchableComponent")
         .field("m_fontSize", &Fps::m_fontSize)
         .field("m_background", &Fps::m_background, "Texture");
     types.add<DownloadObbExample>("DownloadObbExample", "Component")

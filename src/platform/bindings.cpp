@@ -68,7 +68,7 @@ void bindGameCenter(ClassRegistry& classes) {
 void bindOverlay(ClassRegistry& classes) {
     classes.define<Fps>("Fps")
         .doc("The diagnostics overlay: frame rate and device facts over the frame.")
-        .base<engine::Component>()
+        .base<engine::SwitchableComponent>()
         .registeredFields()
         .doc("The base font size (scaled by the screen width / 840).")
         .property("m_FPS", &Fps::m_FPS)

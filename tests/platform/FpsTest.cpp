@@ -156,6 +156,27 @@ TEST_F(FpsTest, TheScriptFiguresFollowTheInterpretersHeap) {
     EXPECT_GT(figure(fps_->profileInfo(), "AllocatedMemory(KB)"), 0);
 }
 
+TEST_F(FpsTest, SwitchedOffTheOverlayIsHiddenAndStopsUntilSwitchedOn) {
+    fps_->m_background = engine::Texture::create(8, 8, "panel");
+    settle();
+    engine::gui::TextField* field = fps_->field();
+    ASSERT_NE(field, nullptr);
+    fps_->setEnabled(false);
+    EXPECT_FALSE(field->visible());
+    EXPECT_FALSE(fps_->background()->visible());
+    const std::string frozen = field->text();
+    object_->placement().setPosition({7.0f, 7.0f, 7.0f});
+    settle(3);
+    EXPECT_EQ(field->text(), frozen);
+    fps_->setEnabled(true);
+    settle();
+    EXPECT_TRUE(field->visible());
+    EXPECT_TRUE(fps_->background()->visible());
+    EXPECT_NE(field->text().find("Position: (7.00, 7.00, 7.00))"), std::string::npos);
+    object_->setActive(false);
+    EXPECT_FALSE(field->visible());
+}
+
 TEST_F(FpsTest, DestroyingTheOverlayTakesItsTextOffTheStage) {
     settle();
     const int children = stage_.childCount();
