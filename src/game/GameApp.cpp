@@ -19,7 +19,9 @@
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
+#include "traffic/TrafficTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/EffectTypes.h"
 #include "ui/UiTypes.h"
 
 namespace city {
@@ -40,6 +42,8 @@ void GameApp::install() {
     registerSeaTypes();
     registerMapTypes();
     registerUiTypes();
+    registerTrafficTypes();
+    registerEffectTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

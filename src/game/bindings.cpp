@@ -20,10 +20,11 @@
 #include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
+#include "platform/PlatformBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
-#include "platform/PlatformBindings.h"
+#include "traffic/TrafficBindings.h"
 #include "translation/TranslationBindings.h"
 #include "ui/UiBindings.h"
 
@@ -166,6 +167,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     UiBindings::bind(state);
     SeaBindings::bind(state);
     MapBindings::bind(state);
+    TrafficBindings::bind(state);
     bind(state);
 }
 

@@ -48,6 +48,7 @@ glm::vec3 Placement::localAngles() const {
 }
 void Placement::setLocalAngles(const glm::vec3& degrees) {
     localRotation_ = quatFromEulerDegrees(degrees);
+    touch();
 }
 glm::vec3 Placement::angles() const {
     return eulerDegreesFromQuat(rotation());
@@ -77,6 +78,7 @@ void Placement::setPosition(const glm::vec3& position) {
     const Placement* up = parent();
     localPosition_ =
         up ? glm::vec3(up->worldToLocalMatrix() * glm::vec4(position, 1.0f)) : position;
+    touch();
 }
 
 glm::quat Placement::rotation() const {
@@ -87,6 +89,7 @@ glm::quat Placement::rotation() const {
 void Placement::setRotation(const glm::quat& rotation) {
     const Placement* up = parent();
     localRotation_ = up ? glm::inverse(up->rotation()) * rotation : rotation;
+    touch();
 }
 
 glm::vec3 Placement::worldScale() const {
@@ -116,6 +119,7 @@ void Placement::rotate(const glm::vec3& eulerDegrees, Space space) {
     const glm::quat delta = quatFromEulerDegrees(eulerDegrees);
     if (space == Space::Self) {
         localRotation_ = localRotation_ * delta;
+        touch();
     } else {
         setRotation(delta * rotation());
     }

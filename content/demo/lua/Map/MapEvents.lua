@@ -55,4 +55,16 @@ for _, name in ipairs({"OnMoveBegin", "OnMove", "OnMoveEnd", "OnScaleChanged", "
     MapEvents[name] = function(_, ...) log(name, ...) end
 end
 
+-- Functions called with the map's root once a map is on show (the traffic
+-- moves onto it, so the map's day and night switch its car lights).
+MapEvents.mapListeners = {}
+
+function MapEvents.OnSetMapFinished(_, ...)
+    log("OnSetMapFinished", ...)
+    local mgr = SceneObject.Find("mapMgr")
+    local map = mgr and mgr.placement:Find("CityMap")
+    if not map then return end
+    for _, listener in ipairs(MapEvents.mapListeners) do listener(map) end
+end
+
 return MapEvents
