@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/AppConst.h"
-#include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/device/Shells.h"
 #include "engine/scene/Input.h"
