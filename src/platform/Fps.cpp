@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
@@ -64,6 +65,12 @@ void Fps::show(bool on) {
 void Fps::onDestroy() {
     if (engine::gui::TextField* field = field_.get()) field->dispose();
     if (engine::gui::Image* background = background_.get()) background->dispose();
+}
+
+int Fps::fontSize(int width) const {
+    // In 64 bits: a hostile base size times a wide screen overflows an int.
+    const std::int64_t size = std::int64_t{m_fontSize} * width / kBaseScreenWidth;
+    return static_cast<int>(std::clamp<std::int64_t>(size, 0, kMaxDrawnFontSize));
 }
 
 engine::gui::TextField* Fps::field() const {

@@ -40,8 +40,12 @@ public:
 
     // The text of this frame.
     const std::string& profileInfo() const { return m_sbDProfileInfo; }
-    // The font size the text is drawn with on a screen `width` pixels wide.
-    int fontSize(int width) const { return m_fontSize * width / kBaseScreenWidth; }
+    // No glyph is drawn larger than this, whatever a scene or script set.
+    static constexpr int kMaxDrawnFontSize = 1024;
+
+    // The font size the text is drawn with on a screen `width` pixels wide,
+    // between 0 and kMaxDrawnFontSize.
+    int fontSize(int width) const;
     int drawnFontSize() const { return drawnFontSize_; }
     engine::gui::TextField* field() const;
     engine::gui::Image* background() const;

@@ -59,8 +59,17 @@ TEST(FpsFormat, TheFontScalesWithTheScreenWidth) {
     struct Case {
         int base, width, size;
     };
-    const Case cases[] = {{12, 1680, 24}, {12, 840, 12}, {12, 1000, 14},
-                          {12, 839, 11},  {20, 420, 10}, {12, 0, 0}};
+    const Case cases[] = {{12, 1680, 24},
+                          {12, 840, 12},
+                          {12, 1000, 14},
+                          {12, 839, 11},
+                          {20, 420, 10},
+                          {12, 0, 0},
+                          // Hostile sizes stay within what a glyph may take.
+                          {1'000'000'000, 1920, 1024},
+                          {2'147'483'647, 7680, 1024},
+                          {-12, 840, 0},
+                          {-2'147'483'647, 7680, 0}};
     for (const Case& c : cases) {
         Fps fps;
         fps.m_fontSize = c.base;
