@@ -21,6 +21,7 @@
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "platform/PlatformBindings.h"
+#include "racing/RacingBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
@@ -163,11 +164,13 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
+    ResourceBindings::bindLoaderSources(state);
     engine::gesture::GestureBindings::bind(state);
     UiBindings::bind(state);
     SeaBindings::bind(state);
     MapBindings::bind(state);
     TrafficBindings::bind(state);
+    RacingBindings::bind(state);
     bind(state);
 }
 

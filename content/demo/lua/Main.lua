@@ -5,8 +5,11 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
+local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
+local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
 
 function Main()
@@ -14,9 +17,12 @@ function Main()
     Game.start()
     City.show()
     CityMap.start()
+    SeaMap.start()
     Hud.show()
+    Race.start()
     Traffic.show()
     Session.start()
+    Media.start()
 end
 
 function OnApplicationFocus(focused)
