@@ -13,6 +13,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libharfbuzz-dev libfreetype-dev libfribidi-dev
   fonts-dejavu-core fonts-tlwg-loma-ttf fonts-wqy-microhei
+  xvfb xauth
 )
 
 missing=()

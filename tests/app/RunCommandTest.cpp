@@ -63,8 +63,8 @@ TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
         EXPECT_EQ(outcome.exitCode, 0) << flag;
         for (const char* word :
              {"run", "--package DIR", "--data DIR", "--frames N", "--paced", "--screen WxH",
-              "--help", "--version", "--dump-api[=FORM]", "--time-limit S", "CITY_GAME_SERVER",
-              "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
+              "--tour DIR", "--help", "--version", "--dump-api[=FORM]", "--time-limit S",
+              "CITY_GAME_SERVER", "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
               "exit status:", "  2  the command line was wrong"})
             EXPECT_NE(outcome.output.find(word), std::string::npos) << flag << ": " << word;
     }

@@ -8,6 +8,7 @@ local City = require "Main.City"
 local CityMap = require "Map.CityMap"
 local Hud = require "Main.Hud"
 local Traffic = require "Main.Traffic"
+local TourStops = require "Main.TourStops"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -16,7 +17,10 @@ function Main()
     CityMap.start()
     Hud.show()
     Traffic.show()
+    Session.onChatLine = Hud.showChat
     Session.start()
+    -- Last: every field has added its stops by now.
+    TourStops.start()
 end
 
 function OnApplicationFocus(focused)

@@ -3,8 +3,10 @@
 -- line; pushes arrive on the server's timer. Answers are matched to their
 -- requests by call id.
 require "Net.MinaClientLua"
+local TourStops = require "Main.TourStops"
 
-local Session = {started = false, pending = {}}
+-- onChatLine(text) is called with the translated chat line.
+local Session = {started = false, pending = {}, chatLine = nil, onChatLine = nil}
 
 local kLogin, kPing, kPong, kEcho, kError, kPush = 1, 2, 3, 4, 99, 100
 local kEchoText = "hello from the city"
@@ -55,6 +57,8 @@ local function translateLine(text)
     translation:TranslateTextByURL(1, text, "en", language, server, function(ok, _, translated)
         if ok then
             print_log("Session: chat line in " .. language .. ": " .. translated)
+            Session.chatLine = translated
+            if Session.onChatLine then Session.onChatLine(translated) end
         else
             print_warning("Session: chat line not translated by " .. server)
         end
@@ -101,5 +105,16 @@ function Session.start()
     Event.AddListener("onConnectStatus", onConnectStatus)
     Event.AddListener("OnNetPacket", onNetPacket)
 end
+
+-- The translated chat line on screen; the tour holds the game still until it
+-- has come back from both servers.
+TourStops.Add{name = "chat", at = 7.2,
+    skip = function()
+        local server = os.getenv("CITY_ACCOUNT_SERVER")
+        if not os.getenv("CITY_GAME_SERVER") or not server or server == "" then
+            return "no game and account server (CITY_GAME_SERVER, CITY_ACCOUNT_SERVER)"
+        end
+    end,
+    ready = function() return Session.chatLine ~= nil end}
 
 return Session
