@@ -17,7 +17,9 @@ function Main()
     CityMap.start()
     Hud.show()
     Traffic.show()
-    Session.onChatLine = Hud.showChat
+    -- A chat line shows as it arrives; on a tour it waits for its stop, so
+    -- the pictures before it do not depend on how fast the servers answer.
+    if not Tour.active then Session.onChatLine = Hud.showChat end
     Session.start()
     -- Last: every field has added its stops by now.
     TourStops.start()

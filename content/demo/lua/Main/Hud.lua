@@ -3,6 +3,7 @@
 -- a chat line along the bottom of the screen.
 
 local TourStops = require "Main.TourStops"
+local Session = require "Main.Session"
 
 local Hud = {clicks = 0}
 
@@ -55,5 +56,12 @@ TourStops.Add{name = "ui-panel", at = 6.6, enter = function()
     local y = Hud.panel.position.y + ok.position.y + ok.size.y / 2
     TourStops.Tap(x, Display.height - y)
 end}
+
+-- The translated chat line on screen; the tour holds the game still until it
+-- has come back from both servers, then shows it.
+TourStops.Add{name = "chat", at = 7.2,
+    skip = Session.chatUnavailable,
+    ready = function() return Session.chatLine ~= nil end,
+    enter = function() Hud.showChat(Session.chatLine) end}
 
 return Hud

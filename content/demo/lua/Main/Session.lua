@@ -3,7 +3,6 @@
 -- line; pushes arrive on the server's timer. Answers are matched to their
 -- requests by call id.
 require "Net.MinaClientLua"
-local TourStops = require "Main.TourStops"
 
 -- onChatLine(text) is called with the translated chat line.
 local Session = {started = false, pending = {}, chatLine = nil, onChatLine = nil}
@@ -106,15 +105,12 @@ function Session.start()
     Event.AddListener("OnNetPacket", onNetPacket)
 end
 
--- The translated chat line on screen; the tour holds the game still until it
--- has come back from both servers.
-TourStops.Add{name = "chat", at = 7.2,
-    skip = function()
-        local server = os.getenv("CITY_ACCOUNT_SERVER")
-        if not os.getenv("CITY_GAME_SERVER") or not server or server == "" then
-            return "no game and account server (CITY_GAME_SERVER, CITY_ACCOUNT_SERVER)"
-        end
-    end,
-    ready = function() return Session.chatLine ~= nil end}
+-- Why the chat line cannot come back here, or nil when it can.
+function Session.chatUnavailable()
+    local server = os.getenv("CITY_ACCOUNT_SERVER")
+    if not os.getenv("CITY_GAME_SERVER") or not server or server == "" then
+        return "no game and account server (CITY_GAME_SERVER, CITY_ACCOUNT_SERVER)"
+    end
+end
 
 return Session

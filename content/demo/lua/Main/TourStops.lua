@@ -3,9 +3,10 @@
 -- their game time, writing one picture per stop. Without a tour nothing runs.
 --
 --   TourStops.Add{name = "street", at = 1.5}           -- a picture at 1.5 s
---   TourStops.Add{name = "x", at = 3, enter = f}         -- f() first, then the picture
+--   TourStops.Add{name = "x", at = 3, enter = f}        -- f() first, then the picture
 --   TourStops.Add{name = "y", at = 4, ready = g, skip = h}
---       -- waits (game time held) until g() is true; h() returning a text skips the stop
+--       -- waits (game time held) until g() is true, then enter; h() returning
+--       -- a text skips the stop
 
 local TourStops = {stops = {}}
 
@@ -38,8 +39,8 @@ local function visit(stop)
         print_log("Tour: stop " .. stop.name .. " skipped: " .. reason)
         return
     end
-    if stop.enter then stop.enter() end
     if stop.ready then waitReady(stop) end
+    if stop.enter then stop.enter() end
     WaitFrames(stop.settle or kSettleFrames)
     print_log("Tour: stop " .. stop.name)
     Tour.Shot(stop.name)
@@ -53,7 +54,7 @@ function TourStops.start()
         if a.at ~= b.at then return a.at < b.at end
         return a.order < b.order
     end)
-    print_log("Tour: " .. #stops .. " stops into " .. Tour.folder)
+    print_log("Tour: " .. #stops .. " stops into " .. Tour.folder .. " from frame " .. FrameTime.frame)
     StartRoutine(function()
         for _, stop in ipairs(stops) do
             local wait = stop.at - FrameTime.elapsed
