@@ -2,7 +2,7 @@
 # Runs the built client on the demo package against a game server.
 #   scripts/run-demo.sh BUILD_DIR [cityclient run options...]
 # Without options it picks what fits the machine: with a display, a window to
-# play in (mouse as touch, wheel or Ctrl+drag to pinch, Escape for Back);
+# play in (mouse as touch, wheel or Ctrl+drag to pinch);
 # without one, the scripted tour headless, its pictures in a folder it names.
 # The client's log goes to a file (named at the start); the terminal shows the
 # few lines that say what the run is doing.
@@ -65,7 +65,7 @@ args=("$@")
 if [ ${#args[@]} -eq 0 ]; then
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "run-demo: opening a window: the mouse is a finger, the wheel or Ctrl+drag" \
-            "pinches, Escape is Back; close it or press Ctrl+C to end"
+            "pinches; close it or press Ctrl+C to end"
         args=(--window)
     else
         echo "run-demo: no display; playing the scripted tour headless"
