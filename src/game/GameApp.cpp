@@ -15,6 +15,7 @@
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
+#include "racing/RacingTypes.h"
 #include "resources/ResourceTypes.h"
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
@@ -44,6 +45,7 @@ void GameApp::install() {
     registerUiTypes();
     registerTrafficTypes();
     registerEffectTypes();
+    registerRacingTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

@@ -5,8 +5,11 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
+local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
+local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
 local TourStops = require "Main.TourStops"
 
@@ -15,12 +18,15 @@ function Main()
     Game.start()
     City.show()
     CityMap.start()
+    SeaMap.start()
     Hud.show()
+    Race.start()
     Traffic.show()
     -- A chat line shows as it arrives; on a tour it waits for its stop, so
     -- the pictures before it do not depend on how fast the servers answer.
     if not Tour.active then Session.onChatLine = Hud.showChat end
     Session.start()
+    Media.start()
     -- Last: every field has added its stops by now.
     TourStops.start()
 end

@@ -45,6 +45,9 @@ public:
     glm::vec3 worldScale() const;
 
     glm::mat4 localToWorldMatrix() const;
+    // Translate * rotate * scale of the local values: the step from the
+    // parent's space to this one's.
+    glm::mat4 localMatrix() const;
     glm::mat4 worldToLocalMatrix() const;
     glm::vec3 toWorld(const glm::vec3& point) const;
     glm::vec3 toLocal(const glm::vec3& point) const;

@@ -437,8 +437,16 @@ resources:Initialize("StreamingAssets", function() end)
 local function cancelUiTimers()
     if UiStage.current then UiStage.current:CancelTimers() end
 end
+-- Downloads the sweep started call their function when they end, in a later
+-- frame; it may be the hostile one. Their components go before that.
+local function endDownloads()
+    for _, download in ipairs(instances.WebRequestDownLoad or {}) do
+        if not IsNull(download) then Object.DestroyNow(download) end
+    end
+end
 sweepAll(nil)
 cancelUiTimers()
+endDownloads()
 local frame, requested, done = 0, false, false
 UpdateBeat:Add(function()
     frame = frame + 1
@@ -454,6 +462,7 @@ UpdateBeat:Add(function()
         done = true
         report(sweepAll(nil))
         cancelUiTimers()
+        endDownloads()
         progress:write("frames\n")
         progress:flush()
     end
