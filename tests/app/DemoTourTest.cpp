@@ -41,7 +41,8 @@ bool haveXvfb() {
     return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
 }
 
-// Plays the tour at 960 x 540, headless or in a window on a fresh Xvfb display.
+// Plays the tour at 960 x 540, headless or in a window on a fresh Xvfb display
+// (which draws as fast as it can: no wait for a vertical blank).
 TourRun playTour(bool window) {
     city::demo::DemoServer server(city::demo::DemoServer::Options{});
     server.start();
@@ -51,9 +52,10 @@ TourRun playTour(bool window) {
     const std::string command =
         "CITY_GAME_SERVER=127.0.0.1:" + std::to_string(server.port()) +
         " CITY_ACCOUNT_SERVER=http://127.0.0.1:" + std::to_string(route.port()) + " " +
-        (window ? "xvfb-run -a -s '-screen 0 1024x768x24' " : "") + "'" + CITYCLIENT_BINARY +
-        "' run --package '" + CITY_BUILD_DIR + "/content/demo' --data '" + (dir / "data").string() +
-        "' --screen 960x540 --tour '" + (dir / "tour").string() + "'" + (window ? " --window" : "");
+        (window ? "SDL_RENDER_VSYNC=0 xvfb-run -a -s '-screen 0 1024x768x24' " : "") + "'" +
+        CITYCLIENT_BINARY + "' run --package '" + CITY_BUILD_DIR + "/content/demo' --data '" +
+        (dir / "data").string() + "' --screen 960x540 --tour '" + (dir / "tour").string() + "'" +
+        (window ? " --window" : "");
     const auto [status, output] = test::runBinary(command);
     TourRun run{status, output, {}};
     std::error_code error;
@@ -114,6 +116,13 @@ const Expected kExpected[] = {
     {"05-ui-panel.png", "the panel's frame", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
     {"06-chat.png", "the chat line's text", {0, 0.93, 0.3, 0.99}, 0xFFE04D, 300, kAny},
     {"06-chat.png", "the panel still up", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
+    {"07-sea-voyage.png", "open sea round the ship", {0.4, 0.3, 0.7, 0.7}, 0x2E6FA8, 20000, kAny},
+    {"07-sea-voyage.png", "fog over the far sea", kWhole, 0x12223C, 20000, kAny},
+    {"07-sea-voyage.png", "no city ground left", kWhole, 0x3C674B, 0, 0},
+    {"08-race.png", "the race's road", kWhole, 0x4A4A52, 100000, kAny},
+    {"08-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
+    {"08-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
+    {"09-race-finish.png", "the road after the finish", kWhole, 0x4A4A52, 100000, kAny},
 };
 
 void expectPicturesShowTheirStops(const TourRun& run) {
@@ -150,9 +159,10 @@ void expectPicturesShowTheirStops(const TourRun& run) {
     }
 }
 
-const std::vector<std::string> kPictures = {"01-street.png",   "02-map-day.png",
-                                            "03-traffic.png",  "04-map-night-tap.png",
-                                            "05-ui-panel.png", "06-chat.png"};
+const std::vector<std::string> kPictures = {
+    "01-street.png",        "02-map-day.png",  "03-traffic.png",
+    "04-map-night-tap.png", "05-ui-panel.png", "06-chat.png",
+    "07-sea-voyage.png",    "08-race.png",     "09-race-finish.png"};
 
 std::vector<std::string> names(const TourRun& run) {
     std::vector<std::string> out;
@@ -182,10 +192,9 @@ TEST(DemoTour, WritesOnePictureAStopShowingWhatTheStopIsAbout) {
 TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
     const TourRun& run = headlessTour();
     ASSERT_EQ(run.status, 0) << run.output;
-    // A field's stop joins this list where its time falls (the sea voyage's
-    // stop and the race's finish among them).
+    // A field's stop joins this list where its time falls.
     const std::vector<std::string> stops = {
-        "Tour: 6 stops into",
+        "Tour: 9 stops into",
         "Tour: stop street",
         "Map event OnSetMapFinished 0 0",  // the map of type 0 is on show
         "Tour: stop map-day",
@@ -196,8 +205,15 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
         "Hud: OK clicked",
         "Tour: stop ui-panel",
         "Tour: stop chat",
+        "Map event OnSetMapFinished -1 1",  // the sea map
+        "Map event StopNpc harbour",        // the voyage's stop
+        "Tour: stop sea-voyage",
+        "Map event OnSetMapFinished -1 2",  // the race's road
+        "Tour: stop race",
+        "race over:",
+        "Tour: stop race-finish",
         "Tour: done",
-        "Tour: 6 pictures in",
+        "Tour: 9 pictures in",
     };
     const size_t stopAt = firstOutOfOrder(run.output, stops);
     EXPECT_EQ(stopAt, stops.size())
