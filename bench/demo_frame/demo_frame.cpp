@@ -41,9 +41,14 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kNpcs = 500;
 constexpr double kFrame = 1.0 / 60.0;
-// Game seconds until night has fallen on the map and the traffic is on it.
-constexpr double kBusiestAt = 5.2;
-constexpr int kSettleFrames = 300;
+// The demo's timeline in game seconds: the map is dressed and the traffic on
+// it, night has fallen and the NPCs have turned once (they show a look from
+// their first turn on), and the sea map takes over from the city.
+constexpr double kMapDressedAt = 3.2;
+constexpr double kBusiestFrom = 4.8;
+constexpr double kSeaAt = 7.4;
+// The timed frames all fall between kBusiestFrom and kSeaAt.
+constexpr int kTimedFrames = 140;
 
 // The demo's walker and car routes (content/demo/lua/Main/Traffic.lua).
 struct Route {
@@ -114,8 +119,7 @@ public:
         services_ = city::app::prepareRun(runtime_, {});
         runtime_.scene().load(
             engine::SceneDocument::load(fs::path(CITY_DEMO_PACKAGE) / "scene.json"), "scene");
-        while (runtime_.frameTime().elapsed() < kBusiestAt)
-            runtime_.step(kFrame);
+        stepUntil(kMapDressedAt);
         if (auto* npcs = findComponent<city::NpcManager>(runtime_.scene())) {
             for (int i = countComponents<city::NpcController>(runtime_.scene()); i < kNpcs; ++i) {
                 const Route& route = kRoutes[i % 2];
@@ -124,9 +128,7 @@ public:
             npcs_ = countComponents<city::NpcController>(runtime_.scene());
         }
         render_->setRenderEveryFrame(true);
-        // An NPC shows a look from its first turn on, a leg of four units later.
-        for (int i = 0; i < kSettleFrames; ++i)
-            runtime_.step(kFrame);
+        stepUntil(kBusiestFrom);
         sprites_ = countDrawnSprites(runtime_.scene());
     }
     ~DemoScreen() {
@@ -142,11 +144,17 @@ public:
     }
 
     void frame() { runtime_.step(kFrame); }
+    double elapsed() { return runtime_.frameTime().elapsed(); }
     const uint8_t* pixels() { return render_->screen().pixels().data(); }
     int npcs() const { return npcs_; }
     int sprites() const { return sprites_; }
 
 private:
+    void stepUntil(double seconds) {
+        while (runtime_.frameTime().elapsed() < seconds)
+            runtime_.step(kFrame);
+    }
+
     fs::path data_;
     engine::Runtime runtime_{nullptr};
     std::unique_ptr<engine::RenderSystem> render_;
@@ -168,14 +176,23 @@ void BM_DemoBusiestFrame(benchmark::State& state) {
         state.SkipWithError("the demo's traffic manager was not found or took too few NPCs");
         return;
     }
+    if (demo()->elapsed() > kBusiestFrom + kFrame) {
+        state.SkipWithError("the demo's city frames are timed once per run (no repetitions)");
+        return;
+    }
     for (auto _ : state) {
         demo()->frame();
         benchmark::DoNotOptimize(demo()->pixels());
     }
+    if (demo()->elapsed() > kSeaAt) state.SkipWithError("the timed frames reached the sea map");
     state.counters["npcs"] = demo()->npcs();
     state.counters["sprites"] = demo()->sprites();
 }
-BENCHMARK(BM_DemoBusiestFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+// A fixed count of frames: the demo's scripted timeline moves on with each.
+BENCHMARK(BM_DemoBusiestFrame)
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The presentation benchmark's scene: soft 64x64 discs at seeded positions.
 class PlainScene {
@@ -250,7 +267,7 @@ int main(int argc, char** argv) {
     const int status = benchsupport::runWithRatios(
         argc, argv,
         {{"demo's busiest frame / plain sprites of the same count, wall",
-          {"BM_DemoBusiestFrame/real_time", Figure::Kind::RealTime},
+          {"BM_DemoBusiestFrame/iterations:140/real_time", Figure::Kind::RealTime},
           {"BM_PlainSpritesOfTheSameCount/real_time", Figure::Kind::RealTime},
           1.3}});
     // Before the statics it uses go.
