@@ -242,6 +242,12 @@ TEST(DemoTour, PlaysThroughARealWindowUnderXvfb) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(names(run), kPictures) << run.output;
     expectPicturesShowTheirStops(run);
+    // The window shows the frames the headless run draws, and changes none.
+    const TourRun& headless = headlessTour();
+    ASSERT_EQ(headless.status, 0) << headless.output;
+    for (const auto& [name, bytes] : headless.pictures)
+        EXPECT_TRUE(run.pictures.count(name) && run.pictures.at(name) == bytes)
+            << name << " differs from the headless run's";
 }
 
 }  // namespace
