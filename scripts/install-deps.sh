@@ -14,6 +14,7 @@ packages=(
   libharfbuzz-dev libfreetype-dev libfribidi-dev
   fonts-dejavu-core fonts-tlwg-loma-ttf fonts-wqy-microhei
   openjdk-17-jdk-headless
+  xvfb xauth
 )
 
 missing=()
