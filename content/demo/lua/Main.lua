@@ -12,6 +12,7 @@ local Hud = require "Main.Hud"
 local Extras = require "Main.Extras"
 local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
+local TourStops = require "Main.TourStops"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -23,8 +24,13 @@ function Main()
     Extras.show()
     Race.start()
     Traffic.show()
+    -- A chat line shows as it arrives; on a tour it waits for its stop, so
+    -- the pictures before it do not depend on how fast the servers answer.
+    if not Tour.active then Session.onChatLine = Hud.showChat end
     Session.start()
     Media.start()
+    -- Last: every field has added its stops by now.
+    TourStops.start()
 end
 
 function OnApplicationFocus(focused)
