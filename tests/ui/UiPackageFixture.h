@@ -7,9 +7,10 @@
 #include "engine/assets/build/BundleBuilder.h"
 
 // A stage of 1136 x 300 with two packages built by the bundle builder:
-// "Ext" (the components Card, 185 x 100, and Stack with a background loader 90 wide) and "emoji", whose pictures are
-// named by code point: 1f170 and 1f600 inside the range that shows as
-// pictures, 2764 and 1f6c6 outside it, and one item not named by a code point.
+// "Ext" (the components Card, 185 x 100, and Stack with a background loader 90 wide) and "emoji",
+// whose pictures are named by code point (and "CommonResources", the picture coin and a component):
+// 1f170 and 1f600 inside the range that shows as pictures, 2764 and 1f6c6 outside it, and one item
+// not named by a code point.
 class UiPackageFixture : public GuiFixture {
 protected:
     static constexpr const char* kExt = R"({"name": "Ext", "items": [
@@ -24,16 +25,22 @@ protected:
         {"id": "2764", "type": "image", "asset": "dot"},
         {"id": "1f6c6", "type": "image", "asset": "dot"},
         {"id": "smile", "type": "image", "asset": "dot"}]})";
+    static constexpr const char* kCommon = R"({"name": "CommonResources", "items": [
+        {"id": "coin", "type": "image", "asset": "dot"},
+        {"id": "Card", "type": "component", "size": [4, 4]}]})";
 
     UiPackageFixture() : GuiFixture(1136, 300) {
         tree_.text("ext.json", kExt);
         tree_.text("emoji.json", kEmoji);
+        tree_.text("common.json", kCommon);
         tree_.png("dot.png", 4, 4);
         tree_.plan(R"({
             "ui/ext": [{"file": "ext.json", "name": "package", "type": "text"},
                        {"file": "dot.png", "name": "dot", "type": "texture"}],
             "ui/emoji": [{"file": "emoji.json", "name": "package", "type": "text"},
-                         {"file": "dot.png", "name": "dot", "type": "texture"}]})");
+                         {"file": "dot.png", "name": "dot", "type": "texture"}],
+            "ui/common": [{"file": "common.json", "name": "package", "type": "text"},
+                          {"file": "dot.png", "name": "dot", "type": "texture"}]})");
         const auto result = engine::BundleBuilder::build(tree_.dir(), tree_.out());
         EXPECT_TRUE(result.ok) << result.error;
     }

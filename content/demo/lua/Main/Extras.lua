@@ -1,10 +1,26 @@
--- The demo's second panel, right of the first: the UI extensions. A stacking
+-- The demo's second panel, next to the first: the UI extensions. A stacking
 -- list of three tags, a carousel of a dozen tiles, a scratch card over a
 -- prize and a chat line with emoji pictures. It belongs to the street: it
 -- closes as the city map comes up, so the map's taps reach the map.
 
 local Extras = {}
 local kCloseAfter = 2.4  -- seconds; the city map shows at 2.5
+
+local kWidth, kHeight = 600, 190
+local kBelowHud, kRightOfHud = 236, 350
+
+-- Under the first panel when the screen has room for it above the street's
+-- road, else right of it, made small enough to fit.
+local function place(panel)
+    local screen = UiStage.current.size
+    if screen.y >= kBelowHud + kHeight + 110 then
+        panel.position = Vector2(24, kBelowHud)
+    else
+        local scale = math.min(1, math.max(0.1, (screen.x - kRightOfHud - 4) / kWidth))
+        panel.position = Vector2(kRightOfHud, 24)
+        panel.scale = Vector2(scale, scale)
+    end
+end
 
 function Extras.show()
     if Extras.panel then return end
@@ -17,7 +33,7 @@ function Extras.show()
         print_log("Extras: the Demo UI package has no ExtPanel")
         return
     end
-    panel.position = Vector2(360, 24)
+    place(panel)
     UiStage.current:AddChild(panel)
 
     local stack = ExList.Take(panel:GetChild("stack"))
