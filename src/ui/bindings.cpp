@@ -6,6 +6,7 @@
 
 #include "core/AppFacade.h"
 #include "engine/gui/Extensions.h"
+#include "engine/gui/Graph.h"
 #include "engine/gui/Loader.h"
 #include "engine/gui/Motion.h"
 #include "engine/gui/RichTextField.h"
@@ -20,6 +21,7 @@
 #include "ui/ExDrawImage.h"
 #include "ui/ExList.h"
 #include "ui/FadeInAndFadeOut.h"
+#include "ui/RenderImage.h"
 #include "ui/SweepList.h"
 #include "ui/TweenUtils.h"
 #include "ui/UIPanelClickMgr.h"
@@ -378,6 +380,42 @@ void bindEx3DHolder(engine::lua::ClassRegistry& classes) {
         .doc("Lets the graph go; the model stays.");
 }
 
+void bindRenderImage(engine::lua::ClassRegistry& classes) {
+    classes.define<RenderImage>("RenderImage")
+        .doc(
+            "Up to six models rendered by their own camera into a texture shown by an image over "
+            "a graph, every frame while the image is on stage.")
+        .constructor(
+            [](engine::gui::Graph& holder) { return std::make_shared<RenderImage>(holder); })
+        .doc("An image over the graph's rect, its size in whole pixels.", {"holder"})
+        .property("modelRoot",
+                  [](const RenderImage& r) { return Ref<engine::SceneObject>(r.modelRoot()); })
+        .doc("The object the models hang under, or nil before the camera is set up.")
+        .property("camera", [](const RenderImage& r) { return Ref<engine::Camera>(r.camera()); })
+        .doc("The render camera, or nil before it is set up.")
+        .method("InitCamera",
+                [](RenderImage& r, const std::string& uri, std::optional<LuaFunction> func,
+                   std::optional<bool>) { r.InitCamera(uri, modelCallback(std::move(func))); })
+        .doc(
+            "Loads the camera template of a bundle address and sets up; func gets the camera "
+            "object or nil.",
+            {"uri", "func", "autoBundle"})
+        .method(
+            "AddModelAt",
+            [](RenderImage& r, const std::string& uri, int index, std::optional<LuaFunction> func,
+               std::optional<bool>) { r.AddModelAt(uri, index, modelCallback(std::move(func))); })
+        .doc("Loads a model of a bundle address into slot 0 to 5; func gets it or nil.",
+             {"uri", "index", "func", "autoBundel"})
+        .method("RemoveModelAt", &RenderImage::RemoveModelAt)
+        .doc("Destroys the slot's model.", {"index"})
+        .method("RemoveAllModel", &RenderImage::RemoveAllModel)
+        .doc("Destroys every model.")
+        .method("SetModelState", &RenderImage::SetModelState)
+        .doc("Sets every model's animators' \"state\" and a slightly random speed.", {"state"})
+        .method("Dispose", &RenderImage::Dispose)
+        .doc("Destroys the models, the texture, the camera and the image.");
+}
+
 struct EmojiStatics {};
 
 std::map<std::string, std::string> byHex(const engine::gui::text::EmojiTable& table) {
@@ -426,6 +464,7 @@ void UiBindings::bind(engine::lua::State& state) {
     bindSweepList(state.classes());
     bindExDrawImage(state.classes());
     bindEx3DHolder(state.classes());
+    bindRenderImage(state.classes());
     bindEmoji(state.classes());
 }
 

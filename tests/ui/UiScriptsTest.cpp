@@ -79,6 +79,17 @@ TEST_F(UiExtensionScripts, StackSweepAndEncodeFromScripts) {
                         function(model) got = tostring(model) end)
         return got .. " " .. tostring(holder.Model))"),
               "nil nil");
+    EXPECT_EQ(text(R"(
+        local graph = UiGraph.New()
+        graph.size = Vector2(40, 30)
+        local render = RenderImage.New(graph)
+        local got = "not called"
+        render:InitCamera("cameras/ui@camera", function(camera) got = tostring(camera) end)
+        render:RemoveAllModel()
+        local camera = tostring(render.camera)
+        render:Dispose()
+        return got .. " " .. camera)"),
+              "nil nil");
 }
 
 }  // namespace
