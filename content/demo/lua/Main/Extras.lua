@@ -1,6 +1,7 @@
 -- The demo's second panel, next to the first: the UI extensions. A stacking
 -- list of three tags, a carousel of a dozen tiles, a scratch card over a
--- prize and a chat line with emoji pictures. It belongs to the street: it
+-- prize, the map's home building in a model holder and a chat line with
+-- emoji pictures. It belongs to the street: it
 -- closes as the city map comes up, so the map's taps reach the map.
 
 local Extras = {}
@@ -28,6 +29,7 @@ function Extras.show()
     ExList.Bind("ui://Demo/StackList")
     SweepList.Bind("ui://Demo/Carousel")
     ExDrawImage.Bind("ui://Demo/ScratchCard")
+    Ex3DHolder.Bind("ui://Demo/ModelBox")
     local panel = ExUIPackage.CreateObject("Demo", "ExtPanel")
     if not panel then
         print_log("Extras: the Demo UI package has no ExtPanel")
@@ -52,6 +54,10 @@ function Extras.show()
     card:InitMark(0.6, "", function(share)
         print_log("Extras: scratched", string.format("%.2f", share), card:isFinish())
     end)
+
+    local holder = Ex3DHolder.Take(panel:GetChild("model"))
+    holder:SetModel("demo/map@prefabs/home", Vector3(0.6, 0.6, 0.6), Vector3(0, 0, 0), false,
+                    function(model) print_log("Extras: model", tostring(model ~= nil)) end)
 
     local chat = panel:GetChild("chat")
     EmojiParser.Use(chat)
