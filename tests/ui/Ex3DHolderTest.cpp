@@ -106,6 +106,21 @@ TEST_F(ModelHolders, AFailedLoadIsLoggedWithTheRequestedAddressAndReportsNone) {
     EXPECT_EQ(holder_->Model(), nullptr);
 }
 
+TEST_F(ModelHolders, APackageComponentBoundToTheClassFindsItsGraph) {
+    addPackage("ui/ext");
+    engine::gui::Extensions::instance().set(
+        "ui://Ext/Box",
+        []() -> engine::gui::Group& { return engine::gui::Stage::create<Ex3DHolder>(); },
+        [](engine::gui::Group& built) { static_cast<Ex3DHolder&>(built).construct(); });
+    auto* box =
+        dynamic_cast<Ex3DHolder*>(&engine::gui::Packages::instance().createObject("ui://Ext/Box"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->holder(), nullptr);
+    EXPECT_EQ(box->holder()->size(), glm::vec2(60, 40));
+    box->show(*model_, {1, 1, 1}, {0, 0, 0});
+    EXPECT_EQ(box->holder()->holder()->object().get(), box->Model());
+}
+
 TEST_F(ModelHolders, DisposingTheComponentDestroysItsModel) {
     Ref<SceneObject> shown(holder_->show(*model_, {1, 1, 1}, {0, 0, 0}));
     ASSERT_TRUE(shown);

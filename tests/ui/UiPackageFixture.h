@@ -7,7 +7,8 @@
 #include "engine/assets/build/BundleBuilder.h"
 
 // A stage of 1136 x 300 with two packages built by the bundle builder:
-// "Ext" (the components Card, 185 x 100, and Stack with a background loader 90 wide) and "emoji",
+// "Ext" (the components Card, 185 x 100, Box with a graph "holder" and Stack
+// with a background loader 90 wide) and "emoji",
 // whose pictures are named by code point (and "CommonResources", the picture coin and a component):
 // 1f170 and 1f600 inside the range that shows as pictures, 2764 and 1f6c6 outside it, and one item
 // not named by a code point.
@@ -17,6 +18,8 @@ protected:
         {"id": "dot", "type": "image"},
         {"id": "Card", "type": "component", "size": [185, 100], "children": [
             {"kind": "image", "name": "face", "item": "dot", "size": [185, 100]}]},
+        {"id": "Box", "type": "component", "size": [60, 40], "children": [
+            {"kind": "graph", "name": "holder", "size": [60, 40]}]},
         {"id": "Stack", "type": "component", "size": [100, 50], "children": [
             {"kind": "loader", "name": "background", "size": [90, 10]}]}]})";
     static constexpr const char* kEmoji = R"({"name": "emoji", "items": [
