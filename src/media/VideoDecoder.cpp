@@ -99,6 +99,12 @@ std::optional<double> VideoDecoder::nextSeconds() const {
     return frames_.front().seconds;
 }
 
+std::optional<std::pair<int, int>> VideoDecoder::nextSize() const {
+    std::lock_guard lock(mutex_);
+    if (frames_.empty()) return std::nullopt;
+    return std::pair{frames_.front().width, frames_.front().height};
+}
+
 std::optional<VideoFrame> VideoDecoder::pop() {
     std::optional<VideoFrame> frame;
     {

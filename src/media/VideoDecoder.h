@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/SoundStream.h"
@@ -47,6 +48,8 @@ public:
     size_t buffered() const;
     // The oldest frame's start, when one waits.
     std::optional<double> nextSeconds() const;
+    // The oldest frame's width and height, when one waits.
+    std::optional<std::pair<int, int>> nextSize() const;
     // Takes the oldest frame (none when nothing waits).
     std::optional<VideoFrame> pop();
     // Blocks until `count` frames wait (at most kBufferedFrames) or decoding

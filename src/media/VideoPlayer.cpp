@@ -66,11 +66,14 @@ void VideoPlayer::onDestroy() {
     unload();
 }
 
+void VideoPlayer::makeTexture(int width, int height) {
+    if (texture_ && texture_->width() == width && texture_->height() == height) return;
+    if (texture_) engine::destroy(*texture_);
+    texture_ = engine::Texture::create(width, height, "video");
+}
+
 void VideoPlayer::show(VideoFrame frame) {
-    if (!texture_ || texture_->width() != frame.width || texture_->height() != frame.height) {
-        if (texture_) engine::destroy(*texture_);
-        texture_ = engine::Texture::create(frame.width, frame.height, "video");
-    }
+    makeTexture(frame.width, frame.height);
     std::memcpy(texture_->pixelsForWriting().data(), frame.rgba.data(), frame.rgba.size());
     if (targetMaterial) targetMaterial->setTexture(texture_);
     ++shown_;
@@ -96,8 +99,11 @@ void VideoPlayer::update() {
         return;
     }
     if (!notified_) {
-        if (decoder_->buffered() == 0) return;
+        const auto size = decoder_->nextSize();
+        if (!size) return;
         notified_ = true;
+        // Made now so a ready handler can put it on show.
+        makeTexture(size->first, size->second);
         if (autoStart) play();
         if (prepared) prepared();
         if (!decoder_) return;  // the handler unloaded it

@@ -132,6 +132,26 @@ TEST_F(VideoTest, EveryPictureShowsInOrderBetweenReadyAndFinished) {
     EXPECT_LE(p.decoder()->mostBuffered(), VideoDecoder::kBufferedFrames);
 }
 
+// A handler of "ready" can put the texture on show before the first picture.
+TEST_F(VideoTest, TheTextureExistsAtTheVideosSizeWhenReady) {
+    VideoPlayer& p = player();
+    p.autoStart = false;
+    std::string seen = "not ready";
+    p.prepared = [&] {
+        const engine::Texture* t = p.texture();
+        seen = t ? std::to_string(t->width()) + "x" + std::to_string(t->height()) : "none";
+    };
+    p.load(video_);
+    for (int i = 0; i < 20 && !p.isPrepared(); ++i)
+        frame(p, 1.0 / kFps);
+    EXPECT_EQ(seen, "64x48");
+    EXPECT_EQ(p.shownFrames(), 0u);
+    p.play();
+    frame(p, 1.0 / kFps);
+    ASSERT_EQ(p.shownFrames(), 1u);
+    EXPECT_EQ(shownIndex(*p.texture(), colours_), 0);
+}
+
 TEST_F(VideoTest, SlowFramesDropLatePicturesAndShowTheOneTheClockIsAt) {
     VideoPlayer& p = player();
     bool finished = false;

@@ -7,6 +7,7 @@ local Session = require "Main.Session"
 local City = require "Main.City"
 local CityMap = require "Map.CityMap"
 local Hud = require "Main.Hud"
+local Media = require "Main.Media"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -14,6 +15,7 @@ function Main()
     City.show()
     CityMap.start()
     Hud.show()
+    Media.start()
     Session.start()
 end
 

@@ -1,7 +1,26 @@
 -- The demo's heads-up panel over the city street: a UI package with a
--- title, an icon loader and a button, added from its bundles by name.
+-- title, an icon loader, a button, and the music and sound switches, added
+-- from its bundles by name.
+
+local Media = require "Main.Media"
 
 local Hud = {clicks = 0}
+
+local kSwitchTitles = {music = "Music", effects = "Sound"}
+
+-- A switch button shows its state in its title and flips it when clicked.
+local function bindSwitch(panel, which)
+    local button = panel:GetChild(which)
+    local function show()
+        button.title = kSwitchTitles[which] .. (Media.isOn(which) and " on" or " off")
+    end
+    show()
+    button:OnClick(function()
+        Media.toggle(which)
+        Media.effect("click")
+        show()
+    end)
+end
 
 function Hud.show()
     if Hud.panel then return end
@@ -16,8 +35,11 @@ function Hud.show()
     UiStage.current:AddChild(panel)
     panel:GetChild("ok"):OnClick(function()
         Hud.clicks = Hud.clicks + 1
+        Media.effect("coin")
         print_log("Hud: OK clicked", Hud.clicks)
     end)
+    bindSwitch(panel, "music")
+    bindSwitch(panel, "effects")
     Hud.panel = panel
     print_log("Hud shown:", panel:GetChild("title").title, panel:GetChild("icon").url)
 end

@@ -1,0 +1,79 @@
+-- The demo's sound and intro video: looping music, effects for the HUD and the
+-- city, and a short video shown over the street while it plays. What is heard
+-- follows the stored switches CityClient_BackSound and CityClient_SoundEffect,
+-- which the HUD's buttons flip.
+
+local Media = {effects = {}, videoFrames = 0}
+
+local kSoundBundle = "demo/sound@sound/"
+local kEffects = {"click", "coin", "chime"}
+local kSwitches = {music = "CityClient_BackSound", effects = "CityClient_SoundEffect"}
+
+local function sound()
+    return LuaHelper.GetSoundManager()
+end
+
+function Media.start()
+    if Media.started then return end
+    Media.started = true
+    sound():PlayBacksound(kSoundBundle .. "music")
+    print_log("Media: music", Media.isOn("music") and "on" or "off",
+              "effects", Media.isOn("effects") and "on" or "off")
+    for _, name in ipairs(kEffects) do
+        sound():LoadAudioClip(kSoundBundle .. name, function(clip)
+            Media.effects[name] = clip
+        end)
+    end
+    Media.playIntro()
+end
+
+-- Plays a loaded effect once; the manager refuses it while effects are off.
+function Media.effect(name)
+    local clip = Media.effects[name]
+    if clip then sound():Play(clip, Vector3(0, 0, 0)) end
+end
+
+function Media.isOn(which)
+    return SettingsStore.GetInt(kSwitches[which], 1) == 1
+end
+
+-- Flips a stored switch; the sound manager hears the change at once.
+function Media.toggle(which)
+    local on = not Media.isOn(which)
+    SettingsStore.SetInt(kSwitches[which], on and 1 or 0)
+    print_log("Media:", which, on and "on" or "off")
+    return on
+end
+
+function Media.playIntro()
+    local file = Host.packageBundleFolder .. "/video/intro.mkv"
+    if not Util.FileExists(file) then
+        print_log("Media: this package has no intro video")
+        return
+    end
+    local holder = SceneObject.New("Intro video")
+    local player = holder:AddComponent("VideoPlayer")
+    local videos = holder:AddComponent("VideoManager")
+    local image = UiImage.New()
+    image.position = Vector2(360, 24)
+    image.size = Vector2(320, 180)
+    image.visible = false
+    UiStage.current:AddChild(image)
+    videos.onEndPrepare = function()
+        image.texture = videos.texture
+        image.visible = true
+        print_log("Media: intro video playing,", videos.texture.width, "x", videos.texture.height)
+    end
+    videos.onEndReached = function()
+        Media.videoFrames = player.shownFrames
+        print_log("Media: intro video finished,", player.shownFrames, "pictures shown,",
+                  player.droppedFrames, "dropped")
+        image:Dispose()
+        videos:Stop()
+        Media.effect("chime")
+    end
+    videos:Play(file)
+    Media.video = holder
+end
+
+return Media
