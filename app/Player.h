@@ -23,6 +23,7 @@ struct PlayerSettings {
     int screenHeight = 1080;
     bool window = false;                              // show the frames in an SDL2 window
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
+    bool audio = false;                               // SDL2 audio even without a window
     // Readies the runtime before the first scene loads (types, services); what
     // it returns is kept until the runtime ends.
     std::function<std::shared_ptr<void>(engine::Runtime&)> prepare;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 #include "engine/settings/SettingsStore.h"
 #include "media/SoundManager.h"
 #include "resources/BundleFixture.h"
+#include "support/ToneMeter.h"
 
 #if CITY_WITH_SDL
 namespace city {
@@ -44,19 +44,6 @@ std::string sineWav(double hz, float level, float seconds) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// The amplitude of the `hz` tone in samples[begin, begin + kChunk) (Goertzel).
-float toneLevel(const std::vector<float>& mono, size_t begin, double hz) {
-    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hz / kRate);
-    double s1 = 0.0, s2 = 0.0;
-    for (size_t i = begin; i < begin + kChunk; ++i) {
-        const double s = mono[i] + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
-    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-    return static_cast<float>(2.0 * std::sqrt(std::max(power, 0.0)) / kChunk);
-}
-
 // What the disk driver wrote, heard chunk by chunk: each tone's level per chunk.
 struct Heard {
     std::vector<float> music, effect;
@@ -68,21 +55,12 @@ struct Heard {
     }
 };
 
-// The left channel of a file of interleaved stereo floats.
-std::vector<float> readLeft(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<float> frame(2), left;
-    while (in.read(reinterpret_cast<char*>(frame.data()), sizeof(float) * 2))
-        left.push_back(frame[0]);
-    return left;
-}
-
 Heard hear(const std::filesystem::path& file) {
-    const std::vector<float> left = readLeft(file);
+    const std::vector<float> left = ::test::readLeftChannel(file);
     Heard heard;
     for (size_t begin = 0; begin + kChunk <= left.size(); begin += kChunk) {
-        heard.music.push_back(toneLevel(left, begin, kMusicHz));
-        heard.effect.push_back(toneLevel(left, begin, kEffectHz));
+        heard.music.push_back(::test::toneLevel(left, begin, kChunk, kMusicHz, kRate));
+        heard.effect.push_back(::test::toneLevel(left, begin, kChunk, kEffectHz, kRate));
     }
     return heard;
 }

@@ -58,6 +58,7 @@ function Media.playIntro()
     image.position = Vector2(360, 24)
     image.size = Vector2(320, 180)
     image.visible = false
+    image.touchable = false  -- taps go through to the street and the map
     UiStage.current:AddChild(image)
     videos.onEndPrepare = function()
         image.texture = videos.texture
@@ -72,6 +73,8 @@ function Media.playIntro()
         videos:Stop()
         Media.effect("chime")
     end
+    -- Its sound follows the music switch.
+    sound():SetOutputAudioMixer(holder, 1)
     videos:Play(file)
     Media.video = holder
 end
