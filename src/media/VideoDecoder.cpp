@@ -135,6 +135,23 @@ void VideoDecoder::fail(std::string why) {
     filled_.notify_all();
 }
 
+void VideoDecoder::recycle(engine::PixelBuffer pixels) {
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kBufferedFrames) spare_.push_back(std::move(pixels));
+}
+
+engine::PixelBuffer VideoDecoder::spareBuffer(size_t size) {
+    {
+        std::lock_guard lock(mutex_);
+        while (!spare_.empty()) {
+            engine::PixelBuffer buffer = std::move(spare_.back());
+            spare_.pop_back();
+            if (buffer.size() == size) return buffer;
+        }
+    }
+    return engine::PixelBuffer(size);
+}
+
 bool VideoDecoder::push(VideoFrame frame) {
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return stopping_ || frames_.size() < kBufferedFrames; });
@@ -236,7 +253,7 @@ void VideoDecoder::decode() {
             VideoFrame out;
             out.width = w;
             out.height = h;
-            out.rgba.resize(static_cast<size_t>(w) * h * 4);
+            out.rgba = spareBuffer(static_cast<size_t>(w) * h * 4);
             uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
             int strides[4] = {w * 4, 0, 0, 0};
             sws_scale(scale.get(), frame->data, frame->linesize, 0, h, planes, strides);

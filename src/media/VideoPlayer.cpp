@@ -1,7 +1,7 @@
 #include "media/VideoPlayer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/Log.h"
@@ -74,7 +74,9 @@ void VideoPlayer::makeTexture(int width, int height) {
 
 void VideoPlayer::show(VideoFrame frame) {
     makeTexture(frame.width, frame.height);
-    std::memcpy(texture_->pixelsForWriting().data(), frame.rgba.data(), frame.rgba.size());
+    // The picture becomes the texture's pixels; the ones it had are decoded into next.
+    std::swap(texture_->pixelsForWriting(), frame.rgba);
+    decoder_->recycle(std::move(frame.rgba));
     if (targetMaterial) targetMaterial->setTexture(texture_);
     ++shown_;
 }
@@ -114,7 +116,10 @@ void VideoPlayer::update() {
     std::optional<VideoFrame> due;
     while (auto next = decoder_->nextSeconds()) {
         if (*next > clock_ && (due || shown_ > 0)) break;
-        if (due) ++dropped_;
+        if (due) {
+            ++dropped_;
+            decoder_->recycle(std::move(due->rgba));
+        }
         due = decoder_->pop();
     }
     if (due) show(std::move(*due));
