@@ -76,8 +76,8 @@ TEST_F(DemoSound, TheStoredMusicSwitchSilencesMusicAndVideoButNotEffects) {
     storeSwitch("CityClient_BackSound", 0);
     const std::vector<float> left = run();
     ASSERT_GE(left.size(), kChunk * 5) << output_;
-    EXPECT_NE(output_.find("Media: music    off"), std::string::npos) << output_;
-    ASSERT_NE(output_.find("Media: intro video finished"), std::string::npos) << output_;
+    EXPECT_NE(output_.find("Playback: music    off"), std::string::npos) << output_;
+    ASSERT_NE(output_.find("Playback: intro video finished"), std::string::npos) << output_;
     size_t first = 0;
     while (first < left.size() && std::abs(left[first]) < 1e-4f)
         ++first;

@@ -5,18 +5,26 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
-local CityMap = require "Map.CityMap"
-local Hud = require "Main.Hud"
 local Media = require "Main.Media"
+local CityMap = require "Map.CityMap"
+local SeaMap = require "Map.SeaMap"
+local Hud = require "Main.Hud"
+local Race = require "Main.Race"
+local Traffic = require "Main.Traffic"
+local Playback = require "Main.Playback"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
     City.show()
     CityMap.start()
+    SeaMap.start()
     Hud.show()
-    Media.start()
+    Race.start()
+    Traffic.show()
+    Playback.start()
     Session.start()
+    Media.start()
 end
 
 function OnApplicationFocus(focused)

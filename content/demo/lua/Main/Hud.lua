@@ -2,7 +2,7 @@
 -- title, an icon loader, a button, and the music and sound switches, added
 -- from its bundles by name.
 
-local Media = require "Main.Media"
+local Playback = require "Main.Playback"
 
 local Hud = {clicks = 0}
 
@@ -12,12 +12,12 @@ local kSwitchTitles = {music = "Music", effects = "Sound"}
 local function bindSwitch(panel, which)
     local button = panel:GetChild(which)
     local function show()
-        button.title = kSwitchTitles[which] .. (Media.isOn(which) and " on" or " off")
+        button.title = kSwitchTitles[which] .. (Playback.isOn(which) and " on" or " off")
     end
     show()
     button:OnClick(function()
-        Media.toggle(which)
-        Media.effect("click")
+        Playback.toggle(which)
+        Playback.effect("click")
         show()
     end)
 end
@@ -35,7 +35,7 @@ function Hud.show()
     UiStage.current:AddChild(panel)
     panel:GetChild("ok"):OnClick(function()
         Hud.clicks = Hud.clicks + 1
-        Media.effect("coin")
+        Playback.effect("coin")
         print_log("Hud: OK clicked", Hud.clicks)
     end)
     bindSwitch(panel, "music")

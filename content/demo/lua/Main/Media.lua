@@ -1,82 +1,79 @@
--- The demo's sound and intro video: looping music, effects for the HUD and the
--- city, and a short video shown over the street while it plays. What is heard
--- follows the stored switches CityClient_BackSound and CityClient_SoundEffect,
--- which the HUD's buttons flip.
+-- Pictures, archives and large files from the account server's /demo/ routes
+-- (CITY_ACCOUNT_SERVER): a web picture in a UI loader, a downloaded archive
+-- unpacked into the data folder, each with progress lines as it polls.
 
-local Media = {effects = {}, videoFrames = 0}
+local Media = {started = false}
 
-local kSoundBundle = "demo/sound@sound/"
-local kEffects = {"click", "coin", "chime"}
-local kSwitches = {music = "CityClient_BackSound", effects = "CityClient_SoundEffect"}
+local function folder()
+    return Util.DataPath .. "/demo"
+end
 
-local function sound()
-    return LuaHelper.GetSoundManager()
+local function unpack(archive)
+    local zipper = Zipper(archive, folder() .. "/unpacked")
+    zipper:UnZipFile()
+    StartRoutine(function()
+        local last = -1
+        while not zipper.isDone do
+            local percent = math.floor(zipper.progress * 100)
+            if percent ~= last then
+                last = percent
+                print_log("Media: unpacking " .. percent .. "%")
+            end
+            WaitFrames(1)
+        end
+        if zipper.isError then
+            print_warning("Media: archive not unpacked: " .. zipper.error)
+        else
+            print_log("Media: archive unpacked into " .. folder() .. "/unpacked")
+        end
+    end)
+end
+
+-- Downloads (resuming what is on disk) with a progress line per change.
+local function download(url, file, done)
+    local holder = SceneObject("MediaDownload")
+    local downloader = holder:AddComponent("WebRequestDownLoad")
+    downloader:DownLoad(url, file, function(code)
+        print_log("Media: download of " .. url .. " result " .. code)
+        if code == 1 and done then done(file) end
+    end)
+    StartRoutine(function()
+        local last = -1
+        while not downloader.isDone do
+            local percent = math.floor(downloader.progress * 100)
+            if percent ~= last then
+                last = percent
+                print_log("Media: downloading " .. percent .. "% (" .. downloader:GetfileLength() .. " bytes)")
+            end
+            WaitFrames(1)
+        end
+    end)
+end
+
+local function showPicture(server)
+    local stage = UiStage.current
+    if not stage then return end
+    local loader = UiLoader.New()
+    loader.size = Vector2(64, 64)
+    loader.externalLoaded = function(ok, url)
+        if ok then
+            print_log("Media: picture shown from " .. url .. " (source " .. loader.loadFromType .. ")")
+        else
+            print_warning("Media: picture not shown from " .. url)
+        end
+    end
+    stage:AddChild(loader)
+    loader.url = server .. "/demo/pictures/7/head.png?ver=1"
 end
 
 function Media.start()
     if Media.started then return end
+    local server = os.getenv("CITY_ACCOUNT_SERVER")
+    if not server or server == "" then return end
     Media.started = true
-    sound():PlayBacksound(kSoundBundle .. "music")
-    print_log("Media: music", Media.isOn("music") and "on" or "off",
-              "effects", Media.isOn("effects") and "on" or "off")
-    for _, name in ipairs(kEffects) do
-        sound():LoadAudioClip(kSoundBundle .. name, function(clip)
-            Media.effects[name] = clip
-        end)
-    end
-    Media.playIntro()
-end
-
--- Plays a loaded effect once; the manager refuses it while effects are off.
-function Media.effect(name)
-    local clip = Media.effects[name]
-    if clip then sound():Play(clip, Vector3(0, 0, 0)) end
-end
-
-function Media.isOn(which)
-    return SettingsStore.GetInt(kSwitches[which], 1) == 1
-end
-
--- Flips a stored switch; the sound manager hears the change at once.
-function Media.toggle(which)
-    local on = not Media.isOn(which)
-    SettingsStore.SetInt(kSwitches[which], on and 1 or 0)
-    print_log("Media:", which, on and "on" or "off")
-    return on
-end
-
-function Media.playIntro()
-    local file = Host.packageBundleFolder .. "/video/intro.mkv"
-    if not Util.FileExists(file) then
-        print_log("Media: this package has no intro video")
-        return
-    end
-    local holder = SceneObject.New("Intro video")
-    local player = holder:AddComponent("VideoPlayer")
-    local videos = holder:AddComponent("VideoManager")
-    local image = UiImage.New()
-    image.position = Vector2(360, 24)
-    image.size = Vector2(320, 180)
-    image.visible = false
-    image.touchable = false  -- taps go through to the street and the map
-    UiStage.current:AddChild(image)
-    videos.onEndPrepare = function()
-        image.texture = videos.texture
-        image.visible = true
-        print_log("Media: intro video playing,", videos.texture.width, "x", videos.texture.height)
-    end
-    videos.onEndReached = function()
-        Media.videoFrames = player.shownFrames
-        print_log("Media: intro video finished,", player.shownFrames, "pictures shown,",
-                  player.droppedFrames, "dropped")
-        image:Dispose()
-        videos:Stop()
-        Media.effect("chime")
-    end
-    -- Its sound follows the music switch.
-    sound():SetOutputAudioMixer(holder, 1)
-    videos:Play(file)
-    Media.video = holder
+    showPicture(server)
+    download(server .. "/demo/resources.zip", folder() .. "/resources.zip", unpack)
+    download(server .. "/demo/large.bin", folder() .. "/large.bin")
 end
 
 return Media
