@@ -55,15 +55,15 @@ const fs::path& videoFile() {
         const fs::path made =
             fs::temp_directory_path() /
             ("city-bench-video-" + std::to_string(std::random_device()()) + ".mkv");
-        city::VideoWriter::Spec spec;
-        spec.width = kWidth;
-        spec.height = kHeight;
-        spec.fps = kFps;
-        spec.frames = kFrames;
-        spec.gop = 12;
-        spec.bitRate = 6'000'000;
+        city::VideoWriter::Settings settings;
+        settings.width = kWidth;
+        settings.height = kHeight;
+        settings.fps = kFps;
+        settings.frames = kFrames;
+        settings.gop = 12;
+        settings.bitRate = 6'000'000;
         const std::string error =
-            city::VideoWriter::write(made, spec, pattern, [](double) { return 0.0f; });
+            city::VideoWriter::write(made, settings, pattern, [](double) { return 0.0f; });
         if (!error.empty()) std::fprintf(stderr, "cannot write the video: %s\n", error.c_str());
         return made;
     }();

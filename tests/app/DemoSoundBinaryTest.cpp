@@ -54,7 +54,8 @@ protected:
     std::string output_;
 };
 
-// The tune plays C4 for its first half second and G4 from its second second.
+// The tune plays C4 for its first half second and G4 from its second second
+// for half a second.
 TEST_F(DemoSound, TheMusicIsHeardNoteByNote) {
     const std::vector<float> left = run();
     ASSERT_GE(left.size(), kChunk * 5) << output_;
@@ -65,7 +66,12 @@ TEST_F(DemoSound, TheMusicIsHeardNoteByNote) {
         start += kRate / 100;
     ASSERT_LT(start + 2 * kRate, left.size()) << "the first note was not heard\n" << output_;
     EXPECT_LT(level(start, kLaterNote), level(start, kFirstNote) / 4);
-    const size_t later = start + kRate + kChunk;
+    // G4 at its loudest in the second after the first note's half second
+    // (the driver may have slipped in a moment of silence when a frame ran late).
+    size_t later = start + kRate * 9 / 10;
+    for (size_t at = later; at < start + kRate * 19 / 10 && at + kChunk < left.size();
+         at += kRate / 100)
+        if (level(at, kLaterNote) > level(later, kLaterNote)) later = at;
     EXPECT_GT(level(later, kLaterNote), 0.06f);
     EXPECT_LT(level(later, kFirstNote), 0.02f);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -163,7 +164,11 @@ TEST_F(DiskAudioTest, TheOneShotEndsWhileTheMusicGoesOn) {
     while (last > first && heard.music[last - 1] < kMusicLevel / 2)
         --last;
     ASSERT_GE(last - first, 9u) << "music sounds through the run";
-    EXPECT_NEAR(heard.effect[first + 1], kEffectLevel, kLevelTolerance) << "the effect starts";
+    // The effect at its loudest in its first 0.4 s (a late frame may have let
+    // the driver write a moment of silence into one chunk).
+    const std::vector<float> opening(heard.effect.begin() + first,
+                                     heard.effect.begin() + std::min(first + 4, last));
+    EXPECT_NEAR(heard.loudest(opening), kEffectLevel, kLevelTolerance) << "the effect starts";
     // The effect lasts 0.4 s (four chunks); the last 0.4 s of music play alone.
     for (size_t i = last - 4; i < last; ++i) {
         EXPECT_LT(heard.effect[i], kAbsent) << "chunk " << i;

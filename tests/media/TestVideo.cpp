@@ -10,13 +10,13 @@ namespace city::test {
 
 std::string writeTestVideo(const std::filesystem::path& file, const std::vector<Rgb>& colours,
                            int fps, int width, int height) {
-    VideoWriter::Spec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fps = fps;
-    spec.frames = static_cast<int>(colours.size());
+    VideoWriter::Settings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = fps;
+    settings.frames = static_cast<int>(colours.size());
     return VideoWriter::write(
-        file, spec,
+        file, settings,
         [&colours](int index, std::span<uint8_t> rgb) {
             for (size_t p = 0; p < rgb.size(); p += 3)
                 std::copy(colours[index].begin(), colours[index].end(), rgb.begin() + p);

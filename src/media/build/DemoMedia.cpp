@@ -130,15 +130,15 @@ std::string DemoMedia::write(const fs::path& sourceFolder) {
         const fs::path file = media / (std::string(clip.name) + ".wav");
         if (!writeWav(file, clip.sound)) return "cannot write " + file.string();
     }
-    VideoWriter::Spec spec;
-    spec.width = kVideoWidth;
-    spec.height = kVideoHeight;
-    spec.fps = 24;
-    spec.frames = kVideoFrames;
-    spec.gop = 12;
-    spec.bitRate = 800'000;
+    VideoWriter::Settings settings;
+    settings.width = kVideoWidth;
+    settings.height = kVideoHeight;
+    settings.fps = 24;
+    settings.frames = kVideoFrames;
+    settings.gop = 12;
+    settings.bitRate = 800'000;
     const std::string video =
-        VideoWriter::write(sourceFolder / kVideo, spec, introPicture, introSound);
+        VideoWriter::write(sourceFolder / kVideo, settings, introPicture, introSound);
     if (!video.empty()) return (sourceFolder / kVideo).string() + ": " + video;
     return addSoundBundle(sourceFolder, made);
 }

@@ -64,20 +64,20 @@ Codec openCodec(AVCodecID id, AVFormatContext* format,
     return context;
 }
 
-std::string writeStreams(const std::string& path, const VideoWriter::Spec& spec,
+std::string writeStreams(const std::string& path, const VideoWriter::Settings& settings,
                          const VideoWriter::Picture& picture, const VideoWriter::Sound& sound) {
     constexpr int kRate = VideoWriter::kSoundRate;
     Output out;
     if (avformat_alloc_output_context2(&out.format, nullptr, "matroska", path.c_str()) < 0)
         return "no matroska muxer";
     Codec video = openCodec(AV_CODEC_ID_MPEG4, out.format, [&](AVCodecContext* c) {
-        c->width = spec.width;
-        c->height = spec.height;
-        c->time_base = {1, spec.fps};
-        c->framerate = {spec.fps, 1};
+        c->width = settings.width;
+        c->height = settings.height;
+        c->time_base = {1, settings.fps};
+        c->framerate = {settings.fps, 1};
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->gop_size = spec.gop;
-        c->bit_rate = spec.bitRate;
+        c->gop_size = settings.gop;
+        c->bit_rate = settings.bitRate;
     });
     Codec audio = openCodec(AV_CODEC_ID_PCM_S16LE, out.format, [&](AVCodecContext* c) {
         c->sample_rate = kRate;
@@ -97,14 +97,14 @@ std::string writeStreams(const std::string& path, const VideoWriter::Spec& spec,
 
     Frame frame(av_frame_alloc());
     frame->format = AV_PIX_FMT_YUV420P;
-    frame->width = spec.width;
-    frame->height = spec.height;
+    frame->width = settings.width;
+    frame->height = settings.height;
     av_frame_get_buffer(frame.get(), 0);
-    std::unique_ptr<SwsContext, ScaleFree> scale(
-        sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB24, spec.width, spec.height,
-                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    std::vector<uint8_t> rgb(static_cast<size_t>(spec.width) * spec.height * 3);
-    const int samplesPerPicture = kRate / spec.fps;
+    std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(
+        settings.width, settings.height, AV_PIX_FMT_RGB24, settings.width, settings.height,
+        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    std::vector<uint8_t> rgb(static_cast<size_t>(settings.width) * settings.height * 3);
+    const int samplesPerPicture = kRate / settings.fps;
     Frame tone(av_frame_alloc());
     tone->format = AV_SAMPLE_FMT_S16;
     tone->sample_rate = kRate;
@@ -112,12 +112,12 @@ std::string writeStreams(const std::string& path, const VideoWriter::Spec& spec,
     av_channel_layout_default(&tone->ch_layout, 1);
     av_frame_get_buffer(tone.get(), 0);
     bool ok = scale != nullptr;
-    for (int i = 0; i < spec.frames && ok; ++i) {
+    for (int i = 0; i < settings.frames && ok; ++i) {
         picture(i, rgb);
         const uint8_t* src[1] = {rgb.data()};
-        const int stride[1] = {spec.width * 3};
+        const int stride[1] = {settings.width * 3};
         av_frame_make_writable(frame.get());
-        sws_scale(scale.get(), src, stride, 0, spec.height, frame->data, frame->linesize);
+        sws_scale(scale.get(), src, stride, 0, settings.height, frame->data, frame->linesize);
         frame->pts = i;
         ok = encode(out.format, video.get(), videoStream, frame.get());
         av_frame_make_writable(tone.get());
@@ -139,13 +139,13 @@ std::string writeStreams(const std::string& path, const VideoWriter::Spec& spec,
 
 }  // namespace
 
-std::string VideoWriter::write(const std::filesystem::path& file, const Spec& spec,
+std::string VideoWriter::write(const std::filesystem::path& file, const Settings& settings,
                                const Picture& picture, const Sound& sound) {
-    if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.frames <= 0)
+    if (settings.width <= 0 || settings.height <= 0 || settings.fps <= 0 || settings.frames <= 0)
         return "the size, rate and frame count must be positive";
     // Written beside the file and moved in whole, so a failure leaves no half file.
     const std::filesystem::path partial = file.string() + ".partial";
-    std::string error = writeStreams(partial.string(), spec, picture, sound);
+    std::string error = writeStreams(partial.string(), settings, picture, sound);
     std::error_code ec;
     if (error.empty()) std::filesystem::rename(partial, file, ec);
     if (ec) error = "cannot move into place: " + ec.message();

@@ -14,7 +14,7 @@ class VideoWriter {
 public:
     static constexpr int kSoundRate = 48000;
 
-    struct Spec {
+    struct Settings {
         int width = 64;
         int height = 48;
         int fps = 24;
@@ -28,7 +28,7 @@ public:
     using Sound = std::function<float(double seconds)>;
 
     // The error text when the file cannot be written; empty when it was.
-    static std::string write(const std::filesystem::path& file, const Spec& spec,
+    static std::string write(const std::filesystem::path& file, const Settings& settings,
                              const Picture& picture, const Sound& sound);
 };
 
