@@ -46,6 +46,12 @@ function Playback.toggle(which)
 end
 
 function Playback.playIntro()
+    -- The picture shown depends on how fast the decoder runs beside the
+    -- stepped clock, and a tour's pictures must not.
+    if Tour.active then
+        print_log("Playback: no intro video on a tour")
+        return
+    end
     local file = Host.packageBundleFolder .. "/video/intro.mkv"
     if not Util.FileExists(file) then
         print_log("Playback: this package has no intro video")
