@@ -10,6 +10,7 @@
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 #include "script/LuaManager.h"
+#include "script/ScriptsReady.h"
 
 namespace city {
 namespace {
@@ -95,16 +96,42 @@ bool MyLuaBehaviour::hasMethod(const std::string& func) const {
 }
 
 void MyLuaBehaviour::awake() {
-    if (!interpreter() || ScriptName.empty()) return;
+    if (ScriptName.empty()) return;
+    if (interpreter()) {
+        loadScript(ScriptName);
+        CallLuaMethod("Awake");
+        return;
+    }
+    // A scene object of the first scene wakes before the interpreter is up.
+    awaitingScript_ = true;
+    awaitScript();
+}
+
+void MyLuaBehaviour::awaitScript() {
+    waiting_ = startRoutine(ScriptsReady::then([this] { bindLate(); }));
+}
+
+// The hooks that passed while waiting, in their usual order.
+void MyLuaBehaviour::bindLate() {
+    awaitingScript_ = false;
+    if (!interpreter()) return;
     loadScript(ScriptName);
     CallLuaMethod("Awake");
+    if (isRunning()) CallLuaMethod("OnEnable");
+    if (startPassed_) CallLuaMethod("Start");
 }
 
 void MyLuaBehaviour::start() {
+    startPassed_ = true;
     CallLuaMethod("Start");
 }
 
 void MyLuaBehaviour::onEnable() {
+    // Deactivation ends the wait; the script then binds on reactivation.
+    if (awaitingScript_) {
+        if (!waiting_.running()) awaitScript();
+        return;
+    }
     CallLuaMethod("OnEnable");
 }
 
