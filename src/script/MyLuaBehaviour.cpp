@@ -29,9 +29,9 @@ void setObjectField(const engine::lua::LuaTable& table, const char* key, T* obje
 }  // namespace
 
 engine::lua::State* MyLuaBehaviour::interpreter() {
+    // Asked afresh each time: the host may have closed its interpreter and made another.
     auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
-    luaState_ = host ? host->lua() : nullptr;
-    return luaState_;
+    return host ? host->lua() : nullptr;
 }
 
 bool MyLuaBehaviour::fail(const std::string& message) {
@@ -40,7 +40,7 @@ bool MyLuaBehaviour::fail(const std::string& message) {
 }
 
 engine::lua::Value MyLuaBehaviour::require(const std::string& fileName) {
-    engine::lua::State* state = luaState_ ? luaState_ : interpreter();
+    engine::lua::State* state = interpreter();
     if (!state) throw engine::lua::Error("no interpreter to require " + fileName);
     return state->require(fileName);
 }
@@ -91,7 +91,8 @@ void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {
 }
 
 bool MyLuaBehaviour::hasMethod(const std::string& func) const {
-    if (!self_.valid() || !luaState_ || !luaState_->isOpen()) return false;
+    // The reference knows when its interpreter has closed.
+    if (!self_.valid()) return false;
     return self_.get(func).kind() == engine::lua::Value::Kind::Function;
 }
 

@@ -53,7 +53,6 @@ private:
     void awaitScript();
     void bindLate();
 
-    engine::lua::State* luaState_ = nullptr;
     engine::lua::LuaTable self_;
     bool awaitingScript_ = false;
     bool startPassed_ = false;
