@@ -4,6 +4,7 @@
 #include "core/AppConst.h"
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
+#include "core/Services.h"
 #include "core/Settings.h"
 #include "core/TimerManager.h"
 #include "engine/assets/AssetSystem.h"
@@ -118,7 +119,7 @@ void extendScripts(const CityOptions& options) {
         state.keep(web);
         run.addPending("web requests", [w = web.get()] { return w->client().activeCount(); });
         run.addPending("timers", [] {
-            auto* timers = AppFacade::instance().getManager<TimerManager>(ManagerName::Timer);
+            auto* timers = Services::get<TimerManager>();
             return timers && timers->isRunning() ? timers->objects().size() : 0;
         });
         // Headless render and audio layers and a physics world, so scripts

@@ -1,8 +1,7 @@
 #include "core/Facade.h"
 
-#include <map>
-
 #include "core/Controller.h"
+#include "core/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Runtime.h"
@@ -11,20 +10,16 @@
 namespace city {
 namespace {
 
-struct Registry {
-    std::map<std::string, engine::Ref<engine::Object>> managers;
-    engine::Ref<engine::SceneObject> host;
-};
-
-Registry& registry() {
-    static Registry instance;
-    return instance;
+engine::Ref<engine::SceneObject>& hostSlot() {
+    static engine::Ref<engine::SceneObject> host;
+    return host;
 }
 
 }  // namespace
 
 void Facade::clearRegistry() {
-    registry() = Registry{};
+    Services::clear();
+    hostSlot().reset();
 }
 
 void Facade::initFramework() {
@@ -58,18 +53,13 @@ void Facade::sendMessageCommand(const std::string& name, std::any body) {
 }
 
 engine::SceneObject* Facade::managerHost() {
-    Registry& r = registry();
-    if (!r.host) {
+    engine::Ref<engine::SceneObject>& host = hostSlot();
+    if (!host) {
         engine::Runtime* runtime = engine::Runtime::currentOrNull();
         if (runtime)
-            r.host =
-                engine::Ref<engine::SceneObject>(runtime->scene().findByName(kManagerHostName));
+            host = engine::Ref<engine::SceneObject>(runtime->scene().findByName(kManagerHostName));
     }
-    return r.host.get();
-}
-
-void Facade::record(const std::string& name, engine::Object& object) {
-    registry().managers[name] = engine::Ref<engine::Object>(object);
+    return host.get();
 }
 
 engine::Object* Facade::addManager(const std::string& name, std::string_view typeName) {
@@ -85,34 +75,24 @@ engine::Object* Facade::addManager(const std::string& name, std::string_view typ
         engine::log::error("No component type named '{}' for the manager {}", typeName, name);
         return nullptr;
     }
-    record(name, *component);
+    Services::add(name, *component);
     return nullptr;
 }
 
 void Facade::addManager(const std::string& name, engine::Object& object) {
-    if (!getManager(name)) record(name, object);
+    Services::add(name, object);
 }
 
 engine::Object* Facade::getManager(const std::string& name) const {
-    const Registry& r = registry();
-    auto it = r.managers.find(name);
-    return it == r.managers.end() ? nullptr : it->second.get();
+    return Services::find(name);
 }
 
 void Facade::removeManager(const std::string& name) {
-    Registry& r = registry();
-    auto it = r.managers.find(name);
-    if (it == r.managers.end()) return;
-    if (auto* component = dynamic_cast<engine::Component*>(it->second.get()))
-        engine::destroy(*component);
-    r.managers.erase(it);
+    Services::remove(name);
 }
 
 std::vector<std::string> Facade::managerNames() const {
-    std::vector<std::string> names;
-    for (const auto& [name, manager] : registry().managers)
-        names.push_back(name);
-    return names;
+    return Services::names();
 }
 
 }  // namespace city

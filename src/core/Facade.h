@@ -7,14 +7,15 @@
 
 #include "core/ICommand.h"
 #include "core/IController.h"
+#include "core/Services.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city {
 
-// The application's entry to commands and managers. The manager registry is
-// process-wide: every facade sees the same name -> manager table, and the
-// managers live as components of the scene object named "GameManager".
+// The application's entry to commands and managers. Managers live as
+// components of the scene object named "GameManager" and are kept by
+// Services; the facade adds and names them as scripts and start-up see them.
 class Facade {
 public:
     static constexpr const char* kManagerHostName = "GameManager";
@@ -40,7 +41,7 @@ public:
         if (engine::Object* existing = getManager(name)) return dynamic_cast<T*>(existing);
         engine::SceneObject* host = managerHost();
         if (!host) return nullptr;
-        record(name, host->addComponent<T>());
+        Services::add(name, host->addComponent<T>());
         return nullptr;
     }
     // The same with the component type named in the type registry.
@@ -48,12 +49,8 @@ public:
     // Records any engine object under a name not yet taken.
     void addManager(const std::string& name, engine::Object& object);
 
-    // The live manager under `name`, or null.
+    // The live manager under `name`, or null (C++ callers use Services::get<T>()).
     engine::Object* getManager(const std::string& name) const;
-    template <class T>
-    T* getManager(const std::string& name) const {
-        return dynamic_cast<T*>(getManager(name));
-    }
     // Destroys a component manager and forgets the name; unknown names are ignored.
     void removeManager(const std::string& name);
     // Registered names in alphabetical order.
@@ -70,8 +67,6 @@ protected:
     static void clearRegistry();
 
 private:
-    void record(const std::string& name, engine::Object& object);
-
     IController* controller_ = nullptr;
 };
 

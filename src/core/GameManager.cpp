@@ -4,8 +4,8 @@
 
 #include "core/AppConst.h"
 #include "core/AppFacade.h"
-#include "core/ManagerName.h"
 #include "core/ObjectPoolManager.h"
+#include "core/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 
@@ -20,7 +20,7 @@ std::unique_ptr<GameServices>& installed() {
 }  // namespace
 
 bool GameManager::initialize = false;
-engine::Ref<Manager> GameManager::objectPoolManager;
+engine::Ref<ObjectPoolManager> GameManager::objectPoolManager;
 std::map<uint16_t, MaskInfo> GameManager::MaskConfigs;
 std::map<int32_t, ObjRes> GameManager::resDic;
 
@@ -77,7 +77,7 @@ engine::Routine GameManager::startMainScript() {
     co_await services()->initStart();
     services()->announceResourcesReady();
     initialize = true;
-    objectPoolManager = engine::Ref<Manager>(facade().getManager<Manager>(ManagerName::ObjectPool));
+    objectPoolManager = engine::Ref<ObjectPoolManager>(Services::get<ObjectPoolManager>());
 }
 
 bool GameManager::forwarding() const {
@@ -117,9 +117,8 @@ void GameManager::AddRes(int32_t id, std::string name, std::string path) {
 
 ObjectPoolManager* GameManager::pools() {
     if (!objectPoolManager)
-        objectPoolManager =
-            engine::Ref<Manager>(facade().getManager<Manager>(ManagerName::ObjectPool));
-    return dynamic_cast<ObjectPoolManager*>(objectPoolManager.get());
+        objectPoolManager = engine::Ref<ObjectPoolManager>(Services::get<ObjectPoolManager>());
+    return objectPoolManager.get();
 }
 
 void GameManager::CreateObjPool(const std::string& poolName, const std::string& resPath,

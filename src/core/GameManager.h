@@ -12,6 +12,8 @@
 
 namespace city {
 
+class ObjectPoolManager;
+
 struct MaskInfo {
     std::string cn_name;
     std::string name;
@@ -33,7 +35,7 @@ public:
 
     // True once the main script runs and the resource-ready event went out.
     static bool initialize;
-    static engine::Ref<Manager> objectPoolManager;
+    static engine::Ref<ObjectPoolManager> objectPoolManager;
     static std::map<uint16_t, MaskInfo> MaskConfigs;
     static std::map<int32_t, ObjRes> resDic;
 
@@ -71,7 +73,7 @@ private:
     engine::Routine startOver();
     engine::Routine startMainScript();
     bool forwarding() const;
-    class ObjectPoolManager* pools();
+    ObjectPoolManager* pools();
 };
 
 }  // namespace city

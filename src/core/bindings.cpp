@@ -13,8 +13,10 @@
 #include "core/GlobalData.h"
 #include "core/GlobalFunc.h"
 #include "core/Manager.h"
+#include "core/ManagerName.h"
 #include "core/Message.h"
 #include "core/ObjectPoolManager.h"
+#include "core/Services.h"
 #include "core/ThreadManager.h"
 #include "core/TimerManager.h"
 #include "core/Util.h"
@@ -532,6 +534,11 @@ void bindFacade(ClassRegistry& classes) {
         .doc("Destroys the named manager and forgets the name.", {"name"});
 }
 
+// Managers of the layers above, as scripts know them: by their names.
+Ref<Manager> managerNamed(const char* name) {
+    return Ref<Manager>(dynamic_cast<Manager*>(Services::find(name)));
+}
+
 void bindBases(ClassRegistry& classes) {
     bindFacade(classes);
     classes.define<Base>("Base")
@@ -550,20 +557,22 @@ void bindBases(ClassRegistry& classes) {
                     b.removeMessage(view, names);
                 })
         .doc("Stops the view hearing messages of these names.", {"view", "names"})
-        .property("LuaManager", [](Base& b) { return Ref<Manager>(b.luaManager()); })
+        .property("LuaManager", [](Base&) { return managerNamed(ManagerName::Lua); })
         .doc("The script host manager.")
-        .property("ResManager", [](Base& b) { return Ref<Manager>(b.resManager()); })
+        .property("ResManager", [](Base&) { return managerNamed(ManagerName::Resource); })
         .doc("The resource manager.")
-        .property("NetManager", [](Base& b) { return Ref<Manager>(b.netManager()); })
+        .property("NetManager", [](Base&) { return managerNamed(ManagerName::Network); })
         .doc("The network manager.")
-        .property("SoundManager", [](Base& b) { return Ref<Manager>(b.soundManager()); })
+        .property("SoundManager", [](Base&) { return managerNamed(ManagerName::Sound); })
         .doc("The sound manager.")
-        .property("TimerManager", [](Base& b) { return Ref<TimerManager>(b.timerManager()); })
+        .property("TimerManager",
+                  [](Base&) { return Ref<TimerManager>(Services::get<TimerManager>()); })
         .doc("The timer manager.")
-        .property("ThreadManager", [](Base& b) { return Ref<ThreadManager>(b.threadManager()); })
+        .property("ThreadManager",
+                  [](Base&) { return Ref<ThreadManager>(Services::get<ThreadManager>()); })
         .doc("The worker-thread manager.")
         .property("ObjectPoolManager",
-                  [](Base& b) { return Ref<ObjectPoolManager>(b.objectPoolManager()); })
+                  [](Base&) { return Ref<ObjectPoolManager>(Services::get<ObjectPoolManager>()); })
         .doc("The object pool manager.");
     classes.define<Manager>("Manager")
         .doc("One of the game's managers, found by name through the facade.")

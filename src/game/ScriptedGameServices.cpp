@@ -3,8 +3,7 @@
 #include <stdexcept>
 
 #include "core/AppConst.h"
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "net/Event.h"
@@ -14,27 +13,18 @@
 #include "script/LuaManager.h"
 
 namespace city {
-namespace {
-
-template <class T>
-T* registered(const char* name) {
-    return AppFacade::instance().getManager<T>(name);
-}
-
-}  // namespace
-
 LuaManager& ScriptedGameServices::scriptHost() {
-    if (auto* host = registered<LuaManager>(ManagerName::Lua)) return *host;
+    if (auto* host = Services::get<LuaManager>()) return *host;
     throw std::logic_error("no LuaManager is registered");
 }
 
 ResourceManager& ScriptedGameServices::resources() {
-    if (auto* manager = registered<ResourceManager>(ManagerName::Resource)) return *manager;
+    if (auto* manager = Services::get<ResourceManager>()) return *manager;
     throw std::logic_error("no ResourceManager is registered");
 }
 
 engine::Routine ScriptedGameServices::initPatcher() {
-    auto* host = registered<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     if (!host) {
         engine::log::error("No LuaManager to start the update script with");
         co_return;
@@ -60,7 +50,7 @@ void ScriptedGameServices::announceResourcesReady() {
 }
 
 bool ScriptedGameServices::hasScriptHost() {
-    auto* host = registered<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     return host && host->lua();
 }
 
@@ -77,12 +67,12 @@ void ScriptedGameServices::forward(const std::string& function, int argument) {
 }
 
 void ScriptedGameServices::shutdown() {
-    if (auto* network = registered<NetworkManager>(ManagerName::Network)) network->Unload();
+    if (auto* network = Services::get<NetworkManager>()) network->Unload();
     closeScriptHost();
 }
 
 void ScriptedGameServices::closeScriptHost() {
-    if (auto* host = registered<LuaManager>(ManagerName::Lua)) host->Close();
+    if (auto* host = Services::get<LuaManager>()) host->Close();
 }
 
 void ScriptedGameServices::loadTemplate(const std::string& resPath,

@@ -8,6 +8,7 @@
 #include "core/CoreBindings.h"
 #include "core/GameManager.h"
 #include "core/Manager.h"
+#include "core/ObjectPoolManager.h"
 #include "engine/anim/AnimBindings.h"
 #include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
@@ -88,7 +89,8 @@ void GameBindings::bind(engine::lua::State& state) {
         .extend<GameManager>()
         .staticProperty("initialize", [] { return GameManager::initialize; })
         .doc("True once start-up finished.")
-        .staticProperty("objectPoolManager", [] { return GameManager::objectPoolManager; })
+        .staticProperty("objectPoolManager",
+                        [] { return engine::Ref<Manager>(GameManager::objectPoolManager); })
         .doc("The object pool manager, cached once the main script runs; nil before.")
         .staticProperty(
             "MaskConfigs", [lua] { return tableOf(*lua, GameManager::MaskConfigs); },

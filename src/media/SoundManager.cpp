@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Services.h"
 #include "core/Settings.h"
 #include "core/Util.h"
 #include "engine/gui/Packages.h"
@@ -98,7 +99,7 @@ void SoundManager::LoadAudioClip(const std::string& path, ClipCallback func) {
         if (func) func(cached);
         return;
     }
-    auto* resources = dynamic_cast<ResourceManager*>(resManager());
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) {
         engine::log::error("SoundManager: no ResourceManager to load {}", path);
         return;

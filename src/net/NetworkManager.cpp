@@ -2,6 +2,7 @@
 
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
+#include "core/Services.h"
 #include "engine/scene/Log.h"
 #include "net/NetBindings.h"
 #include "net/NetInbox.h"
@@ -34,7 +35,7 @@ void NetworkManager::Unload() {
 
 std::optional<LuaManager::Values> NetworkManager::CallMethod(const std::string& func,
                                                              const LuaManager::Values& args) {
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     if (!host) return std::nullopt;
     return host->CallFunctionWith("Network." + func, args);
 }

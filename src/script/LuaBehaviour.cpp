@@ -3,6 +3,7 @@
 #include "core/AppConst.h"
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
+#include "core/Services.h"
 #include "core/Util.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/SceneObject.h"
@@ -64,7 +65,7 @@ bool LuaBehaviour::Click(engine::SceneObject& go) {
 void LuaBehaviour::onDestroy() {
     ClearClick();
     const std::string name = sceneObject().name();
-    if (auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource))
+    if (auto* resources = Services::get<ResourceManager>())
         resources->UnloadAssetBundle(bundleName(name), false);
     Util::ClearMemory();
     engine::log::info("~{} was destroy!", name);

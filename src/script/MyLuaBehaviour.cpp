@@ -4,6 +4,7 @@
 
 #include "core/AppFacade.h"
 #include "core/ManagerName.h"
+#include "core/Services.h"
 #include "engine/lua/Callable.h"
 #include "engine/physics/Contact.h"
 #include "engine/scene/Log.h"
@@ -28,7 +29,7 @@ void setObjectField(const engine::lua::LuaTable& table, const char* key, T* obje
 }  // namespace
 
 engine::lua::State* MyLuaBehaviour::interpreter() {
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     luaState_ = host ? host->lua() : nullptr;
     return luaState_;
 }

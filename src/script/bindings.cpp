@@ -7,6 +7,7 @@
 
 #include "core/Base.h"
 #include "core/Manager.h"
+#include "core/Services.h"
 #include "core/Util.h"
 #include "core/View.h"
 #include "engine/gesture/GestureRecogniser.h"
@@ -355,7 +356,7 @@ void bindCallMethod(ClassRegistry& classes) {
             [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
                OptionalValue c, OptionalValue d, OptionalValue e,
                engine::lua::GivenArguments passed) -> std::optional<LuaManager::Values> {
-                LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+                LuaManager* host = Services::get<LuaManager>();
                 if (!host) return std::nullopt;
                 return host->CallFunctionWith(module + "." + func,
                                               given(passed, 2, {&a, &b, &c, &d, &e}));

@@ -1,6 +1,7 @@
 #include "core/AppConst.h"
 #include "core/GameManager.h"
 #include "core/Main.h"
+#include "core/Services.h"
 #include "engine/lua/FrameDriver.h"
 #include "game/GameApp.h"
 #include "net/Event.h"
@@ -51,7 +52,7 @@ protected:
         engine::SceneObject::create("Start").addComponent<Main>();
     }
 
-    GameManager* game() { return AppFacade::instance().getManager<GameManager>(ManagerName::Game); }
+    GameManager* game() { return Services::get<GameManager>(); }
     void settleUntil(const std::string& text, int frames = 30) {
         for (int i = 0; i < frames && !log_->contains(text); ++i)
             settle();
@@ -127,7 +128,7 @@ TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
     std::size_t lines = 2;
     for (const auto& start : startOver) {
         settleUntil("patcher ready");
-        auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+        auto* host = Services::get<LuaManager>();
         ASSERT_NE(host, nullptr);
         host->DoString("leftover = true");
         start(*host);
@@ -142,7 +143,7 @@ TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
 
 TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
     settleUntil("patcher ready");
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     ASSERT_NE(host, nullptr);
     engine::lua::State* first = host->lua();
     host->DoString(
