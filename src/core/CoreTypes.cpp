@@ -14,6 +14,9 @@
 namespace city {
 
 void registerCoreTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<Base>("Base", "SwitchableComponent").noFactory();
     types.add<Manager>("Manager", "Base").noFactory();

@@ -9,6 +9,9 @@
 namespace city {
 
 void registerNetTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<NetworkManager>("NetworkManager", "Manager");
     types.add<clientMinaApp>("clientMinaApp", "Base");

@@ -6,6 +6,9 @@
 namespace city {
 
 void registerPlatformTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     engine::TypeRegistry::instance().add<SDKManager>("SDKManager", "Manager");
 }
 
