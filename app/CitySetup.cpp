@@ -20,8 +20,8 @@
 #include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "script/LuaLog.h"
 #include "script/UiTouchFilter.h"
 

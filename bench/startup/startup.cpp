@@ -25,8 +25,8 @@
 #include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/lua/State.h"
-#include "game/GameApp.h"
+#include "assembly/GameApp.h"
 #include "resources/BundleFixture.h"
 #include "script/LuaManager.h"
 

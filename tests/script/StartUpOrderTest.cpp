@@ -3,7 +3,7 @@
 #include "core/Main.h"
 #include "core/Services.h"
 #include "engine/lua/FrameDriver.h"
-#include "game/GameApp.h"
+#include "assembly/GameApp.h"
 #include "net/Event.h"
 #include "net/EventTarget.h"
 #include "resources/BundleFixture.h"

@@ -8,8 +8,8 @@
 #include "engine/scene/SceneBindings.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 
 namespace {
 

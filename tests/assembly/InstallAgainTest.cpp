@@ -12,8 +12,8 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneBindings.h"
 #include "engine/scene/TypeRegistry.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "script/LuaLog.h"
 
 namespace {

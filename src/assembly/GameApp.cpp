@@ -1,4 +1,4 @@
-#include "game/GameApp.h"
+#include "assembly/GameApp.h"
 
 #include <memory>
 
@@ -8,8 +8,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
-#include "game/GameBindings.h"
-#include "game/ScriptedGameServices.h"
+#include "assembly/GameBindings.h"
+#include "assembly/ScriptedGameServices.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"

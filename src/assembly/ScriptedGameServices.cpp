@@ -1,4 +1,4 @@
-#include "game/ScriptedGameServices.h"
+#include "assembly/ScriptedGameServices.h"
 
 #include <stdexcept>
 

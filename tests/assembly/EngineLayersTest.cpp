@@ -19,8 +19,8 @@
 #include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
-#include "game/GameBindings.h"
+#include "assembly/GameBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
