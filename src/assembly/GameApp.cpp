@@ -2,14 +2,14 @@
 
 #include <memory>
 
+#include "assembly/GameBindings.h"
+#include "assembly/ScriptedGameServices.h"
 #include "core/CoreTypes.h"
-#include "core/GameManager.h"
+#include "core/startup/GameManager.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
-#include "assembly/GameBindings.h"
-#include "assembly/ScriptedGameServices.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "core/AppConst.h"
-#include "core/Services.h"
+#include "core/config/AppConst.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "net/Event.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/GameServices.h"
+#include "core/startup/GameServices.h"
 
 namespace city {
 

@@ -5,10 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "assembly/GameBindings.h"
 #include "core/CoreBindings.h"
-#include "core/GameManager.h"
-#include "core/Manager.h"
-#include "core/ObjectPoolManager.h"
+#include "core/pools/ObjectPoolManager.h"
+#include "core/startup/GameManager.h"
+#include "core/startup/Manager.h"
 #include "engine/anim/AnimBindings.h"
 #include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
@@ -17,7 +18,6 @@
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
-#include "assembly/GameBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Services.h"
-#include "core/Settings.h"
-#include "core/Util.h"
+#include "core/config/Settings.h"
+#include "core/startup/Services.h"
+#include "core/util/Util.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
 #include "engine/scene/Log.h"

@@ -1,6 +1,6 @@
 #include "net/NetTypes.h"
 
-#include "core/CommandTypes.h"
+#include "core/startup/CommandTypes.h"
 #include "engine/scene/TypeRegistry.h"
 #include "net/NetworkManager.h"
 #include "net/SocketCommand.h"

@@ -1,8 +1,8 @@
 #include "net/NetworkManager.h"
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Services.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "net/NetBindings.h"
 #include "net/NetInbox.h"

@@ -1,6 +1,6 @@
 #include "platform/SDKManager.h"
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/scene/Log.h"

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "core/View.h"
+#include "core/startup/View.h"
 #include "engine/lua/LuaFunction.h"
 
 namespace city {

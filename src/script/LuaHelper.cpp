@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/Manager.h"
-#include "core/ManagerName.h"
-#include "core/Services.h"
+#include "core/startup/Manager.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Placement.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Services.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/assets/TextFile.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/ReadFile.h"

@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/AppConst.h"
-#include "core/Settings.h"
-#include "core/Util.h"
+#include "core/config/AppConst.h"
+#include "core/config/Settings.h"
+#include "core/util/Util.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/NativeModules.h"

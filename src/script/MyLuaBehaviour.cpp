@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Services.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/lua/Callable.h"
 #include "engine/physics/Contact.h"
 #include "engine/scene/Log.h"

@@ -3,10 +3,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/AppConst.h"
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Services.h"
+#include "core/config/AppConst.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Placement.h"

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Services.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "script/LuaManager.h"
 
 namespace city {

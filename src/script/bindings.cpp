@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Base.h"
-#include "core/Manager.h"
-#include "core/Services.h"
-#include "core/Util.h"
-#include "core/View.h"
+#include "core/startup/Base.h"
+#include "core/startup/Manager.h"
+#include "core/startup/Services.h"
+#include "core/startup/View.h"
+#include "core/util/Util.h"
 #include "engine/gesture/GestureRecogniser.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"

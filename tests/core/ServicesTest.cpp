@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "CoreFixture.h"
-#include "core/Services.h"
-#include "core/ThreadManager.h"
-#include "core/TimerManager.h"
+#include "core/startup/Services.h"
+#include "core/threads/ThreadManager.h"
+#include "core/timers/TimerManager.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city::test {

@@ -4,7 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "CoreFixture.h"
-#include "core/Util.h"
+#include "core/util/Util.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "CoreFixture.h"
-#include "core/GlobalData.h"
-#include "core/GlobalFunc.h"
-#include "core/Util.h"
+#include "core/util/GlobalData.h"
+#include "core/util/GlobalFunc.h"
+#include "core/util/Util.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"

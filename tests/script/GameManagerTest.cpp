@@ -1,6 +1,6 @@
 #include "ScriptFixture.h"
-#include "core/GameManager.h"
-#include "core/ObjectPoolManager.h"
+#include "core/pools/ObjectPoolManager.h"
+#include "core/startup/GameManager.h"
 #include "engine/scene/Placement.h"
 
 namespace city::test {
