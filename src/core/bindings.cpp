@@ -18,8 +18,17 @@
 #include "core/startup/View.h"
 #include "core/threads/ThreadManager.h"
 #include "core/timers/TimerManager.h"
+#include "core/util/DeviceInfo.h"
+#include "core/util/Files.h"
 #include "core/util/GlobalData.h"
 #include "core/util/GlobalFunc.h"
+#include "core/util/LooseAssets.h"
+#include "core/util/MemoryCollector.h"
+#include "core/util/ScenePaths.h"
+#include "core/util/ScriptLogging.h"
+#include "core/util/ScriptValues.h"
+#include "core/util/TextDigests.h"
+#include "core/util/TweenShortcuts.h"
 #include "core/util/Util.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Camera.h"
@@ -39,7 +48,7 @@ using engine::lua::LuaTable;
 
 // Tween callbacks may run many times (every update), so the function stays
 // held until the tween goes.
-Util::Callback callback(std::optional<LuaFunction> function) {
+TweenShortcuts::Callback callback(std::optional<LuaFunction> function) {
     return engine::lua::callback<>(std::move(function), engine::lua::Calls::Every);
 }
 
@@ -171,39 +180,39 @@ void bindAppConst(ClassRegistry& classes) {
 }
 
 void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
-    util.staticFunction("Int", [](double v) { return Util::Int(v); })
+    util.staticFunction("Int", [](double v) { return ScriptValues::Int(v); })
         .doc("The value as an integer (fractions dropped); a text that is not a number gives 0.",
              {"value"})
-        .staticFunction("Int", [](const std::string& v) { return Util::Int(v); })
-        .staticFunction("Long", [](double v) { return Util::Long(v); })
+        .staticFunction("Int", [](const std::string& v) { return ScriptValues::Int(v); })
+        .staticFunction("Long", [](double v) { return ScriptValues::Long(v); })
         .doc(
             "The value as a 64-bit integer (fractions dropped); a text that is not a number gives "
             "0.",
             {"value"})
-        .staticFunction("Long", [](const std::string& v) { return Util::Long(v); })
-        .staticFunction("Float", [](double v) { return Util::Float(v); })
+        .staticFunction("Long", [](const std::string& v) { return ScriptValues::Long(v); })
+        .staticFunction("Float", [](double v) { return ScriptValues::Float(v); })
         .doc("The value as a number; a text that is not a number gives 0.", {"value"})
-        .staticFunction("Float", [](const std::string& v) { return Util::Float(v); })
-        .staticFunction("ListString", &Util::ListString)
+        .staticFunction("Float", [](const std::string& v) { return ScriptValues::Float(v); })
+        .staticFunction("ListString", &ScriptValues::ListString)
         .doc("A new empty string list.")
-        .staticFunction("ListStringToList", &Util::ListStringToList)
+        .staticFunction("ListStringToList", &ScriptValues::ListStringToList)
         .doc("A string list holding the given strings.")
         .staticFunction("ListStringToList",
                         [](std::vector<std::string> items) {
-                            return std::make_shared<Util::StringList>(std::move(items));
+                            return std::make_shared<ScriptValues::StringList>(std::move(items));
                         })
-        .staticFunction("NewStringDict", &Util::NewStringDict)
+        .staticFunction("NewStringDict", &ScriptValues::NewStringDict)
         .doc("A new empty table of strings by key.")
-        .staticFunction("NewIntDict", &Util::NewIntDict)
+        .staticFunction("NewIntDict", &ScriptValues::NewIntDict)
         .doc("A new empty table of integers by key.")
         .staticFunction("GetObjectFromDict",
-                        [](const Util::StringDict& dict, const std::string& key) {
-                            return Util::GetObjectFromDict(dict, key);
+                        [](const ScriptValues::StringDict& dict, const std::string& key) {
+                            return ScriptValues::GetObjectFromDict(dict, key);
                         })
         .doc("The value of a key in a table, or nil.", {"dict", "key"})
         .staticFunction("GetObjectFromDict",
-                        [](const Util::IntDict& dict, const std::string& key) {
-                            return Util::GetObjectFromDict(dict, key);
+                        [](const ScriptValues::IntDict& dict, const std::string& key) {
+                            return ScriptValues::GetObjectFromDict(dict, key);
                         })
         .staticFunction("GetObjectFromDict",
                         [](const LuaTable& dict, const std::string& key) {
@@ -216,16 +225,17 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
         .staticFunction("GetListFromDict",
                         [](const LuaTable& dict, const std::string& key) { return dict.get(key); })
         .doc("The list stored under a key in a table, or nil.", {"dict", "key"})
-        .staticFunction("Uid", &Util::Uid)
+        .staticFunction("Uid", &ScriptValues::Uid)
         .doc("The text with the user id appended, a per-user key.", {"key"})
-        .staticFunction("Random", [](int min, int max) { return Util::Random(min, max); })
+        .staticFunction("Random", [](int min, int max) { return ScriptValues::Random(min, max); })
         .doc("A random number from min to max (integers: max excluded).", {"min", "max"})
-        .staticFunction("Random", [](float min, float max) { return Util::Random(min, max); })
-        .staticFunction("GetTime", &Util::GetTime)
+        .staticFunction("Random",
+                        [](float min, float max) { return ScriptValues::Random(min, max); })
+        .staticFunction("GetTime", &ScriptValues::GetTime)
         .doc("Milliseconds since the epoch.")
         .staticFunction("GetFieldChecker",
                         [](const Object* instance, const std::string& name) {
-                            return Util::GetFieldChecker(instance, name);
+                            return ScriptValues::GetFieldChecker(instance, name);
                         })
         .doc("True when the object has the named field with a value.", {"object", "field"});
 }
@@ -233,102 +243,102 @@ void bindUtilValues(engine::lua::ClassBuilder<Util>& util) {
 void bindUtilScene(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("Child",
                         [](SceneObject* go, const std::string& path) {
-                            return Ref<SceneObject>(Util::Child(go, path));
+                            return Ref<SceneObject>(ScenePaths::Child(go, path));
                         })
         .doc("The descendant at a path (a/b/c) below the object, or nil.", {"object", "path"})
         .staticFunction("Child",
                         [](Placement* go, const std::string& path) {
-                            return Ref<SceneObject>(Util::Child(go, path));
+                            return Ref<SceneObject>(ScenePaths::Child(go, path));
                         })
         .staticFunction("Peer",
                         [](SceneObject* go, const std::string& path) {
-                            return Ref<SceneObject>(Util::Peer(go, path));
+                            return Ref<SceneObject>(ScenePaths::Peer(go, path));
                         })
         .doc("The sibling of the object with the given name, or nil.", {"object", "name"})
         .staticFunction("Peer",
                         [](Placement* go, const std::string& path) {
-                            return Ref<SceneObject>(Util::Peer(go, path));
+                            return Ref<SceneObject>(ScenePaths::Peer(go, path));
                         })
-        .staticFunction("ClearChild", [](SceneObject* go) { Util::ClearChild(go); })
+        .staticFunction("ClearChild", [](SceneObject* go) { ScenePaths::ClearChild(go); })
         .doc("Destroys every child of the object.");
 }
 
 void bindUtilFiles(engine::lua::ClassBuilder<Util>& util) {
-    util.staticFunction("md5", &Util::md5)
+    util.staticFunction("md5", &TextDigests::md5)
         .doc("The MD5 digest of a text, 32 lowercase hex digits.", {"text"})
-        .staticFunction("md5file", &Util::md5file)
+        .staticFunction("md5file", &TextDigests::md5file)
         .doc("The MD5 digest of a file's bytes, or an empty text when it cannot be read.", {"path"})
-        .staticFunction("ConvertToUtf8Str", &Util::ConvertToUtf8Str)
+        .staticFunction("ConvertToUtf8Str", &TextDigests::ConvertToUtf8Str)
         .doc("The text as UTF-8.")
-        .staticFunction("SystemFontName", &Util::SystemFontName)
+        .staticFunction("SystemFontName", &DeviceInfo::SystemFontName)
         .doc("The name of the system font the UI falls back to.")
-        .staticFunction("FileExists", &Util::FileExists)
+        .staticFunction("FileExists", &Files::FileExists)
         .doc("True when a regular file is at the path.", {"path"})
-        .staticFunction("DirExists", &Util::DirExists)
+        .staticFunction("DirExists", &Files::DirExists)
         .doc("True when a folder is at the path.", {"path"})
-        .staticFunction("FileDelete", &Util::FileDelete)
+        .staticFunction("FileDelete", &Files::FileDelete)
         .doc("Deletes a file when it exists.", {"path"})
-        .staticFunction("DelDir", &Util::DelDir)
+        .staticFunction("DelDir", &Files::DelDir)
         .doc("Deletes a folder, with its contents when the flag is true.", {"path", "recursive"})
-        .staticFunction("MakePathExist", &Util::MakePathExist)
+        .staticFunction("MakePathExist", &Files::MakePathExist)
         .doc("Creates the folder and its parents when missing.", {"path"})
-        .staticFunction("CopyDir", &Util::CopyDir)
+        .staticFunction("CopyDir", &Files::CopyDir)
         .doc("Copies a folder's contents into another folder.", {"from", "to"})
-        .staticFunction("GetFileText", &Util::GetFileText)
+        .staticFunction("GetFileText", &Files::GetFileText)
         .doc("A text file's content, or an empty text.", {"path"})
-        .staticFunction("GetFileLength", &Util::GetFileLength)
+        .staticFunction("GetFileLength", &Files::GetFileLength)
         .doc("A file's size in bytes, as text.", {"path"})
-        .staticFunction("GetFileContent", &Util::GetFileContent)
+        .staticFunction("GetFileContent", &Files::GetFileContent)
         .doc("A file's content as bytes, or an empty text.", {"path"})
-        .staticFunction("PrintLogToFile", &Util::PrintLogToFile)
+        .staticFunction("PrintLogToFile", &Files::PrintLogToFile)
         .doc("Appends a line to a log file in the data directory.", {"file", "line"})
-        .staticProperty("DataPath", &Util::DataPath)
+        .staticProperty("DataPath", &Files::DataPath)
         .doc("The writable data directory, ending in a slash.")
-        .staticFunction("GetRelativePath", &Util::GetRelativePath)
+        .staticFunction("GetRelativePath", &Files::GetRelativePath)
         .doc("The file:/// address bundles are read from on this platform.")
         .staticFunction("LoadAsset",
                         [](const std::string& uri, std::optional<bool> withExt,
                            std::optional<std::string> resRoot) {
-                            return Ref<Object>(Util::LoadAsset(uri, withExt.value_or(false),
-                                                               resRoot.value_or("")));
+                            return Ref<Object>(LooseAssets::LoadAsset(uri, withExt.value_or(false),
+                                                                      resRoot.value_or("")));
                         })
         .doc("A loose development resource; nil, as this build reads resources from bundles.",
              {"uri", "withExt", "resRoot"})
         .staticFunction("LoadAllAsset",
                         [](const std::string& uri, std::optional<bool> withExt,
                            std::optional<std::string> resRoot) {
-                            return Util::LoadAllAsset(uri, withExt.value_or(false),
-                                                      resRoot.value_or(""));
+                            return LooseAssets::LoadAllAsset(uri, withExt.value_or(false),
+                                                             resRoot.value_or(""));
                         })
         .doc("Every loose resource at the address; none in this build.",
              {"uri", "withExt", "resRoot"})
         .staticFunction("LoadSubAsset",
                         [](const std::string& uri, const std::string& subAssets,
                            std::optional<bool> withExt, std::optional<std::string> resRoot) {
-                            return Ref<Object>(Util::LoadSubAsset(
+                            return Ref<Object>(LooseAssets::LoadSubAsset(
                                 uri, subAssets, withExt.value_or(false), resRoot.value_or("")));
                         })
         .doc("The first of LoadAllAsset's resources with that name, or nil.",
              {"uri", "subAssets", "withExt", "resRoot"})
-        .staticFunction("LoadExAssetsConfig", &Util::LoadExAssetsConfig)
+        .staticFunction("LoadExAssetsConfig", &LooseAssets::LoadExAssetsConfig)
         .doc("Reads the list of extra bundles from a configuration text.", {"config"})
-        .staticFunction("isExAssetResource", &Util::isExAssetResource)
+        .staticFunction("isExAssetResource", &LooseAssets::isExAssetResource)
         .doc("True when the bundle is one of the extra bundles.", {"bundle"})
-        .staticProperty("NetAvailable", &Util::NetAvailable)
+        .staticProperty("NetAvailable", &DeviceInfo::NetAvailable)
         .doc("True when a network is reachable.")
-        .staticProperty("IsWifi", &Util::IsWifi)
+        .staticProperty("IsWifi", &DeviceInfo::IsWifi)
         .doc("True when the network is a local (Wi-Fi) one.")
-        .staticFunction("PlatformID", &Util::PlatformID)
+        .staticFunction("PlatformID", &DeviceInfo::PlatformID)
         .doc("The platform's number (0 desktop, 1 Android, 2 iOS).")
-        .staticFunction("Log", &Util::Log)
+        .staticFunction("Log", &ScriptLogging::Log)
         .doc("Logs a line at info level.", {"line"})
-        .staticFunction("LogWarning", &Util::LogWarning)
+        .staticFunction("LogWarning", &ScriptLogging::LogWarning)
         .doc("Logs a line at warning level.", {"line"})
-        .staticFunction("LogError", &Util::LogError)
+        .staticFunction("LogError", &ScriptLogging::LogError)
         .doc("Logs a line at error level.", {"line"})
-        .staticFunction("ClearMemory", &Util::ClearMemory)
+        .staticFunction("ClearMemory", &MemoryCollector::ClearMemory)
         .doc("Collects the script's garbage and unloads unused assets.")
-        .staticFunction("CheckEnvironment", &Util::CheckEnvironment)
+        .staticFunction("CheckEnvironment", &DeviceInfo::CheckEnvironment)
         .doc("Always true: the runtime needs no environment check.");
 }
 
@@ -337,7 +347,7 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
     util.staticFunction("DOMove",
                         [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
-                            return Util::DOMove(t, end, duration, callback(std::move(f)));
+                            return TweenShortcuts::DOMove(t, end, duration, callback(std::move(f)));
                         })
         .doc(
             "Moves the placement to a world position over the seconds, calling back on every step.",
@@ -346,8 +356,8 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
             "DOShakePosition",
             [](Placement& t, float duration, glm::vec3 strength, int vibrato, float randomness,
                bool snapping, bool fadeOut) -> std::shared_ptr<Tween> {
-                return Util::DOShakePosition(t, duration, strength, vibrato, randomness, snapping,
-                                             fadeOut);
+                return TweenShortcuts::DOShakePosition(t, duration, strength, vibrato, randomness,
+                                                       snapping, fadeOut);
             })
         .doc(
             "Shakes the position over the seconds: strength per axis, vibrato shakes, randomness "
@@ -355,15 +365,15 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
             {"placement", "seconds", "strength", "vibrato", "randomness", "snapping", "fadeOut"})
         .staticFunction("DORotate",
                         [](Placement& t, glm::vec3 end, float duration) -> std::shared_ptr<Tween> {
-                            return Util::DORotate(t, end, duration);
+                            return TweenShortcuts::DORotate(t, end, duration);
                         })
         .doc("Turns the placement to the angles (degrees) over the seconds.",
              {"placement", "angles", "seconds"})
         .staticFunction("DOBlendableMoveBy",
                         [](Placement& t, glm::vec3 by, float duration,
                            std::optional<bool> snapping) -> std::shared_ptr<Tween> {
-                            return Util::DOBlendableMoveBy(t, by, duration,
-                                                           snapping.value_or(false));
+                            return TweenShortcuts::DOBlendableMoveBy(t, by, duration,
+                                                                     snapping.value_or(false));
                         })
         .doc(
             "Moves the placement by an offset over the seconds, adding to other moves; snapping to "
@@ -371,29 +381,31 @@ void bindUtilTweens(engine::lua::ClassBuilder<Util>& util) {
             {"placement", "offset", "seconds", "snapping"})
         .staticFunction("DOBlendableRotateBy",
                         [](Placement& t, glm::vec3 by, float duration) -> std::shared_ptr<Tween> {
-                            return Util::DOBlendableRotateBy(t, by, duration);
+                            return TweenShortcuts::DOBlendableRotateBy(t, by, duration);
                         })
         .doc("Turns the placement by angles (degrees) over the seconds, adding to other turns.",
              {"placement", "angles", "seconds"})
         .staticFunction("DOScale",
                         [](Placement& t, glm::vec3 end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
-                            return Util::DOScale(t, end, duration, callback(std::move(f)));
+                            return TweenShortcuts::DOScale(t, end, duration,
+                                                           callback(std::move(f)));
                         })
         .doc("Scales the placement to a local scale over the seconds, calling back on every step.",
              {"placement", "scale", "seconds", "onUpdate"})
         .staticFunction("DOOrthoSize",
                         [](engine::Camera& camera, int end, float duration,
                            std::optional<LuaFunction> f) -> std::shared_ptr<Tween> {
-                            return Util::DOOrthoSize(camera, end, duration, callback(std::move(f)));
+                            return TweenShortcuts::DOOrthoSize(camera, end, duration,
+                                                               callback(std::move(f)));
                         })
         .doc("Changes the camera's orthographic size over the seconds, calling back on every step.",
              {"camera", "size", "seconds", "onUpdate"})
-        .staticFunction("DOComplete", [](Object& target) { Util::DOComplete(target); })
+        .staticFunction("DOComplete", [](Object& target) { TweenShortcuts::DOComplete(target); })
         .doc("Completes every tween of the object at once.")
         .staticFunction("DOKill",
                         [](Object& target, std::optional<bool> complete) {
-                            return Util::DOKill(target, complete.value_or(false));
+                            return TweenShortcuts::DOKill(target, complete.value_or(false));
                         })
         .doc(
             "Kills every tween of the object, completing them first when asked; returns how many "
@@ -462,12 +474,12 @@ void bindDictionary(ClassRegistry& classes, const char* name, const char* doc) {
 }
 
 void bindUtil(ClassRegistry& classes) {
-    bindList<Util::StringList>(classes, "StringList",
-                               "A growable list of strings shared with native code.");
-    bindDictionary<Util::StringDict>(classes, "StringDict",
-                                     "A table of strings by string key, shared with native code.");
-    bindDictionary<Util::IntDict>(classes, "IntDict",
-                                  "A table of integers by string key, shared with native code.");
+    bindList<ScriptValues::StringList>(classes, "StringList",
+                                       "A growable list of strings shared with native code.");
+    bindDictionary<ScriptValues::StringDict>(
+        classes, "StringDict", "A table of strings by string key, shared with native code.");
+    bindDictionary<ScriptValues::IntDict>(
+        classes, "IntDict", "A table of integers by string key, shared with native code.");
     auto util = classes.define<Util>("Util").doc(
         "Helpers scripts call by name: numbers, lists, files, paths, logging, tweens, bundle "
         "addresses, languages.");
@@ -733,8 +745,9 @@ void CoreBindings::bind(engine::lua::State& state) {
     bindTimers(classes, state);
     bindThreads(classes);
     // ClearMemory collects this state's garbage for as long as the state lives.
-    Util::setScriptCollector([&state] { state.collectGarbage(); });
-    state.keep(std::shared_ptr<void>(nullptr, [](void*) { Util::setScriptCollector({}); }));
+    MemoryCollector::setScriptCollector([&state] { state.collectGarbage(); });
+    state.keep(
+        std::shared_ptr<void>(nullptr, [](void*) { MemoryCollector::setScriptCollector({}); }));
 }
 
 }  // namespace city

@@ -4,7 +4,7 @@
 
 #include "core/config/Settings.h"
 #include "core/startup/Services.h"
-#include "core/util/Util.h"
+#include "core/util/MemoryCollector.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
 #include "engine/scene/Log.h"
@@ -138,7 +138,7 @@ void SoundManager::StopBacksound() {
     if (!m_audioSource || !m_audioSource->clip) return;
     m_audioSource->stop();
     m_audioSource->clip = nullptr;
-    Util::ClearMemory();
+    MemoryCollector::ClearMemory();
 }
 
 bool SoundManager::IsBackSound(const std::string& path) const {

@@ -4,7 +4,7 @@
 #include "core/startup/AppFacade.h"
 #include "core/startup/ManagerName.h"
 #include "core/startup/Services.h"
-#include "core/util/Util.h"
+#include "core/util/MemoryCollector.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/SceneObject.h"
 #include "resources/BundleUri.h"
@@ -67,7 +67,7 @@ void LuaBehaviour::onDestroy() {
     const std::string name = sceneObject().name();
     if (auto* resources = Services::get<ResourceManager>())
         resources->UnloadAssetBundle(bundleName(name), false);
-    Util::ClearMemory();
+    MemoryCollector::ClearMemory();
     engine::log::info("~{} was destroy!", name);
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/config/AppConst.h"
 #include "core/config/Settings.h"
-#include "core/util/Util.h"
+#include "core/util/MemoryCollector.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/NativeModules.h"
@@ -61,7 +61,7 @@ engine::Routine LuaManager::Init() {
     co_await bindClasses();
     engine::lua::ScriptRoutines::registerWith(*lua_, *this);
     LuaLog::OpenLibs(*lua_);
-    Util::setScriptCollector([host = engine::Ref<LuaManager>(this)] {
+    MemoryCollector::setScriptCollector([host = engine::Ref<LuaManager>(this)] {
         if (host) host->LuaGC();
     });
 }
@@ -201,7 +201,7 @@ void LuaManager::Close() {
     if (engine::lua::FrameDriver* driver = loop_.get()) engine::destroyNow(*driver);
     loop_.reset();
     if (lua_) {
-        Util::setScriptCollector({});
+        MemoryCollector::setScriptCollector({});
         lua_->close();
     }
     lua_.reset();

@@ -4,7 +4,7 @@
 #include "core/startup/CommandTypes.h"
 #include "core/startup/ManagerName.h"
 #include "core/startup/NotiConst.h"
-#include "core/util/Util.h"
+#include "core/util/DeviceInfo.h"
 #include "engine/scene/Log.h"
 
 namespace city {
@@ -27,7 +27,7 @@ const std::vector<StartUpCommand::ManagerEntry>& StartUpCommand::managers() {
 }
 
 void StartUpCommand::execute(const Message& message) {
-    if (!Util::CheckEnvironment()) return;
+    if (!DeviceInfo::CheckEnvironment()) return;
     AppFacade& facade = AppFacade::instance();
     CommandType socket = CommandTypes::find(kSocketCommandType);
     if (socket) {

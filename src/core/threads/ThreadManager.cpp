@@ -8,7 +8,7 @@
 #include "core/startup/AppFacade.h"
 #include "core/startup/NotiConst.h"
 #include "core/util/FileDownloadHandler.h"
-#include "core/util/Util.h"
+#include "core/util/Files.h"
 #include "engine/scene/Log.h"
 #include "engine/web/WebClient.h"
 
@@ -103,7 +103,7 @@ ThreadManager::~ThreadManager() {
 }
 
 void ThreadManager::AddEvent(ThreadEvent ev, Callback func) {
-    const std::filesystem::path dataDirectory = Util::DataPath();
+    const std::filesystem::path dataDirectory = Files::DataPath();
     std::lock_guard lock(lock_);
     dataDirectory_ = dataDirectory;
     func_ = std::move(func);
