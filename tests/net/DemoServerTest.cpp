@@ -8,6 +8,8 @@
 #include "DemoProtocol.h"
 #include "DemoServer.h"
 #include "OutRecorder.h"
+#include "ServerScript.h"
+#include "WireFrames.h"
 #include "net/Event.h"
 #include "net/MinaClient.h"
 
@@ -165,6 +167,33 @@ TEST(ServerScriptTest, ReadsFramesRawBytesAndSplitsFromJson) {
     EXPECT_EQ(first.end, city::demo::ConnectionScript::End::Reset);
     EXPECT_EQ(script.connections[1].stream, (Mina::Bytes{3, 0, 7, 0, 'x'}));
     EXPECT_EQ(script.forConnection(5), &script.connections[1]);
+}
+
+// Oversized requests end the connection at once: neither the announced length
+// nor an inflating body may grow the server past the client's own frame limit.
+TEST(DemoWireTest, RefusesRequestsPastTheFrameLimit) {
+    using city::demo::kMaxRequestBytes;
+    Mina::Bytes header(20, 0);
+    const auto announced = std::uint32_t(kMaxRequestBytes + 1);
+    for (int i = 0; i < 4; ++i)
+        header[std::size_t(i)] = std::uint8_t(announced >> (24 - 8 * i));
+    EXPECT_THROW(city::demo::takeRequests(header), std::runtime_error);
+
+    Mina::Bytes zeros(kMaxRequestBytes + 1, 0);
+    Mina::Bytes bomb = city::demo::gzip(zeros);
+    zeros = {};
+    EXPECT_THROW(city::demo::gunzip(bomb), std::runtime_error);
+    Mina::Bytes small = city::demo::gzip(Mina::Bytes(1000, 7));
+    EXPECT_EQ(city::demo::gunzip(small), Mina::Bytes(1000, 7));
+}
+
+TEST(ServerScriptTest, ABrokenScriptIsAClearError) {
+    try {
+        city::demo::ServerScript::fromJson(R"({"connections": [)");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("server script: "), std::string::npos) << e.what();
+    }
 }
 
 }  // namespace

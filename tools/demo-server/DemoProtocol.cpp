@@ -1,5 +1,7 @@
 #include "DemoProtocol.h"
 
+#include "engine/io/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 namespace city::demo {
@@ -16,8 +18,9 @@ ReplyFrame reply(int eventType, int callId, const nlohmann::json& body, bool zip
 
 nlohmann::json bodyOf(const Request& request) {
     Bytes raw = request.compressed ? gunzip(request.payload) : request.payload;
-    auto body = nlohmann::json::parse(raw.begin(), raw.end(), nullptr, false);
-    return body.is_discarded() ? nlohmann::json::object() : body;
+    auto body = engine::io::JsonText::parse(
+        std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), nullptr);
+    return body ? std::move(*body) : nlohmann::json::object();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ServerScript.h"
 
+#include "engine/io/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -48,7 +50,10 @@ const ConnectionScript* ServerScript::forConnection(std::size_t index) const {
 }
 
 ServerScript ServerScript::fromJson(const std::string& text) {
-    auto doc = nlohmann::json::parse(text);
+    std::string error;
+    auto parsed = engine::io::JsonText::parse(text, &error);
+    if (!parsed) throw std::runtime_error("server script: " + error);
+    const nlohmann::json& doc = *parsed;
     ServerScript script;
     for (const auto& c : doc.at("connections")) {
         ConnectionScript conn;

@@ -79,13 +79,15 @@ Bytes gunzip(const Bytes& data) {
     z.next_in = const_cast<Bytef*>(data.data());
     z.avail_in = uInt(data.size());
     int rc = Z_OK;
-    while (rc == Z_OK) {
+    while (rc == Z_OK && out.size() <= kMaxRequestBytes) {
         z.next_out = chunk;
         z.avail_out = sizeof chunk;
         rc = inflate(&z, Z_NO_FLUSH);
         out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
     }
     inflateEnd(&z);
+    if (out.size() > kMaxRequestBytes)
+        throw std::runtime_error("gunzip: body over the request limit");
     if (rc != Z_STREAM_END) throw std::runtime_error("gunzip failed");
     return out;
 }
@@ -98,6 +100,8 @@ std::vector<Request> takeRequests(Bytes& buffer) {
         Request r;
         r.length = std::int32_t(getBE(h, 4));
         if (r.length < 0) throw std::runtime_error("negative request length");
+        if (std::size_t(r.length) > kMaxRequestBytes)
+            throw std::runtime_error("request length over the limit");
         if (buffer.size() - used - 20 < std::size_t(r.length)) break;
         r.flag = h[4];
         r.compressed = h[5];

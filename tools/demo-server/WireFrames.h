@@ -39,8 +39,13 @@ Bytes encodeShortFrame(const Bytes& payload);
 // A second-transport message: its 16-bit little-endian code, then the body.
 Bytes shortMessage(std::uint16_t code, std::string_view body);
 
+// The client's own frame limit: a larger request, or a body that inflates past
+// it, ends the connection instead of growing the server without bound.
+inline constexpr std::size_t kMaxRequestBytes = std::size_t(64) << 20;
+
 Bytes bytesOf(std::string_view text);
 Bytes gzip(const Bytes& data);
+// Throws past kMaxRequestBytes of output or on a broken stream.
 Bytes gunzip(const Bytes& data);
 
 // Cuts whole client requests from a growing buffer (removing them from it).

@@ -49,9 +49,13 @@ std::unique_ptr<BundleArchive> BundleArchive::openFile(const std::string& path,
     try {
         bytes = readFileBytes(path, error);
     } catch (const std::bad_alloc&) {
-        if (error) *error = path + ": out of memory";
+        if (error) *error = "out of memory";
     }
-    if (!bytes) return nullptr;
+    if (!bytes) {
+        // Callers name the path themselves; keep the reason alone.
+        if (error && error->starts_with(path + ": ")) error->erase(0, path.size() + 2);
+        return nullptr;
+    }
     return open(std::make_shared<const Bytes>(std::move(*bytes)), error);
 }
 

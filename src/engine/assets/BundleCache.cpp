@@ -2,11 +2,11 @@
 
 #include "engine/assets/BundleArchive.h"
 #include "engine/assets/BundleIndex.h"
+#include "engine/io/DurableFile.h"
 #include "engine/scene/Log.h"
 
 #include <atomic>
 #include <cctype>
-#include <fstream>
 #include <system_error>
 #include <thread>
 
@@ -85,27 +85,24 @@ bool BundleCache::store(const std::string& bundle, const std::string& key, const
         target.parent_path() /
         (".partial-" + std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id())) +
          "-" + std::to_string(counter++));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            out.close();
-            fs::remove(temp, ec);
-            dropNewFolder();
-            log::error("BundleCache: cannot write {}", temp.string());
-            return false;
-        }
+    std::string why;
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!io::DurableFile::write(temp, contents, &why)) {
+        fs::remove(temp, ec);
+        dropNewFolder();
+        log::error("BundleCache: cannot write {}: {}", temp.string(), why);
+        return false;
     }
     fs::rename(temp, target, ec);
     if (ec) {
         // Read before the clean-up below reuses the error code.
-        const std::string why = ec.message();
+        why = ec.message();
         fs::remove(temp, ec);
         dropNewFolder();
         log::error("BundleCache: cannot store {}: {}", target.string(), why);
         return false;
     }
+    io::DurableFile::syncFolder(target.parent_path());
     for (const auto& item : fs::directory_iterator(target.parent_path(), ec)) {
         const std::string file = item.path().filename().string();
         if (item.path() != target && file.rfind(".partial-", 0) != 0) fs::remove(item.path(), ec);

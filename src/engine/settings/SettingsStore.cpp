@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/io/DurableFile.h"
 #include "engine/io/InputFile.h"
 #include "engine/io/JsonText.h"
 #include "engine/scene/Log.h"
@@ -23,41 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// Writes all bytes and forces them to disk before the caller renames the file.
-bool writeDurably(const fs::path& file, const std::string& text, std::string& error) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    if (!ok) error = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        error = std::strerror(errno);
-        ok = false;
-    }
-    return ok;
-}
-
-// Makes the rename itself durable; failure here only weakens crash safety.
-void syncDirectory(const fs::path& dir) {
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool fitsInt(const json& value) {
     if (value.is_number_unsigned()) {
@@ -276,7 +242,7 @@ bool SettingsStore::save() {
     fs::path temp = path_;
     temp += ".tmp";
     std::string error;
-    if (!writeDurably(temp, doc.dump(2) + "\n", error)) {
+    if (!io::DurableFile::write(temp, doc.dump(2) + "\n", &error)) {
         log::error("prefs: cannot write {}: {}", temp.string(), error);
         if (fs::is_regular_file(temp, ec)) fs::remove(temp, ec);
         return false;
@@ -287,7 +253,7 @@ bool SettingsStore::save() {
         fs::remove(temp, ec);
         return false;
     }
-    syncDirectory(path_.parent_path());
+    io::DurableFile::syncFolder(path_.parent_path());
     dirty_ = false;
     return true;
 }

@@ -128,8 +128,11 @@ TEST(BundleBuilderTool, ListRefusesWhatIsNotABundleFile) {
     for (const Case& c : cases) {
         const auto result = runTool("list " + c.path.string());
         EXPECT_EQ(result.exitCode, 1) << c.path;
-        EXPECT_NE(result.output.find(c.path.string() + ": " + c.message), std::string::npos)
-            << result.output;
+        const std::string named = c.path.string() + ": " + c.message;
+        const auto at = result.output.find(named);
+        EXPECT_NE(at, std::string::npos) << result.output;
+        // The path is named once, not once by the reader and again by the tool.
+        EXPECT_EQ(result.output.find(c.path.string()), at) << result.output;
     }
 }
 

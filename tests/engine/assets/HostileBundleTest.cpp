@@ -186,7 +186,7 @@ TEST(HostileBundle, AFolderWhereTheBundleFileShouldBeIsAnError) {
     test::TempDir dir;
     std::string error;
     EXPECT_FALSE(BundleArchive::openFile(dir.path().string(), &error));
-    EXPECT_EQ(error, dir.path().string() + ": is a folder, not a file");
+    EXPECT_EQ(error, "is a folder, not a file");
 }
 
 }  // namespace
