@@ -3,13 +3,13 @@
 // and global function.
 #include <gtest/gtest.h>
 
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "engine/lua/ApiModel.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneBindings.h"
-#include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 #include "script/LuaLog.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // audio, physics and animation layers by their type names.
 #include <gtest/gtest.h>
 
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEmitter.h"
 #include "engine/audio/AudioSystem.h"
@@ -19,8 +21,6 @@
 #include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
-#include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 
 namespace {
 

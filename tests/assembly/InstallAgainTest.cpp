@@ -7,13 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneBindings.h"
 #include "engine/scene/TypeRegistry.h"
-#include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 #include "script/LuaLog.h"
 
 namespace {

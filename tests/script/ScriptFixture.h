@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/lua/State.h"
 #include "assembly/GameApp.h"
+#include "engine/lua/State.h"
 #include "resources/BundleFixture.h"
 #include "script/LuaManager.h"
 
