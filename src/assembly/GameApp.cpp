@@ -10,6 +10,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
+#include "map/MapTypes.h"
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -18,6 +19,7 @@
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/UiTypes.h"
 
 namespace city {
 
@@ -34,6 +36,8 @@ void GameApp::install() {
     registerPlatformTypes();
     registerTranslationTypes();
     registerSeaTypes();
+    registerMapTypes();
+    registerUiTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

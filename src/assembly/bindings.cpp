@@ -18,12 +18,14 @@
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
+#include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
 #include "translation/TranslationBindings.h"
+#include "ui/UiBindings.h"
 
 namespace city {
 
@@ -161,7 +163,9 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
     engine::gesture::GestureBindings::bind(state);
+    UiBindings::bind(state);
     SeaBindings::bind(state);
+    MapBindings::bind(state);
     bind(state);
 }
 

@@ -7,8 +7,10 @@
 #include "core/startup/Manager.h"
 #include "core/util/Util.h"
 #include "engine/assets/AssetBundle.h"
+#include "engine/gui/Element.h"
 #include "engine/lua/Lua.h"
 #include "resources/BundleUri.h"
+#include "resources/ExUIPackage.h"
 #include "resources/ObjectArray.h"
 #include "resources/ResourceBindings.h"
 #include "resources/ResourceManager.h"
@@ -143,12 +145,51 @@ void bindUtil(ClassRegistry& classes) {
         .doc("True once the text tables are loaded.");
 }
 
+void bindExUIPackage(ClassRegistry& classes) {
+    classes.define<ExUIPackage>("ExUIPackage")
+        .doc(
+            "Adds UI packages from local bundles (\"ui/\" + name, resources in name + \"_res\"), "
+            "creates objects from them and removes them by a count of created objects.")
+        .staticFunction("AddPackage",
+                        [](const std::string& fileName, std::optional<bool> hasRes) {
+                            ExUIPackage::AddPackage(fileName, hasRes.value_or(true));
+                        })
+        .doc("Adds the package from its bundles; failures are logged.", {"fileName", "hasRes"})
+        .staticFunction("IsLoaded", &ExUIPackage::IsLoaded)
+        .doc("True when the toolkit has a package of that name.", {"pkgName"})
+        .staticFunction("CreateObject", &ExUIPackage::CreateObject)
+        .doc("A new object of the package, counted; nil when there is no such item.",
+             {"pkgName", "resName"})
+        .staticFunction("RemovePackage",
+                        [](const std::string& pkgName, std::optional<bool> clear) {
+                            return ExUIPackage::RemovePackage(pkgName, clear.value_or(false));
+                        })
+        .doc(
+            "Counts one object down and removes the package when none is left (at once with "
+            "clear); false when it stays.",
+            {"pkgName", "clear"})
+        .staticFunction("RemovePackageAll",
+                        [](std::optional<std::vector<std::string>> ignores,
+                           std::optional<bool> allowDestroyingAssets) {
+                            ExUIPackage::RemovePackageAll(
+                                ignores.value_or(std::vector<std::string>{}),
+                                allowDestroyingAssets.value_or(false));
+                        })
+        .doc("Removes every package but the listed ones and those named with \"&res\".",
+             {"ignores", "allowDestroyingAssets"})
+        .staticFunction("Retain", &ExUIPackage::Retain)
+        .doc("Counts one more object of the package.", {"pkgName"})
+        .staticFunction("Release", &ExUIPackage::Release)
+        .doc("Counts one object less; true when none is left.", {"pkgName"});
+}
+
 }  // namespace
 
 void ResourceBindings::bind(engine::lua::State& state) {
     ClassRegistry& classes = state.classes();
     bindResourceManager(classes);
     bindUtil(classes);
+    bindExUIPackage(classes);
 }
 
 }  // namespace city

@@ -5,6 +5,8 @@
 #include <glm/vec3.hpp>
 
 #include "engine/gui/Stage.h"
+#include "engine/gui/WorldPanel.h"
+#include "engine/render/Camera.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "script/LuaTouchDispatcher.h"
@@ -24,11 +26,18 @@ UiTouchFilter::~UiTouchFilter() {
     if (engine::Runtime::currentOrNull() == &runtime_) runtime_.loop().removeSystem(system_);
 }
 
-bool UiTouchFilter::overUi(glm::vec2 screenPoint) {
+engine::gui::Element* UiTouchFilter::uiAt(glm::vec2 screenPoint) {
     engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
-    if (!stage) return false;
-    const engine::gui::Element& hit = stage->hitTestScreen(screenPoint);
-    return &hit != stage && hit.touchable();
+    if (!stage) return nullptr;
+    engine::gui::Element& hit = stage->hitTestScreen(screenPoint);
+    if (&hit != stage) return hit.touchable() ? &hit : nullptr;
+    // Under the screen's UI, the panels shown in the world.
+    const engine::Camera* camera = engine::Camera::main();
+    return camera ? engine::gui::WorldPanel::hitTestAll(screenPoint, *camera) : nullptr;
+}
+
+bool UiTouchFilter::overUi(glm::vec2 screenPoint) {
+    return uiAt(screenPoint) != nullptr;
 }
 
 bool UiTouchFilter::admit(engine::gesture::GestureRecogniser& gesture, const engine::Touch& touch) {
@@ -45,11 +54,8 @@ bool UiTouchFilter::admit(engine::gesture::GestureRecogniser& gesture, const eng
 }
 
 engine::gui::Button* UiTouchFilter::buttonAt(glm::vec2 screenPoint) {
-    engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
-    if (!stage) return nullptr;
     // The hit may be a button's title or icon: the button is above it.
-    for (engine::gui::Element* e = &stage->hitTestScreen(screenPoint); e && e != stage;
-         e = e->parent()) {
+    for (engine::gui::Element* e = uiAt(screenPoint); e; e = e->parent()) {
         if (auto* button = dynamic_cast<engine::gui::Button*>(e)) return button;
     }
     return nullptr;

@@ -28,8 +28,11 @@ public:
     UiTouchFilter(const UiTouchFilter&) = delete;
     UiTouchFilter& operator=(const UiTouchFilter&) = delete;
 
-    // Whether a touch at the screen point (y up) lands on touchable UI.
+    // Whether a touch at the screen point (y up) lands on touchable UI: the
+    // stage's, or else a world panel's seen through the main camera.
     static bool overUi(glm::vec2 screenPoint);
+    // The touchable UI element there, or null.
+    static engine::gui::Element* uiAt(glm::vec2 screenPoint);
 
 private:
     bool admit(engine::gesture::GestureRecogniser& gesture, const engine::Touch& touch);

@@ -11,6 +11,7 @@
 #include "core/startup/View.h"
 #include "core/util/Util.h"
 #include "engine/gesture/GestureRecogniser.h"
+#include "engine/gui/Element.h"
 #include "engine/lua/Lua.h"
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/scene/Placement.h"
@@ -33,6 +34,16 @@ using engine::lua::ClassRegistry;
 using engine::lua::LuaFunction;
 using engine::lua::LuaTable;
 using engine::lua::Value;
+
+// The value as an object of that class, or null (nil, another class).
+template <class T>
+T* clickTarget(const Value& value) {
+    try {
+        return value.object<T>();
+    } catch (const engine::lua::Error&) {
+        return nullptr;
+    }
+}
 using OptionalValue = std::optional<Value>;
 
 LuaFunction orNone(std::optional<LuaFunction> func) {
@@ -223,10 +234,35 @@ void bindPanels(ClassRegistry& classes) {
     classes.define<LuaBehaviour>("LuaBehaviour")
         .doc("A component whose hooks call the script table named after its object.")
         .base<View>()
-        .method("AddClick", &LuaBehaviour::AddClick)
-        .doc("Calls the function when the object is clicked.", {"sceneObject", "onClick"})
-        .method("RemoveClick", &LuaBehaviour::RemoveClick)
+        .method(
+            "AddClick",
+            [](LuaBehaviour& b, const engine::lua::Value& target, std::optional<LuaFunction> func) {
+                if (!func) return;
+                if (auto* element = clickTarget<engine::gui::Element>(target))
+                    b.AddUiClick(element, std::move(*func));
+                else
+                    b.AddClick(clickTarget<engine::SceneObject>(target), std::move(*func));
+            })
+        .doc(
+            "Calls the function with the object when its button is clicked: a scene object's "
+            "world panel button, or a UI button (or the button inside a UI element).",
+            {"go", "onClick"})
+        .method("RemoveClick",
+                [](LuaBehaviour& b, const engine::lua::Value& target) {
+                    if (auto* element = clickTarget<engine::gui::Element>(target))
+                        b.RemoveUiClick(element);
+                    else
+                        b.RemoveClick(clickTarget<engine::SceneObject>(target));
+                })
         .doc("Stops calling back for the object's clicks.")
+        .method("HandleClick",
+                [](LuaBehaviour& b, engine::SceneObject* go, std::optional<bool> passObject) {
+                    return b.HandleClick(go, passObject.value_or(false));
+                })
+        .doc(
+            "Makes a click on the object's button call the panel module's OnClick, with the object "
+            "when asked; false when it has no button.",
+            {"go", "passObject"})
         .method("ClearClick", &LuaBehaviour::ClearClick)
         .doc("Stops calling back for every click.")
         .property("buttons",

@@ -123,4 +123,39 @@ TEST(DemoScene, TheLastFrameShowsTheCityBlockUnderTheSky) {
     EXPECT_GE(counts.size(), 20u);
 }
 
+// Over the street the main script shows the Demo UI package's panel at
+// (24,24), 320 x 200 stage pixels: its diamond icon from the loader, its
+// button's face, and the street still visible beside it.
+TEST(DemoScene, TheMainScriptShowsItsUiPanelOverTheStreet) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("cityclient-hud-" + std::to_string(std::random_device()()));
+    const fs::path shot = dir / "hud.png";
+    const auto [status, output] =
+        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
+                      (dir / "data").string() + "' --screen 480x270 --frames 30 --screenshot '" +
+                      shot.string() + "'");
+    const std::vector<uint8_t> bytes = readBytes(shot);
+    fs::remove_all(dir);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Hud shown:"), std::string::npos) << output;
+    const auto image = engine::Image::decode(bytes);
+    ASSERT_TRUE(image) << output;
+    auto rgb = [&](int x, int y) {
+        const uint8_t* p = image->pixels.data() + (static_cast<size_t>(y) * image->width + x) * 4;
+        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    };
+    const struct {
+        const char* what;
+        int x, y;
+        uint32_t rgb;
+    } pixels[] = {
+        {"icon centre", 24 + 160, 24 + 92, 0xFFDC28},
+        {"button face", 24 + 160, 24 + 163, 0xFA961E},
+        {"panel border", 25, 100, 0xC8DCFF},
+        {"sky right of the panel", 400, 10, 0x9FD3F2},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(rgb(p.x, p.y), p.rgb) << p.what;
+}
+
 }  // namespace

@@ -37,10 +37,12 @@ std::string apiDump() {
 }
 
 TEST(InstallAgain, EveryTypeKeepsItsFieldsAndTheApiItsMembers) {
+    // Binding may register types of its own, so each count follows a dump.
     city::GameApp::install();
-    const auto once = registeredMembers();
     const std::string dumpOnce = apiDump();
+    const auto once = registeredMembers();
     city::GameApp::install();
+    const std::string dumpTwice = apiDump();
     const auto twice = registeredMembers();
     for (const auto& [name, members] : once) {
         ASSERT_TRUE(twice.count(name)) << name;
@@ -48,7 +50,7 @@ TEST(InstallAgain, EveryTypeKeepsItsFieldsAndTheApiItsMembers) {
         EXPECT_EQ(twice.at(name).second, members.second) << name << " methods";
     }
     EXPECT_EQ(twice.size(), once.size());
-    EXPECT_EQ(apiDump(), dumpOnce);
+    EXPECT_EQ(dumpTwice, dumpOnce);
 }
 
 }  // namespace

@@ -5,11 +5,15 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local CityMap = require "Map.CityMap"
+local Hud = require "Main.Hud"
 
 function Main()
     print_log("Main.lua Main", Game.title())
     Game.start()
     City.show()
+    CityMap.start()
+    Hud.show()
     Session.start()
 end
 

@@ -4,6 +4,7 @@
 
 #include "engine/assets/TextFile.h"
 #include "engine/gui/Button.h"
+#include "engine/gui/Extensions.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/List.h"
 #include "engine/gui/Loader.h"
@@ -217,11 +218,13 @@ Element& Package::buildComponent(const PackageItem& item, int depth) {
     if (depth > kMaxDepth)
         throw PackageError("UI package '" + name_ + "': components nest too deeply at '" + item.id +
                            "'");
-    auto& group = Stage::create<Group>();
+    const std::string url = std::string(Packages::kScheme) + name_ + "/" + item.id;
+    Group& group = Extensions::instance().make(url);
     group.setName(item.id);
     group.setSize(item.size);
     try {
         buildChildren(group, item.tree, depth);
+        Extensions::instance().constructed(url, group);
     } catch (...) {
         group.dispose();
         throw;

@@ -180,7 +180,13 @@ std::unique_ptr<Element> Stage::releaseLoose(Element& element) {
 bool Stage::hits(const HitEntry& entry, glm::vec2 p) const {
     const glm::vec4& b = entry.bounds;
     if (p.x < b.x || p.y < b.y || p.x >= b.z || p.y >= b.w) return false;
-    return entry.element->containsLocal(glm::vec2(entry.toLocal * glm::vec3(p, 1.0f)));
+    if (!entry.element->containsLocal(glm::vec2(entry.toLocal * glm::vec3(p, 1.0f)))) return false;
+    for (int at = entry.clip; at >= 0; at = clips_[at].outer) {
+        const HitClip& clip = clips_[at];
+        const bool inside = clip.mask->containsLocal(glm::vec2(clip.toLocal * glm::vec3(p, 1.0f)));
+        if (inside == clip.reversed) return false;
+    }
+    return true;
 }
 
 Element& Stage::hitTest(glm::vec2 stagePoint) {
@@ -209,7 +215,8 @@ Element& Stage::hitTest(glm::vec2 stagePoint) {
 
 void Stage::rebuildHitList() {
     hitList_.clear();
-    collectHits(*this, glm::mat3(1.0f));
+    clips_.clear();
+    collectHits(*this, glm::mat3(1.0f), -1);
     rebuildGrid();
     hitListDirty_ = false;
 }
@@ -236,15 +243,22 @@ void Stage::rebuildGrid() {
     }
 }
 
-void Stage::collectHits(Group& group, const glm::mat3& toStage) {
+void Stage::collectHits(Group& group, const glm::mat3& toStage, int clip) {
+    // What a mask hides is not there to touch; a hidden mask clips nothing,
+    // as when drawn.
+    if (const Element* mask = group.mask(); mask && mask->visible()) {
+        const glm::mat3 maskToStage = toStage * mask->localToParent();
+        clips_.push_back({mask, glm::inverse(maskToStage), group.maskReversed(), clip});
+        clip = static_cast<int>(clips_.size()) - 1;
+    }
     for (int i = 0; i < group.childCount(); ++i) {
         Element& child = *group.childAt(i);
         if (!child.visible() || !child.touchable() || &child == group.mask()) continue;
         const glm::mat3 childToStage = toStage * child.localToParent();
         if (child.catchesTouches() && child.size().x > 0.0f && child.size().y > 0.0f)
             hitList_.push_back(
-                {&child, glm::inverse(childToStage), boundsOf(childToStage, child.size())});
-        if (auto* inner = dynamic_cast<Group*>(&child)) collectHits(*inner, childToStage);
+                {&child, glm::inverse(childToStage), boundsOf(childToStage, child.size()), clip});
+        if (auto* inner = dynamic_cast<Group*>(&child)) collectHits(*inner, childToStage, clip);
     }
 }
 

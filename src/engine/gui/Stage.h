@@ -89,10 +89,19 @@ private:
     friend class Element;
     friend class Group;
 
+    // A mask the entries under its group must pass: inside its rect, or
+    // outside it when reversed; `outer` is the enclosing group's clip.
+    struct HitClip {
+        const Element* mask;
+        glm::mat3 toLocal;
+        bool reversed;
+        int outer;
+    };
     struct HitEntry {
         Element* element;
         glm::mat3 toLocal;
         glm::vec4 bounds;  // stage pixels: min x, min y, max x, max y
+        int clip;          // index in clips_, -1 when unmasked
     };
     struct Timer {
         TimerId id;
@@ -108,13 +117,14 @@ private:
     void rebuildHitList();
     void rebuildGrid();
     bool hits(const HitEntry& entry, glm::vec2 stagePoint) const;
-    void collectHits(Group& group, const glm::mat3& toStage);
+    void collectHits(Group& group, const glm::mat3& toStage, int clip);
 
     Runtime& runtime_;
     Stage* previous_;
     mutable Ref<SceneObject> cameraObject_;
     std::unordered_map<Element*, std::unique_ptr<Element>> loose_;
     std::vector<HitEntry> hitList_;
+    std::vector<HitClip> clips_;
     // Hit entries by square cell of the stage, in list order; entries that
     // span many cells are kept once, in wide_.
     static constexpr int kCellPixels = 64;

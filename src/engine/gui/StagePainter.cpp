@@ -136,6 +136,18 @@ void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* worker
     drawn_ = drawn;
 }
 
+void StagePainter::paintTree(const Group& root, RenderTarget& target) {
+    const PixelTarget pixels = PixelTarget::of(target);
+    drawn_ = 0;
+    if (pixels.empty() || !root.visible()) return;
+    prepareGraphs(root);
+    if (anyMask(root)) stencil_.assign(static_cast<size_t>(pixels.width) * pixels.height, 0);
+    Frame frame{pixels, Rasterizer(pixels, 0, pixels.height), 0, pixels.height, false};
+    int count = 0;
+    paintGroup(frame, root, glm::mat3(1.0f), root.alpha(), 0, count);
+    drawn_ = count;
+}
+
 void StagePainter::paintGroup(Frame& frame, const Group& group, const glm::mat3& toStage,
                               float alpha, uint8_t level, int& count) {
     const Element* mask = group.mask();

@@ -7,14 +7,21 @@
 #include "engine/assets/AssetBundle.h"
 #include "engine/audio/SoundSource.h"
 #include "engine/gui/Button.h"
+#include "engine/gui/Extensions.h"
 #include "engine/gui/Graph.h"
 #include "engine/gui/GuiBindings.h"
+#include "engine/gui/GuiTypes.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/List.h"
 #include "engine/gui/Motion.h"
+#include "engine/gui/ObjectPool.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/UiSwipe.h"
+#include "engine/gui/WorldPanel.h"
 #include "engine/lua/Lua.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine::gui {
@@ -413,6 +420,103 @@ void bindMotion(ClassRegistry& classes, const char* name, const char* doc) {
         .doc("Stops it, jumping to the end first when asked.", {"complete"});
 }
 
+// The camera a script names, else the main one; none is an error.
+const Camera& cameraOr(Camera* camera) {
+    if (camera) return *camera;
+    if (const Camera* main = Camera::main()) return *main;
+    throw std::invalid_argument("no camera given and no main camera");
+}
+
+void bindWorld(ClassRegistry& classes) {
+    classes.define<WorldPanel>("WorldPanel")
+        .doc(
+            "A package component shown in the world by its scene object, hit-tested through a "
+            "camera.")
+        .base<Drawable>()
+        .registeredFields()
+        .describe("url", "The \"ui://package/item\" component shown; setting it makes it anew.")
+        .describe("sortingOrder", "Panels and sprites draw in this order; takes effect at once.")
+        .describe("pixelsPerUnit", "UI pixels to one world unit (100 by default).")
+        .property("content", [](const WorldPanel& p) { return Ref<Group>(p.content()); })
+        .doc("The component shown, or nil before a URL.")
+        .method("HitTest",
+                [](const WorldPanel& p, float x, float y, Camera* camera) {
+                    return Ref<Element>(p.hitTest({x, y}, cameraOr(camera)));
+                })
+        .doc(
+            "The topmost touchable element at a screen point seen through the camera (the main one "
+            "by default), or nil.",
+            {"x", "y", "camera"})
+        .staticFunction("HitTestAll",
+                        [](float x, float y, Camera* camera) {
+                            return Ref<Element>(WorldPanel::hitTestAll({x, y}, cameraOr(camera)));
+                        })
+        .doc("The hit of every active panel, the highest sorting order first, or nil.",
+             {"x", "y", "camera"});
+    classes.define<ObjectPool>("UiObjectPool")
+        .doc("Elements kept for reuse by the \"ui://\" address they were made from.")
+        .constructor([] { return std::make_shared<ObjectPool>(); })
+        .doc("An empty pool; what it keeps goes with it.")
+        .method("Get",
+                [](ObjectPool& p, const std::string& url) { return Ref<Element>(&p.get(url)); })
+        .doc("A kept element of the address, or a new one.", {"url"})
+        .method("Put", &ObjectPool::put)
+        .doc("Takes an element it handed out off its parent and keeps it; false for another.",
+             {"element"})
+        .method("Count",
+                [](const ObjectPool& p, std::optional<std::string> url) {
+                    return static_cast<int>(url ? p.count(*url) : p.count());
+                })
+        .doc("Elements kept for the address, or in all.", {"url"})
+        .method("Clear", &ObjectPool::clear)
+        .doc("Disposes every kept element.");
+    struct ExtensionStatics {};
+    classes.define<ExtensionStatics>("UiExtensions")
+        .doc("The game's own component classes by the \"ui://\" address of a package component.")
+        .staticFunction("Set",
+                        [](const std::string& url, LuaFunction onConstructed) {
+                            auto shared = std::make_shared<LuaFunction>(std::move(onConstructed));
+                            Extensions::instance().set(url, nullptr, [shared](Group& group) {
+                                shared->call(Ref<Group>(&group));
+                            });
+                        })
+        .doc(
+            "Calls the function with every new component of the address once it is built, so a "
+            "script class can take it.",
+            {"url", "onConstructed"})
+        .staticFunction("Remove",
+                        [](const std::string& url) { return Extensions::instance().remove(url); })
+        .doc("Forgets the address's class; false when it had none.", {"url"})
+        .staticFunction("Has",
+                        [](const std::string& url) { return Extensions::instance().has(url); })
+        .doc("True when the address has a class.", {"url"});
+    classes.define<UiSwipe>("UiSwipe")
+        .doc("A finger stroked across a UI element, in the element's own pixels.")
+        .constructor(
+            [](Element& host) { return std::make_shared<UiSwipe>(Runtime::current(), host); })
+        .doc("Follows strokes that begin on the element or inside it.", {"host"})
+        .property("active", &UiSwipe::active)
+        .doc("True while a stroke goes on.")
+        .property("localPosition", &UiSwipe::localPosition)
+        .doc("Where the finger is, in the element's pixels.")
+        .property("position", &UiSwipe::position, &UiSwipe::setPosition)
+        .doc("The owner's value every move adds its movement to.")
+        .property("delta", &UiSwipe::delta)
+        .doc("The movement of the last move.")
+        .property("velocity", &UiSwipe::velocity)
+        .doc("The speed of the last move, pixels per second.")
+        .method(
+            "OnBegin",
+            [](UiSwipe& s, std::optional<LuaFunction> f) { s.setOnBegin(callback(std::move(f))); })
+        .doc("Calls the function when a stroke begins.", {"callback"})
+        .method("OnMove", [](UiSwipe& s,
+                             std::optional<LuaFunction> f) { s.setOnMove(callback(std::move(f))); })
+        .doc("Calls the function at every move.", {"callback"})
+        .method("OnEnd", [](UiSwipe& s,
+                            std::optional<LuaFunction> f) { s.setOnEnd(callback(std::move(f))); })
+        .doc("Calls the function when the finger lifts.", {"callback"});
+}
+
 struct MotionStarts {};
 
 void bindMotions(ClassRegistry& classes) {
@@ -442,6 +546,8 @@ void GuiBindings::bind(lua::State& state) {
     bindStage(classes);
     bindPackages(classes);
     bindMotions(classes);
+    registerGuiTypes();
+    bindWorld(classes);
 }
 
 }  // namespace engine::gui

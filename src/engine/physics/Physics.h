@@ -59,6 +59,7 @@ public:
     // The camera that turns pointer presses into world points; the component
     // must implement PointerCamera. Without one, presses pick nothing.
     void setPointerCamera(Ref<Component> camera) { pointerCamera_ = std::move(camera); }
+    const Ref<Component>& pointerCamera() const { return pointerCamera_; }
     // Delivers the press hook for a press at a screen point (2D colliders
     // first, then 3D boxes); returns the object pressed, or nullptr.
     SceneObject* pressAt(glm::vec2 screenPoint);

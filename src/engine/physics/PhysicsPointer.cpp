@@ -14,11 +14,17 @@ SceneObject* Physics::pressAt(glm::vec2 screenPoint) {
     auto* camera = dynamic_cast<PointerCamera*>(pointerCamera_.get());
     if (!camera) return nullptr;
     const glm::vec3 world = camera->screenToWorld({screenPoint, 0.0f});
+    // The camera's own colliders (a view-sized trigger box) are not pressed.
+    const SceneObject* own = &pointerCamera_->sceneObject();
     SceneObject* target = nullptr;
-    if (Collider* hit = colliderAt(glm::vec2(world))) {
+    for (Collider* hit : overlapPointAll(glm::vec2(world))) {
+        if (&hit->sceneObject() == own) continue;
         target = &hit->sceneObject();
-    } else if (auto hit3 = raycast(camera->screenPointToRay(screenPoint))) {
-        target = &hit3->collider->sceneObject();
+        break;
+    }
+    if (!target) {
+        if (auto hit3 = raycast(camera->screenPointToRay(screenPoint)))
+            target = &hit3->collider->sceneObject();
     }
     if (!target) return nullptr;
     Ref<SceneObject> guard(target);

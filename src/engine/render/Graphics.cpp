@@ -1,9 +1,14 @@
 #include "engine/render/Graphics.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/assets/Material.h"
 #include "engine/render/BandWorkers.h"
@@ -22,6 +27,31 @@ RenderTarget& resolve(RenderTarget* texture) {
     return texture ? *texture : RenderSystem::current().screen();
 }
 
+// Each texel of a row twice, into `copies` rows `stride` texels apart: the
+// half-resolution upscale. The rows go straight to memory when aligned, as
+// the screen is only written here, not read.
+void doubleRows(const uint32_t* from, uint32_t* to, int count, int copies, size_t stride) {
+    int x = 0;
+#if defined(__SSE2__)
+    if (reinterpret_cast<uintptr_t>(to) % 16 == 0 && stride % 4 == 0) {
+        for (; x + 4 <= count; x += 4) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+            const __m128i low = _mm_unpacklo_epi32(four, four);
+            const __m128i high = _mm_unpackhi_epi32(four, four);
+            for (int r = 0; r < copies; ++r) {
+                auto* row = reinterpret_cast<__m128i*>(to + r * stride + 2 * x);
+                _mm_stream_si128(row, low);
+                _mm_stream_si128(row + 1, high);
+            }
+        }
+        _mm_sfence();
+    }
+#endif
+    for (; x < count; ++x)
+        for (int r = 0; r < copies; ++r)
+            to[r * stride + 2 * x] = to[r * stride + 2 * x + 1] = from[x];
+}
+
 // Nearest-texel scaling of one image onto another of a different size, rows
 // shared out among the render threads (the per-frame upscale of a
 // reduced-resolution camera goes through here).
@@ -34,14 +64,30 @@ void scaledCopy(const Texture& src, RenderTarget& dst) {
         columns[x] = std::min(sw - 1, static_cast<int>((x + 0.5) * sw / w));
     const auto* in = reinterpret_cast<const uint32_t*>(src.pixels().data());
     auto* out = reinterpret_cast<uint32_t*>(dst.pixelsForWriting().data());
+    const bool doubled = w == 2 * sw;
     const auto rows = [&](int job) {
-        const int end = std::min(h, (job + 1) * kRowsPerJob);
-        for (int y = job * kRowsPerJob; y < end; ++y) {
-            const int sy = std::min(sh - 1, static_cast<int>((y + 0.5) * sh / h));
+        const int begin = job * kRowsPerJob;
+        const int end = std::min(h, begin + kRowsPerJob);
+        for (int y = begin; y < end;) {
+            const auto sourceRow = [&](int row) {
+                return std::min(sh - 1, static_cast<int>((row + 0.5) * sh / h));
+            };
+            const int sy = sourceRow(y);
+            // Upscaled rows repeat: every row of the run shows source row sy.
+            int run = 1;
+            while (y + run < end && sourceRow(y + run) == sy)
+                ++run;
             const uint32_t* from = in + static_cast<size_t>(sy) * sw;
             uint32_t* to = out + static_cast<size_t>(y) * w;
-            for (int x = 0; x < w; ++x)
-                to[x] = from[columns[x]];
+            if (doubled) {
+                doubleRows(from, to, sw, run, static_cast<size_t>(w));
+            } else {
+                for (int x = 0; x < w; ++x)
+                    to[x] = from[columns[x]];
+                for (int r = 1; r < run; ++r)
+                    std::memcpy(to + static_cast<size_t>(r) * w, to, static_cast<size_t>(w) * 4);
+            }
+            y += run;
         }
     };
     const int jobs = (h + kRowsPerJob - 1) / kRowsPerJob;

@@ -61,9 +61,10 @@ inline void blendPixel(uint8_t* d, const uint8_t* s, const Tint& tint) {
 }
 
 #if defined(__SSE2__)
+// (v + 128) * 257 >> 16 equals ((v + 128) + ((v + 128) >> 8)) >> 8 for every
+// 16-bit v, in one multiply instead of two shifts and an add.
 inline __m128i div255x8(__m128i v) {
-    v = _mm_add_epi16(v, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Two pixels as eight 16-bit lanes: source over destination.
@@ -121,16 +122,14 @@ void blendRowPortable(uint8_t* dst, const uint8_t* src, int count, const Tint& t
 // The same arithmetic as blend4 on eight pixels at once, for processors that
 // have AVX2 (chosen at run time; the build targets plain x86-64).
 __attribute__((target("avx2"))) inline __m256i div255x16(__m256i v) {
-    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 __attribute__((target("avx2"))) inline __m256i blendQuarter(__m256i s, __m256i d) {
-    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
     const __m256i full = _mm256_set1_epi16(255);
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
-    const __m256i sf =
-        _mm256_or_si256(_mm256_andnot_si256(alphaLanes, a), _mm256_and_si256(alphaLanes, full));
+    // Lanes 3 and 7 of each half are the alpha lanes: they weigh the source by 255.
+    const __m256i sf = _mm256_blend_epi16(a, full, 0x88);
     const __m256i df = _mm256_sub_epi16(full, a);
     return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, sf), _mm256_mullo_epi16(d, df)));
 }

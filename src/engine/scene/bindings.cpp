@@ -269,6 +269,32 @@ void bindFacts(ClassRegistry& classes) {
                         "The platforms the runtime reports.");
 }
 
+// Scripted runs and tests feed touches as a device would; they take effect
+// when the next frame starts.
+void bindInput(ClassRegistry& classes) {
+    struct InputFacts {};
+    classes.define<InputFacts>("Input")
+        .doc("This frame's touches, and touch injection for scripted runs.")
+        .staticProperty("touchCount", [] { return runtime().input().touchCount(); })
+        .doc("How many touches are on the screen this frame.")
+        .staticFunction("TouchBegan",
+                        [](int finger, float x, float y) {
+                            runtime().input().touchBegan(finger, {x, y});
+                        })
+        .doc("Puts a finger down at a screen point (pixels, y up) from the next frame.",
+             {"finger", "x", "y"})
+        .staticFunction("TouchMoved",
+                        [](int finger, float x, float y) {
+                            runtime().input().touchMoved(finger, {x, y});
+                        })
+        .doc("Moves a finger that is down to a screen point.", {"finger", "x", "y"})
+        .staticFunction("TouchEnded",
+                        [](int finger, float x, float y) {
+                            runtime().input().touchEnded(finger, {x, y});
+                        })
+        .doc("Lifts a finger at a screen point.", {"finger", "x", "y"});
+}
+
 }  // namespace
 
 void SceneBindings::bind(lua::State& state) {
@@ -277,6 +303,7 @@ void SceneBindings::bind(lua::State& state) {
     bindPlacement(classes);
     bindWork(classes);
     bindFacts(classes);
+    bindInput(classes);
 }
 
 }  // namespace engine

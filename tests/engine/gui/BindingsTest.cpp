@@ -69,3 +69,32 @@ TEST_F(GuiScripts, ReachPackagesAndMotions) {
 
 }  // namespace
 }  // namespace engine::gui
+
+namespace engine::gui {
+namespace {
+
+class WorldScripts : public GuiScripts {};
+
+TEST_F(WorldScripts, UseExtensionsPoolsWorldPanelsAndSwipes) {
+    addMain();
+    EXPECT_EQ(text(R"(
+        local made = {}
+        UiExtensions.Set('ui://Main/Row', function(g) made[#made + 1] = g.name .. g.numChildren end)
+        local pool = UiObjectPool()
+        local row = pool:Get('ui://Main/Row')
+        assert(pool:Put(row) and pool:Count('ui://Main/Row') == 1)
+        local again = pool:Get('ui://Main/Row')
+        local sign = SceneObject('sign'):AddComponent('WorldPanel')
+        sign.url = 'ui://Main/Panel'
+        sign.sortingOrder = 5
+        local strip = UiGroup.New()
+        local swipe = UiSwipe(strip)
+        swipe.position = Vector2(3, 4)
+        return table.concat(made, ',') .. '/' .. tostring(again == row) .. '/' ..
+               sign.content.name .. '/' .. sign.sortingOrder .. '/' .. swipe.position.y ..
+               '/' .. tostring(swipe.active) .. '/' .. tostring(UiExtensions.Has('ui://Main/Row')))"),
+              "Row1,Row1,Row1/true/Panel/5/4/false/true");
+}
+
+}  // namespace
+}  // namespace engine::gui

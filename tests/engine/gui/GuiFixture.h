@@ -6,6 +6,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetStore.h"
+#include "engine/gui/Extensions.h"
 #include "engine/gui/Loader.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
@@ -29,6 +30,7 @@ protected:
         engine::gui::Loader::setErrorSignUrl({});
         stage_.reset();
         engine::gui::Packages::instance().clear();
+        engine::gui::Extensions::instance().clear();
         tweens_.reset();
         runtime_.scene().clear();
         render_.reset();

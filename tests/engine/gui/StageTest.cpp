@@ -235,3 +235,53 @@ TEST_F(WideHitTest, KeepsTheDrawingOrderAcrossCellsAndWideElements) {
 
 }  // namespace
 }  // namespace engine::gui
+
+namespace engine::gui {
+namespace {
+
+// A clipped view at 200 x 100:
+//   view (20,20) 100x40, its mask "window" (0,0) 60x40
+//     long  (0,0) 100x40 button, wider than the window
+//     holed (0,0) 60x40 group, reversed mask "hole" (20,10) 20x20
+//       inner (0,0) 60x40 button
+class MaskedHitTest : public GuiFixture {
+protected:
+    void SetUp() override {
+        auto& view = make<Group>("view", {20, 20}, {100, 40});
+        stage().addChild(view);
+        auto& window = view.addChild(make<Image>("window", {0, 0}, {60, 40}));
+        view.addChild(make<Button>("long", {0, 0}, {100, 40}));
+        view.setMask(&window);
+        auto& holed = make<Group>("holed", {0, 0}, {60, 40});
+        view.addChild(holed);
+        auto& hole = holed.addChild(make<Image>("hole", {20, 10}, {20, 20}));
+        holed.addChild(make<Button>("inner", {0, 0}, {60, 40}));
+        holed.setMask(&hole, true);
+        stage().addChild(make<Button>("under", {0, 0}, {200, 100}));
+        stage().setChildIndex(*stage().childByName("under"), 0);
+    }
+};
+
+TEST_F(MaskedHitTest, WhatAMaskHidesCannotBeTouched) {
+    const std::vector<HitCase> cases = {
+        {"inside the window, outside the hole", {25, 25}, "inner"},
+        {"in the reversed hole: the wide button shows there", {50, 40}, "long"},
+        {"the wide button beyond the window", {100, 40}, "under"},
+        {"the mask itself takes no touch", {25, 25}, "inner"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(stage().hitTest(c.point).name(), c.expected) << c.what;
+}
+
+TEST_F(MaskedHitTest, AHiddenOrRemovedMaskClipsNothing) {
+    auto& view = *static_cast<Group*>(stage().childByName("view"));
+    view.childByName("window")->setVisible(false);
+    EXPECT_EQ(stage().hitTest({100, 40}).name(), "long");
+    view.childByName("window")->setVisible(true);
+    EXPECT_EQ(stage().hitTest({100, 40}).name(), "under");
+    view.setMask(nullptr);
+    EXPECT_EQ(stage().hitTest({100, 40}).name(), "long");
+}
+
+}  // namespace
+}  // namespace engine::gui

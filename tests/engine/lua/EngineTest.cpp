@@ -156,6 +156,25 @@ TEST_F(EngineTest, FactsAndSettingsStore) {
     EXPECT_EQ(text("return SettingsStore.GetString('s') .. SettingsStore.GetInt('none', 4)"), "v4");
 }
 
+TEST_F(EngineTest, InjectedTouchesArriveWithTheNextFrame) {
+    state.doString("Input.TouchBegan(3, 120, 45)");
+    EXPECT_EQ(runtime.input().touchCount(), 0) << "not before the frame starts";
+    runtime.step();
+    ASSERT_EQ(runtime.input().touchCount(), 1);
+    EXPECT_EQ(runtime.input().touch(0).fingerId, 3);
+    EXPECT_EQ(runtime.input().touch(0).position, glm::vec2(120, 45));
+    EXPECT_EQ(text("return tostring(Input.touchCount)"), "1");
+    state.doString("Input.TouchMoved(3, 130, 50)");
+    runtime.step();
+    EXPECT_EQ(runtime.input().touch(0).phase, engine::TouchPhase::Moved);
+    EXPECT_EQ(runtime.input().touch(0).deltaPosition, glm::vec2(10, 5));
+    state.doString("Input.TouchEnded(3, 130, 50)");
+    runtime.step();
+    EXPECT_EQ(runtime.input().touch(0).phase, engine::TouchPhase::Ended);
+    runtime.step();
+    EXPECT_EQ(text("return tostring(Input.touchCount)"), "0");
+}
+
 class BeatTest : public EngineTest {
 protected:
     void SetUp() override {

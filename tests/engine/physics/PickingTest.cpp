@@ -147,6 +147,28 @@ TEST_F(PressTest, TwoDimensionalCollidersWinOverBoxesAndBoxesCatchTheRest) {
     EXPECT_EQ(flatCounter.presses, 1);
 }
 
+// A camera may carry a trigger box the size of its view; it is under every
+// press but is never what was pressed.
+TEST_F(PressTest, TheCamerasOwnCollidersAreNotPressed) {
+    SceneObject& camera = *SceneObject::find("Camera");
+    camera.placement().setPosition({0, 0, -10});
+    box(camera, {100, 100}).setTrigger(true);
+    auto& cameraCounter = camera.addComponent<PressCounter>();
+    auto& button = object("Button", {1, 1});
+    box(button, {1, 1});
+    auto& counter = button.addComponent<PressCounter>();
+    auto& model = object("Model", {-3, 0});
+    model.addComponent<PickBox>().setSize({1, 1, 1});
+    auto& modelCounter = model.addComponent<PressCounter>();
+
+    tap({1060, 640});    // world (1, 1)
+    click({660, 540});   // world (-3, 0): the picking box behind the view box
+    click({1500, 100});  // only the view box
+    EXPECT_EQ(counter.presses, 1);
+    EXPECT_EQ(modelCounter.presses, 1);
+    EXPECT_EQ(cameraCounter.presses, 0);
+}
+
 TEST_F(PhysicsTest, WithoutACameraPressesPickNothing) {
     auto& button = object("Button", {0, 0});
     box(button, {100, 100});

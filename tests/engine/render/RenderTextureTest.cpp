@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
 #include "engine/render/CameraEffect.h"
@@ -120,6 +123,39 @@ TEST_F(RenderTargets, ClearingWorksOnTheActiveTargetOrTheScreen) {
     Graphics::clear(true, true, {0, 1, 0, 1});
     EXPECT_EQ(screenPixel(5, 5), (Rgba{0, 255, 0, 255}));
     EXPECT_EQ(pixel(*target, 1, 1), (Rgba{0, 0, 0, 0}));
+}
+
+// Every texel distinct, so a texel taken from the wrong place shows.
+Ref<Texture> numbered(int w, int h) {
+    auto texture = Texture::create(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            texture->setPixel(x, y, {uint8_t(x), uint8_t(y), uint8_t(x * 7 + y * 13), 255});
+    return texture;
+}
+
+TEST_F(RenderTargets, ScaledBlitsTakeTheNearestTexelAtEverySize) {
+    struct Case {
+        int sw, sh, w, h;
+    };
+    // Doubled (the half-resolution path), tripled, uneven, narrower and
+    // wider at once, and down.
+    for (const Case& c : {Case{20, 10, 40, 20}, Case{7, 5, 21, 15}, Case{28, 14, 40, 20},
+                          Case{9, 30, 40, 20}, Case{60, 33, 40, 20}, Case{1, 1, 5, 3}}) {
+        SCOPED_TRACE(std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
+                     std::to_string(c.w) + "x" + std::to_string(c.h));
+        auto source = numbered(c.sw, c.sh);
+        auto target = RenderTarget::create(c.w, c.h, 0);
+        Graphics::blit(*source, target.get());
+        int wrong = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const int sx = std::min(c.sw - 1, int((x + 0.5) * c.sw / c.w));
+                const int sy = std::min(c.sh - 1, int((y + 0.5) * c.sh / c.h));
+                wrong += pixel(*target, x, y) != pixel(*source, sx, sy);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_F(RenderTargets, BlitsScaleAndMixTheSecondTexture) {

@@ -1,0 +1,58 @@
+-- The script behind "/mapMgr"'s touch dispatcher: logs every map event it
+-- gets, and tells which building a tap landed on.
+
+local MapEvents = {}
+MapEvents.__index = MapEvents
+
+local kBuildings = {"Tower", "Shop", "Bank"}
+
+function MapEvents.New(module)
+    return setmetatable({}, module)
+end
+
+local function text(value)
+    if type(value) == "table" and value.x then
+        return string.format("(%.1f, %.1f)", value.x, value.y)
+    end
+    return tostring(value)
+end
+
+local function log(name, ...)
+    local parts = {"Map event", name}
+    for i = 1, select("#", ...) do
+        parts[#parts + 1] = text(select(i, ...))
+    end
+    print_log(table.concat(parts, " "))
+end
+
+-- The map's buildings on show, by name.
+function MapEvents.buildings()
+    local mgr = SceneObject.Find("mapMgr")
+    local map = mgr and mgr.placement:Find("CityMap")
+    local found = {}
+    if not map then return found end
+    for _, name in ipairs(kBuildings) do
+        local part = map:Find(name)
+        local item = part and part.sceneObject:GetComponent("BuildingItem")
+        if item then found[name] = item end
+    end
+    return found
+end
+
+function MapEvents.OnTouch(_, pos)
+    log("OnTouch", pos)
+    for name, building in pairs(MapEvents.buildings()) do
+        if building:Isclick(pos) then
+            print_log("Tapped building " .. name)
+            building:SetBuildEffect(true)
+        end
+    end
+end
+
+for _, name in ipairs({"OnMoveBegin", "OnMove", "OnMoveEnd", "OnScaleChanged", "OnTouchUI",
+        "OnClickDepartmentArea", "OnSetMapFinished", "OnSeaNpc", "StopNpc", "OnTouchBegin",
+        "OnTouchEnd", "GameCenterIdBack", "DispaterRacingEvent"}) do
+    MapEvents[name] = function(_, ...) log(name, ...) end
+end
+
+return MapEvents
