@@ -8,6 +8,7 @@
 #include "core/startup/GameManager.h"
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/gui/GuiTypes.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/RenderTypes.h"
 #include "map/MapTypes.h"
@@ -28,6 +29,7 @@ void GameApp::install() {
     engine::registerAudioTypes();
     engine::registerPhysicsTypes();
     engine::registerAnimTypes();
+    engine::gui::registerGuiTypes();
     registerCoreTypes();
     registerScriptTypes();
     registerResourceTypes();

@@ -31,13 +31,17 @@ engine::gui::Element* UiTouchFilter::uiAt(glm::vec2 screenPoint) {
     if (!stage) return nullptr;
     engine::gui::Element& hit = stage->hitTestScreen(screenPoint);
     if (&hit != stage) return hit.touchable() ? &hit : nullptr;
-    // Under the screen's UI, the panels shown in the world.
+    // Under the screen's UI, the panels shown in the world (part of the map:
+    // their buttons click, their touches still reach the map's gestures).
     const engine::Camera* camera = engine::Camera::main();
     return camera ? engine::gui::WorldPanel::hitTestAll(screenPoint, *camera) : nullptr;
 }
 
 bool UiTouchFilter::overUi(glm::vec2 screenPoint) {
-    return uiAt(screenPoint) != nullptr;
+    engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
+    if (!stage) return false;
+    const engine::gui::Element& hit = stage->hitTestScreen(screenPoint);
+    return &hit != stage && hit.touchable();
 }
 
 bool UiTouchFilter::admit(engine::gesture::GestureRecogniser& gesture, const engine::Touch& touch) {

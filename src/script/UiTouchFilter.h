@@ -19,8 +19,8 @@ namespace city {
 // touch beginning where the UI stage's hit test finds an element other than
 // the stage is withheld from every recogniser, and the map's dispatcher hears
 // it as a UI touch (for tap recognisers only). A touch that comes down and
-// lifts on the same button clicks it. Create it after the hub and destroy it
-// before; main thread only.
+// lifts on the same button clicks it, on the stage or on a world panel.
+// Create it after the hub and destroy it before; main thread only.
 class UiTouchFilter {
 public:
     UiTouchFilter(engine::Runtime& runtime, engine::gesture::GestureHub& hub);
@@ -28,10 +28,10 @@ public:
     UiTouchFilter(const UiTouchFilter&) = delete;
     UiTouchFilter& operator=(const UiTouchFilter&) = delete;
 
-    // Whether a touch at the screen point (y up) lands on touchable UI: the
-    // stage's, or else a world panel's seen through the main camera.
+    // Whether a touch at the screen point (y up) lands on the stage's touchable UI.
     static bool overUi(glm::vec2 screenPoint);
-    // The touchable UI element there, or null.
+    // The touchable element there: the stage's, or else a world panel's seen
+    // through the main camera; null for none.
     static engine::gui::Element* uiAt(glm::vec2 screenPoint);
 
 private:

@@ -2,10 +2,19 @@
 // and fade; markers: taps and the button's press animation.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <string>
 
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/build/BundleBuilder.h"
 #include "engine/gui/Button.h"
+#include "engine/gui/GuiTypes.h"
+#include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/WorldPanel.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PolygonCollider.h"
 #include "engine/render/Camera.h"
@@ -145,6 +154,35 @@ TEST_F(MarkerTest, WithoutAButtonNothingAnimates) {
     EXPECT_EQ(item_.DoDownAni(), nullptr);
     EXPECT_EQ(item_.GetSortingOrder(), 0);
     item_.DoClickAni();
+}
+
+// The marker's child "UIPanel" shows a UI package component that is a
+// button as a whole, in a world panel.
+TEST_F(MarkerTest, AWorldPanelUnderUIPanelGivesItsButtonAndDrawOrder) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("city-marker-ui-" + std::to_string(std::random_device()()));
+    fs::create_directories(dir / "src");
+    std::ofstream(dir / "src" / "m.json") << R"({"name": "Marks", "items": [
+        {"id": "Marker", "type": "component", "extension": "button", "size": [40, 20]}]})";
+    std::ofstream(dir / "src" / "bundles.json")
+        << R"({"bundles": {"ui/marks": [{"file": "m.json", "name": "package", "type": "text"}]}})";
+    ASSERT_TRUE(engine::BundleBuilder::build(dir / "src", dir / "out").ok);
+    engine::gui::Packages::instance().add(
+        engine::AssetBundle::loadFromFile((dir / "out" / "ui/marks").string()));
+    engine::gui::registerGuiTypes();
+    auto& holder = SceneObject::create(MapItem::kPanelChild, &marker_.placement());
+    auto& panel = holder.addComponent<engine::gui::WorldPanel>();
+    panel.setUrl("ui://Marks/Marker");
+    runtime.step(kStep);
+    EXPECT_EQ(item_.getComponent(), panel.content());
+    item_.setSortingOrder(12);
+    EXPECT_EQ(panel.sortingOrder(), 12);
+    EXPECT_EQ(item_.GetSortingOrder(), 12);
+    engine::destroyNow(holder);
+    engine::gui::Packages::instance().clear();
+    engine::AssetBundle::unloadAllAssetBundles(true);
+    fs::remove_all(dir);
 }
 
 TEST_F(MarkerTest, TheButtonShrinksWhilePressedAndComesBack) {

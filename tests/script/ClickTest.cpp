@@ -110,8 +110,9 @@ TEST_F(PanelClicks, ATapOnAWorldPanelsButtonCallsItsFunctionWithTheObject) {
     tap(kOnSign);
     tap({200, 200});
     EXPECT_EQ(clicks(), "buy:Buy");
-    EXPECT_TRUE(UiTouchFilter::overUi(kOnSign));
-    EXPECT_FALSE(UiTouchFilter::overUi({200, 200}));
+    // A world panel is part of the map: its touches still reach the map's gestures.
+    EXPECT_FALSE(UiTouchFilter::overUi(kOnSign));
+    EXPECT_TRUE(UiTouchFilter::overUi(kOnOk));
     script("panel:ClearClick()");
     tap(kOnSign);
     EXPECT_EQ(clicks(), "buy:Buy");

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the demo's small city textures as PNGs (RGBA, no dependencies).
+"""Draws the demo's small city and UI textures as PNGs (RGBA, no dependencies).
 
 Run once when the art changes; the PNGs are committed as content sources:
-    tools/demo-art/make-city-art.py content/demo/city
+    tools/demo-art/make-city-art.py content/demo/city content/demo/ui
 """
 import random
 import struct
@@ -104,12 +104,39 @@ def sun():
     return c
 
 
+def panel():
+    # Stretched five times by the UI: a light rim, a title band, a dark body.
+    c = Canvas(64, 48, (200, 220, 255, 255))
+    c.rect(2, 2, 62, 46, (20, 30, 60, 215))
+    c.rect(2, 2, 62, 10, (40, 70, 140, 235))
+    return c
+
+
+def button():
+    c = Canvas(32, 12, (150, 70, 0, 255))
+    c.rect(1, 1, 31, 11, (250, 150, 30, 255))
+    return c
+
+
+def star():
+    c = Canvas(16, 16)
+    for y in range(16):
+        for x in range(16):
+            if abs(x - 7.5) + abs(y - 7.5) <= 7:
+                c.pixels[y * 16 + x] = (255, 220, 40, 255)
+    return c
+
+
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     out.mkdir(parents=True, exist_ok=True)
     for name, draw in [("grass", grass), ("road", road), ("building", building),
                        ("tree", tree), ("car", car), ("sun", sun)]:
         draw().save(out / f"{name}.png")
+    ui = Path(sys.argv[2]) if len(sys.argv) > 2 else out / "ui"
+    ui.mkdir(parents=True, exist_ok=True)
+    for name, draw in [("panel", panel), ("button", button), ("star", star)]:
+        draw().save(ui / f"{name}.png")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "engine/gui/GuiTypes.h"
 
+#include "engine/gui/Group.h"
 #include "engine/gui/WorldPanel.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/scene/TypeRegistry.h"
@@ -19,6 +20,10 @@ void registerGuiTypes() {
         .property(
             "sortingOrder", ValueType::Int, [](const WorldPanel& p) { return p.sortingOrder(); },
             [](WorldPanel& p, const Value& v) { p.setSortingOrder(v.toInt()); })
+        // Read only: the component is made from the URL.
+        .property(
+            "ui", ValueType::ObjectRef,
+            [](const WorldPanel& p) { return Ref<Object>(p.content()); }, nullptr, "UiGroup")
         .property(
             "pixelsPerUnit", ValueType::Float,
             [](const WorldPanel& p) { return p.pixelsPerUnit(); },

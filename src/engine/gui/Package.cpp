@@ -108,6 +108,10 @@ void Package::readItems(const json& root) {
         if (item.kind == PackageItem::Kind::Component) {
             item.size = vec2Of(node, "size", glm::vec2(0.0f));
             item.tree = node;
+            const std::string extension = stringOf(node, "extension");
+            if (!extension.empty() && extension != "button" && extension != "label")
+                throw PackageError("component '" + item.id + "' has the unknown extension '" +
+                                   extension + "'");
         }
         order_.push_back(item.id);
         items_.emplace(item.id, std::move(item));
@@ -214,12 +218,26 @@ Element& Package::createObject(const std::string& id) {
     return image;
 }
 
+// A component's root: a plain group, or the button or label its
+// "extension" names (a marker's button is a whole component).
+Group& Package::makeComponentRoot(const PackageItem& item) const {
+    const std::string extension = stringOf(item.tree, "extension");
+    if (extension.empty()) return Stage::create<Group>();
+    Label& label = extension == "button" ? Stage::create<Button>() : Stage::create<Label>();
+    label.setTitle(stringOf(item.tree, "title"));
+    label.setIconUrl(stringOf(item.tree, "icon"));
+    if (auto* button = dynamic_cast<Button*>(&label))
+        button->setClickSound(stringOf(item.tree, "sound"));
+    return label;
+}
+
 Element& Package::buildComponent(const PackageItem& item, int depth) {
     if (depth > kMaxDepth)
         throw PackageError("UI package '" + name_ + "': components nest too deeply at '" + item.id +
                            "'");
     const std::string url = std::string(Packages::kScheme) + name_ + "/" + item.id;
-    Group& group = Extensions::instance().make(url);
+    Group& group = Extensions::instance().has(url) ? Extensions::instance().make(url)
+                                                   : makeComponentRoot(item);
     group.setName(item.id);
     group.setSize(item.size);
     try {

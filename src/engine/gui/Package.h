@@ -35,6 +35,8 @@ public:
 // Child kinds: group, image, loader, button, label, list, component; common
 // keys: name, position, size, pivot, scale, rotation, alpha, visible,
 // touchable, tag; a group's "mask" names one of its children ("reversed": true).
+// A component with "extension": "button" (or "label") is one as a whole,
+// with "title", "icon" and "sound" as a button child has them.
 class Package {
 public:
     static constexpr const char* kDescriptionAsset = "package";
@@ -65,6 +67,7 @@ private:
     Element& build(const nlohmann::json& node, int depth);
     void buildChildren(Group& group, const nlohmann::json& node, int depth);
     Element& buildComponent(const PackageItem& item, int depth);
+    Group& makeComponentRoot(const PackageItem& item) const;
 
     std::string name_;
     Ref<AssetBundle> description_;

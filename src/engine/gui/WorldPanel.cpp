@@ -14,6 +14,7 @@
 #include "engine/gui/Packages.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderContext.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
@@ -105,11 +106,19 @@ void WorldPanel::draw(RenderContext& context) {
     if (!root || !root->visible()) return;
     const int width = static_cast<int>(root->size().x), height = static_cast<int>(root->size().y);
     if (width <= 0 || height <= 0) return;
-    if (!image_ || image_->width() != width || image_->height() != height)
+    RenderSystem* render = RenderSystem::currentOrNull();
+    const long long frame = render ? render->renderedFrames() : -2;
+    if (!image_ || image_->width() != width || image_->height() != height) {
         image_ = RenderTarget::create(width, height, 0);
-    auto& pixels = image_->pixelsForWriting();
-    std::memset(pixels.data(), 0, pixels.size());
-    painter_.paintTree(*root, *image_);
+        paintedFrame_ = -1;
+    }
+    // Every camera of a rendered frame shows the same picture: painted once.
+    if (paintedFrame_ != frame || frame < 0) {
+        auto& pixels = image_->pixelsForWriting();
+        std::memset(pixels.data(), 0, pixels.size());
+        painter_.paintTree(*root, *image_);
+        paintedFrame_ = frame;
+    }
     const float w = width / pixelsPerUnit_ * 0.5f, h = height / pixelsPerUnit_ * 0.5f;
     const glm::mat4 toWorld = placement().localToWorldMatrix();
     auto corner = [&](float x, float y) { return glm::vec3(toWorld * glm::vec4(x, y, 0, 1)); };

@@ -57,6 +57,7 @@ private:
     std::string url_;
     float pixelsPerUnit_ = kPixelsPerUnit;
     Ref<RenderTarget> image_;
+    long long paintedFrame_ = -1;
     StagePainter painter_;
 };
 

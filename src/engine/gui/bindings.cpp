@@ -437,6 +437,7 @@ void bindWorld(ClassRegistry& classes) {
         .describe("url", "The \"ui://package/item\" component shown; setting it makes it anew.")
         .describe("sortingOrder", "Panels and sprites draw in this order; takes effect at once.")
         .describe("pixelsPerUnit", "UI pixels to one world unit (100 by default).")
+        .describe("ui", "The component shown (read only), or nil before a URL.")
         .property("content", [](const WorldPanel& p) { return Ref<Group>(p.content()); })
         .doc("The component shown, or nil before a URL.")
         .method("HitTest",

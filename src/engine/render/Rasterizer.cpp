@@ -134,8 +134,8 @@ __attribute__((target("avx2"))) inline __m256i blendQuarter(__m256i s, __m256i d
     return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, sf), _mm256_mullo_epi16(d, df)));
 }
 
-__attribute__((target("avx2"))) void blendRowAvx2(uint8_t* dst, const uint8_t* src, int count,
-                                                  const Tint& tint) {
+__attribute__((target("avx2"))) inline void blendRowAvx2(uint8_t* dst, const uint8_t* src,
+                                                         int count, const Tint& tint) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i tint16 = _mm256_setr_epi16(
@@ -167,6 +167,15 @@ __attribute__((target("avx2"))) void blendRowAvx2(uint8_t* dst, const uint8_t* s
     }
     blendRowPortable(dst + i * 4, src + i * 4, count - i, tint);
 }
+
+// Every row of a rect in one call, so rows follow each other without a call
+// and a switch test between them.
+__attribute__((target("avx2"))) void blendRectAvx2(uint8_t* dst, size_t stride,
+                                                   const uint8_t* const* sources, int rows,
+                                                   int count, const Tint& tint) {
+    for (int r = 0; r < rows; ++r)
+        blendRowAvx2(dst + r * stride, sources[r], count, tint);
+}
 #endif
 
 bool wideBlendingAvailable() {
@@ -185,6 +194,17 @@ void blendRow(uint8_t* dst, const uint8_t* src, int count, const Tint& tint) {
     if (wideBlending.load(std::memory_order_relaxed)) return blendRowAvx2(dst, src, count, tint);
 #endif
     blendRowPortable(dst, src, count, tint);
+}
+
+// Row r of the rect starts at dst + r * stride and reads sources[r].
+void blendRect(uint8_t* dst, size_t stride, const uint8_t* const* sources, int rows, int count,
+               const Tint& tint) {
+#if defined(CITY_RASTER_AVX2)
+    if (wideBlending.load(std::memory_order_relaxed))
+        return blendRectAvx2(dst, stride, sources, rows, count, tint);
+#endif
+    for (int r = 0; r < rows; ++r)
+        blendRowPortable(dst + r * stride, sources[r], count, tint);
 }
 
 inline float edge(glm::vec2 p, glm::vec2 q, glm::vec2 x) {
@@ -269,15 +289,23 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
 
     const Tint tint = tintOf(tintColor);
     const uint8_t* pixels = texture.pixels().data();
+    if (contiguous) {
+        thread_local std::vector<const uint8_t*> sources;
+        sources.resize(static_cast<size_t>(iy1 - iy0));
+        for (int y = iy0; y < iy1; ++y) {
+            const float v = v0 + (y + 0.5f - y0) * dv;
+            const int ty = std::clamp(static_cast<int>(std::floor(v)), vLo, vHi);
+            sources[y - iy0] = pixels + (static_cast<size_t>(ty) * tw + firstColumn) * 4;
+        }
+        blendRect(target_.row(iy0) + static_cast<size_t>(ix0) * 4,
+                  static_cast<size_t>(target_.width) * 4, sources.data(), iy1 - iy0, count, tint);
+        return;
+    }
     for (int y = iy0; y < iy1; ++y) {
         const float v = v0 + (y + 0.5f - y0) * dv;
         const int ty = std::clamp(static_cast<int>(std::floor(v)), vLo, vHi);
         const uint8_t* srcRow = pixels + static_cast<size_t>(ty) * tw * 4;
         uint8_t* dst = target_.row(y) + static_cast<size_t>(ix0) * 4;
-        if (contiguous) {
-            blendRow(dst, srcRow + static_cast<size_t>(firstColumn) * 4, count, tint);
-            continue;
-        }
         auto* out = reinterpret_cast<uint32_t*>(gathered.data());
         const auto* in = reinterpret_cast<const uint32_t*>(srcRow);
         for (int i = 0; i < count; ++i)

@@ -104,6 +104,9 @@ TEST_F(Packaging, RefusesBadDescriptionsWithTheReason) {
          "no item 'gone'"},
         {"bad size", R"({"name": "P", "items": [{"id": "C", "type": "component", "size": [1]}]})",
          "'size' must be two numbers"},
+        {"unknown extension",
+         R"({"name": "P", "items": [{"id": "C", "type": "component", "extension": "slider"}]})",
+         "unknown extension 'slider'"},
     };
     for (const auto& c : cases) {
         test::SourceTree tree;

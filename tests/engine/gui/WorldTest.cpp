@@ -5,6 +5,7 @@
 #include "PackageFixture.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Extensions.h"
+#include "engine/gui/GuiTypes.h"
 #include "engine/gui/ObjectPool.h"
 #include "engine/gui/UiSwipe.h"
 #include "engine/gui/WorldPanel.h"
@@ -12,6 +13,7 @@
 #include "engine/scene/Input.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/TypeRegistry.h"
 
 namespace engine::gui {
 namespace {
@@ -81,6 +83,13 @@ TEST_F(WorldPanels, ShowsTheComponentAsTheStageWouldAtOnePixelAUnit) {
     EXPECT_EQ(pixel(58, 50), glm::u8vec4(0, 0, 0, 255));
     EXPECT_EQ(pixel(100, 82), glm::u8vec4(0, 0, 0, 255));
     EXPECT_EQ(shown.content()->name(), "Panel");
+    // A change shows in the next rendered frame.
+    const glm::u8vec4 before = pixel(60 + 20, 20 + 45);
+    shown.content()->childByName("ok")->setVisible(false);
+    shown.content()->childByName("bg")->setVisible(false);
+    render_->renderFrame();
+    EXPECT_NE(pixel(60 + 20, 20 + 45), before);
+    EXPECT_EQ(pixel(60 + 20, 20 + 45), glm::u8vec4(0, 0, 0, 255));
 }
 
 TEST_F(WorldPanels, TapsFindItsElementsThroughTheCamera) {
@@ -138,6 +147,35 @@ TEST_F(WorldPanels, AnAddressOfNoComponentIsRefusedAndTheOldOneStays) {
     EXPECT_EQ(sign.content(), before);
     EXPECT_EQ(sign.url(), "ui://Main/Panel");
     EXPECT_THROW(sign.setPixelsPerUnit(0.0f), std::invalid_argument);
+}
+
+// A marker whose whole component is a button, as the map's markers show.
+TEST_F(WorldPanels, AComponentThatIsAButtonIsTheRootItShowsAndTaps) {
+    test::SourceTree tree;
+    tree.text("m.json", R"({"name": "Marks", "items": [
+        {"id": "Marker", "type": "component", "extension": "button", "title": "Go",
+         "size": [40, 20], "children": [{"kind": "group", "name": "face", "size": [40, 20]}]}]})");
+    tree.plan(R"({"ui/marks": [{"file": "m.json", "name": "package", "type": "text"}]})");
+    ASSERT_TRUE(BundleBuilder::build(tree.dir(), tree.out()).ok);
+    Packages::instance().add(AssetBundle::loadFromFile((tree.out() / "ui/marks").string()));
+    registerGuiTypes();
+    auto& object = SceneObject::create("marker");
+    auto& marker = object.addComponent<WorldPanel>();
+    marker.setUrl("ui://Marks/Marker");
+    auto* button = dynamic_cast<Button*>(marker.content());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->title(), "Go");
+    EXPECT_EQ(button->childByName("face")->name(), "face");
+    // The registered fields the map reads a panel by.
+    const TypeInfo* type = TypeRegistry::instance().find<WorldPanel>();
+    ASSERT_NE(type, nullptr);
+    const FieldInfo* ui = type->findField("ui");
+    ASSERT_NE(ui, nullptr);
+    EXPECT_EQ(ui->get(marker).toObject().get(), button);
+    type->findField("sortingOrder")->set(marker, Value(7));
+    EXPECT_EQ(marker.sortingOrder(), 7);
+    // The panel's centre (the 80 x 60 panel's middle is the marker's too).
+    EXPECT_EQ(marker.hitTest(screenOver({40, 30}), *camera_), button);
 }
 
 using Pools = PackageFixture;
