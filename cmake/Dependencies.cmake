@@ -57,3 +57,9 @@ add_library(dep::ffmpeg ALIAS dep_ffmpeg)
 add_library(dep_httplib INTERFACE)
 target_link_libraries(dep_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)
+
+# HarfBuzz shapes, FreeType rasterises and FriBidi orders the UI's text.
+pkg_check_modules(TEXTSHAPE REQUIRED IMPORTED_TARGET harfbuzz freetype2 fribidi)
+add_library(dep_text INTERFACE)
+target_link_libraries(dep_text INTERFACE PkgConfig::TEXTSHAPE)
+add_library(dep::text ALIAS dep_text)

@@ -11,6 +11,8 @@ packages=(
   libstb-dev libcurl4-openssl-dev libasio-dev libssl-dev libspdlog-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev lua-check
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libharfbuzz-dev libfreetype-dev libfribidi-dev
+  fonts-dejavu-core fonts-tlwg-loma-ttf fonts-wqy-microhei
 )
 
 missing=()

@@ -1,6 +1,8 @@
-// A UI screen of 300 elements (200 images and 100 loaders in 30 groups of
-// ten) at 1920x1080: hit-tested 1,000 times per frame and drawn, beside
-// SDL2's software renderer drawing the same quads onto a software surface.
+// A UI screen of 300 elements (170 images, 100 loaders and 30 text fields in
+// 30 groups of ten) at 1920x1080: hit-tested 1,000 times per frame and drawn,
+// beside SDL2's software renderer drawing the same quads onto a software
+// surface, the texts as textures rasterised beforehand (the UI's own
+// rasterised texts, so the pictures can be compared).
 // Both draw over what the frame holds (the cameras' image, cleared once), so
 // only the quads are timed. Before timing, one frame of each is drawn on the
 // cleared image and the pictures compared.
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "RatioReporter.h"
@@ -25,6 +28,7 @@
 #include "engine/gui/Loader.h"
 #include "engine/gui/Stage.h"
 #include "engine/gui/StagePainter.h"
+#include "engine/gui/TextField.h"
 #include "engine/render/BandWorkers.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTarget.h"
@@ -95,6 +99,15 @@ glm::ivec2 childOffset(int i) {
     return {(i % 5) * 48, (i / 5) * 56};
 }
 
+// The last element of each group is a text field.
+constexpr int kTextChild = kPerGroup - 1;
+
+std::string groupText(int g) {
+    static const char* const words[] = {"Item", "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",
+                                        "\xE4\xBD\xA0\xE5\xA5\xBD"};
+    return std::string(words[g % 3]) + " " + std::to_string(g);
+}
+
 // The UI screen on a stage; every third element of a group is a loader whose
 // URL the game's hook answers with the shared disc.
 class GuiScene {
@@ -122,7 +135,14 @@ public:
             stage_->addChild(group);
             for (int i = 0; i < kPerGroup; ++i) {
                 engine::gui::Element* e;
-                if (i % 3 == 2) {
+                if (i == kTextChild) {
+                    auto& text = group.addNew<engine::gui::TextField>();
+                    text.setText(groupText(g));
+                    text.setFontSize(18);
+                    text.setColor({1, 1, 0.8f, 1});
+                    texts_.push_back(&text);
+                    e = &text;
+                } else if (i % 3 == 2) {
                     auto& loader = group.addNew<engine::gui::Loader>();
                     loader.setUrl("https://example.invalid/disc.png");
                     e = &loader;
@@ -146,6 +166,13 @@ public:
         engine::AssetStore::instance().clear();
     }
     int threads() { return render_->workers().threads(); }
+    // The texts' pixels as the UI draws them (after a first paint).
+    std::vector<const engine::Texture*> textPictures() const {
+        std::vector<const engine::Texture*> out;
+        for (auto* t : texts_)
+            out.push_back(t->texture());
+        return out;
+    }
     engine::gui::Stage& stage() { return *stage_; }
     const engine::gui::Element* query(glm::vec2 point) { return &stage_->hitTest(point); }
     void draw() { stage_->painter().paint(*stage_, *target_, &render_->workers()); }
@@ -165,6 +192,7 @@ private:
     std::unique_ptr<engine::RenderSystem> render_;
     std::unique_ptr<engine::gui::Stage> stage_;
     engine::Ref<engine::RenderTarget> target_;
+    std::vector<engine::gui::TextField*> texts_;
 };
 
 void BM_GuiHitTest(benchmark::State& state) {
@@ -205,9 +233,12 @@ public:
                                                    SDL_PIXELFORMAT_RGBA32);
         texture_ = SDL_CreateTextureFromSurface(renderer_, disc_);
         SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        rasteriseTexts();
         clear();
     }
     ~SdlScene() {
+        for (SDL_Texture* t : texts_)
+            SDL_DestroyTexture(t);
         SDL_DestroyTexture(texture_);
         SDL_FreeSurface(disc_);
         SDL_DestroyRenderer(renderer_);
@@ -218,9 +249,12 @@ public:
         SDL_RenderClear(renderer_);
     }
     void draw() {
-        for (glm::ivec2 q : layout().quads) {
-            const SDL_Rect dst{q.x, q.y, kSize, kSize};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        const auto& quads = layout().quads;
+        for (size_t k = 0; k < quads.size(); ++k) {
+            const SDL_Rect dst{quads[k].x, quads[k].y, kSize, kSize};
+            const bool text = k % kPerGroup == kTextChild;
+            SDL_Texture* shown = text ? texts_[k / kPerGroup] : texture_;
+            if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &dst);
         }
         SDL_RenderPresent(renderer_);
     }
@@ -229,7 +263,24 @@ public:
     }
 
 private:
+    // Each text once, before any frame: the UI's own pictures of them.
+    void rasteriseTexts() {
+        GuiScene gui(1);
+        gui.drawOneThread();
+        for (const engine::Texture* t : gui.textPictures()) {
+            SDL_Texture* made = nullptr;
+            if (t) {
+                made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                         SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
+                SDL_UpdateTexture(made, nullptr, t->pixels().data(), t->width() * 4);
+                SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
+            }
+            texts_.push_back(made);
+        }
+    }
+
     std::vector<uint8_t> pixels_;
+    std::vector<SDL_Texture*> texts_;
     SDL_Surface* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* disc_ = nullptr;

@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextInput.h"
 #include "engine/gui/WorldPanel.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Log.h"
@@ -12,6 +13,22 @@
 #include "script/LuaTouchDispatcher.h"
 
 namespace city {
+namespace {
+
+// The element of a kind under a screen point on the stage: the hit itself or
+// the nearest parent of that kind (a field's picture, a button's title).
+template <class Kind>
+Kind* stageKindAt(glm::vec2 screenPoint) {
+    engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
+    if (!stage) return nullptr;
+    for (engine::gui::Element* e = &stage->hitTestScreen(screenPoint); e && e != stage;
+         e = e->parent()) {
+        if (auto* kind = dynamic_cast<Kind*>(e)) return kind;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 UiTouchFilter::UiTouchFilter(engine::Runtime& runtime, engine::gesture::GestureHub& hub)
     : runtime_(runtime), hub_(hub) {
@@ -67,31 +84,57 @@ engine::gui::Button* UiTouchFilter::buttonAt(glm::vec2 screenPoint) {
 
 void UiTouchFilter::followPresses() {
     const std::vector<engine::Touch>& touches = runtime_.input().touches();
-    std::erase_if(pressed_, [&](const auto& entry) {
+    auto lost = [&](const auto& entry) {
         for (const engine::Touch& t : touches)
             if (t.fingerId == entry.first) return false;
         return true;  // lost without an end
-    });
+    };
+    std::erase_if(pressed_, lost);
+    std::erase_if(pressedText_, lost);
     for (const engine::Touch& touch : touches) {
         switch (touch.phase) {
             case engine::TouchPhase::Began:
-                if (engine::gui::Button* button = buttonAt(touch.position))
-                    pressed_[touch.fingerId] = engine::Ref<engine::gui::Button>(button);
+                touchBegan(touch);
                 break;
-            case engine::TouchPhase::Ended: {
-                auto found = pressed_.find(touch.fingerId);
-                if (found == pressed_.end()) break;
-                const engine::Ref<engine::gui::Button> button = found->second;
-                pressed_.erase(found);
-                if (button && buttonAt(touch.position) == button.get()) button->click();
+            case engine::TouchPhase::Ended:
+                touchEnded(touch);
                 break;
-            }
             case engine::TouchPhase::Cancelled:
                 pressed_.erase(touch.fingerId);
+                pressedText_.erase(touch.fingerId);
                 break;
             default:
                 break;
         }
+    }
+}
+
+void UiTouchFilter::touchBegan(const engine::Touch& touch) {
+    if (engine::gui::Button* button = buttonAt(touch.position))
+        pressed_[touch.fingerId] = engine::Ref<engine::gui::Button>(button);
+    auto* input = stageKindAt<engine::gui::TextInput>(touch.position);
+    if (input) {
+        input->setFocused(true);
+    } else if (engine::gui::Stage* stage = engine::gui::Stage::currentOrNull()) {
+        if (auto* focused = dynamic_cast<engine::gui::TextInput*>(stage->focus()))
+            focused->setFocused(false);
+    }
+    if (auto* text = stageKindAt<engine::gui::RichTextField>(touch.position); text && !input)
+        pressedText_[touch.fingerId] = engine::Ref<engine::gui::RichTextField>(text);
+}
+
+void UiTouchFilter::touchEnded(const engine::Touch& touch) {
+    if (auto found = pressed_.find(touch.fingerId); found != pressed_.end()) {
+        const engine::Ref<engine::gui::Button> button = found->second;
+        pressed_.erase(found);
+        if (button && buttonAt(touch.position) == button.get()) button->click();
+    }
+    if (auto found = pressedText_.find(touch.fingerId); found != pressedText_.end()) {
+        const engine::Ref<engine::gui::RichTextField> text = found->second;
+        pressedText_.erase(found);
+        engine::gui::Stage* stage = engine::gui::Stage::currentOrNull();
+        if (text && stage && stageKindAt<engine::gui::RichTextField>(touch.position) == text.get())
+            text->clickAt(text->stageToLocal(stage->screenToStage(touch.position)));
     }
 }
 

@@ -8,7 +8,9 @@
 #include "engine/gesture/Gestures.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Packages.h"
+#include "engine/gui/RichTextField.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextInput.h"
 #include "engine/gui/WorldPanel.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Placement.h"
@@ -132,6 +134,34 @@ TEST_F(PanelClicks, AClickAfterThePanelWentCallsNothing) {
     engine::destroyNow(panel_->sceneObject());
     tap(kOnOk);
     EXPECT_EQ(clicks(), "");
+}
+
+// A tap on a rich text field's link follows it; on a text input it gives the
+// input the focus, and a tap elsewhere takes the focus away.
+TEST_F(PanelClicks, TapsFollowLinksAndMoveTheInputsFocus) {
+    auto& text = stage_.addNew<engine::gui::RichTextField>();
+    text.setPosition({20, 100});
+    text.setSize({300, 40});
+    text.setFontSize(20);
+    text.setText("[url=shop]Shop[/url] and more words");
+    std::string followed;
+    text.setOnLink([&](const std::string& href) { followed += href + ";"; });
+    auto& input = stage_.addNew<engine::gui::TextInput>();
+    input.setPosition({20, 200});
+    input.setSize({200, 30});
+    runtime_.step(kFrame);
+
+    tap({25, 300 - 110});                    // on "Shop"
+    tap({280, 300 - 110});                   // on the field, past the link
+    tap({25, 300 - 110}, {280, 300 - 110});  // pressed on the link, lifted off it
+    EXPECT_EQ(followed, "shop;");
+
+    EXPECT_FALSE(input.focused());
+    tap({60, 300 - 215});
+    EXPECT_TRUE(input.focused());
+    EXPECT_EQ(stage_.focus(), &input);
+    tap(kOffOk);
+    EXPECT_FALSE(input.focused());
 }
 
 }  // namespace

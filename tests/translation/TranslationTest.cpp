@@ -87,11 +87,14 @@ TEST_F(TranslationTest, ACachedTextIsAnsweredAtOnceWithoutARequest) {
     EXPECT_EQ(server_.asked().size(), 2u) << "another target language is another entry";
 }
 
-// 301 distinct translations keep 300 entries: the oldest goes.
+// 301 distinct translations keep 300 entries: the oldest goes. Replies within
+// a batch arrive in any order, so the first text is asked alone to be the oldest.
 TEST_F(TranslationTest, TheThreeHundredAndFirstEntryPushesOutTheOldest) {
     constexpr int kTexts = 301;
     constexpr int kBatch = 25;
-    for (int first = 0; first < kTexts; first += kBatch) {
+    translate(0, "text 0");
+    ASSERT_TRUE(stepUntilHeard(1));
+    for (int first = 1; first < kTexts; first += kBatch) {
         const int end = std::min(first + kBatch, kTexts);
         for (int i = first; i < end; ++i)
             translate(i, "text " + std::to_string(i));

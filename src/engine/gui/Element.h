@@ -67,6 +67,9 @@ public:
     virtual bool catchesTouches() const { return true; }
     // What the element draws across its rect; false when it draws nothing itself.
     virtual bool paintSource(PaintSource& out) const { return false; }
+    // Brings what it draws up to date; the painter calls it on the main thread
+    // before the rows are shared out.
+    virtual void prepareToPaint() {}
 
     void setOnAddedToStage(Callback callback) { onAdded_ = std::move(callback); }
     void setOnRemovedFromStage(Callback callback) { onRemoved_ = std::move(callback); }

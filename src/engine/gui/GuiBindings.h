@@ -6,8 +6,9 @@ class State;
 
 namespace engine::gui {
 
-// The script surface of the UI toolkit: UiElement and its kinds, UiStage,
-// UiPackages and UiMotion. Binds after the engine basics and the render layer.
+// The script surface of the UI toolkit: UiElement and its kinds (text fields
+// and inputs among them), UiStage, UiPackages, UiMarkup and UiMotion. Binds after the engine basics
+// and the render layer.
 class GuiBindings {
 public:
     static void bind(lua::State& state);

@@ -13,8 +13,43 @@ Label::Label() {
 
 void Label::setTitle(std::string title) {
     title_ = std::move(title);
-    if (auto* inner = dynamic_cast<Label*>(childByName("title"))) inner->setTitle(title_);
+    Element* child = childByName("title");
+    if (auto* inner = dynamic_cast<Label*>(child)) inner->setTitle(title_);
+    if (auto* field = dynamic_cast<TextField*>(child)) field->setText(title_);
     changed();
+}
+
+void Label::setTitleColor(glm::vec4 color) {
+    titleColor_ = color;
+    if (TextField* field = titleField(); field && ownTitle_) field->setColor(color);
+}
+
+void Label::setTitleFontSize(float size) {
+    titleFontSize_ = size;
+    if (TextField* field = titleField(); field && ownTitle_) field->setFontSize(size);
+}
+
+TextField* Label::titleField() const {
+    return dynamic_cast<TextField*>(childByName("title"));
+}
+
+void Label::prepareToPaint() {
+    if (!childByName("title") && !title_.empty()) {
+        auto& field = addNew<TextField>();
+        field.setName("title");
+        field.setTouchable(false);
+        field.setSingleLine(true);
+        field.setAlign(text::Align::Center);
+        field.setVerticalAlign(text::VerticalAlign::Middle);
+        field.setColor(titleColor_);
+        field.setFontSize(titleFontSize_);
+        field.setText(title_);
+        ownTitle_ = true;
+    }
+    if (TextField* field = titleField(); field && ownTitle_) {
+        if (field->position() != glm::vec2(0.0f)) field->setPosition(glm::vec2(0.0f));
+        if (field->size() != size()) field->setSize(size());
+    }
 }
 
 Loader& Label::icon() const {

@@ -10,6 +10,8 @@
 #include "engine/gui/Loader.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextInput.h"
+#include "engine/gui/text/RichMarkup.h"
 #include "engine/scene/Log.h"
 
 namespace engine::gui {
@@ -17,8 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-const std::set<std::string> kKinds = {"group", "image", "loader",   "button",
-                                      "label", "list",  "component"};
+const std::set<std::string> kKinds = {"group", "image", "loader",   "button", "label",
+                                      "list",  "text",  "richtext", "input",  "component"};
+const std::set<std::string> kTextKinds = {"text", "richtext", "input"};
 
 glm::vec2 vec2Of(const json& node, const char* key, glm::vec2 fallback) {
     auto it = node.find(key);
@@ -56,6 +59,76 @@ PackageItem::Kind kindOf(const std::string& type) {
     if (type == "sound") return PackageItem::Kind::Sound;
     if (type == "component") return PackageItem::Kind::Component;
     throw PackageError("unknown item type '" + type + "'");
+}
+
+// The keys of a text child, read (and checked) before anything is made.
+struct TextKeys {
+    std::string text;
+    float fontSize = 16.0f;
+    glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
+    text::Align align = text::Align::Left;
+    TextField::AutoSize autoSize = TextField::AutoSize::None;
+    bool singleLine = false;
+    int maxLength = 0;
+    bool password = false;
+};
+
+TextKeys textKeys(const json& node) {
+    TextKeys keys;
+    keys.text = stringOf(node, "text");
+    keys.fontSize = numberOf(node, "fontSize", keys.fontSize);
+    const std::string color = stringOf(node, "color");
+    if (!color.empty() && !text::RichMarkup::parseColor(color, keys.color))
+        throw PackageError("'color' must be #rgb, #rrggbb or #rrggbbaa");
+    const std::string align = stringOf(node, "align", "left");
+    if (align == "center") {
+        keys.align = text::Align::Center;
+    } else if (align == "right") {
+        keys.align = text::Align::Right;
+    } else if (align != "left") {
+        throw PackageError("'align' must be left, center or right");
+    }
+    const std::string fit = stringOf(node, "autoSize", "none");
+    if (fit == "both") {
+        keys.autoSize = TextField::AutoSize::Both;
+    } else if (fit == "height") {
+        keys.autoSize = TextField::AutoSize::Height;
+    } else if (fit != "none") {
+        throw PackageError("'autoSize' must be none, both or height");
+    }
+    keys.singleLine = flagOf(node, "singleLine", node.value("kind", "") == "input");
+    keys.maxLength = numberOf(node, "maxLength", 0);
+    keys.password = flagOf(node, "password", false);
+    return keys;
+}
+
+glm::vec4 titleColorOf(const json& node) {
+    glm::vec4 color{0.0f, 0.0f, 0.0f, 1.0f};
+    const std::string text = stringOf(node, "titleColor");
+    if (!text.empty() && !text::RichMarkup::parseColor(text, color))
+        throw PackageError("'titleColor' must be #rgb, #rrggbb or #rrggbbaa");
+    return color;
+}
+
+TextField& makeText(const json& node) {
+    const TextKeys keys = textKeys(node);
+    const std::string kind = stringOf(node, "kind");
+    TextField& field = kind == "input"      ? Stage::create<TextInput>()
+                       : kind == "richtext" ? Stage::create<RichTextField>()
+                                            : Stage::create<TextField>();
+    field.setFontSize(keys.fontSize);
+    field.setColor(keys.color);
+    field.setAlign(keys.align);
+    field.setSingleLine(keys.singleLine);
+    field.setAutoSize(keys.autoSize);
+    if (auto* input = dynamic_cast<TextInput*>(&field)) {
+        input->setMaxLength(keys.maxLength);
+        input->setPassword(keys.password);
+        input->setInputText(keys.text);
+    } else {
+        field.setText(keys.text);
+    }
+    return field;
 }
 
 void applyCommon(Element& e, const json& node) {
@@ -133,6 +206,8 @@ void Package::readItems(const json& root) {
                 const std::string kind = stringOf(child, "kind");
                 if (!kKinds.count(kind))
                     throw PackageError("component '" + id + "': unknown child kind '" + kind + "'");
+                if (kTextKinds.count(kind)) textKeys(child);
+                if (kind == "label" || kind == "button") titleColorOf(child);
                 if (kind == "component" || kind == "image") {
                     const std::string ref = stringOf(child, "item");
                     if (!items_.count(ref))
@@ -225,6 +300,8 @@ Group& Package::makeComponentRoot(const PackageItem& item) const {
     if (extension.empty()) return Stage::create<Group>();
     Label& label = extension == "button" ? Stage::create<Button>() : Stage::create<Label>();
     label.setTitle(stringOf(item.tree, "title"));
+    label.setTitleColor(titleColorOf(item.tree));
+    label.setTitleFontSize(numberOf(item.tree, "titleSize", label.titleFontSize()));
     label.setIconUrl(stringOf(item.tree, "icon"));
     if (auto* button = dynamic_cast<Button*>(&label))
         button->setClickSound(stringOf(item.tree, "sound"));
@@ -281,10 +358,14 @@ Element& Package::build(const json& node, int depth) {
     } else if (kind == "button" || kind == "label") {
         Label& label = kind == "button" ? Stage::create<Button>() : Stage::create<Label>();
         label.setTitle(stringOf(node, "title"));
+        label.setTitleColor(titleColorOf(node));
+        label.setTitleFontSize(numberOf(node, "titleSize", label.titleFontSize()));
         label.setIconUrl(stringOf(node, "icon"));
         if (auto* button = dynamic_cast<Button*>(&label))
             button->setClickSound(stringOf(node, "sound"));
         made = &label;
+    } else if (kTextKinds.count(kind)) {
+        made = &makeText(node);
     } else if (kind == "list") {
         auto& list = Stage::create<List>();
         list.setDirection(stringOf(node, "direction") == "row" ? List::Direction::Row

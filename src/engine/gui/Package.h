@@ -32,11 +32,16 @@ public:
 //       {"kind": "image", "name": "bg", "item": "bg", "size": [200, 100]},
 //       {"kind": "button", "name": "ok", "title": "OK", "position": [10, 10]},
 //       {"kind": "component", "name": "inner", "item": "OtherComponent"}]}]}
-// Child kinds: group, image, loader, button, label, list, component; common
-// keys: name, position, size, pivot, scale, rotation, alpha, visible,
-// touchable, tag; a group's "mask" names one of its children ("reversed": true).
+// Child kinds: group, image, loader, button, label, list, text, richtext,
+// input, component; common keys: name, position, size, pivot, scale,
+// rotation, alpha, visible, touchable, tag; a group's "mask" names one of its
+// children ("reversed": true). Text kinds take "text", "fontSize", "color"
+// ("#rrggbb"), "align" (left, center, right), "autoSize" (none, both, height),
+// "singleLine"; inputs also "maxLength" and "password"; labels and buttons
+// take "title", "titleColor", "titleSize" and "icon".
 // A component with "extension": "button" (or "label") is one as a whole,
-// with "title", "icon" and "sound" as a button child has them.
+// with "title", "titleColor", "titleSize", "icon" and "sound" as a button
+// child has them.
 class Package {
 public:
     static constexpr const char* kDescriptionAsset = "package";

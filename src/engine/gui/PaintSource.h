@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/gui/BlendMode.h"
@@ -18,6 +19,8 @@ struct PaintSource {
     glm::vec4 color{1.0f};
     BlendMode blend = BlendMode::Normal;
     bool clippedByMasks = true;  // false draws it through the masks above it
+    // The part of the rect the texels cover, from its top-left corner; zero for all of it.
+    glm::vec2 cover{0.0f};
 };
 
 }  // namespace engine::gui

@@ -76,6 +76,17 @@ void Stage::followScreen() {
     if (screen != size()) setSize(screen);
 }
 
+void Stage::setFocus(Element* element, Callback onBlur) {
+    if (focus_.get() == element) {
+        onBlur_ = std::move(onBlur);
+        return;
+    }
+    Callback blur = std::move(onBlur_);
+    focus_ = Ref<Element>(element);
+    onBlur_ = std::move(onBlur);
+    if (blur) blur();
+}
+
 void Stage::setRightToLeft(bool on) {
     rightToLeft_ = on;
     markChanged();

@@ -57,6 +57,12 @@ public:
     bool rightToLeft() const { return rightToLeft_; }
     void setRightToLeft(bool on);
 
+    // The element typed text goes to, or null. Giving the focus to another
+    // runs the previous holder's blur callback.
+    Element* focus() const { return focus_.get(); }
+    void setFocus(Element* element, Callback onBlur = {});
+    Runtime& runtime() const { return runtime_; }
+
     // Made again should a scene change have taken it.
     SceneObject& cameraObject() const;
     Camera& camera() const;
@@ -135,6 +141,8 @@ private:
     int cellsY_ = 0;
     bool hitListDirty_ = true;
     bool rightToLeft_ = false;
+    Ref<Element> focus_;
+    Callback onBlur_;
     std::vector<Timer> timers_;
     TimerId nextTimer_ = 1;
     std::unique_ptr<StagePainter> painter_;

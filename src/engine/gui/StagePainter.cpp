@@ -90,12 +90,18 @@ void blend(uint8_t* dst, glm::vec4 src, BlendMode mode) {
         dst[i] = static_cast<uint8_t>(out[i] * 255.0f + 0.5f);
 }
 
+glm::vec2 coveredSize(const Element& element, const PaintSource& source) {
+    if (source.cover.x <= 0.0f || source.cover.y <= 0.0f) return element.size();
+    return glm::min(element.size(), source.cover);
+}
+
 }  // namespace
 
 void StagePainter::prepareGraphs(const Group& group) {
     for (int i = 0; i < group.childCount(); ++i) {
         Element* child = group.childAt(i);
         if (!child->visible()) continue;
+        child->prepareToPaint();
         if (auto* graph = dynamic_cast<Graph*>(child)) graph->prepare();
         if (auto* inner = dynamic_cast<const Group*>(child)) prepareGraphs(*inner);
     }
@@ -136,15 +142,17 @@ void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* worker
     drawn_ = drawn;
 }
 
-void StagePainter::paintTree(const Group& root, RenderTarget& target) {
+void StagePainter::paintTree(Group& root, RenderTarget& target) {
     const PixelTarget pixels = PixelTarget::of(target);
     drawn_ = 0;
     if (pixels.empty() || !root.visible()) return;
+    // The root draws itself too (a text field or label as a panel's content).
+    root.prepareToPaint();
     prepareGraphs(root);
     if (anyMask(root)) stencil_.assign(static_cast<size_t>(pixels.width) * pixels.height, 0);
     Frame frame{pixels, Rasterizer(pixels, 0, pixels.height), 0, pixels.height, false};
     int count = 0;
-    paintGroup(frame, root, glm::mat3(1.0f), root.alpha(), 0, count);
+    paintElement(frame, root, glm::mat3(1.0f), root.alpha(), 0, count);
     drawn_ = count;
 }
 
@@ -181,7 +189,7 @@ void StagePainter::paintElement(Frame& frame, const Element& element, const glm:
     PaintSource source;
     if (alpha > 0.0f && element.paintSource(source)) {
         source.color.a *= alpha;
-        const glm::vec2 size = element.size();
+        const glm::vec2 size = coveredSize(element, source);
         const bool upright = toStage[0].y == 0.0f && toStage[1].x == 0.0f;
         const bool masked = frame.masked && source.clippedByMasks;
         if (upright && !masked && source.blend == BlendMode::Normal && source.texture) {
@@ -211,7 +219,7 @@ void StagePainter::stencilElement(Frame& frame, const Element& element, const gl
                                   uint8_t level, uint8_t value) {
     PaintSource source;
     if (element.paintSource(source)) {
-        const glm::vec2 size = element.size();
+        const glm::vec2 size = coveredSize(element, source);
         const int width = frame.target.width;
         coverRect(frame.target, frame.rowBegin, frame.rowEnd, toStage, size,
                   [&](int x, int y, glm::vec2 local) {

@@ -28,7 +28,7 @@ public:
     void paint(Stage& stage, RenderTarget& target, BandWorkers* workers = nullptr);
     // Draws a tree on its own (a world panel's), its corner at the target's
     // top-left, on this thread.
-    void paintTree(const Group& root, RenderTarget& target);
+    void paintTree(Group& root, RenderTarget& target);
     // Elements drawn by the last paint.
     int drawnCount() const { return drawn_; }
 

@@ -1,4 +1,7 @@
 // The script surface of the UI toolkit.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,10 +20,13 @@
 #include "engine/gui/ObjectPool.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
+#include "engine/gui/TextInput.h"
 #include "engine/gui/UiSwipe.h"
 #include "engine/gui/WorldPanel.h"
+#include "engine/gui/text/UbbParser.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/Camera.h"
+#include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 
@@ -245,7 +251,13 @@ void bindControls(ClassRegistry& classes) {
         .property("icon", &Label::iconUrl, &Label::setIconUrl)
         .doc("The URL its icon loader shows.")
         .property("iconLoader", [](const Label& l) { return Ref<Loader>(&l.icon()); })
-        .doc("Its icon loader.");
+        .doc("Its icon loader.")
+        .property("titleField", [](const Label& l) { return Ref<TextField>(l.titleField()); })
+        .doc("The text field showing its title, or nil before it is first drawn.")
+        .property("titleColor", &Label::titleColor, &Label::setTitleColor)
+        .doc("The colour of the title field it makes.")
+        .property("titleFontSize", &Label::titleFontSize, &Label::setTitleFontSize)
+        .doc("The font size of the title field it makes.");
     classes.define<Button>("UiButton")
         .doc("A label that takes clicks.")
         .base<Label>()
@@ -535,6 +547,166 @@ void bindMotions(ClassRegistry& classes) {
         .doc("Animates a Vector3 over the seconds.", {"from", "to", "seconds"});
 }
 
+text::EmojiTable emojiTable(const std::map<std::string, std::string>& byHex) {
+    text::EmojiTable table;
+    for (const auto& [hex, url] : byHex) {
+        char* end = nullptr;
+        const unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
+        if (!hex.empty() && end && *end == '\0' && cp <= 0x10FFFF) table[char32_t(cp)] = url;
+    }
+    return table;
+}
+
+void bindTextField(ClassRegistry& classes) {
+    classes.define<TextField>("UiTextField")
+        .doc("Text in a rect, shaped from the font chain and drawn once per change.")
+        .base<Group>()
+        .staticFunction("New", [] { return made<TextField>(); })
+        .doc("A new empty text field, kept until it is added somewhere.")
+        .property(
+            "text", [](const TextField& t) { return t.text(); },
+            [](TextField& t, const std::string& s) { t.setText(s); })
+        .doc("Its text (UTF-8).")
+        .property("fontSize", &TextField::fontSize, &TextField::setFontSize)
+        .doc("The font size in pixels, 1 to 512.")
+        .property("color", &TextField::color, &TextField::setColor)
+        .doc("The text colour.")
+        .property("bold", &TextField::bold, &TextField::setBold)
+        .doc("True for bold text.")
+        .property("italic", &TextField::italic, &TextField::setItalic)
+        .doc("True for slanted text.")
+        .property("underline", &TextField::underline, &TextField::setUnderline)
+        .doc("True to underline the text.")
+        .property(
+            "align", [](const TextField& t) { return static_cast<int>(t.align()); },
+            [](TextField& t, int a) { t.setAlign(static_cast<text::Align>(std::clamp(a, 0, 2))); })
+        .doc("0 left, 1 centre, 2 right.")
+        .property(
+            "verticalAlign", [](const TextField& t) { return static_cast<int>(t.verticalAlign()); },
+            [](TextField& t, int a) {
+                t.setVerticalAlign(static_cast<text::VerticalAlign>(std::clamp(a, 0, 2)));
+            })
+        .doc("0 top, 1 middle, 2 bottom.")
+        .property(
+            "autoSize", [](const TextField& t) { return static_cast<int>(t.autoSize()); },
+            [](TextField& t, int a) {
+                t.setAutoSize(static_cast<TextField::AutoSize>(std::clamp(a, 0, 2)));
+            })
+        .doc("0 keeps its size, 1 fits it to the text, 2 fits the height to the wrapped text.")
+        .property("singleLine", &TextField::singleLine, &TextField::setSingleLine)
+        .doc("True to keep the text on one line (line breaks show as spaces).")
+        .property("lineSpacing", &TextField::lineSpacing, &TextField::setLineSpacing)
+        .doc("Extra pixels between lines.")
+        .property("textSize", [](TextField& t) { return t.textSize(); })
+        .doc("The width and height the laid-out text takes.");
+    classes.define<RichTextField>("UiRichTextField")
+        .doc(
+            "A text field reading bracket markup: [b] [i] [u] [color=#rrggbb] [size=n] "
+            "[img]url[/img] [url=href]...[/url] and the tags scripts add to UiMarkup.")
+        .base<TextField>()
+        .staticFunction("New", [] { return made<RichTextField>(); })
+        .doc("A new empty rich text field, kept until it is added somewhere.")
+        .property("markupEnabled", &RichTextField::markupEnabled, &RichTextField::setMarkupEnabled)
+        .doc("False to show the text as written.")
+        .method("SetEmoji",
+                [](RichTextField& r, const std::map<std::string, std::string>& byHex) {
+                    r.setEmoji(emojiTable(byHex));
+                })
+        .doc("Shows a picture for each code point of the table (hexadecimal code point to URL).",
+             {"table"})
+        .method("LinkAt", &RichTextField::linkAt)
+        .doc("The link under a point in its pixels, or the empty text.", {"point"})
+        .method("ClickAt", &RichTextField::clickAt)
+        .doc("Runs the link callback for the link under the point; false when none is there.",
+             {"point"})
+        .method("OnLink",
+                [](RichTextField& r, std::optional<LuaFunction> f) {
+                    r.setOnLink(valueCallback<std::string>(std::move(f)));
+                })
+        .doc("Calls the function with the link's target when a link is clicked.", {"callback"})
+        .property("imageCount", &RichTextField::imageCount)
+        .doc("How many pictures it shows.")
+        .method("GetImageAt",
+                [](const RichTextField& r, int i) { return Ref<Loader>(r.imageAt(i)); })
+        .doc("The loader of a picture (from 0), or nil.", {"index"});
+}
+
+void bindTextInput(ClassRegistry& classes) {
+    classes.define<TextInput>("UiTextInput")
+        .doc("An editable text: takes typed text and editing keys while it has the focus.")
+        .base<RichTextField>()
+        .staticFunction("New", [] { return made<TextInput>(); })
+        .doc("A new empty single-line input, kept until it is added somewhere.")
+        .method("SetText", [](TextInput& t, const std::string& s) { t.setInputText(s); })
+        .doc("Replaces the text (cut to the maximum length) and puts the caret at its end.",
+             {"text"})
+        .property("maxLength", &TextInput::maxLength, &TextInput::setMaxLength)
+        .doc("Characters at most; 0 for no limit.")
+        .property("password", &TextInput::password, &TextInput::setPassword)
+        .doc("True to show every character as '*'.")
+        .property("editable", &TextInput::editable, &TextInput::setEditable)
+        .doc("False to refuse the focus and typing.")
+        .property("focused", &TextInput::focused, [](TextInput& t, bool on) { t.setFocused(on); })
+        .doc("True while typing goes to it; setting it takes or gives up the focus.")
+        .property(
+            "caret", [](const TextInput& t) { return static_cast<int>(t.caret()); },
+            [](TextInput& t, int at) { t.setCaret(static_cast<size_t>(std::max(0, at))); })
+        .doc("The caret's place as a byte offset into the text.")
+        .method("Type", [](TextInput& t, const std::string& s) { t.type(s); })
+        .doc("Inserts text at the caret as if typed.", {"text"})
+        .method("OnChanged",
+                [](TextInput& t, std::optional<LuaFunction> f) {
+                    t.setOnChanged(valueCallback<std::string>(std::move(f)));
+                })
+        .doc("Calls the function with the text after every edit.", {"callback"})
+        .method("OnSubmit",
+                [](TextInput& t, std::optional<LuaFunction> f) {
+                    t.setOnSubmit(valueCallback<std::string>(std::move(f)));
+                })
+        .doc("Calls the function with the text when Return is pressed on a single line.",
+             {"callback"});
+}
+
+void bindMarkup(ClassRegistry& classes) {
+    using text::UbbParser;
+    classes.define<UbbParser>("UiMarkup")
+        .doc("The bracket markup table rich text fields read their text with.")
+        .staticFunction("SetHandler",
+                        [](const std::string& tag, std::optional<LuaFunction> f) {
+                            if (!f || !f->valid()) {
+                                UbbParser::instance().removeHandler(tag);
+                                return;
+                            }
+                            auto shared = std::make_shared<LuaFunction>(std::move(*f));
+                            UbbParser::instance().setHandler(
+                                tag, [shared](UbbParser& parser, const std::string& name, bool end,
+                                              const std::string& attr) {
+                                    // Text is laid out while drawing: a failing handler
+                                    // leaves its tag as text rather than stopping the frame.
+                                    try {
+                                        return shared->callAs<std::string>(name, end, attr);
+                                    } catch (const std::exception& e) {
+                                        log::warning("UI markup handler of [{}] failed: {}", name,
+                                                     e.what());
+                                        return parser.literal();
+                                    }
+                                });
+                        })
+        .doc(
+            "Handles a tag: the function gets (tag, closing, text after '=') and returns the "
+            "rich markup to show; nil removes the tag.",
+            {"tag", "handler"})
+        .staticFunction(
+            "HasHandler",
+            [](const std::string& tag) { return UbbParser::instance().hasHandler(tag); })
+        .doc("True when the tag has a handler.", {"tag"})
+        .staticFunction("Parse",
+                        [](const std::string& t) { return UbbParser::instance().parse(t); })
+        .doc("The rich markup a text's brackets turn into.", {"text"})
+        .staticFunction("Escape", [](const std::string& t) { return UbbParser::escape(t); })
+        .doc("The text with & < > and quotes written as entities, to be shown as it is.", {"text"});
+}
+
 }  // namespace
 
 void GuiBindings::bind(lua::State& state) {
@@ -544,6 +716,9 @@ void GuiBindings::bind(lua::State& state) {
     bindPictures(classes);
     bindGraph(classes);
     bindControls(classes);
+    bindTextField(classes);
+    bindTextInput(classes);
+    bindMarkup(classes);
     bindStage(classes);
     bindPackages(classes);
     bindMotions(classes);

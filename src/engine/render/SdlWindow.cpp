@@ -232,6 +232,9 @@ void SdlWindow::handle(const SDL_Event& event) {
             wheelSpread_ = std::pow(kPinchPerNotch, static_cast<float>(event.wheel.y));
             wheelStage_ = 3;
             break;
+        case SDL_TEXTINPUT:
+            input.textTyped(event.text.text);
+            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             KeyCode key;

@@ -20,7 +20,7 @@ class Runtime;
 // A desktop window of the runtime's screen size showing every rendered
 // frame. Its events feed the runtime: the left mouse button is touch 0
 // (Ctrl + drag adds touch 1 mirrored about the window centre, and the wheel
-// plays a short pinch), keys reach the input, focus and minimising raise the
+// plays a short pinch), keys and typed text reach the input, focus and minimising raise the
 // application's focus and pause events, and closing asks the application to quit.
 class SdlWindow {
 public:

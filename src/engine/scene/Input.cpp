@@ -61,6 +61,13 @@ void Input::keyReleased(KeyCode key) {
     pending_.push_back({Event::Kind::KeyRelease, keyIndex(key)});
 }
 
+void Input::textTyped(std::string text) {
+    if (text.empty()) return;
+    Event event{Event::Kind::Text};
+    event.text = std::move(text);
+    pending_.push_back(std::move(event));
+}
+
 void Input::beginFrame() {
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Cancelled;
@@ -73,6 +80,8 @@ void Input::beginFrame() {
     std::fill(std::begin(mouseUp_), std::end(mouseUp_), false);
     std::fill(std::begin(keyDown_), std::end(keyDown_), false);
     std::fill(std::begin(keyUp_), std::end(keyUp_), false);
+    typed_.clear();
+    bool keyWentDown = false;
 
     // An event that would hide a change already made this frame (a press and
     // release, a touch that begins and ends) waits for the next frame, so
@@ -128,6 +137,7 @@ void Input::beginFrame() {
                     applied = false;
                 } else if (!keyHeld_[event.id]) {
                     keyHeld_[event.id] = keyDown_[event.id] = true;
+                    keyWentDown = true;
                 }
                 break;
             case Event::Kind::KeyRelease:
@@ -136,6 +146,14 @@ void Input::beginFrame() {
                 } else if (keyHeld_[event.id]) {
                     keyHeld_[event.id] = false;
                     keyUp_[event.id] = true;
+                }
+                break;
+            case Event::Kind::Text:
+                // Text typed after a key edit waits, so readers see text, then keys.
+                if (keyWentDown) {
+                    applied = false;
+                } else {
+                    typed_ += event.text;
                 }
                 break;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec2.hpp>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -33,6 +34,8 @@ public:
     bool key(KeyCode key) const;
     bool keyDown(KeyCode key) const;
     bool keyUp(KeyCode key) const;
+    // Text typed this frame (UTF-8), in typing order; edits by keys come after it.
+    const std::string& typedText() const { return typed_; }
 
     // Feed side.
     void touchBegan(int fingerId, glm::vec2 position);
@@ -44,17 +47,21 @@ public:
     void mouseReleased(int button);
     void keyPressed(KeyCode key);
     void keyReleased(KeyCode key);
+    void textTyped(std::string text);
 
     // Applies the fed events as this frame's state (called by the loop).
     void beginFrame();
 
 private:
     struct Event {
-        enum class Kind { Touch, MouseMove, MousePress, MouseRelease, KeyPress, KeyRelease };
+        enum class Kind { Touch, MouseMove, MousePress, MouseRelease, KeyPress, KeyRelease, Text };
+        Event(Kind k, int i = 0, glm::vec2 p = glm::vec2(0.0f), TouchPhase ph = TouchPhase::Began)
+            : kind(k), id(i), position(p), phase(ph) {}
         Kind kind;
         int id = 0;
         glm::vec2 position{0.0f};
         TouchPhase phase = TouchPhase::Began;
+        std::string text;
     };
     void applyTouch(const Event& event);
 
@@ -68,6 +75,7 @@ private:
     bool keyHeld_[static_cast<int>(KeyCode::Count)] = {};
     bool keyDown_[static_cast<int>(KeyCode::Count)] = {};
     bool keyUp_[static_cast<int>(KeyCode::Count)] = {};
+    std::string typed_;
 };
 
 }  // namespace engine

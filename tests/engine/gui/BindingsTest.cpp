@@ -3,6 +3,7 @@
 #include "engine/assets/AssetBindings.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/GuiBindings.h"
+#include "engine/gui/text/UbbParser.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/render/RenderBindings.h"
@@ -65,6 +66,47 @@ TEST_F(GuiScripts, ReachPackagesAndMotions) {
             :OnComplete(function() done = "first" end):OnComplete(function() done = "second" end))");
     runtime_.stepFrames(10, 0.02);
     EXPECT_EQ(text("return done .. ' ' .. seen[#seen]"), "second 1");
+}
+
+TEST_F(GuiScripts, TextFieldsInputsAndMarkupHandlers) {
+    EXPECT_EQ(text(R"(
+        local field = UiTextField.New()
+        field.autoSize = 1
+        field.fontSize = 20
+        field.text = "Sized"
+        local fitted = field.size.x > 20 and field.size.x == math.ceil(field.textSize.x)
+
+        UiMarkup.SetHandler("shout", function(tag, closing, attr)
+            if closing then return "</b>" end
+            return "<b>" .. attr .. ":"
+        end)
+        local parsed = UiMarkup.Parse("[shout=hey]you[/shout] [nope]")
+        UiMarkup.SetHandler("boom", function() error("no") end)
+        parsed = parsed .. " " .. UiMarkup.Parse("[boom]x")
+        UiMarkup.SetHandler("boom", nil)
+        local removed = not UiMarkup.HasHandler("boom")
+
+        local rich = UiRichTextField.New()
+        rich.size = Vector2.New(300, 40)
+        rich.text = "[url=go]link[/url]"
+        local href
+        rich:OnLink(function(h) href = h end)
+        rich:ClickAt(Vector2.New(5, 5))
+
+        local input = UiTextInput.New()
+        input.size = Vector2.New(100, 20)
+        UiStage.current:AddChild(input)
+        input.maxLength = 3
+        local changes = {}
+        input:OnChanged(function(t) changes[#changes + 1] = t end)
+        input.focused = true
+        input:Type("abcdef")
+        input.caret = 1
+        input:Type("z")
+        return tostring(fitted) .. " " .. parsed .. " " .. tostring(href) .. " " .. input.text ..
+            " " .. #changes .. " " .. tostring(input.focused) .. " " .. tostring(removed))"),
+              "true <b>hey:you</b> [nope] [boom]x go abc 1 true true");
+    EXPECT_TRUE(text::UbbParser::instance().removeHandler("shout"));
 }
 
 }  // namespace

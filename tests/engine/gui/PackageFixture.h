@@ -20,6 +20,7 @@ protected:
         {"id": "Panel", "type": "component", "size": [80, 60], "children": [
             {"kind": "image", "name": "bg", "item": "bg", "size": [80, 60], "touchable": false},
             {"kind": "button", "name": "ok", "title": "OK", "icon": "ui://Main/star",
+             "titleColor": "#0000ff", "titleSize": 12,
              "position": [10, 40], "size": [30, 12], "sound": "ui://Main/click"},
             {"kind": "loader", "name": "pic", "url": "ui://Main/bg", "position": [50, 5],
              "size": [8, 6]},
