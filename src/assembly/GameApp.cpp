@@ -15,11 +15,14 @@
 #include "media/MediaTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
+#include "racing/RacingTypes.h"
 #include "resources/ResourceTypes.h"
 #include "script/LuaManager.h"
 #include "script/ScriptTypes.h"
 #include "sea/SeaTypes.h"
+#include "traffic/TrafficTypes.h"
 #include "translation/TranslationTypes.h"
+#include "ui/EffectTypes.h"
 #include "ui/UiTypes.h"
 
 namespace city {
@@ -40,6 +43,9 @@ void GameApp::install() {
     registerSeaTypes();
     registerMapTypes();
     registerUiTypes();
+    registerTrafficTypes();
+    registerEffectTypes();
+    registerRacingTypes();
     LuaManager::setClassBinder(&GameBindings::bindSystem);
     GameManager::setServices(std::make_unique<ScriptedGameServices>());
 }

@@ -21,9 +21,11 @@
 #include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
+#include "racing/RacingBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
 #include "sea/SeaBindings.h"
+#include "traffic/TrafficBindings.h"
 #include "translation/TranslationBindings.h"
 #include "ui/UiBindings.h"
 
@@ -162,10 +164,13 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     engine::PhysicsBindings::bind(state);
     engine::AnimBindings::bind(state);
     engine::gui::GuiBindings::bind(state);
+    ResourceBindings::bindLoaderSources(state);
     engine::gesture::GestureBindings::bind(state);
     UiBindings::bind(state);
     SeaBindings::bind(state);
     MapBindings::bind(state);
+    TrafficBindings::bind(state);
+    RacingBindings::bind(state);
     bind(state);
 }
 

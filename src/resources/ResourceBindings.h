@@ -11,6 +11,8 @@ namespace city {
 class ResourceBindings {
 public:
     static void bind(engine::lua::State& state);
+    // The game's additions to the UI loader; after the UI layer's bindings.
+    static void bindLoaderSources(engine::lua::State& state);
 };
 
 }  // namespace city

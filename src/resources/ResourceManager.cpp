@@ -16,6 +16,7 @@
 #include "engine/web/DownloadHandlerAssetBundle.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
+#include "resources/LoaderImageSources.h"
 
 namespace city {
 namespace {
@@ -468,6 +469,14 @@ void ResourceManager::UnloadDependencies(const std::string& abName, bool isThoro
     m_Dependencies.erase(deps);
     for (const std::string& dependency : dependencies)
         UnloadAssetBundleInternal(dependency, isThorough);
+}
+
+void ResourceManager::awake() {
+    LoaderImageSources::instance().install(*this);
+}
+
+void ResourceManager::onDestroy() {
+    LoaderImageSources::instance().uninstall(*this);
 }
 
 }  // namespace city

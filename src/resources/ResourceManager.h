@@ -13,12 +13,14 @@
 #include "engine/assets/Material.h"
 #include "engine/scene/Routine.h"
 #include "resources/LoadAssetRequest.h"
+#include "resources/NetImages.h"
 
 namespace city {
 
 // Asset bundles with dependencies and reference counts. Loads of one bundle
 // path merge into one routine; a bundle is unloaded when its count falls to
-// zero while no load of it is in flight.
+// zero while no load of it is in flight. Network pictures are its second
+// half (netImages()), run on its routines.
 class ResourceManager : public Manager {
 public:
     static constexpr const char* kManifestAsset = "AssetBundleManifest";
@@ -70,7 +72,14 @@ public:
     void setBundleCache(std::shared_ptr<engine::BundleCache> cache) { cache_ = std::move(cache); }
     engine::BundleCache& bundleCache();
 
+    NetImages& netImages() { return netImages_; }
+
     unsigned frameHooks() const override { return 0; }
+
+protected:
+    // Loaders resolve their non-package URLs through this manager while it lives.
+    void awake() override;
+    void onDestroy() override;
 
 private:
     engine::Routine OnLoadAsset(engine::AssetType type, std::string abName, bool isWebAb,
@@ -94,6 +103,7 @@ private:
     std::map<std::string, engine::Ref<engine::Material>> m_matDic;
     std::shared_ptr<engine::BundleCache> cache_;
     std::map<std::string, engine::Ref<engine::Object>> builtIn_;
+    NetImages netImages_{[this](engine::Routine routine) { startRoutine(std::move(routine)); }};
 };
 
 }  // namespace city

@@ -2,6 +2,7 @@
 
 #include "engine/scene/TypeRegistry.h"
 #include "resources/ResourceManager.h"
+#include "resources/WebRequestDownLoad.h"
 
 namespace city {
 
@@ -11,6 +12,7 @@ void registerResourceTypes() {
     registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<ResourceManager>("ResourceManager", "Manager");
+    types.add<WebRequestDownLoad>("WebRequestDownLoad", "Component");
 }
 
 }  // namespace city

@@ -2,7 +2,7 @@
 
 namespace city {
 
-// Registers ResourceManager with the type registry (idempotent).
+// Registers ResourceManager and WebRequestDownLoad with the type registry (idempotent).
 void registerResourceTypes();
 
 }  // namespace city

@@ -64,6 +64,12 @@ public:
     std::vector<engine::lua::Value> ConvertRacingSpeed(float speed);
     void DispaterRacingEvent(int eventTypeIndex, engine::Component* carMgr,
                              const engine::lua::Value& param1, const engine::lua::Value& param2);
+    // The same for native code: bound objects, records and numbers as they are.
+    template <class P1, class P2>
+    void dispatchRacingEvent(int eventTypeIndex, engine::Component* carMgr, const P1& param1,
+                             const P2& param2) {
+        CallLuaMethod("DispaterRacingEvent", eventTypeIndex, carMgr, param1, param2);
+    }
 };
 
 }  // namespace city

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "DemoServer.h"
+#include "MediaRoutes.h"
 #include "TranslateRoute.h"
 
 extern char** environ;
@@ -203,6 +205,39 @@ TEST_F(DemoNetwork, TheEchoedChatLineIsTranslatedThroughTheAccountServer) {
     const std::string line = log.substr(colon + 2, log.find('\n', colon) - colon - 2);
     EXPECT_EQ(line, city::demo::TranslateRoute::translate("hello from the city", language)) << log;
     EXPECT_EQ(log.find("[warning] Session"), std::string::npos) << log;
+}
+
+// With the account server's /demo/ routes the demo shows a web picture in a UI
+// loader, downloads an archive and unpacks it, and downloads the large file
+// whole, printing progress as it goes.
+TEST_F(DemoNetwork, TheDemoShowsAWebPictureAndUnpacksADownloadedArchive) {
+    DemoServer server(DemoServer::Options{});
+    server.start();
+    std::shared_ptr<city::demo::MediaRoutes> media;
+    city::demo::TranslateRoute route("127.0.0.1", 0, [&media](httplib::Server& http) {
+        media = city::demo::MediaRoutes::add(http);
+    });
+    const std::string account = "http://127.0.0.1:" + std::to_string(route.port());
+    DemoClient client(data, address(server.port()), {}, account);
+    ASSERT_TRUE(client.started());
+    const std::string shown =
+        "Media: picture shown from " + account + "/demo/pictures/7/head.png?ver=1 (source 3)";
+    const std::string large = "Media: download of " + account + "/demo/large.bin result 1";
+    ASSERT_TRUE(client.waitFor({shown.c_str(), "Media: archive unpacked into", large.c_str()}))
+        << client.output();
+    EXPECT_EQ(client.stop(), 0) << client.output();
+    const std::string& log = client.output();
+    EXPECT_NE(log.find("Media: downloading "), std::string::npos) << log;
+    EXPECT_NE(log.find("Media: unpacking "), std::string::npos) << log;
+    EXPECT_EQ(log.find("[warning] Media"), std::string::npos) << log;
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read(data / "demo/unpacked/text/greeting.txt"), "Welcome to the city.\n");
+    EXPECT_FALSE(fs::exists(data / "demo/resources.zip")) << "the archive goes once unpacked";
+    EXPECT_TRUE(read(data / "demo/large.bin") == city::demo::MediaRoutes::largeFile());
+    EXPECT_TRUE(fs::exists(data / "head/7_head/ver=1.png")) << "the picture's disk copy";
 }
 
 TEST_F(DemoNetwork, ARefusedConnectionIsLoggedAsNotConnected) {

@@ -28,7 +28,8 @@ const std::map<std::pair<std::string, std::string>, std::string>& phrases() {
 
 }  // namespace
 
-TranslateRoute::TranslateRoute(const std::string& host, int port)
+TranslateRoute::TranslateRoute(const std::string& host, int port,
+                               const std::function<void(httplib::Server&)>& moreRoutes)
     : server_(std::make_unique<httplib::Server>()) {
     // One request per connection, so stopping never waits on an idle client.
     server_->set_keep_alive_max_count(1);
@@ -43,6 +44,7 @@ TranslateRoute::TranslateRoute(const std::string& host, int port)
         if (source.empty()) source = "auto";
         res.set_content(reply(req.get_param_value("q"), source, target), "application/json");
     });
+    if (moreRoutes) moreRoutes(*server_);
     if (port == 0) {
         port_ = server_->bind_to_any_port(host);
     } else {

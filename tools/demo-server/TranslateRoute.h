@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,8 +16,10 @@ namespace city::demo {
 // with the target language. A request without tl or q gets 400.
 class TranslateRoute {
 public:
-    // Listens on host:port (0: a free port) and serves on a thread of its own.
-    TranslateRoute(const std::string& host, int port);
+    // Listens on host:port (0: a free port) and serves on a thread of its own;
+    // `moreRoutes` adds the server's other routes before it listens.
+    TranslateRoute(const std::string& host, int port,
+                   const std::function<void(httplib::Server&)>& moreRoutes = {});
     ~TranslateRoute();
     TranslateRoute(const TranslateRoute&) = delete;
     TranslateRoute& operator=(const TranslateRoute&) = delete;

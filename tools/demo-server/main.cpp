@@ -10,6 +10,7 @@
 #include <string>
 
 #include "DemoServer.h"
+#include "MediaRoutes.h"
 #include "TranslateRoute.h"
 
 namespace {
@@ -29,8 +30,9 @@ options:
   --script FILE         answer game-server connections as the JSON script says
   --short-script FILE   the same for the second transport
   --http-port N         also serve the account server's translation route
-                        (GET /sdk/translate) over HTTP on port N, 0 picks a free
-                        one (default: not served)
+                        (GET /sdk/translate) and the demo's pictures, archive,
+                        large file and upload (under /demo/) over HTTP on port N,
+                        0 picks a free one (default: not served)
   -h, --help            print this text
 
 With --http-port it first prints "http PORT". Once listening it prints
@@ -97,10 +99,15 @@ int main(int argc, char** argv) {
         }
         options.onEvent = [](const std::string& event) { std::cout << event << std::endl; };
         std::optional<city::demo::TranslateRoute> http;
+        std::shared_ptr<city::demo::MediaRoutes> media;
         if (httpPort >= 0) {
-            http.emplace(options.host, httpPort);
+            http.emplace(options.host, httpPort, [&media](httplib::Server& server) {
+                media = city::demo::MediaRoutes::add(server);
+            });
             std::cout << "http " << http->port() << "  (translation route on http://"
-                      << options.host << ":" << http->port() << "/sdk/translate)" << std::endl;
+                      << options.host << ":" << http->port()
+                      << "/sdk/translate; pictures, archive, large file and upload under /demo/)"
+                      << std::endl;
         }
         city::demo::DemoServer server(options);
         server.stopOnSignals();

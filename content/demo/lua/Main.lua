@@ -5,8 +5,11 @@
 local Game = require "Main.Game"
 local Session = require "Main.Session"
 local City = require "Main.City"
+local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
 local Hud = require "Main.Hud"
+local Race = require "Main.Race"
+local Traffic = require "Main.Traffic"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -14,7 +17,10 @@ function Main()
     City.show()
     CityMap.start()
     Hud.show()
+    Race.start()
+    Traffic.show()
     Session.start()
+    Media.start()
 end
 
 function OnApplicationFocus(focused)

@@ -74,6 +74,16 @@ void Loader::setUrl(const std::string& url) {
 }
 
 void Loader::setExternal(const std::string& url, std::shared_ptr<SharedTexture> texture) {
+    glm::vec4 whole{0.0f};
+    if (texture && texture->texture()) {
+        const Texture& t = *texture->texture();
+        whole = {0.0f, 0.0f, static_cast<float>(t.width()), static_cast<float>(t.height())};
+    }
+    setExternal(url, std::move(texture), whole);
+}
+
+void Loader::setExternal(const std::string& url, std::shared_ptr<SharedTexture> texture,
+                         glm::vec4 texels) {
     if (url != url_ || !loading_) {
         // Nobody shows it: a counted texture still reaches its free hook.
         if (texture && texture->references() == 0) {
@@ -88,9 +98,7 @@ void Loader::setExternal(const std::string& url, std::shared_ptr<SharedTexture> 
         changed();
         return;
     }
-    const Texture& t = *texture->texture();
-    show(std::move(texture),
-         {0.0f, 0.0f, static_cast<float>(t.width()), static_cast<float>(t.height())});
+    show(std::move(texture), texels);
 }
 
 void Loader::fail(const std::string& url) {

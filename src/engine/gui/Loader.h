@@ -29,6 +29,9 @@ public:
     const std::shared_ptr<SharedTexture>& shown() const { return shown_; }
     // The external hook's answer; ignored unless `url` is still the loader's URL.
     void setExternal(const std::string& url, std::shared_ptr<SharedTexture> texture);
+    // The same for a part of the texture (a sprite): texels x0, y0, x1, y1.
+    void setExternal(const std::string& url, std::shared_ptr<SharedTexture> texture,
+                     glm::vec4 texels);
     void fail(const std::string& url);
 
     bool hasError() const { return error_; }

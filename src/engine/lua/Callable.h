@@ -152,10 +152,16 @@ struct Ret {
     }
 };
 
+// Each element the way it would return alone, so objects and lists of them
+// may be among the results.
 template <class... T>
 struct Ret<std::tuple<T...>> {
     static int push(lua_State* L, std::tuple<T...>&& v) {
-        Stack<std::tuple<T...>>::push(L, v);
+        std::apply(
+            [L](auto&&... item) {
+                (Ret<std::decay_t<decltype(item)>>::push(L, std::move(item)), ...);
+            },
+            std::move(v));
         return sizeof...(T);
     }
 };

@@ -48,6 +48,7 @@ glm::vec3 Placement::localAngles() const {
 }
 void Placement::setLocalAngles(const glm::vec3& degrees) {
     localRotation_ = quatFromEulerDegrees(degrees);
+    touch();
 }
 glm::vec3 Placement::angles() const {
     return eulerDegreesFromQuat(rotation());
@@ -56,11 +57,51 @@ void Placement::setAngles(const glm::vec3& degrees) {
     setRotation(quatFromEulerDegrees(degrees));
 }
 
+namespace {
+
+// Unrotated and unscaled: its local matrix is a translation alone.
+bool translatesOnly(const Placement& p) {
+    return p.localRotation() == glm::quat(1.0f, 0.0f, 0.0f, 0.0f) &&
+           p.localScale() == glm::vec3(1.0f);
+}
+
+// Whether every placement from `p` up only translates; if so, `sum` is the
+// translation its world matrix holds, added in the order the matrix product
+// adds it (own offset plus the parents' sum).
+bool translationChain(const Placement& p, glm::vec3& sum) {
+    if (!translatesOnly(p)) return false;
+    glm::vec3 parents(0.0f);
+    const Placement* up = p.parent();
+    if (up && !translationChain(*up, parents)) return false;
+    sum = up ? p.localPosition() + parents : p.localPosition();
+    return true;
+}
+
+}  // namespace
+
+glm::mat4 Placement::localMatrix() const {
+    // Written out: the same values as the three matrices' product, without
+    // two products, as every world position of a deep object pays for this.
+    glm::mat4 local = glm::mat4_cast(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1.0f);
+    return local;
+}
+
 glm::mat4 Placement::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) *
-                      glm::mat4_cast(localRotation_) * glm::scale(glm::mat4(1.0f), localScale_);
+    glm::mat4 local = localMatrix();
     const Placement* up = parent();
-    return up ? up->localToWorldMatrix() * local : local;
+    if (!up) return local;
+    // Under parents that only translate, the product changes the translation
+    // alone, by the same sums.
+    glm::vec3 offset;
+    if (translationChain(*up, offset)) {
+        local[3] = glm::vec4(localPosition_ + offset, 1.0f);
+        return local;
+    }
+    return up->localToWorldMatrix() * local;
 }
 
 glm::mat4 Placement::worldToLocalMatrix() const {
@@ -69,14 +110,19 @@ glm::mat4 Placement::worldToLocalMatrix() const {
 
 glm::vec3 Placement::position() const {
     const Placement* up = parent();
-    return up ? glm::vec3(up->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f))
-              : localPosition_;
+    if (!up) return localPosition_;
+    // Containers are mostly plain offsets: the same sums as the matrices'
+    // for finite values, without building and multiplying them.
+    glm::vec3 offset;
+    if (translationChain(*up, offset)) return localPosition_ + offset;
+    return glm::vec3(up->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f));
 }
 
 void Placement::setPosition(const glm::vec3& position) {
     const Placement* up = parent();
     localPosition_ =
         up ? glm::vec3(up->worldToLocalMatrix() * glm::vec4(position, 1.0f)) : position;
+    touch();
 }
 
 glm::quat Placement::rotation() const {
@@ -87,6 +133,7 @@ glm::quat Placement::rotation() const {
 void Placement::setRotation(const glm::quat& rotation) {
     const Placement* up = parent();
     localRotation_ = up ? glm::inverse(up->rotation()) * rotation : rotation;
+    touch();
 }
 
 glm::vec3 Placement::worldScale() const {
@@ -116,6 +163,7 @@ void Placement::rotate(const glm::vec3& eulerDegrees, Space space) {
     const glm::quat delta = quatFromEulerDegrees(eulerDegrees);
     if (space == Space::Self) {
         localRotation_ = localRotation_ * delta;
+        touch();
     } else {
         setRotation(delta * rotation());
     }

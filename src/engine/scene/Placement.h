@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -15,11 +16,20 @@ namespace engine {
 class Placement : public Component {
 public:
     const glm::vec3& localPosition() const { return localPosition_; }
-    void setLocalPosition(const glm::vec3& position) { localPosition_ = position; }
+    void setLocalPosition(const glm::vec3& position) {
+        localPosition_ = position;
+        touch();
+    }
     const glm::quat& localRotation() const { return localRotation_; }
-    void setLocalRotation(const glm::quat& rotation) { localRotation_ = rotation; }
+    void setLocalRotation(const glm::quat& rotation) {
+        localRotation_ = rotation;
+        touch();
+    }
     const glm::vec3& localScale() const { return localScale_; }
-    void setLocalScale(const glm::vec3& scale) { localScale_ = scale; }
+    void setLocalScale(const glm::vec3& scale) {
+        localScale_ = scale;
+        touch();
+    }
 
     // Euler angles in degrees, applied z, then x, then y (the usual engine order).
     glm::vec3 localAngles() const;
@@ -35,6 +45,9 @@ public:
     glm::vec3 worldScale() const;
 
     glm::mat4 localToWorldMatrix() const;
+    // Translate * rotate * scale of the local values: the step from the
+    // parent's space to this one's.
+    glm::mat4 localMatrix() const;
     glm::mat4 worldToLocalMatrix() const;
     glm::vec3 toWorld(const glm::vec3& point) const;
     glm::vec3 toLocal(const glm::vec3& point) const;
@@ -58,6 +71,12 @@ public:
     Placement& root() const;
     bool isChildOf(const Placement& ancestor) const;
 
+    // Changes whenever the local values or the parent change (never to a
+    // value it had before), so a world placement worked out from this and its
+    // ancestors' versions stays valid while they read the same.
+    uint64_t version() const { return version_; }
+    void touch() { version_ = ++lastVersion; }
+
     // Placements have no per-frame work.
     unsigned frameHooks() const override { return 0; }
 
@@ -65,6 +84,9 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    uint64_t version_ = ++lastVersion;
+    // Placements live on the main thread only.
+    static inline uint64_t lastVersion = 0;
 };
 
 // Degrees <-> quaternion in the engine's z-x-y order.

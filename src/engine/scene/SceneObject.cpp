@@ -149,6 +149,7 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
         parent_ = nullptr;
         scene_->adoptRoot(std::move(self));
     }
+    placement_->touch();
     if (worldPositionStays) {
         placement_->setPosition(position);
         placement_->setRotation(rotation);

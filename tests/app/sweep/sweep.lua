@@ -6,7 +6,7 @@
 -- cityclient script --frames N sweep.lua API_DUMP PROGRESS_FILE
 -- Each call's label goes to PROGRESS_FILE before the call, so the last line
 -- names the call a crash happened in. The argument combinations are sampled
--- with a fixed seed: every run makes the same calls.
+-- with a fixed seed per member: every run makes the same calls.
 
 local dumpFile, progressFile = arg[1], arg[2]
 assert(dumpFile and progressFile, "usage: sweep.lua API_DUMP PROGRESS_FILE")
@@ -87,6 +87,13 @@ local seed = 20261225
 local function pick(n)
     seed = (seed * 1103515245 + 12345) % 2147483648
     return seed % n + 1
+end
+
+-- Each member's samples start from its own label, so a class added to the
+-- listing does not change the calls every later member gets.
+local function reseed(label)
+    seed = 20261225
+    for i = 1, #label do seed = (seed * 31 + label:byte(i)) % 2147483648 end
 end
 
 -- ---- instances ------------------------------------------------------------
@@ -305,6 +312,7 @@ local function sweepCallable(label, f, params, self)
             callWith(label .. " arg" .. i .. " hostile" .. h, f, args, count)
         end
     end
+    reseed(label)
     for row = 1, 4 do
         local args = baseArgs()
         for i = 1, #params do args[lead + i] = hostile[pick(hostile.n)] end
@@ -429,8 +437,16 @@ resources:Initialize("StreamingAssets", function() end)
 local function cancelUiTimers()
     if UiStage.current then UiStage.current:CancelTimers() end
 end
+-- Downloads the sweep started call their function when they end, in a later
+-- frame; it may be the hostile one. Their components go before that.
+local function endDownloads()
+    for _, download in ipairs(instances.WebRequestDownLoad or {}) do
+        if not IsNull(download) then Object.DestroyNow(download) end
+    end
+end
 sweepAll(nil)
 cancelUiTimers()
+endDownloads()
 local frame, requested, done = 0, false, false
 UpdateBeat:Add(function()
     frame = frame + 1
@@ -446,6 +462,7 @@ UpdateBeat:Add(function()
         done = true
         report(sweepAll(nil))
         cancelUiTimers()
+        endDownloads()
         progress:write("frames\n")
         progress:flush()
     end

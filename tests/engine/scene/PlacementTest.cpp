@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
@@ -71,6 +72,51 @@ TEST_F(PlacementTest, WorldPlacementComposesParents) {
     expectNear(child.worldScale(), {2, 2, 2});
     expectNear(child.toWorld({1, 0, 0}), {10, 4, 0});
     expectNear(child.toLocal({10, 4, 0}), {1, 0, 0});
+}
+
+// The local matrix is translate * rotate * scale to the last bit, and the
+// world matrix is the parents' times it.
+TEST_F(PlacementTest, TheLocalMatrixIsTranslateRotateScale) {
+    child.setLocalAngles({20, 35, -70});
+    child.setLocalScale({0.3f, -1.7f, 2.5f});
+    const glm::mat4 product = glm::translate(glm::mat4(1.0f), child.localPosition()) *
+                              glm::mat4_cast(child.localRotation()) *
+                              glm::scale(glm::mat4(1.0f), child.localScale());
+    EXPECT_EQ(child.localMatrix(), product);
+    EXPECT_EQ(child.localToWorldMatrix(), parent.localMatrix() * product);
+}
+
+// Under parents that only translate the position is summed directly; it
+// must equal the matrices' result to the last bit, and a rotated or scaled
+// parent anywhere up the chain takes the matrices' path.
+TEST(PlacementPosition, EqualsTheWorldMatrixUnderPlainAndTurnedParents) {
+    Runtime runtime;
+    Placement& top = SceneObject::create("top").placement();
+    Placement& middle = SceneObject::create("middle", &top).placement();
+    Placement& low = SceneObject::create("low", &middle).placement();
+    Placement& leaf = SceneObject::create("leaf", &low).placement();
+    // y: summed leaf-first the result differs in its last bit.
+    top.setLocalPosition({0.1f, 0.7f, 12345.678f});
+    middle.setLocalPosition({-3.3f, 0.3f, 1e-3f});
+    low.setLocalPosition({1e6f, 0.2f, -0.1f});
+    leaf.setLocalPosition({0.2f, 0.1f, 0.05f});
+    const auto viaMatrices = [&] {
+        return glm::vec3(low.localToWorldMatrix() * glm::vec4(leaf.localPosition(), 1.0f));
+    };
+    EXPECT_EQ(leaf.position(), viaMatrices());
+    leaf.setLocalAngles({10, 20, 30});
+    leaf.setLocalScale({0.3f, 3.0f, 1.0f});
+    EXPECT_EQ(leaf.localToWorldMatrix(),
+              top.localMatrix() * middle.localMatrix() * low.localMatrix() * leaf.localMatrix());
+    middle.setLocalAngles({0, 0, 33});
+    EXPECT_EQ(leaf.position(), viaMatrices());
+    middle.setLocalAngles({0, 0, 0});
+    top.setLocalScale({1, 2, 1});
+    EXPECT_EQ(leaf.position(), viaMatrices());
+    expectNear(leaf.position(),
+               {0.1f - 3.3f + 1e6f + 0.2f, 0.7f + 2 * (0.3f + 0.2f + 0.1f),
+                12345.678f + 1e-3f - 0.1f + 0.05f},
+               0.1f);
 }
 
 TEST_F(PlacementTest, SettingWorldValuesWritesLocalOnes) {

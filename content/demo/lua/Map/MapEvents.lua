@@ -1,5 +1,8 @@
 -- The script behind "/mapMgr"'s touch dispatcher: logs every map event it
--- gets, and tells which building a tap landed on.
+-- gets, tells which building a tap landed on, and hands racing events to the
+-- demo race.
+
+local Race = require "Main.Race"
 
 local MapEvents = {}
 MapEvents.__index = MapEvents
@@ -50,9 +53,27 @@ function MapEvents.OnTouch(_, pos)
 end
 
 for _, name in ipairs({"OnMoveBegin", "OnMove", "OnMoveEnd", "OnScaleChanged", "OnTouchUI",
-        "OnClickDepartmentArea", "OnSetMapFinished", "OnSeaNpc", "StopNpc", "OnTouchBegin",
-        "OnTouchEnd", "GameCenterIdBack", "DispaterRacingEvent"}) do
+        "OnClickDepartmentArea", "OnSeaNpc", "StopNpc", "OnTouchBegin", "OnTouchEnd",
+        "GameCenterIdBack"}) do
     MapEvents[name] = function(_, ...) log(name, ...) end
+end
+
+-- Functions called with the map's root once a map is on show (the traffic
+-- moves onto it, so the map's day and night switch its car lights).
+MapEvents.mapListeners = {}
+
+-- A racing field that is ready starts the race; the race logs its own events.
+function MapEvents.OnSetMapFinished(_, index, kind)
+    log("OnSetMapFinished", index, kind)
+    Race.OnSetMapFinished(index, kind)
+    local mgr = SceneObject.Find("mapMgr")
+    local map = mgr and mgr.placement:Find("CityMap")
+    if not map then return end
+    for _, listener in ipairs(MapEvents.mapListeners) do listener(map) end
+end
+
+function MapEvents.DispaterRacingEvent(_, eventType, car, param1, param2)
+    Race.event(eventType, car, param1, param2)
 end
 
 return MapEvents

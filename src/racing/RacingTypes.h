@@ -1,0 +1,8 @@
+#pragma once
+
+namespace city {
+
+// Registers CarMgr, TrackMgr and CameraForRacing with the type registry (idempotent).
+void registerRacingTypes();
+
+}  // namespace city

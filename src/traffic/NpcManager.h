@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SwitchableComponent.h"
+
+namespace city {
+
+// Creates the map's NPCs from script-given routes, loads their four
+// directional looks from bundles and switches their car lights.
+class NpcManager : public engine::SwitchableComponent {
+public:
+    static constexpr const char* kLookBundle = "Model/Npc/npc@";
+    static constexpr int kLookQueue = 3050;
+    static constexpr int kLightQueue = 3060;
+
+    engine::Ref<engine::ObjectTemplate> NpcObj;
+    engine::Ref<engine::SceneObject> NPC;
+    std::optional<std::vector<engine::Ref<engine::SceneObject>>> carLights;
+    int showCarLight = 0;
+
+    // Throws std::invalid_argument for a route that is "null", empty or not
+    // an array of points, and std::runtime_error without an NpcObj.
+    void CreateNpc(const std::string& npcName, const std::string& posTableJson, int len,
+                   float speed, int cd);
+    void SetModel(const std::string& url, engine::SceneObject& npc, const std::string& name,
+                  bool autoBundle);
+    void SetCarLight(int value);
+    engine::SceneObject* GetNpcObj() const { return NPC.get(); }
+    // The route text as points; none for "null".
+    static std::optional<std::vector<glm::vec3>> ParseJson(const std::string& json);
+
+    unsigned frameHooks() const override { return 0; }
+
+private:
+    void addLook(engine::SceneObject& npc, const engine::ObjectTemplate& look,
+                 const std::string& name);
+};
+
+}  // namespace city

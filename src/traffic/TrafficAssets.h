@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/scene/ObjectTemplate.h"
+#include "engine/scene/Ref.h"
+
+namespace engine {
+class SceneObject;
+}
+
+namespace city {
+
+// How the traffic components load their templates and style what they show.
+class TrafficAssets {
+public:
+    using TemplateCallback = std::function<void(const engine::ObjectTemplate&)>;
+
+    // Splits the bundle-asset address and loads it through the resource
+    // manager; `onLoaded` runs only when at least one object arrived and the
+    // first is an object template. A load that cannot start is logged and
+    // answered false.
+    static bool loadTemplate(const std::string& address, TemplateCallback onLoaded);
+
+    // The render queue of the object's own sprite material, when it has a sprite.
+    static void setRenderQueue(engine::SceneObject& object, int queue);
+    // The alpha of the object's own sprite material, when it has a sprite.
+    static void setAlpha(engine::SceneObject& object, float alpha);
+};
+
+}  // namespace city
