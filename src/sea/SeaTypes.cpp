@@ -3,7 +3,10 @@
 #include <stdexcept>
 
 #include "engine/scene/TypeRegistry.h"
+#include "sea/CameraForSea.h"
+#include "sea/FogOfWar.h"
 #include "sea/SeaMapObj.h"
+#include "sea/SeaNpcObj.h"
 #include "sea/ShipDir.h"
 
 namespace city {
@@ -25,6 +28,30 @@ void registerSeaTypes() {
             [](SeaMapObj& s, const engine::Value& v) { s.setMapHeight(v.toInt()); });
     types.add<ShipDir>("ShipDir", "SwitchableComponent")
         .field("shipEffect", &ShipDir::shipEffect, "SceneObject");
+    using engine::Value;
+    types.add<SeaNpcObj>("SeaNpcObj", "SwitchableComponent")
+        .field("notOpenState", &SeaNpcObj::notOpenState, "SceneObject")
+        .field("hasOpenState", &SeaNpcObj::hasOpenState, "SceneObject")
+        .field("npcId", &SeaNpcObj::npcId)
+        .field("npcCollider", &SeaNpcObj::npcCollider, "BoxCollider")
+        .field("checkPoint", &SeaNpcObj::checkPoint)
+        .field("_hasOpne", &SeaNpcObj::_hasOpne)
+        .method("SetNpcId", [](SeaNpcObj& n, const Value& v) { n.SetNpcId(v.toString()); })
+        .method("setNpcOpen", [](SeaNpcObj& n, const Value& v) { n.setNpcOpen(v.toBool()); })
+        .method("SetNpcName", [](SeaNpcObj& n, const Value& v) { n.SetNpcName(v.toString()); });
+    types.add<CameraForSea>("CameraForSea", "SwitchableComponent")
+        .field("seaMapObj", &CameraForSea::seaMapObj, "SeaMapObj")
+        .field("movementSpeed", &CameraForSea::movementSpeed)
+        .field("showMark", &CameraForSea::showMark)
+        .field("walls", &CameraForSea::walls, "SceneObject")
+        .field("_targetPosition", &CameraForSea::_targetPosition)
+        .method("SetShipDir", [](CameraForSea& c, const Value&) { c.SetShipDir(); })
+        .method("CreateObstacle", [](CameraForSea& c, const Value&) { c.CreateObstacle(); });
+    types.add<FogOfWar>("FogOfWar", "Drawable")
+        .field("revealRadius", &FogOfWar::revealRadius)
+        .field("color", &FogOfWar::color)
+        .field("depth", &FogOfWar::depth)
+        .method("Reinitialize", [](FogOfWar& f, const Value&) { f.Reinitialize(); });
 }
 
 }  // namespace city

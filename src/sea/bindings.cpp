@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "engine/lua/Lua.h"
+#include "engine/physics/PolygonCollider.h"
+#include "sea/CameraForSea.h"
+#include "sea/FogOfWar.h"
 #include "sea/SeaBindings.h"
 #include "sea/SeaMapObj.h"
+#include "sea/SeaNpcObj.h"
 #include "sea/SeaTypes.h"
 #include "sea/ShipDir.h"
 
@@ -111,12 +115,102 @@ void bindShipDir(engine::lua::ClassRegistry& classes) {
         .doc("Hides every image and shows the one at an index (none outside the list).", {"index"});
 }
 
+void bindSeaNpc(engine::lua::ClassRegistry& classes) {
+    classes.define<SeaNpcObj>("SeaNpcObj")
+        .doc("An NPC marker on the sea: id, closed and open looks, name label and tap area.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("notOpenState", "The look shown while the marker is closed.")
+        .describe("hasOpenState", "The look shown while the marker is open.")
+        .describe("npcId", "The NPC this marker stands for.")
+        .describe("npcCollider", "The box that takes taps; the marker's own, found on first use.")
+        .describe("checkPoint", "The last world point tested by CheckPos.")
+        .describe("_hasOpne", "Whether the marker is open.")
+        .method("SetNpcId", &SeaNpcObj::SetNpcId)
+        .doc("Sets the NPC id.", {"id"})
+        .method("GetNpcId", [](const SeaNpcObj& n) { return n.GetNpcId(); })
+        .doc("The NPC id.")
+        .method("setNpcOpen", &SeaNpcObj::setNpcOpen)
+        .doc("Opens or closes the marker, showing the matching look.", {"value"})
+        .method("hasOpne", &SeaNpcObj::hasOpne)
+        .doc("Whether the marker is open.")
+        .method("CheckPos", &SeaNpcObj::CheckPos)
+        .doc("Whether a world point lies in the marker's box; false without one.", {"x", "y"})
+        .method("getComponent", [](SeaNpcObj& n) { return n.getComponent(); })
+        .doc("The root of the label's world panel, or nil without one.")
+        .method("SetNpcName", &SeaNpcObj::SetNpcName)
+        .doc("Shows a name in the label's \"title\" child when that is a text field.", {"name"});
+}
+
+void bindCameraForSea(engine::lua::ClassRegistry& classes) {
+    classes.define<CameraForSea>("CameraForSea")
+        .doc(
+            "The sea camera: taps send the ship on voyages or report NPC markers; it follows "
+            "the ship inside the map.")
+        .base<engine::SwitchableComponent>()
+        .registeredFields()
+        .describe("seaMapObj", "The sea map on show.")
+        .describe("movementSpeed", "The ship's speed in world units per second.")
+        .describe("showMark", "Whether the wall shapes become obstacle cells at start.")
+        .describe("walls", "The container of the wall shapes (polygon and box colliders).")
+        .describe("_targetPosition", "The point the ship sails to now.")
+        .property("movePathList",
+                  [](const CameraForSea& c) {
+                      std::vector<glm::vec2> out;
+                      for (const SeaCell& cell : c.movePathList)
+                          out.push_back(vectorOf(cell));
+                      return out;
+                  })
+        .doc("The path being sailed, the destination first and the starting cell last.")
+        .property("startPos", [](const CameraForSea& c) { return vectorOf(c.startPos); })
+        .doc("The start of the last path search.")
+        .property("endPos", [](const CameraForSea& c) { return vectorOf(c.endPos); })
+        .doc("The destination of the last path search.")
+        .method("SetShipDir", &CameraForSea::SetShipDir)
+        .doc("Re-anchors the ship where it is now.")
+        .method("getintPos",
+                [](const CameraForSea&, float v) { return CameraForSea::getintPos(v); })
+        .doc("The nearest whole number, a half going to the lower one.", {"value"})
+        .method("CreateObstacle", &CameraForSea::CreateObstacle)
+        .doc("Turns the wall shapes into obstacle cells and switches the shapes off.")
+        .method("isObstacle",
+                [](const CameraForSea&, int i, int j, engine::PolygonCollider* polygon) {
+                    return polygon && CameraForSea::isObstacle(i, j, *polygon);
+                })
+        .doc("Whether the polygon covers any of 81 points over the cell.", {"i", "j", "polygon"})
+        .method("dispaterOnSeaNpc", &CameraForSea::dispaterOnSeaNpc)
+        .doc("Raises \"OnSeaNpc\" with an NPC id and its open state.", {"npcId", "hasOpen"})
+        .method("TapAt", [](CameraForSea& c, const glm::vec2& p) { c.tapAt(p); })
+        .doc("Handles a tap at a world point as a finger's tap would be.", {"point"});
+}
+
+void bindFog(engine::lua::ClassRegistry& classes) {
+    classes.define<FogOfWar>("FogOfWar")
+        .doc("Fog over the sea on show, cleared around the ship as it sails.")
+        .base<engine::Drawable>()
+        .registeredFields()
+        .describe("revealRadius", "Cells this near the ship are cleared.")
+        .describe("color", "The colour of the fog.")
+        .describe("depth", "The world z the fog is drawn at.")
+        .method("Reinitialize", &FogOfWar::Reinitialize)
+        .doc("Hides the whole sea again; the sea map is taken afresh on the next frame.")
+        .method("RevealAt", &FogOfWar::RevealAt)
+        .doc("Clears the cells near a world point.", {"point"})
+        .method("IsRevealed", &FogOfWar::IsRevealed)
+        .doc("Whether a cell is clear; false outside the map.", {"x", "y"})
+        .property("revealedCount", [](const FogOfWar& f) { return f.revealedCount(); })
+        .doc("How many cells are clear.");
+}
+
 }  // namespace
 
 void SeaBindings::bind(engine::lua::State& state) {
     registerSeaTypes();
     bindShipDir(state.classes());
     bindSeaMap(state.classes());
+    bindSeaNpc(state.classes());
+    bindCameraForSea(state.classes());
+    bindFog(state.classes());
 }
 
 }  // namespace city

@@ -1,6 +1,7 @@
 // The demo's city map in scripted runs of the player: the map replaces the
 // street, its events reach the demo's script, and the scripted taps land on
-// the shop and the park.
+// the shop and the park. After the city the sea map is shown and a scripted
+// voyage sails it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,6 +82,60 @@ TEST(DemoMap, NightFallsAndTheScriptedTapsReachTheShopAndThePark) {
     EXPECT_EQ(out.find("Tapped building Bank"), std::string::npos) << out;
     EXPECT_EQ(out.find("Tapped building Tower"), std::string::npos) << out;
     EXPECT_EQ(run.colours.count(0xEBBE78), 0u) << "the shop's day image still shows at night";
+}
+
+size_t count(const DemoRun& run, uint32_t rgb) {
+    return run.colours.count(rgb) ? static_cast<size_t>(run.colours.at(rgb)) : 0u;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t found = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++found;
+    return found;
+}
+
+TEST(DemoSea, AfterTheCityTheShipHaltsAtTheHarbourUnderTheFog) {
+    const DemoRun run = runDemo(620);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("Map event OnSetMapFinished -1 1"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Sea map: 28 obstacle cells"), std::string::npos) << run.output;
+    ASSERT_FALSE(run.colours.empty()) << run.output;
+    const struct {
+        const char* what;
+        uint32_t rgb;
+    } expected[] = {
+        {"open water around the ship", 0x2E6FA8},
+        {"fog over the water", 0x12223C},
+        {"the ship's hull", 0x8A5A2B},
+        {"the harbour opened at its stop", 0xF2B233},
+        {"the random event shown at the ship", 0xCFE8F5},
+    };
+    for (const auto& colour : expected)
+        EXPECT_GT(count(run, colour.rgb), 0u) << colour.what;
+    EXPECT_EQ(count(run, 0x60A850), 0u) << "the city's ground still shows";
+}
+
+TEST(DemoSea, TheScriptedVoyageStopsOnceTapsTheFortAndSailsRoundTheIslands) {
+    const DemoRun run = runDemo(990);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string& out = run.output;
+    const size_t city = out.find("Map event OnSetMapFinished 0 0");
+    const size_t sea = out.find("Map event OnSetMapFinished -1 1");
+    const size_t stop = out.find("Map event StopNpc harbour");
+    const size_t fort = out.find("Map event OnSeaNpc fort false");
+    const size_t done = out.find("Sea voyage done: ship at (8, 3)");
+    ASSERT_NE(city, std::string::npos) << out;
+    ASSERT_NE(sea, std::string::npos) << out;
+    ASSERT_NE(stop, std::string::npos) << out;
+    ASSERT_NE(fort, std::string::npos) << out;
+    ASSERT_NE(done, std::string::npos) << out;
+    EXPECT_LT(city, sea);
+    EXPECT_LT(sea, stop);
+    EXPECT_LT(stop, fort);
+    EXPECT_LT(fort, done);
+    EXPECT_EQ(occurrences(out, "Map event StopNpc"), 1u) << out;
+    EXPECT_EQ(occurrences(out, "Map event OnSeaNpc"), 1u) << out;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// The demo's race in a scripted run of the player: after the city map the
-// map manager shows the race, the racing camera takes over, the script drags
-// the player's car across the road and the race runs to its end.
+// The demo's race in a scripted run of the player: after the city map and the
+// sea voyage the map manager shows the race, the racing camera takes over, the
+// script drags the player's car across the road and the race runs to its end.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +18,7 @@ TEST(DemoRace, FollowsTheCityMapAndRunsToTheFinish) {
         fs::temp_directory_path() / ("cityclient-race-" + std::to_string(std::random_device()()));
     const auto [status, out] = test::runBinary(
         std::string("'") + CITYCLIENT_BINARY + "' run --package '" + CITY_BUILD_DIR +
-        "/content/demo' --data '" + (dir / "data").string() + "' --screen 540x960 --frames 1500");
+        "/content/demo' --data '" + (dir / "data").string() + "' --screen 540x960 --frames 2200");
     fs::remove_all(dir);
     ASSERT_EQ(status, 0) << out;
     const size_t night = out.find("City map: night");

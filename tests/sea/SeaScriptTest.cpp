@@ -96,3 +96,43 @@ TEST_F(SeaScriptTest, BadScriptNumbersAreRefusedWithAClearError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SeaScriptTest, AScriptSendsTheShipOnAVoyageAndReadsTheCameraMarkersAndFog) {
+    EXPECT_EQ(text(R"(
+        local ship = SceneObject('Ship')
+        sea.player = ship
+        local eye = SceneObject('Eye')
+        eye:AddComponent('Camera').orthographicSize = 2
+        fog = eye:AddComponent('FogOfWar')
+        seaCamera = eye:AddComponent('CameraForSea')
+        seaCamera.seaMapObj = sea
+        seaCamera.movementSpeed = 6
+        seaCamera:TapAt(Vector2(2.6, -0.5))
+        local path = {}
+        for _, c in ipairs(seaCamera.movePathList) do
+          path[#path + 1] = string.format('%d,%d', c.x, c.y)
+        end
+        local npc = SceneObject('Marker'):AddComponent('SeaNpcObj')
+        npc:SetNpcId('inn')
+        npc:setNpcOpen(true)
+        return table.concat(path, ' ') .. ' / ' .. seaCamera:getintPos(-2.5) .. ' / ' ..
+               npc:GetNpcId() .. ' ' .. tostring(npc:hasOpne()) .. ' ' ..
+               tostring(npc:CheckPos(0, 0)) .. ' ' .. tostring(npc:getComponent()))"),
+              "3,-1 2,-1 1,-1 0,0 / -3 / inn true false nil");
+    for (int i = 0; i < 60; ++i)
+        runtime.step(1.0 / 60.0);
+    EXPECT_EQ(text(R"(
+        local at = sea.player.placement.position
+        local eye = seaCamera.sceneObject.placement.position
+        return string.format('%g,%g %g,%g %d %s %s', at.x, at.y, eye.x, eye.y, #seaCamera.movePathList,
+            tostring(fog:IsRevealed(3, -1)), tostring(fog:IsRevealed(-6, 6))))"),
+              "3,-1 2.44444,-1 0 true false");
+    EXPECT_EQ(text(R"(
+        fog:Reinitialize()
+        return tostring(fog:IsRevealed(3, -1)) .. ' ' .. fog.revealedCount)"),
+              "false 0");
+}
+
+}  // namespace

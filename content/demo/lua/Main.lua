@@ -7,6 +7,7 @@ local Session = require "Main.Session"
 local City = require "Main.City"
 local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
+local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
 local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
@@ -16,6 +17,7 @@ function Main()
     Game.start()
     City.show()
     CityMap.start()
+    SeaMap.start()
     Hud.show()
     Race.start()
     Traffic.show()

@@ -35,8 +35,9 @@ function Race.load(mapMgr)
     mapMgr:LoadRacingMap(kRoot, kRoad)
 end
 
--- In the demo run the race follows the city map, this many seconds in.
-local kStartSeconds = 8
+-- In the demo run the race follows the city map and the sea voyage, this many
+-- seconds in.
+local kStartSeconds = 16.5
 
 function Race.start()
     local started = false

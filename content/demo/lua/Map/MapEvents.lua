@@ -9,6 +9,9 @@ MapEvents.__index = MapEvents
 
 local kBuildings = {"Tower", "Shop", "Bank"}
 
+-- Other demo scripts follow an event by putting a function here under its name.
+MapEvents.listeners = {}
+
 function MapEvents.New(module)
     return setmetatable({}, module)
 end
@@ -55,7 +58,11 @@ end
 for _, name in ipairs({"OnMoveBegin", "OnMove", "OnMoveEnd", "OnScaleChanged", "OnTouchUI",
         "OnClickDepartmentArea", "OnSeaNpc", "StopNpc", "OnTouchBegin", "OnTouchEnd",
         "GameCenterIdBack"}) do
-    MapEvents[name] = function(_, ...) log(name, ...) end
+    MapEvents[name] = function(_, ...)
+        log(name, ...)
+        local listener = MapEvents.listeners[name]
+        if listener then listener(...) end
+    end
 end
 
 -- Functions called with the map's root once a map is on show (the traffic
@@ -66,6 +73,8 @@ MapEvents.mapListeners = {}
 function MapEvents.OnSetMapFinished(_, index, kind)
     log("OnSetMapFinished", index, kind)
     Race.OnSetMapFinished(index, kind)
+    local follow = MapEvents.listeners.OnSetMapFinished
+    if follow then follow(index, kind) end
     local mgr = SceneObject.Find("mapMgr")
     local map = mgr and mgr.placement:Find("CityMap")
     if not map then return end
