@@ -75,4 +75,12 @@ void Presentation::finish() {
     engine::log::info("Screenshot written to {}", options_.screenshot->string());
 }
 
+void Presentation::capture(const std::filesystem::path& file) {
+    render_->renderFrame();
+    std::string error;
+    if (!engine::ScreenCapture::writePng(*render_, file, &error))
+        throw PresentationError("tour: " + error);
+    engine::log::info("Tour: wrote {}", file.string());
+}
+
 }  // namespace city::app

@@ -41,6 +41,8 @@ public:
     // Writes the screenshot, drawing a frame first when none was drawn since
     // the scene last changed. Throws PresentationError when it cannot be written.
     void finish();
+    // Draws the frame as it stands and writes it as PNG. Throws PresentationError.
+    void capture(const std::filesystem::path& file);
 
 private:
     engine::Runtime& runtime_;

@@ -23,6 +23,7 @@ protected:
         std::ifstream(kDemo / "bundles.json") >> bundles;
         const nlohmann::json race = bundles["bundles"]["demo/race"];
         for (const auto& entry : race) {
+            if (!entry.contains("file")) continue;  // sprites cut from a texture
             const std::string file = entry["file"];
             fs::create_directories((sources() / file).parent_path());
             fs::copy_file(kDemo / file, sources() / file, fs::copy_options::overwrite_existing);

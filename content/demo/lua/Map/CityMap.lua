@@ -4,6 +4,7 @@
 -- through the engine's touch injection.
 
 local MapEvents = require "Map.MapEvents"
+local TourStops = require "Main.TourStops"
 
 local CityMap = {}
 
@@ -79,6 +80,11 @@ local steps = {
     {kSteps.tapShop, function() tapPart("Shop", 1.2) end},
     {kSteps.tapPark, function() tapPart("5", 0) end},
 }
+
+-- The map by day once it has opened, and at night just after the tap on the
+-- shop has lit its effect.
+TourStops.Add{name = "map-day", at = kSteps.dress + 0.8}
+TourStops.Add{name = "map-night-tap", at = kSteps.tapShop + 0.3}
 
 function CityMap.start()
     if not manager() then
