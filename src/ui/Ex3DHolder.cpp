@@ -1,7 +1,6 @@
 #include "ui/Ex3DHolder.h"
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/gui/Graph.h"
 #include "engine/gui/ObjectHolder.h"
 #include "engine/gui/Stage.h"
@@ -20,7 +19,7 @@ using engine::SceneObject;
 namespace {
 
 ResourceManager* resources() {
-    return AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    return Services::get<ResourceManager>();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 
 namespace engine::gui {
 class Loader;

@@ -2,8 +2,7 @@
 
 #include <random>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/anim/Animator.h"
 #include "engine/gui/Graph.h"
 #include "engine/gui/Group.h"
@@ -24,7 +23,7 @@ using engine::SceneObject;
 namespace {
 
 ResourceManager* resources() {
-    return AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    return Services::get<ResourceManager>();
 }
 
 SceneObject* instanceOf(const engine::Object* original) {

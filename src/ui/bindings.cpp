@@ -4,7 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/AppFacade.h"
+#include "core/startup/Services.h"
 #include "engine/gui/Extensions.h"
 #include "engine/gui/Graph.h"
 #include "engine/gui/Loader.h"
@@ -257,8 +257,7 @@ void bindSweepList(engine::lua::ClassRegistry& classes) {
 }
 
 void playUiSound(const std::string& name) {
-    if (auto* sound = AppFacade::instance().getManager<SoundManager>("SoundManager"))
-        sound->PlaySoundByUI(name, 1.0f, false);
+    if (auto* sound = Services::get<SoundManager>()) sound->PlaySoundByUI(name, 1.0f, false);
 }
 
 void bindExDrawImage(engine::lua::ClassRegistry& classes) {

@@ -3,12 +3,12 @@
 #include <string>
 
 #include "UiPackageFixture.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/SceneBindings.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
 
 namespace city {
 namespace {
