@@ -3,37 +3,24 @@
 #include <glm/matrix.hpp>
 
 #include "engine/scene/Placement.h"
-#include "engine/scene/SceneObject.h"
 
 namespace city {
 
-// Parents are compared by object (a re-parented one has a new version) and
-// read through the objects, so a check touches as little memory as it can.
+// Only the placement itself is read: its ancestors report their changes to it.
 bool ParentSpace::matches(const engine::Placement& placement) const {
-    if (depth_ < 0) return false;
-    const engine::SceneObject* up = placement.sceneObject().parent();
-    for (int depth = 0; depth < depth_; ++depth, up = up->parent()) {
-        const Link& link = chain_[depth];
-        if (link.object != up || link.version != up->placement().version()) return false;
-    }
-    return up == nullptr;
+    return valid_ && placement.ancestorsVersion() == ancestors_;
 }
 
 bool ParentSpace::refresh(const engine::Placement& placement) {
     if (matches(placement)) return false;
-    int depth = 0;
-    for (const engine::SceneObject* up = placement.sceneObject().parent(); up;
-         up = up->parent(), ++depth) {
-        if (depth >= kMaxDepth) break;
-        chain_[depth] = {up, up->placement().version()};
-    }
+    placement.watchAncestors();
+    ancestors_ = placement.ancestorsVersion();
     const engine::Placement* parent = placement.parent();
     toWorld_ = parent ? parent->localToWorldMatrix() : glm::mat4(1.0f);
     toLocal_ = glm::inverse(toWorld_);
     offset_ = glm::vec3(toWorld_[3]);
     translationOnly_ = glm::mat3(toWorld_) == glm::mat3(1.0f);
-    // A chain deeper than the cache holds never matches: worked out every time.
-    depth_ = depth;
+    valid_ = true;
     return true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -24,18 +23,13 @@ public:
     glm::vec3 toLocal(const glm::vec3& world) const;
 
 private:
-    static constexpr int kMaxDepth = 4;
-    struct Link {
-        const engine::SceneObject* object = nullptr;
-        uint64_t version = 0;
-    };
     bool matches(const engine::Placement& placement) const;
 
     // What every frame reads comes first, so it shares a cache line.
-    int depth_ = -1;  // links in use; -1 before the first refresh
+    bool valid_ = false;
     bool translationOnly_ = true;
+    uint64_t ancestors_ = 0;  // the placement's ancestors' version when worked out
     glm::vec3 offset_{0.0f};
-    std::array<Link, kMaxDepth> chain_{};
     glm::mat4 toWorld_{1.0f};
     glm::mat4 toLocal_{1.0f};
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <vector>
 
 #include "engine/scene/SceneObject.h"
 
@@ -172,6 +173,30 @@ void Placement::rotate(const glm::vec3& eulerDegrees, Space space) {
 Placement* Placement::parent() const {
     SceneObject* up = sceneObject().parent();
     return up ? &up->placement() : nullptr;
+}
+
+void Placement::watchAncestors() const {
+    for (const SceneObject* up = sceneObject().parent(); up; up = up->parent())
+        up->placement().watched_ = true;
+}
+
+void Placement::ancestorsReplaced() {
+    ancestorsVersion_ = ++lastVersion;
+    renewBelow();
+}
+
+// A loop with its own stack: a deep hierarchy must not exhaust the call stack.
+void Placement::renewBelow() {
+    watched_ = false;
+    std::vector<const SceneObject*> pending{&sceneObject()};
+    while (!pending.empty()) {
+        const SceneObject* at = pending.back();
+        pending.pop_back();
+        for (const auto& child : at->children()) {
+            child->placement().ancestorsVersion_ = ++lastVersion;
+            pending.push_back(child.get());
+        }
+    }
 }
 
 void Placement::setParent(Placement* parent, bool worldPositionStays) {

@@ -75,7 +75,21 @@ public:
     // value it had before), so a world placement worked out from this and its
     // ancestors' versions stays valid while they read the same.
     uint64_t version() const { return version_; }
-    void touch() { version_ = ++lastVersion; }
+    void touch() {
+        version_ = ++lastVersion;
+        if (watched_) renewBelow();
+    }
+
+    // Changes whenever an ancestor's version changes or the chain of parents
+    // above changes, once watchAncestors() was called since the last change;
+    // a cached parent transform is then checked against this placement alone,
+    // without reading the ancestors. Values are never reused by any placement.
+    uint64_t ancestorsVersion() const { return ancestorsVersion_; }
+    // Makes every ancestor report its next change to its descendants. Lasts
+    // until that change, so only cached chains pay for the push.
+    void watchAncestors() const;
+    // After a re-parent: this placement and its descendants have new ancestors.
+    void ancestorsReplaced();
 
     // Placements have no per-frame work.
     unsigned frameHooks() const override { return 0; }
@@ -84,7 +98,12 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    void renewBelow();
+
     uint64_t version_ = ++lastVersion;
+    uint64_t ancestorsVersion_ = ++lastVersion;
+    // A descendant caches a transform that depends on this placement.
+    mutable bool watched_ = false;
     // Placements live on the main thread only.
     static inline uint64_t lastVersion = 0;
 };

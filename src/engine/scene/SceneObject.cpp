@@ -150,6 +150,7 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
         scene_->adoptRoot(std::move(self));
     }
     placement_->touch();
+    placement_->ancestorsReplaced();
     if (worldPositionStays) {
         placement_->setPosition(position);
         placement_->setRotation(rotation);
