@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
 
-namespace engine {
-class Placement;
-class SceneObject;
-}  // namespace engine
+#include "engine/scene/Placement.h"
 
 namespace city {
 
@@ -19,11 +17,21 @@ public:
     // Brings the transform up to date for the parent of `placement`; true
     // when it had to be worked out again.
     bool refresh(const engine::Placement& placement);
-    glm::vec3 toWorld(const glm::vec3& local) const;
-    glm::vec3 toLocal(const glm::vec3& world) const;
+    // Inline: called for every step of every walker.
+    glm::vec3 toWorld(const glm::vec3& local) const {
+        if (translationOnly_) return local + offset_;
+        return glm::vec3(toWorld_ * glm::vec4(local, 1.0f));
+    }
+    glm::vec3 toLocal(const glm::vec3& world) const {
+        if (translationOnly_) return world - offset_;
+        return glm::vec3(toLocal_ * glm::vec4(world, 1.0f));
+    }
 
 private:
-    bool matches(const engine::Placement& placement) const;
+    // Only the placement itself is read: its ancestors report their changes to it.
+    bool matches(const engine::Placement& placement) const {
+        return valid_ && placement.ancestorsVersion() == ancestors_;
+    }
 
     // What every frame reads comes first, so it shares a cache line.
     bool valid_ = false;

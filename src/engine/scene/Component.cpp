@@ -25,10 +25,6 @@ Component::~Component() {
     }
 }
 
-Placement& Component::placement() const {
-    return sceneObject_->placement();
-}
-
 Ref<SceneObject> Component::gameObjectRef() const {
     return Ref<SceneObject>(sceneObject_);
 }
@@ -72,6 +68,7 @@ void Component::teardown() {
 
 void Component::attach(SceneObject& owner) {
     sceneObject_ = &owner;
+    placement_ = &owner.placement();
 }
 
 namespace {

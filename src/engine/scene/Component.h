@@ -32,7 +32,8 @@ public:
     ~Component() override;
 
     SceneObject& sceneObject() const { return *sceneObject_; }
-    Placement& placement() const;
+    // Kept beside the owner so a per-frame move reads one pointer less.
+    Placement& placement() const { return *placement_; }
     Ref<SceneObject> gameObjectRef() const;
 
     // Active in hierarchy and (for behaviours) enabled: hooks are delivered.
@@ -102,6 +103,7 @@ private:
     void runDestroyHooks();
 
     SceneObject* sceneObject_ = nullptr;
+    Placement* placement_ = nullptr;
     mutable const TypeInfo* typeInfo_ = nullptr;
     mutable bool typeLooked_ = false;
     bool awoken_ = false;
