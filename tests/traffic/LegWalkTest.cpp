@@ -117,5 +117,19 @@ TEST_F(LegWalkTest, ANewTargetOrAnArrivalStartsFromWhereTheWalkerIs) {
     expectNear(walker.placement().position(), {1, 2.5f, 0}, "stays");
 }
 
+TEST_F(LegWalkTest, AWalkerFarDownFollowsAMoveOfItsTopmostParent) {
+    engine::Placement* at = &world.placement();
+    for (int depth = 0; depth < 6; ++depth)
+        at = &SceneObject::create("link", at).placement();
+    walker.setParent(&at->sceneObject(), false);
+    walker.placement().setLocalPosition({0, 0, 0});
+    step();
+    expectNear(walker.placement().position(), {1, 0, 0}, "first step");
+    world.placement().setLocalPosition({0, 3, 0});
+    step();
+    expectNear(walker.placement().position(), vec3(1, 3, 0) + glm::normalize(vec3(9, -3, 0)),
+               "after the top moved");
+}
+
 }  // namespace
 }  // namespace city::test

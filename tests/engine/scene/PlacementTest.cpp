@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <glm/gtc/epsilon.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -174,6 +176,82 @@ TEST_F(PlacementTest, TranslateInSelfAndWorldSpace) {
     expectNear(child.position(), {11, 3, 0});
     parent.rotate({0, 0, -90});
     expectNear(parent.localAngles(), {0, 0, 0});
+}
+
+// A watched leaf three parents down, beside a sibling; each change either
+// renews the leaf's ancestors' version or leaves it as it was.
+TEST(AncestorsVersion, ChangesExactlyWhenTheChainAboveChanges) {
+    struct Case {
+        const char* what;
+        void (*apply)(Placement& top, Placement& mid, Placement& leaf, Placement& sibling);
+        bool renewed;
+    };
+    const Case cases[] = {
+        {"top moved",
+         [](Placement& t, Placement&, Placement&, Placement&) {
+             t.setLocalPosition({1, 0, 0});
+         },
+         true},
+        {"mid turned",
+         [](Placement&, Placement& m, Placement&, Placement&) {
+             m.setLocalAngles({0, 0, 30});
+         },
+         true},
+        {"mid scaled",
+         [](Placement&, Placement& m, Placement&, Placement&) {
+             m.setLocalScale({2, 2, 2});
+         },
+         true},
+        {"mid re-parented",
+         [](Placement&, Placement& m, Placement&, Placement& s) { m.setParent(&s, false); }, true},
+        {"leaf re-parented",
+         [](Placement& t, Placement&, Placement& l, Placement&) { l.setParent(&t); }, true},
+        {"leaf moved",
+         [](Placement&, Placement&, Placement& l, Placement&) {
+             l.setLocalPosition({5, 0, 0});
+         },
+         false},
+        {"leaf turned",
+         [](Placement&, Placement&, Placement& l, Placement&) {
+             l.rotate({0, 0, 10});
+         },
+         false},
+        {"sibling moved",
+         [](Placement&, Placement&, Placement&, Placement& s) {
+             s.setLocalPosition({0, 4, 0});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        Runtime runtime;
+        Placement& root = SceneObject::create("root").placement();
+        Placement& top = SceneObject::create("top", &root).placement();
+        Placement& mid = SceneObject::create("mid", &top).placement();
+        Placement& leaf = SceneObject::create("leaf", &mid).placement();
+        Placement& sibling = SceneObject::create("sibling", &root).placement();
+        leaf.watchAncestors();
+        const uint64_t before = leaf.ancestorsVersion();
+        c.apply(top, mid, leaf, sibling);
+        EXPECT_EQ(leaf.ancestorsVersion() != before, c.renewed) << c.what;
+        EXPECT_NE(leaf.ancestorsVersion(), mid.ancestorsVersion())
+            << c.what << ": values are shared";
+    }
+}
+
+TEST(AncestorsVersion, AChangeReachesEveryDescendantOfAWatchedPlacement) {
+    Runtime runtime;
+    Placement& top = SceneObject::create("top").placement();
+    Placement* at = &top;
+    for (int depth = 0; depth < 8; ++depth)
+        at = &SceneObject::create("link", at).placement();
+    Placement& deep = *at;
+    Placement& near = SceneObject::create("near", &top).placement();
+    deep.watchAncestors();
+    const uint64_t deepBefore = deep.ancestorsVersion();
+    const uint64_t nearBefore = near.ancestorsVersion();
+    top.setLocalPosition({0, 1, 0});
+    EXPECT_NE(deep.ancestorsVersion(), deepBefore) << "eight levels down";
+    EXPECT_NE(near.ancestorsVersion(), nearBefore) << "a child that never watched";
 }
 
 }  // namespace
