@@ -123,6 +123,9 @@ const Expected kExpected[] = {
     {"08-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
     {"08-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
     {"09-race-finish.png", "the road after the finish", kWhole, 0x4A4A52, 100000, kAny},
+    {"09-race-finish.png", "no overlay before its key", {0, 0, 0.21, 0.26}, 0xFF8000, 0, 0},
+    {"10-overlay.png", "the overlay's text after F1", {0, 0, 0.21, 0.26}, 0xFF8000, 300, kAny},
+    {"10-overlay.png", "no panel after Back", {0, 0, 0.4, 0.45}, 0xC8DCFF, 0, 0},
 };
 
 void expectPicturesShowTheirStops(const TourRun& run) {
@@ -160,9 +163,9 @@ void expectPicturesShowTheirStops(const TourRun& run) {
 }
 
 const std::vector<std::string> kPictures = {
-    "01-street.png",        "02-map-day.png",  "03-traffic.png",
-    "04-map-night-tap.png", "05-ui-panel.png", "06-chat.png",
-    "07-sea-voyage.png",    "08-race.png",     "09-race-finish.png"};
+    "01-street.png",      "02-map-day.png", "03-traffic.png",    "04-map-night-tap.png",
+    "05-ui-panel.png",    "06-chat.png",    "07-sea-voyage.png", "08-race.png",
+    "09-race-finish.png", "10-overlay.png"};
 
 std::vector<std::string> names(const TourRun& run) {
     std::vector<std::string> out;
@@ -194,7 +197,7 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
     ASSERT_EQ(run.status, 0) << run.output;
     // A field's stop joins this list where its time falls.
     const std::vector<std::string> stops = {
-        "Tour: 9 stops into",
+        "Tour: 10 stops into",
         "Tour: stop street",
         "Map event OnSetMapFinished 0 0",  // the map of type 0 is on show
         "Tour: stop map-day",
@@ -212,8 +215,11 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
         "Tour: stop race",
         "race over:",
         "Tour: stop race-finish",
+        "Keys: Back pressed, panel hidden",
+        "Keys: overlay shown",
+        "Tour: stop overlay",
         "Tour: done",
-        "Tour: 9 pictures in",
+        "Tour: 10 pictures in",
     };
     const size_t stopAt = firstOutOfOrder(run.output, stops);
     EXPECT_EQ(stopAt, stops.size())

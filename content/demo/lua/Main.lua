@@ -11,6 +11,7 @@ local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
 local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
+local Keys = require "Main.Keys"
 local TourStops = require "Main.TourStops"
 
 function Main()
@@ -27,6 +28,7 @@ function Main()
     if not Tour.active then Session.onChatLine = Hud.showChat end
     Session.start()
     Media.start()
+    Keys.start()
     -- Last: every field has added its stops by now.
     TourStops.start()
 end
