@@ -126,7 +126,7 @@ long Player::run() {
     application.setDataDirectory(settings_.dataDirectory);
     application.setLanguage(language());
     runtime.display().setSize(settings_.screenWidth, settings_.screenHeight);
-    Presentation presentation(runtime, {settings_.window, settings_.screenshot});
+    Presentation presentation(runtime, {settings_.window, settings_.screenshot, settings_.audio});
     std::shared_ptr<void> services;
     if (settings_.prepare) services = settings_.prepare(runtime);
 

@@ -26,6 +26,7 @@ struct PlayerSettings {
     // Plays the game's scripted tour on the stepped clock, one PNG per stop
     // into this folder; `frames` then bounds it.
     std::optional<std::filesystem::path> tour;
+    bool audio = false;  // SDL2 audio even without a window
     // Readies the runtime before the first scene loads (types, services); what
     // it returns is kept until the runtime ends.
     std::function<std::shared_ptr<void>(engine::Runtime&)> prepare;

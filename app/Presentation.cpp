@@ -40,11 +40,14 @@ Presentation::Presentation(engine::Runtime& runtime, Options options)
     if (options_.screenshot) checkWritable(*options_.screenshot);
     render_ = std::make_unique<engine::RenderSystem>(runtime);
     std::unique_ptr<engine::AudioBackend> backend;
+    std::string error;
     if (options_.window) {
-        std::string error;
         window_ = engine::SdlWindow::open(runtime, *render_, "cityclient", &error);
         if (!window_) throw PresentationError(error);
+    }
+    if (options_.window || options_.audio) {
         backend = engine::SdlAudioBackend::open(engine::AudioSystem::kOutputRate, &error);
+        if (!backend && options_.audio) throw PresentationError("audio: " + error);
         if (!backend) engine::log::warning("No audio output ({}); playing silently", error);
     }
     audio_ = std::make_unique<engine::AudioSystem>(runtime, std::move(backend));

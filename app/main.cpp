@@ -86,6 +86,7 @@ int runCommand(const Arguments& args) {
         if (tour->empty()) throw UsageError("--tour needs a folder for its pictures");
         settings.tour = *tour;
     }
+    settings.audio = args.has("audio");
     settings.builtPackage = defaultPackage();
     const city::app::CityOptions city = cityOptions(args);
     settings.prepare = [city](engine::Runtime& runtime) {
@@ -182,6 +183,9 @@ CommandLine commandTable() {
              {"tour", "DIR",
               "play the game's scripted tour on the stepped clock, one PNG per stop into "
               "DIR; ends after its last stop (--frames N bounds it)"},
+             {"audio", "",
+              "play the mix through SDL2 audio without a window too (fails without a device); "
+              "SDL_AUDIODRIVER=disk writes it to the file SDL_DISKAUDIOFILE"},
              kEmulateAndroid,
          },
          runCommand,

@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core fonts-tlwg-loma-ttf fonts-wqy-microhei
   openjdk-17-jdk-headless
   xvfb xauth
+  sox
 )
 
 missing=()

@@ -13,6 +13,7 @@ local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
 local Keys = require "Main.Keys"
 local TourStops = require "Main.TourStops"
+local Playback = require "Main.Playback"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -26,6 +27,7 @@ function Main()
     -- A chat line shows as it arrives; on a tour it waits for its stop, so
     -- the pictures before it do not depend on how fast the servers answer.
     if not Tour.active then Session.onChatLine = Hud.showChat end
+    Playback.start()
     Session.start()
     Media.start()
     Keys.start()

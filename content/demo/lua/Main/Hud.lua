@@ -1,11 +1,28 @@
 -- The demo's heads-up panel over the city street: a UI package with a
--- title, an icon loader and a button, added from its bundles by name, and
--- a chat line along the bottom of the screen.
+-- title, an icon loader, a button and the music and sound switches, added
+-- from its bundles by name, and a chat line along the bottom of the screen.
 
 local TourStops = require "Main.TourStops"
 local Session = require "Main.Session"
+local Playback = require "Main.Playback"
 
 local Hud = {clicks = 0}
+
+local kSwitchTitles = {music = "Music", effects = "Sound"}
+
+-- A switch button shows its state in its title and flips it when clicked.
+local function bindSwitch(panel, which)
+    local button = panel:GetChild(which)
+    local function show()
+        button.title = kSwitchTitles[which] .. (Playback.isOn(which) and " on" or " off")
+    end
+    show()
+    button:OnClick(function()
+        Playback.toggle(which)
+        Playback.effect("click")
+        show()
+    end)
+end
 
 local kChatColor = Color(1, 0.88, 0.3, 1)
 local kChatSize = 28
@@ -25,8 +42,11 @@ function Hud.show()
     panel:GetChild("ok"):OnClick(function()
         Hud.clicks = Hud.clicks + 1
         title.title = "City Street: " .. Hud.clicks .. " OK"
+        Playback.effect("coin")
         print_log("Hud: OK clicked", Hud.clicks)
     end)
+    bindSwitch(panel, "music")
+    bindSwitch(panel, "effects")
     Hud.panel = panel
     print_log("Hud shown:", title.title, panel:GetChild("icon").url)
 end

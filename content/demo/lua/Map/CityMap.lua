@@ -91,9 +91,6 @@ function CityMap.start()
         print_log("City map: no map manager on /mapMgr")
         return
     end
-    -- The scene's dispatcher woke before the interpreter was up.
-    local dispatcher = Util.GetTouchDispacher()
-    if dispatcher and not dispatcher.script then dispatcher:loadScript("Map.MapEvents") end
     UpdateBeat:Add(function()
         if lift then
             Input.TouchEnded(0, lift.x, lift.y)
