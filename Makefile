@@ -1,12 +1,15 @@
 # Entry points for people and CI. Each one installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
-RUN_ARGS ?= --frames 600
+# Empty: a window with a display, else the scripted tour headless.
+RUN_ARGS ?=
 CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test test-sanitize bench api-docs fuzz format clean
+TOUR_SHOTS ?= docs/tour
+
+.PHONY: all deps configure build run tour-shots test test-sanitize bench api-docs fuzz format clean
 
 all: build
 
@@ -21,7 +24,13 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	scripts/run-demo.sh $(BUILD) $(RUN_ARGS)
+	@scripts/run-demo.sh $(BUILD) $(RUN_ARGS)
+
+# The README's pictures: the tour at 960x540 against a demo server.
+tour-shots: build
+	rm -rf $(TOUR_SHOTS).partial
+	@scripts/run-demo.sh $(BUILD) --tour $(TOUR_SHOTS).partial --screen 960x540
+	rm -rf $(TOUR_SHOTS) && mv $(TOUR_SHOTS).partial $(TOUR_SHOTS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -9,6 +9,7 @@
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
+#include "game/Tour.h"
 
 namespace city::app {
 namespace {
@@ -18,6 +19,7 @@ volatile std::sig_atomic_t stopRequested = 0;
 constexpr const char* kFirstScene = "scene.json";
 constexpr const char* kLogFile = "cityclient.log";
 constexpr const char* kBundleFolder = "StreamingAssets";
+constexpr long kTourFrames = 60L * 60 * 10;  // ten minutes of game time
 
 engine::SystemLanguage language() {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -42,6 +44,20 @@ void runRealTime(engine::Runtime& runtime, std::optional<long> frames, Presentat
         // After a long frame, start pacing afresh instead of racing to catch up.
         if (next + period < now) next = now;
         std::this_thread::sleep_until(next);
+    }
+}
+
+// Until the tour's last stop, at most `frames` frames. A held frame keeps game
+// time still and gives the servers a moment to answer.
+void runTour(engine::Runtime& runtime, long frames, Presentation& presentation) {
+    Tour& tour = Tour::instance();
+    constexpr auto kHeldPause = std::chrono::milliseconds(2);
+    for (long i = 0; i < frames && !stopRequested && !runtime.host().quitRequested(); ++i) {
+        const bool held = tour.takeHold();
+        if (held) std::this_thread::sleep_for(kHeldPause);
+        runtime.step(held ? 0.0 : 1.0 / runtime.host().effectiveFrameRate());
+        if (auto shot = tour.takeShot()) presentation.capture(*shot);
+        if (tour.finished()) return;
     }
 }
 
@@ -86,22 +102,41 @@ void Player::prepareDataDirectory() const {
     }
 }
 
+void Player::prepareTourFolder() const {
+    std::error_code error;
+    std::filesystem::create_directories(*settings_.tour, error);
+    if (error || !std::filesystem::is_directory(*settings_.tour)) {
+        throw PackageError("cannot create the tour's folder '" + settings_.tour->string() +
+                           "': " + (error ? error.message() : "not a directory"));
+    }
+}
+
 long Player::run() {
     checkPackage();
     prepareDataDirectory();
+    if (settings_.tour) prepareTourFolder();
     engine::log::setFile((settings_.dataDirectory / kLogFile).string());
 
     std::unique_ptr<engine::Clock> clock;
-    if (!settings_.frames || settings_.paced) clock = std::make_unique<engine::RealClock>();
+    const bool stepped = settings_.tour || (settings_.frames && !settings_.paced);
+    if (!stepped) clock = std::make_unique<engine::RealClock>();
     engine::Runtime runtime(std::move(clock));
     engine::Host& application = runtime.host();
     application.setPackageFolder(settings_.packageFolder);
     application.setDataDirectory(settings_.dataDirectory);
     application.setLanguage(language());
     runtime.display().setSize(settings_.screenWidth, settings_.screenHeight);
-    Presentation presentation(runtime, {settings_.window, settings_.screenshot});
+    Presentation presentation(runtime, {settings_.window, settings_.screenshot, settings_.audio});
     std::shared_ptr<void> services;
     if (settings_.prepare) services = settings_.prepare(runtime);
+
+    // Ended with the run, so a later run in this process starts afresh.
+    struct TourScope {
+        explicit TourScope(const std::optional<std::filesystem::path>& folder) {
+            if (folder) Tour::instance().begin(*folder);
+        }
+        ~TourScope() { Tour::instance().end(); }
+    } tourScope(settings_.tour);
 
     const auto scenePath = settings_.packageFolder / kFirstScene;
     size_t rootObjects = 0;
@@ -115,7 +150,16 @@ long Player::run() {
     // The document's own roots: objects kept across loads (the UI camera) are not its.
     engine::log::info("Loaded {} ({} root objects)", scenePath.string(), rootObjects);
 
-    if (settings_.frames && !settings_.paced) {
+    if (settings_.tour) {
+        runTour(runtime, settings_.frames.value_or(kTourFrames), presentation);
+        if (!Tour::instance().finished())
+            throw PackageError("the tour did not reach its last stop in " +
+                               std::to_string(runtime.frameTime().frame()) + " frames (" +
+                               std::to_string(Tour::instance().shots()) + " pictures written to " +
+                               settings_.tour->string() + ")");
+        engine::log::info("Tour: {} pictures in {}", Tour::instance().shots(),
+                          settings_.tour->string());
+    } else if (settings_.frames && !settings_.paced) {
         runFrames(runtime, *settings_.frames, presentation);
     } else {
         runRealTime(runtime, settings_.frames, presentation);

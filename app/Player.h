@@ -23,6 +23,10 @@ struct PlayerSettings {
     int screenHeight = 1080;
     bool window = false;                              // show the frames in an SDL2 window
     std::optional<std::filesystem::path> screenshot;  // PNG of the last frame
+    // Plays the game's scripted tour on the stepped clock, one PNG per stop
+    // into this folder; `frames` then bounds it.
+    std::optional<std::filesystem::path> tour;
+    bool audio = false;  // SDL2 audio even without a window
     // Readies the runtime before the first scene loads (types, services); what
     // it returns is kept until the runtime ends.
     std::function<std::shared_ptr<void>(engine::Runtime&)> prepare;
@@ -49,6 +53,7 @@ public:
 private:
     void checkPackage() const;
     void prepareDataDirectory() const;
+    void prepareTourFolder() const;
 
     PlayerSettings settings_;
 };

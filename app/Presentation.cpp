@@ -40,11 +40,14 @@ Presentation::Presentation(engine::Runtime& runtime, Options options)
     if (options_.screenshot) checkWritable(*options_.screenshot);
     render_ = std::make_unique<engine::RenderSystem>(runtime);
     std::unique_ptr<engine::AudioBackend> backend;
+    std::string error;
     if (options_.window) {
-        std::string error;
         window_ = engine::SdlWindow::open(runtime, *render_, "cityclient", &error);
         if (!window_) throw PresentationError(error);
+    }
+    if (options_.window || options_.audio) {
         backend = engine::SdlAudioBackend::open(engine::AudioSystem::kOutputRate, &error);
+        if (!backend && options_.audio) throw PresentationError("audio: " + error);
         if (!backend) engine::log::warning("No audio output ({}); playing silently", error);
     }
     audio_ = std::make_unique<engine::AudioSystem>(runtime, std::move(backend));
@@ -73,6 +76,14 @@ void Presentation::finish() {
     if (!engine::ScreenCapture::writePng(*render_, *options_.screenshot, &error))
         throw PresentationError("screenshot: " + error);
     engine::log::info("Screenshot written to {}", options_.screenshot->string());
+}
+
+void Presentation::capture(const std::filesystem::path& file) {
+    render_->renderFrame();
+    std::string error;
+    if (!engine::ScreenCapture::writePng(*render_, file, &error))
+        throw PresentationError("tour: " + error);
+    engine::log::info("Tour: wrote {}", file.string());
 }
 
 }  // namespace city::app

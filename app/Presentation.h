@@ -17,7 +17,7 @@ class Stage;
 
 namespace city::app {
 
-// A window or screenshot the player was asked for and cannot provide.
+// A window, screenshot or audio output the player was asked for and cannot provide.
 class PresentationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -30,9 +30,12 @@ public:
     struct Options {
         bool window = false;
         std::optional<std::filesystem::path> screenshot;
+        // SDL2 audio without a window too; failing to open it fails the run.
+        bool audio = false;
     };
 
-    // Throws PresentationError when a window is asked for and none can open.
+    // Throws PresentationError when a window or audio output is asked for and
+    // none can open.
     Presentation(engine::Runtime& runtime, Options options);
     ~Presentation();
 
@@ -41,6 +44,8 @@ public:
     // Writes the screenshot, drawing a frame first when none was drawn since
     // the scene last changed. Throws PresentationError when it cannot be written.
     void finish();
+    // Draws the frame as it stands and writes it as PNG. Throws PresentationError.
+    void capture(const std::filesystem::path& file);
 
 private:
     engine::Runtime& runtime_;

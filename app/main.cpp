@@ -81,6 +81,12 @@ int runCommand(const Arguments& args) {
         std::tie(settings.screenWidth, settings.screenHeight) = screenSize(*screen);
     settings.window = args.has("window");
     if (auto shot = args.value("screenshot")) settings.screenshot = *shot;
+    if (auto tour = args.value("tour")) {
+        if (settings.paced) throw UsageError("--tour plays on the stepped clock, not --paced");
+        if (tour->empty()) throw UsageError("--tour needs a folder for its pictures");
+        settings.tour = *tour;
+    }
+    settings.audio = args.has("audio");
     settings.builtPackage = defaultPackage();
     const city::app::CityOptions city = cityOptions(args);
     settings.prepare = [city](engine::Runtime& runtime) {
@@ -174,6 +180,12 @@ CommandLine commandTable() {
               "show every frame in an SDL2 window; the mouse is touch 0, Ctrl+drag "
               "or the wheel pinches (fails without a display)"},
              {"screenshot", "FILE", "write the last frame as PNG (renders headless)"},
+             {"tour", "DIR",
+              "play the game's scripted tour on the stepped clock, one PNG per stop into "
+              "DIR; ends after its last stop (--frames N bounds it)"},
+             {"audio", "",
+              "play the mix through SDL2 audio without a window too (fails without a device); "
+              "SDL_AUDIODRIVER=disk writes it to the file SDL_DISKAUDIOFILE"},
              kEmulateAndroid,
          },
          runCommand,

@@ -63,3 +63,11 @@ pkg_check_modules(TEXTSHAPE REQUIRED IMPORTED_TARGET harfbuzz freetype2 fribidi)
 add_library(dep_text INTERFACE)
 target_link_libraries(dep_text INTERFACE PkgConfig::TEXTSHAPE)
 add_library(dep::text ALIAS dep_text)
+# JNI headers for the Android shell; the tests also start a JVM. The JDK is
+# the one the javac on the path belongs to.
+find_package(Java 17 REQUIRED COMPONENTS Development)
+if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
+    get_filename_component(_javac ${Java_JAVAC_EXECUTABLE} REALPATH)
+    get_filename_component(JAVA_HOME ${_javac}/../.. ABSOLUTE)
+endif()
+find_package(JNI REQUIRED COMPONENTS JVM)

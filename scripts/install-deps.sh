@@ -13,6 +13,9 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libharfbuzz-dev libfreetype-dev libfribidi-dev
   fonts-dejavu-core fonts-tlwg-loma-ttf fonts-wqy-microhei
+  openjdk-17-jdk-headless
+  xvfb xauth
+  sox
 )
 
 missing=()

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "DiscPicture.h"
+#include "PictureDifference.h"
 #include "RatioReporter.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/gui/Image.h"
@@ -35,7 +37,7 @@
 #include "engine/scene/Runtime.h"
 
 #if CITY_WITH_SDL
-#include <SDL.h>
+#include "SdlCanvas.h"
 #endif
 
 namespace {
@@ -51,23 +53,6 @@ constexpr uint8_t kBackground[4] = {49, 77, 121, 255};
 // where translucent rims overlap, a misplaced quad by tens of levels.
 constexpr int kLargestDifference = 12;
 constexpr double kMeanDifference = 2.0;
-
-// A soft disc: opaque middle, translucent rim, transparent corners.
-std::vector<uint8_t> discPixels() {
-    std::vector<uint8_t> rgba(kSize * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const float dx = x + 0.5f - kSize / 2.0f, dy = y + 0.5f - kSize / 2.0f;
-            const float d = std::sqrt(dx * dx + dy * dy) / (kSize / 2.0f);
-            uint8_t* p = &rgba[(y * kSize + x) * 4];
-            p[0] = uint8_t(64 + x * 3);
-            p[1] = uint8_t(64 + y * 3);
-            p[2] = 200;
-            p[3] = uint8_t(std::clamp((1.0f - d) * 2.0f, 0.0f, 1.0f) * 255);
-        }
-    }
-    return rgba;
-}
 
 struct Layout {
     std::vector<glm::vec2> groups;   // top-left corners on the stage
@@ -119,7 +104,7 @@ public:
         stage_ = std::make_unique<engine::gui::Stage>(runtime_);
         engine::Image image;
         image.width = image.height = kSize;
-        const auto pixels = discPixels();
+        const auto pixels = benchsupport::discPixels(kSize);
         image.pixels = engine::PixelBuffer(pixels.size());
         std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
         auto texture = engine::Texture::create(std::move(image));
@@ -226,41 +211,25 @@ BENCHMARK(BM_GuiFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTi
 #if CITY_WITH_SDL
 class SdlScene {
 public:
-    SdlScene() : pixels_(discPixels()) {
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer_ = SDL_CreateSoftwareRenderer(target_);
-        disc_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), kSize, kSize, 32, kSize * 4,
-                                                   SDL_PIXELFORMAT_RGBA32);
-        texture_ = SDL_CreateTextureFromSurface(renderer_, disc_);
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+    SdlScene() : canvas_(kWidth, kHeight, benchsupport::discPixels(kSize), kSize) {
         rasteriseTexts();
         clear();
     }
     ~SdlScene() {
         for (SDL_Texture* t : texts_)
             SDL_DestroyTexture(t);
-        SDL_DestroyTexture(texture_);
-        SDL_FreeSurface(disc_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(target_);
     }
-    void clear() {
-        SDL_SetRenderDrawColor(renderer_, kBackground[0], kBackground[1], kBackground[2], 255);
-        SDL_RenderClear(renderer_);
-    }
+    void clear() { canvas_.clear(kBackground[0], kBackground[1], kBackground[2]); }
     void draw() {
         const auto& quads = layout().quads;
         for (size_t k = 0; k < quads.size(); ++k) {
-            const SDL_Rect dst{quads[k].x, quads[k].y, kSize, kSize};
             const bool text = k % kPerGroup == kTextChild;
-            SDL_Texture* shown = text ? texts_[k / kPerGroup] : texture_;
-            if (shown) SDL_RenderCopy(renderer_, shown, nullptr, &dst);
+            SDL_Texture* shown = text ? texts_[k / kPerGroup] : canvas_.texture();
+            if (shown) canvas_.copy(shown, quads[k].x, quads[k].y, kSize, kSize);
         }
-        SDL_RenderPresent(renderer_);
+        canvas_.present();
     }
-    const uint8_t* row(int y) {
-        return static_cast<const uint8_t*>(target_->pixels) + size_t(y) * target_->pitch;
-    }
+    const uint8_t* row(int y) { return canvas_.row(y); }
 
 private:
     // Each text once, before any frame: the UI's own pictures of them.
@@ -270,7 +239,7 @@ private:
         for (const engine::Texture* t : gui.textPictures()) {
             SDL_Texture* made = nullptr;
             if (t) {
-                made = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                made = SDL_CreateTexture(canvas_.renderer(), SDL_PIXELFORMAT_RGBA32,
                                          SDL_TEXTUREACCESS_STATIC, t->width(), t->height());
                 SDL_UpdateTexture(made, nullptr, t->pixels().data(), t->width() * 4);
                 SDL_SetTextureBlendMode(made, SDL_BLENDMODE_BLEND);
@@ -279,12 +248,8 @@ private:
         }
     }
 
-    std::vector<uint8_t> pixels_;
+    benchsupport::SdlCanvas canvas_;
     std::vector<SDL_Texture*> texts_;
-    SDL_Surface* target_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* disc_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
 };
 
 void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
@@ -302,22 +267,11 @@ bool picturesAgree() {
     sdl.draw();
     GuiScene gui(0);
     gui.draw();
-    int worst = 0;
-    double sum = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* a = gui.row(y);
-        const uint8_t* b = sdl.row(y);
-        for (int i = 0; i < kWidth * 4; i += 4)
-            for (int k = 0; k < 3; ++k) {
-                const int d = std::abs(int(a[i + k]) - int(b[i + k]));
-                worst = std::max(worst, d);
-                sum += d;
-            }
-    }
-    const double mean = sum / (3.0 * kWidth * kHeight);
-    const bool ok = worst <= kLargestDifference && mean <= kMeanDifference;
-    std::printf("UI picture against SDL2: largest channel difference %d, mean %.3f: %s\n", worst,
-                mean, ok ? "the same picture" : "DIFFERENT");
+    const auto difference = benchsupport::PictureDifference::between(
+        kWidth, kHeight, [&](int y) { return gui.row(y); }, [&](int y) { return sdl.row(y); });
+    const bool ok = difference.within(kLargestDifference, kMeanDifference);
+    std::printf("UI picture against SDL2: largest channel difference %d, mean %.3f: %s\n",
+                difference.largest, difference.mean, ok ? "the same picture" : "DIFFERENT");
     return ok;
 }
 #endif

@@ -17,6 +17,8 @@
 #include <random>
 #include <vector>
 
+#include "DiscPicture.h"
+#include "PictureDifference.h"
 #include "RatioReporter.h"
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/Sprite.h"
@@ -30,7 +32,7 @@
 #include "engine/scene/SceneObject.h"
 
 #if CITY_WITH_SDL
-#include <SDL.h>
+#include "SdlCanvas.h"
 #endif
 
 namespace {
@@ -46,24 +48,6 @@ constexpr int kSize = 64;
 // shows as differences of tens of levels.
 constexpr int kLargestDifference = 12;
 constexpr double kMeanDifference = 2.0;
-
-// A soft disc: opaque middle, a wide translucent rim, transparent corners.
-std::vector<uint8_t> discPixels() {
-    std::vector<uint8_t> rgba(kSize * kSize * 4);
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const float dx = x + 0.5f - kSize / 2.0f, dy = y + 0.5f - kSize / 2.0f;
-            const float d = std::sqrt(dx * dx + dy * dy) / (kSize / 2.0f);
-            const float a = std::clamp((1.0f - d) * 2.0f, 0.0f, 1.0f);
-            uint8_t* p = &rgba[(y * kSize + x) * 4];
-            p[0] = uint8_t(64 + x * 3);
-            p[1] = uint8_t(64 + y * 3);
-            p[2] = 200;
-            p[3] = uint8_t(a * 255);
-        }
-    }
-    return rgba;
-}
 
 // The same pixel positions (top-left corners) for both renderers.
 std::vector<std::pair<int, int>> positions() {
@@ -98,7 +82,7 @@ public:
         camera.setBackgroundColor({49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 1.0f});
         engine::Image image;
         image.width = image.height = kSize;
-        const auto pixels = discPixels();
+        const auto pixels = benchsupport::discPixels(kSize);
         image.pixels = engine::PixelBuffer(pixels.size());
         std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
         auto texture = engine::Texture::create(std::move(image));
@@ -156,40 +140,19 @@ BENCHMARK(BM_BlitUpscale)->Unit(benchmark::kMillisecond)->UseRealTime();
 #if CITY_WITH_SDL
 class SdlScene {
 public:
-    SdlScene() : pixels_(discPixels()), places_(positions()) {
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32);
-        renderer_ = SDL_CreateSoftwareRenderer(target_);
-        disc_ = SDL_CreateRGBSurfaceWithFormatFrom(pixels_.data(), kSize, kSize, 32, kSize * 4,
-                                                   SDL_PIXELFORMAT_RGBA32);
-        texture_ = SDL_CreateTextureFromSurface(renderer_, disc_);
-        SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
-    }
-    ~SdlScene() {
-        SDL_DestroyTexture(texture_);
-        SDL_FreeSurface(disc_);
-        SDL_DestroyRenderer(renderer_);
-        SDL_FreeSurface(target_);
-    }
+    SdlScene()
+        : canvas_(kWidth, kHeight, benchsupport::discPixels(kSize), kSize), places_(positions()) {}
     void draw() {
-        SDL_SetRenderDrawColor(renderer_, 49, 77, 121, 255);
-        SDL_RenderClear(renderer_);
-        for (auto [x, y] : places_) {
-            const SDL_Rect dst{x, y, kSize, kSize};
-            SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-        }
-        SDL_RenderPresent(renderer_);
+        canvas_.clear(49, 77, 121);
+        for (auto [x, y] : places_)
+            canvas_.copy(canvas_.texture(), x, y, kSize, kSize);
+        canvas_.present();
     }
-    const uint8_t* row(int y) const {
-        return static_cast<const uint8_t*>(target_->pixels) + y * target_->pitch;
-    }
+    const uint8_t* row(int y) const { return canvas_.row(y); }
 
 private:
-    std::vector<uint8_t> pixels_;
+    benchsupport::SdlCanvas canvas_;
     std::vector<std::pair<int, int>> places_;
-    SDL_Surface* target_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Surface* disc_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
 };
 
 void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
@@ -211,25 +174,16 @@ bool picturesAgree() {
     for (int threads : {1, 0}) {
         EngineScene engine(threads);
         engine.draw();
-        int worst = 0;
-        double sum = 0;
-        for (int y = 0; y < kHeight; ++y) {
-            const uint8_t* a = engine.pixels() + static_cast<size_t>(y) * kWidth * 4;
-            const uint8_t* b = sdl.row(y);
-            for (int i = 0; i < kWidth * 4; i += 4) {
-                for (int k = 0; k < 3; ++k) {
-                    const int d = std::abs(int(a[i + k]) - int(b[i + k]));
-                    worst = std::max(worst, d);
-                    sum += d;
-                }
-            }
-        }
-        const double mean = sum / (3.0 * kWidth * kHeight);
-        const bool ok = worst <= kLargestDifference && mean <= kMeanDifference;
+        const auto difference = benchsupport::PictureDifference::between(
+            kWidth, kHeight,
+            [&](int y) { return engine.pixels() + static_cast<size_t>(y) * kWidth * 4; },
+            [&](int y) { return sdl.row(y); });
+        const bool ok = difference.within(kLargestDifference, kMeanDifference);
         std::printf(
             "picture on %d thread(s) against SDL2: largest channel difference %d, "
             "mean %.2f: %s\n",
-            engine.threads(), worst, mean, ok ? "the same picture" : "DIFFERENT");
+            engine.threads(), difference.largest, difference.mean,
+            ok ? "the same picture" : "DIFFERENT");
         agree = agree && ok;
     }
     return agree;

@@ -17,9 +17,11 @@
 #include "engine/physics/PhysicsBindings.h"
 #include "engine/render/RenderBindings.h"
 #include "game/GameBindings.h"
+#include "game/Tour.h"
 #include "map/MapBindings.h"
 #include "media/MediaBindings.h"
 #include "net/NetBindings.h"
+#include "platform/PlatformBindings.h"
 #include "racing/RacingBindings.h"
 #include "resources/ResourceBindings.h"
 #include "script/ScriptBindings.h"
@@ -85,8 +87,26 @@ void bindRecords(engine::lua::ClassRegistry& classes) {
 
 }  // namespace
 
+static void bindTour(engine::lua::ClassRegistry& classes) {
+    struct TourFacts {};
+    classes.define<TourFacts>("Tour")
+        .doc(
+            "The scripted walk through the game that `run --tour DIR` plays: one picture per stop.")
+        .staticProperty("active", [] { return Tour::instance().active(); })
+        .doc("True while a tour runs.")
+        .staticProperty("folder", [] { return Tour::instance().folder().string(); })
+        .doc("The folder its pictures go to; empty without a tour.")
+        .staticFunction("Shot", [](const std::string& name) { return Tour::instance().shot(name); })
+        .doc("Asks for a picture of this frame, named after the stop; returns its file.", {"name"})
+        .staticFunction("Hold", [] { Tour::instance().hold(); })
+        .doc("Keeps game time still for the next frame while a stop waits on a server.")
+        .staticFunction("Finish", [] { Tour::instance().finish(); })
+        .doc("Ends the tour, and the run, after this frame.");
+}
+
 void GameBindings::bind(engine::lua::State& state) {
     bindRecords(state.classes());
+    bindTour(state.classes());
     engine::lua::State* lua = &state;
     state.classes()
         .extend<GameManager>()
@@ -156,6 +176,7 @@ void GameBindings::bindSystem(engine::lua::State& state) {
     ScriptBindings::bind(state);
     NetBindings::bind(state);
     TranslationBindings::bind(state);
+    PlatformBindings::bind(state);
     engine::RenderBindings::bind(state);
     engine::AudioBindings::bind(state);
     MediaBindings::bind(state);

@@ -99,6 +99,12 @@ std::optional<double> VideoDecoder::nextSeconds() const {
     return frames_.front().seconds;
 }
 
+std::optional<std::pair<int, int>> VideoDecoder::nextSize() const {
+    std::lock_guard lock(mutex_);
+    if (frames_.empty()) return std::nullopt;
+    return std::pair{frames_.front().width, frames_.front().height};
+}
+
 std::optional<VideoFrame> VideoDecoder::pop() {
     std::optional<VideoFrame> frame;
     {
@@ -127,6 +133,23 @@ void VideoDecoder::fail(std::string why) {
         frames_.clear();
     }
     filled_.notify_all();
+}
+
+void VideoDecoder::recycle(engine::PixelBuffer pixels) {
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kBufferedFrames) spare_.push_back(std::move(pixels));
+}
+
+engine::PixelBuffer VideoDecoder::spareBuffer(size_t size) {
+    {
+        std::lock_guard lock(mutex_);
+        while (!spare_.empty()) {
+            engine::PixelBuffer buffer = std::move(spare_.back());
+            spare_.pop_back();
+            if (buffer.size() == size) return buffer;
+        }
+    }
+    return engine::PixelBuffer(size);
 }
 
 bool VideoDecoder::push(VideoFrame frame) {
@@ -230,7 +253,7 @@ void VideoDecoder::decode() {
             VideoFrame out;
             out.width = w;
             out.height = h;
-            out.rgba.resize(static_cast<size_t>(w) * h * 4);
+            out.rgba = spareBuffer(static_cast<size_t>(w) * h * 4);
             uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
             int strides[4] = {w * 4, 0, 0, 0};
             sws_scale(scale.get(), frame->data, frame->linesize, 0, h, planes, strides);

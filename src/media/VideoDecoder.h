@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "engine/assets/PixelBuffer.h"
 #include "engine/audio/SoundStream.h"
 
 namespace city {
@@ -19,7 +21,7 @@ struct VideoFrame {
     double seconds = 0.0;
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;
+    engine::PixelBuffer rgba;
 };
 
 // Decodes a video file's picture stream on a thread of its own, keeping at
@@ -47,8 +49,13 @@ public:
     size_t buffered() const;
     // The oldest frame's start, when one waits.
     std::optional<double> nextSeconds() const;
+    // The oldest frame's width and height, when one waits.
+    std::optional<std::pair<int, int>> nextSize() const;
     // Takes the oldest frame (none when nothing waits).
     std::optional<VideoFrame> pop();
+    // Gives a taken frame's pixels back to be decoded into again, so a
+    // playing video allocates no picture buffers after its first few.
+    void recycle(engine::PixelBuffer pixels);
     // Blocks until `count` frames wait (at most kBufferedFrames) or decoding
     // has ended or failed.
     void waitForFrames(size_t count = 1) const;
@@ -64,6 +71,8 @@ private:
     void fail(std::string why);
     // Waits for room; false when asked to stop.
     bool push(VideoFrame frame);
+    // A recycled buffer of `size` bytes, or a new one.
+    engine::PixelBuffer spareBuffer(size_t size);
 
     const std::string file_;
     const bool withSound_;
@@ -74,6 +83,7 @@ private:
     std::condition_variable room_;
     mutable std::condition_variable filled_;
     std::deque<VideoFrame> frames_;
+    std::vector<engine::PixelBuffer> spare_;
     State state_ = State::Opening;
     std::string error_;
     size_t mostBuffered_ = 0;

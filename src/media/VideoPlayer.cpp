@@ -1,7 +1,7 @@
 #include "media/VideoPlayer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/scene/Log.h"
@@ -66,12 +66,17 @@ void VideoPlayer::onDestroy() {
     unload();
 }
 
+void VideoPlayer::makeTexture(int width, int height) {
+    if (texture_ && texture_->width() == width && texture_->height() == height) return;
+    if (texture_) engine::destroy(*texture_);
+    texture_ = engine::Texture::create(width, height, "video");
+}
+
 void VideoPlayer::show(VideoFrame frame) {
-    if (!texture_ || texture_->width() != frame.width || texture_->height() != frame.height) {
-        if (texture_) engine::destroy(*texture_);
-        texture_ = engine::Texture::create(frame.width, frame.height, "video");
-    }
-    std::memcpy(texture_->pixelsForWriting().data(), frame.rgba.data(), frame.rgba.size());
+    makeTexture(frame.width, frame.height);
+    // The picture becomes the texture's pixels; the ones it had are decoded into next.
+    std::swap(texture_->pixelsForWriting(), frame.rgba);
+    decoder_->recycle(std::move(frame.rgba));
     if (targetMaterial) targetMaterial->setTexture(texture_);
     ++shown_;
 }
@@ -96,8 +101,11 @@ void VideoPlayer::update() {
         return;
     }
     if (!notified_) {
-        if (decoder_->buffered() == 0) return;
+        const auto size = decoder_->nextSize();
+        if (!size) return;
         notified_ = true;
+        // Made now so a ready handler can put it on show.
+        makeTexture(size->first, size->second);
         if (autoStart) play();
         if (prepared) prepared();
         if (!decoder_) return;  // the handler unloaded it
@@ -108,7 +116,10 @@ void VideoPlayer::update() {
     std::optional<VideoFrame> due;
     while (auto next = decoder_->nextSeconds()) {
         if (*next > clock_ && (due || shown_ > 0)) break;
-        if (due) ++dropped_;
+        if (due) {
+            ++dropped_;
+            decoder_->recycle(std::move(due->rgba));
+        }
         due = decoder_->pop();
     }
     if (due) show(std::move(*due));

@@ -16,8 +16,9 @@ namespace city {
 // each frame the picture due on the player's clock (real time since play,
 // paused time excluded) is shown and the frames it has passed are dropped.
 // The file's sound plays through the object's sound source while it plays.
-// `prepared` fires once the first picture waits, `endReached` after the last
-// has been shown; a file that fails logs why and fires neither.
+// `prepared` fires once the first picture waits (the texture then exists at
+// the picture's size), `endReached` after the last has been shown; a file
+// that fails logs why and fires neither.
 class VideoPlayer : public engine::SwitchableComponent {
 public:
     std::string fileName;
@@ -55,6 +56,7 @@ public:
     unsigned frameHooks() const override { return kUpdate; }
 
 private:
+    void makeTexture(int width, int height);
     void show(VideoFrame frame);
     void finish();
 

@@ -7,6 +7,7 @@
 #include "media/MediaBindings.h"
 #include "media/SoundManager.h"
 #include "media/VideoManager.h"
+#include "media/VideoPlayer.h"
 
 namespace city {
 namespace {
@@ -78,6 +79,79 @@ void bindSoundManager(ClassRegistry& classes) {
         .doc("The cached clip of an address, or nil.", {"key"});
 }
 
+void bindVideoPlayer(ClassRegistry& classes) {
+    classes.define<VideoPlayer>("VideoPlayer")
+        .doc(
+            "Decodes a video file off the main thread into a texture, showing the picture due "
+            "on its clock and dropping late ones; its sound plays through the object's source.")
+        .base<engine::SwitchableComponent>()
+        .property(
+            "fileName", [](const VideoPlayer& v) { return v.fileName; },
+            [](VideoPlayer& v, const std::string& f) { v.fileName = f; })
+        .doc("The file last loaded.")
+        .property(
+            "autoStart", [](const VideoPlayer& v) { return v.autoStart; },
+            [](VideoPlayer& v, bool on) { v.autoStart = on; })
+        .doc("Plays as soon as the first picture is ready.")
+        .property(
+            "loop", [](const VideoPlayer& v) { return v.loop; },
+            [](VideoPlayer& v, bool on) { v.loop = on; })
+        .doc("Starts again from the beginning after the last picture.")
+        .property(
+            "fullScreen", [](const VideoPlayer& v) { return v.fullScreen; },
+            [](VideoPlayer& v, bool on) { v.fullScreen = on; })
+        .doc("Whether the picture is meant to fill the screen.")
+        .property(
+            "uiScale", [](const VideoPlayer& v) { return v.uiScale; },
+            [](VideoPlayer& v, float scale) { v.uiScale = scale; })
+        .doc("The UI scale factor the picture is shown at.")
+        .property(
+            "targetMaterial", [](const VideoPlayer& v) { return v.targetMaterial; },
+            [](VideoPlayer& v, engine::Material* m) {
+                v.targetMaterial = Ref<engine::Material>(m);
+            })
+        .doc("A material that shows the picture, or nil.")
+        .property(
+            "prepared", [](const VideoPlayer& v) { return static_cast<bool>(v.prepared); },
+            [](VideoPlayer& v, std::optional<LuaFunction> func) {
+                v.prepared = callback<>(std::move(func), engine::lua::Calls::Every);
+            })
+        .doc("Called once the first picture waits (reads true when set).")
+        .property(
+            "endReached", [](const VideoPlayer& v) { return static_cast<bool>(v.endReached); },
+            [](VideoPlayer& v, std::optional<LuaFunction> func) {
+                v.endReached = callback<>(std::move(func), engine::lua::Calls::Every);
+            })
+        .doc("Called after the last picture has shown (reads true when set).")
+        .method("load", &VideoPlayer::load)
+        .doc("Opens the file and starts decoding it; a file that fails logs why.", {"file"})
+        .method("play", &VideoPlayer::play)
+        .doc("Plays, or goes on after a pause.")
+        .method("pause", &VideoPlayer::pause)
+        .doc("Holds the picture and the sound.")
+        .method("stop", &VideoPlayer::stop)
+        .doc("Stops playing.")
+        .method("unload", &VideoPlayer::unload)
+        .doc("Stops, lets the file go and destroys the texture.")
+        .property("isPlaying", &VideoPlayer::isPlaying)
+        .doc("True while playing.")
+        .property("isPrepared", &VideoPlayer::isPrepared)
+        .doc("True once the first picture was ready.")
+        .property("clock", &VideoPlayer::clock)
+        .doc("Seconds played, pauses not counted.")
+        .property("texture", [](const VideoPlayer& v) { return Ref<engine::Texture>(v.texture()); })
+        .doc("The texture showing the current picture, or nil.")
+        .property("shownFrames",
+                  [](const VideoPlayer& v) { return static_cast<double>(v.shownFrames()); })
+        .doc("Pictures shown so far.")
+        .property("droppedFrames",
+                  [](const VideoPlayer& v) { return static_cast<double>(v.droppedFrames()); })
+        .doc("Pictures passed over because they were late.")
+        .property("soundSource",
+                  [](VideoPlayer& v) { return Ref<engine::SoundSource>(&v.soundSource()); })
+        .doc("The source the video's sound plays through (added when missing).");
+}
+
 void bindVideoManager(ClassRegistry& classes) {
     classes.define<VideoManager>("VideoManager")
         .doc("Plays a video file once through the video player on its object, into a texture.")
@@ -113,6 +187,7 @@ void bindVideoManager(ClassRegistry& classes) {
 
 void MediaBindings::bind(engine::lua::State& state) {
     bindSoundManager(state.classes());
+    bindVideoPlayer(state.classes());
     bindVideoManager(state.classes());
 }
 

@@ -2,7 +2,7 @@
 
 namespace city {
 
-// Registers SDKManager with the type registry (idempotent).
+// Registers SDKManager, Fps and DownloadObbExample with the type registry (idempotent).
 void registerPlatformTypes();
 
 }  // namespace city

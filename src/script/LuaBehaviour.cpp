@@ -14,6 +14,7 @@
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
 #include "script/ScriptCall.h"
+#include "script/ScriptsReady.h"
 
 namespace city {
 
@@ -25,11 +26,38 @@ std::string LuaBehaviour::bundleName(const std::string& objectName) {
 }
 
 void LuaBehaviour::awake() {
+    if (scriptsUp()) {
+        ScriptCall::CallMethod(sceneObject().name(), "Awake", &sceneObject());
+        return;
+    }
+    // A scene object of the first scene wakes before the interpreter is up.
+    awaitingScripts_ = true;
+    awaitScripts();
+}
+
+bool LuaBehaviour::scriptsUp() {
+    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    return host && host->lua();
+}
+
+void LuaBehaviour::awaitScripts() {
+    waiting_ = startRoutine(ScriptsReady::then([this] { wakeLate(); }));
+}
+
+void LuaBehaviour::wakeLate() {
+    awaitingScripts_ = false;
     ScriptCall::CallMethod(sceneObject().name(), "Awake", &sceneObject());
+    if (startPassed_) ScriptCall::CallMethod(sceneObject().name(), "Start");
+}
+
+void LuaBehaviour::onEnable() {
+    // Deactivation ends the wait; it starts again on reactivation.
+    if (awaitingScripts_ && !waiting_.running()) awaitScripts();
 }
 
 void LuaBehaviour::start() {
-    ScriptCall::CallMethod(sceneObject().name(), "Start");
+    startPassed_ = true;
+    if (!awaitingScripts_) ScriptCall::CallMethod(sceneObject().name(), "Start");
 }
 
 void LuaBehaviour::OnClick(engine::SceneObject* go) {

@@ -20,6 +20,7 @@ namespace city {
 class LuaBehaviour : public View {
 public:
     void awake() override;
+    void onEnable() override;
     void start() override;
     void onDestroy() override;
 
@@ -55,10 +56,16 @@ public:
 private:
     void wire(const std::string& name, engine::gui::Button* button, std::function<void()> onClick);
     void unwire(const std::string& name);
+    static bool scriptsUp();
+    void awaitScripts();
+    void wakeLate();
 
     std::map<std::string, engine::lua::LuaFunction> buttons_;
     // The toolkit buttons whose clicks call the recorded functions.
     std::map<std::string, engine::Ref<engine::gui::Button>> wired_;
+    bool awaitingScripts_ = false;
+    bool startPassed_ = false;
+    engine::RoutineHandle waiting_;
 };
 
 }  // namespace city

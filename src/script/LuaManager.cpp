@@ -13,6 +13,7 @@
 #include "engine/scene/SceneBindings.h"
 #include "engine/settings/SettingsBindings.h"
 #include "script/LuaLog.h"
+#include "script/ScriptsReady.h"
 
 namespace city {
 namespace {
@@ -113,6 +114,7 @@ void LuaManager::requireStarted(const char* step) const {
 engine::Routine LuaManager::InitStart() {
     requireStarted("InitStart");
     if (loader_->beZip) loader_->AddBundle();
+    ScriptsReady::announce();
     DoFile("Main.lua");
     engine::lua::LuaFunction main = lua_->getFunction("Main");
     if (!main.valid()) throw engine::lua::Error("Main.lua defines no function Main");
@@ -212,6 +214,7 @@ void LuaManager::Close() {
             if (bundle) bundle->unload(false);
     }
     loader_.reset();
+    ScriptsReady::renew();
 }
 
 }  // namespace city

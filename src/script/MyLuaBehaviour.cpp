@@ -10,6 +10,7 @@
 #include "engine/scene/Placement.h"
 #include "engine/scene/SceneObject.h"
 #include "script/LuaManager.h"
+#include "script/ScriptsReady.h"
 
 namespace city {
 namespace {
@@ -28,9 +29,9 @@ void setObjectField(const engine::lua::LuaTable& table, const char* key, T* obje
 }  // namespace
 
 engine::lua::State* MyLuaBehaviour::interpreter() {
+    // Asked afresh each time: the host may have closed its interpreter and made another.
     auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
-    luaState_ = host ? host->lua() : nullptr;
-    return luaState_;
+    return host ? host->lua() : nullptr;
 }
 
 bool MyLuaBehaviour::fail(const std::string& message) {
@@ -39,7 +40,7 @@ bool MyLuaBehaviour::fail(const std::string& message) {
 }
 
 engine::lua::Value MyLuaBehaviour::require(const std::string& fileName) {
-    engine::lua::State* state = luaState_ ? luaState_ : interpreter();
+    engine::lua::State* state = interpreter();
     if (!state) throw engine::lua::Error("no interpreter to require " + fileName);
     return state->require(fileName);
 }
@@ -90,21 +91,48 @@ void MyLuaBehaviour::bindScript(engine::lua::LuaTable table) {
 }
 
 bool MyLuaBehaviour::hasMethod(const std::string& func) const {
-    if (!self_.valid() || !luaState_ || !luaState_->isOpen()) return false;
+    // The reference knows when its interpreter has closed.
+    if (!self_.valid()) return false;
     return self_.get(func).kind() == engine::lua::Value::Kind::Function;
 }
 
 void MyLuaBehaviour::awake() {
-    if (!interpreter() || ScriptName.empty()) return;
+    if (ScriptName.empty()) return;
+    if (interpreter()) {
+        loadScript(ScriptName);
+        CallLuaMethod("Awake");
+        return;
+    }
+    // A scene object of the first scene wakes before the interpreter is up.
+    awaitingScript_ = true;
+    awaitScript();
+}
+
+void MyLuaBehaviour::awaitScript() {
+    waiting_ = startRoutine(ScriptsReady::then([this] { bindLate(); }));
+}
+
+// The hooks that passed while waiting, in their usual order.
+void MyLuaBehaviour::bindLate() {
+    awaitingScript_ = false;
+    if (!interpreter()) return;
     loadScript(ScriptName);
     CallLuaMethod("Awake");
+    if (isRunning()) CallLuaMethod("OnEnable");
+    if (startPassed_) CallLuaMethod("Start");
 }
 
 void MyLuaBehaviour::start() {
+    startPassed_ = true;
     CallLuaMethod("Start");
 }
 
 void MyLuaBehaviour::onEnable() {
+    // Deactivation ends the wait; the script then binds on reactivation.
+    if (awaitingScript_) {
+        if (!waiting_.running()) awaitScript();
+        return;
+    }
     CallLuaMethod("OnEnable");
 }
 

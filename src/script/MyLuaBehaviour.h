@@ -50,9 +50,13 @@ private:
     bool hasMethod(const std::string& func) const;
     bool fail(const std::string& message);
     engine::lua::State* interpreter();
+    void awaitScript();
+    void bindLate();
 
-    engine::lua::State* luaState_ = nullptr;
     engine::lua::LuaTable self_;
+    bool awaitingScript_ = false;
+    bool startPassed_ = false;
+    engine::RoutineHandle waiting_;
 };
 
 }  // namespace city

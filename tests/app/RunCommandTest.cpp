@@ -63,11 +63,24 @@ TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
         EXPECT_EQ(outcome.exitCode, 0) << flag;
         for (const char* word :
              {"run", "--package DIR", "--data DIR", "--frames N", "--paced", "--screen WxH",
-              "--help", "--version", "--dump-api[=FORM]", "--time-limit S", "CITY_GAME_SERVER",
-              "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
+              "--tour DIR", "--help", "--version", "--dump-api[=FORM]", "--time-limit S",
+              "CITY_GAME_SERVER", "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
               "exit status:", "  2  the command line was wrong"})
             EXPECT_NE(outcome.output.find(word), std::string::npos) << flag << ": " << word;
     }
+}
+
+// A package whose scripts never finish a tour fails the run when its frames run out.
+TEST_F(RunCommand, ATourThatNeverFinishesFailsWhenItsFramesRunOut) {
+    const fs::path tour = data.parent_path() / "tour";
+    Outcome outcome = runClient("run " + dirs() + " --frames 5 --tour " + tour.string());
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("cityclient: the tour did not reach its last stop in 5 frames "
+                                  "(0 pictures written to " +
+                                  tour.string() + ")"),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_TRUE(fs::is_directory(tour));
 }
 
 TEST_F(RunCommand, VersionNamesTheProgram) {
@@ -115,6 +128,9 @@ const Failure kFailures[] = {
     {"UnknownApiForm", "!--dump-api=xml", 2,
      "cityclient: --dump-api=xml: the forms are text, markdown, luals, luacheck\n"},
     {"ScriptWithoutFile", "!script", 2, "cityclient: script needs a Lua FILE to run"},
+    {"TourPaced", "--tour tour --paced", 2, "--tour plays on the stepped clock, not --paced"},
+    {"TourFolderUnmakeable", "--tour /dev/null/tour", 1,
+     "cityclient: cannot create the tour's folder '/dev/null/tour'"},
 };
 
 // Stable test names for CTest (the default printer dumps pointer bytes).

@@ -2,40 +2,33 @@
 // through a reader message, as each type of the test set; a value or a raised
 // message, never a crash.
 
-#include "FuzzInput.h"
-#include "LuaHost.h"
+#include "LuaDecodeTarget.h"
 #include "luamods/protobuf_c/luaopen_protobuf_c.h"
 
 namespace {
 
-fuzz::LuaHost& host() {
-    static fuzz::LuaHost* h = [] {
-        static fuzz::LuaHost lua(luaopen_protobuf_c, "c");
-        lua.run("protobuf = {c = c}");
-        lua.setBytes("SCHEMAS", fuzz::readFile(FUZZ_PBC_DESCRIPTORS));
-        lua.run("pbc = dofile('" FUZZ_PBC_DRIVER "').new(SCHEMAS)");
-        lua.run(R"(
-            local types = {'tutorial.Person', 'tutorial.AddressBook', 'kit.Scalars',
-                           'kit.Defaults', 'extra.Scope', 'game.Player'}
-            function decode(selector, bytes)
-                local t = types[selector % #types + 1]
-                if selector >= 128 then
-                    local m = c._rmessage_new(pbc.env, t, bytes)
-                    if m then c._rmessage_delete(m) end
-                    return
-                end
-                pbc:decode(t, bytes)
+void setUp(fuzz::LuaHost& lua) {
+    lua.run("protobuf = {c = c}");
+    lua.setBytes("SCHEMAS", fuzz::readFile(FUZZ_PBC_DESCRIPTORS));
+    lua.run("pbc = dofile('" FUZZ_PBC_DRIVER "').new(SCHEMAS)");
+    lua.run(R"(
+        local types = {'tutorial.Person', 'tutorial.AddressBook', 'kit.Scalars',
+                       'kit.Defaults', 'extra.Scope', 'game.Player'}
+        function decode(selector, bytes)
+            local t = types[selector % #types + 1]
+            if selector >= 128 then
+                local m = c._rmessage_new(pbc.env, t, bytes)
+                if m then c._rmessage_delete(m) end
+                return
             end
-        )");
-        return &lua;
-    }();
-    return *h;
+            pbc:decode(t, bytes)
+        end
+    )");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    host().call("decode", data[0], data + 1, size - 1);
-    return 0;
+const fuzz::LuaDecodeTarget& fuzz::decodeTarget() {
+    static const LuaDecodeTarget target{luaopen_protobuf_c, "c", setUp};
+    return target;
 }

@@ -1,137 +1,30 @@
 #include "TestVideo.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
-#include <memory>
+#include <numbers>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libswscale/swscale.h>
-}
+#include "media/build/VideoWriter.h"
 
 namespace city::test {
-namespace {
-
-struct Output {
-    AVFormatContext* format = nullptr;
-    ~Output() {
-        if (!format) return;
-        if (format->pb) avio_closep(&format->pb);
-        avformat_free_context(format);
-    }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
-
-// Sends one frame (or the flush when null) and writes what comes out.
-bool encode(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-    if (avcodec_send_frame(codec, frame) < 0) return false;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    for (;;) {
-        const int got = avcodec_receive_packet(codec, packet.get());
-        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
-        if (got < 0) return false;
-        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
-        packet->stream_index = stream->index;
-        if (av_interleaved_write_frame(format, packet.get()) < 0) return false;
-    }
-}
-
-Codec openCodec(AVCodecID id, AVFormatContext* format,
-                const std::function<void(AVCodecContext*)>& set) {
-    const AVCodec* codec = avcodec_find_encoder(id);
-    if (!codec) return nullptr;
-    Codec context(avcodec_alloc_context3(codec));
-    set(context.get());
-    if (format->oformat->flags & AVFMT_GLOBALHEADER) context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0) return nullptr;
-    return context;
-}
-
-}  // namespace
 
 std::string writeTestVideo(const std::filesystem::path& file, const std::vector<Rgb>& colours,
                            int fps, int width, int height) {
-    Output out;
-    const std::string path = file.string();
-    if (avformat_alloc_output_context2(&out.format, nullptr, "matroska", path.c_str()) < 0)
-        return "no matroska muxer";
-    Codec video = openCodec(AV_CODEC_ID_MPEG4, out.format, [&](AVCodecContext* c) {
-        c->width = width;
-        c->height = height;
-        c->time_base = {1, fps};
-        c->framerate = {fps, 1};
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->gop_size = 6;
-        c->bit_rate = 2'000'000;
-    });
-    constexpr int kRate = 48000;
-    Codec audio = openCodec(AV_CODEC_ID_PCM_S16LE, out.format, [&](AVCodecContext* c) {
-        c->sample_rate = kRate;
-        c->sample_fmt = AV_SAMPLE_FMT_S16;
-        av_channel_layout_default(&c->ch_layout, 1);
-        c->time_base = {1, kRate};
-    });
-    if (!video || !audio) return "no MPEG-4 or PCM encoder";
-    AVStream* videoStream = avformat_new_stream(out.format, nullptr);
-    AVStream* audioStream = avformat_new_stream(out.format, nullptr);
-    avcodec_parameters_from_context(videoStream->codecpar, video.get());
-    avcodec_parameters_from_context(audioStream->codecpar, audio.get());
-    videoStream->time_base = video->time_base;
-    audioStream->time_base = audio->time_base;
-    if (avio_open(&out.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return "cannot write";
-    if (avformat_write_header(out.format, nullptr) < 0) return "cannot write the header";
-
-    Frame picture(av_frame_alloc());
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = width;
-    picture->height = height;
-    av_frame_get_buffer(picture.get(), 0);
-    SwsContext* scale = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height,
-                                       AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-    const int samplesPerPicture = kRate / fps;
-    Frame tone(av_frame_alloc());
-    tone->format = AV_SAMPLE_FMT_S16;
-    tone->sample_rate = kRate;
-    tone->nb_samples = samplesPerPicture;
-    av_channel_layout_default(&tone->ch_layout, 1);
-    av_frame_get_buffer(tone.get(), 0);
-    bool ok = true;
-    for (size_t i = 0; i < colours.size() && ok; ++i) {
-        for (size_t p = 0; p < rgb.size(); p += 3)
-            std::copy(colours[i].begin(), colours[i].end(), rgb.begin() + p);
-        const uint8_t* src[1] = {rgb.data()};
-        const int stride[1] = {width * 3};
-        av_frame_make_writable(picture.get());
-        sws_scale(scale, src, stride, 0, height, picture->data, picture->linesize);
-        picture->pts = static_cast<int64_t>(i);
-        ok = encode(out.format, video.get(), videoStream, picture.get());
-        av_frame_make_writable(tone.get());
-        auto* samples = reinterpret_cast<int16_t*>(tone->data[0]);
-        for (int s = 0; s < samplesPerPicture; ++s) {
-            const double t = static_cast<double>(i * samplesPerPicture + s) / kRate;
-            samples[s] = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440 * t));
-        }
-        tone->pts = static_cast<int64_t>(i) * samplesPerPicture;
-        ok = ok && encode(out.format, audio.get(), audioStream, tone.get());
-    }
-    sws_freeContext(scale);
-    ok = ok && encode(out.format, video.get(), videoStream, nullptr) &&
-         encode(out.format, audio.get(), audioStream, nullptr);
-    if (av_write_trailer(out.format) < 0 || !ok) return "cannot encode";
-    return {};
+    VideoWriter::Settings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = fps;
+    settings.frames = static_cast<int>(colours.size());
+    return VideoWriter::write(
+        file, settings,
+        [&colours](int index, std::span<uint8_t> rgb) {
+            for (size_t p = 0; p < rgb.size(); p += 3)
+                std::copy(colours[index].begin(), colours[index].end(), rgb.begin() + p);
+        },
+        [](double t) {
+            return 8000.0f / 32767.0f *
+                   static_cast<float>(std::sin(2 * std::numbers::pi * 440 * t));
+        });
 }
 
 }  // namespace city::test

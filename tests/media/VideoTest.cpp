@@ -16,6 +16,7 @@
 #include "engine/assets/AssetStore.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sound.h"
+#include "engine/audio/AudioBindings.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"
 #include "engine/lua/Lua.h"
@@ -129,6 +130,26 @@ TEST_F(VideoTest, EveryPictureShowsInOrderBetweenReadyAndFinished) {
     EXPECT_EQ(p.texture()->height(), 48);
     EXPECT_EQ(material->texture().get(), p.texture());
     EXPECT_LE(p.decoder()->mostBuffered(), VideoDecoder::kBufferedFrames);
+}
+
+// A handler of "ready" can put the texture on show before the first picture.
+TEST_F(VideoTest, TheTextureExistsAtTheVideosSizeWhenReady) {
+    VideoPlayer& p = player();
+    p.autoStart = false;
+    std::string seen = "not ready";
+    p.prepared = [&] {
+        const engine::Texture* t = p.texture();
+        seen = t ? std::to_string(t->width()) + "x" + std::to_string(t->height()) : "none";
+    };
+    p.load(video_);
+    for (int i = 0; i < 20 && !p.isPrepared(); ++i)
+        frame(p, 1.0 / kFps);
+    EXPECT_EQ(seen, "64x48");
+    EXPECT_EQ(p.shownFrames(), 0u);
+    p.play();
+    frame(p, 1.0 / kFps);
+    ASSERT_EQ(p.shownFrames(), 1u);
+    EXPECT_EQ(shownIndex(*p.texture(), colours_), 0);
 }
 
 TEST_F(VideoTest, SlowFramesDropLatePicturesAndShowTheOneTheClockIsAt) {
@@ -338,6 +359,47 @@ TEST_F(VideoTest, ScriptsPlayAVideoAndHearItsEnd) {
     for (int i = 0; i < 200 && lua.doString("return #heard").at(0).asInteger() < 2; ++i)
         frame(p, 1.0 / kFps);
     EXPECT_EQ(lua.doString("return table.concat(heard, ',')").at(0).asString(), "ready,end 64");
+}
+
+TEST_F(VideoTest, ScriptsDriveThePlayerItself) {
+    VideoPlayer& p = player();
+    auto material = engine::Material::create("Unlit");
+    engine::lua::State lua;
+    engine::SceneBindings::bind(lua);
+    CoreBindings::bind(lua);
+    engine::AssetBindings::bind(lua);
+    engine::AudioBindings::bind(lua);
+    MediaBindings::bind(lua);
+    lua.doString(R"(
+        heard = {}
+        function start(player, material, file)
+            player.autoStart = false
+            player.targetMaterial = material
+            player.prepared = function()
+                heard[#heard + 1] = "ready " .. tostring(player.isPlaying)
+                player:play()
+            end
+            player.endReached = function()
+                heard[#heard + 1] = "end " .. player.shownFrames .. " " .. player.texture.width
+            end
+            player:load(file)
+        end
+    )");
+    lua.call("start", &p, material.get(), video_);
+    for (int i = 0; i < 200 && lua.doString("return #heard").at(0).asInteger() < 2; ++i)
+        frame(p, 1.0 / (2 * kFps));
+    EXPECT_EQ(lua.doString("return table.concat(heard, ',')").at(0).asString(),
+              "ready false,end 24 64");
+    EXPECT_EQ(material->texture().get(), p.texture());
+    lua.doString(R"(
+        function report(player)
+            return table.concat({tostring(player.isPrepared), player.droppedFrames,
+                                 tostring(player.soundSource ~= nil),
+                                 tostring(player.fileName == file)}, " ")
+        end
+    )");
+    lua.doString("file = ...", "chunk", {video_});
+    EXPECT_EQ(lua.call("report", &p).at(0).asString(), "true 0 true true");
 }
 
 }  // namespace

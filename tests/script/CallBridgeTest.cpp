@@ -142,6 +142,22 @@ TEST_F(CallBridgeTest, ScriptsCallBindAndRequireThroughTheBehaviour) {
     EXPECT_THROW(requireMissing.call(&component), engine::lua::Error);
 }
 
+// A bound component outlives the interpreter it was bound in: once the host
+// closes it (and makes another), calls find no method and requires go to the
+// new interpreter instead of touching the old one.
+TEST_F(CallBridgeTest, AComponentOutlivesItsInterpreterClosing) {
+    MyLuaBehaviour& component = behaviour("Recorder");
+    ASSERT_EQ(events(), "Awake:Obj,OnEnable");
+    lua_->Close();
+    EXPECT_FALSE(component.CallLuaMethod("Start").has_value());
+    EXPECT_THROW(component.require("Recorder"), engine::lua::Error);
+
+    startInterpreter();
+    state().addSearchPath((sources() / "scripts").string());
+    EXPECT_FALSE(component.CallLuaMethod("Start").has_value()) << "bound in the old interpreter";
+    EXPECT_FALSE(component.require("Recorder").isNil());
+}
+
 TEST_F(CallBridgeTest, GetTypeResolvesEveryNativeClassOfTheTypeRegistry) {
     std::vector<std::string> missing;
     for (const engine::TypeInfo* type : engine::TypeRegistry::instance().types()) {

@@ -6,7 +6,9 @@
 #include "net/Event.h"
 #include "net/EventTarget.h"
 #include "resources/BundleFixture.h"
+#include "script/LuaBehaviour.h"
 #include "script/LuaManager.h"
+#include "script/MyLuaBehaviour.h"
 
 namespace city::test {
 namespace {
@@ -168,6 +170,84 @@ TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
     settle();
     EXPECT_EQ(host->lua(), nullptr);
     EXPECT_EQ(host_->getComponent<engine::lua::FrameDriver>(), nullptr);
+}
+
+// Script components placed in the first scene, which wakes before the
+// interpreter: a bound script object from a bundle the main phase opens, and
+// a panel module defined by the main script. One of them is switched off
+// while it waits.
+class FirstSceneScriptsTest : public StartUpOrderTest {
+protected:
+    FirstSceneScriptsTest() {
+        writeSource("Main.lua", R"(
+            hooks = hooks or {}
+            local function note(text) hooks[#hooks + 1] = text end
+            PromptPanel = {}
+            function PromptPanel.Awake(go) note("panel Awake " .. go.name) end
+            function PromptPanel.Start() note("panel Start") end
+            function Main() print_log("main.lua main") end)");
+        writeSource("Scene/Greeter.lua", R"(
+            local Greeter = {}
+            Greeter.__index = Greeter
+            function Greeter.New(module) return setmetatable({}, module) end
+            local function note(self, hook)
+                hooks[#hooks + 1] = self.gameObject.name .. " " .. hook
+            end
+            function Greeter:Awake() note(self, "Awake") end
+            function Greeter:OnEnable() note(self, "OnEnable") end
+            function Greeter:Start() note(self, "Start") end
+            return Greeter)");
+        build(R"({
+            "lua/lua_update": [{"file": "Update/Patcher.lua", "name": "Patcher.lua.bytes", "type": "text"}],
+            "lua/lua": [{"file": "Main.lua", "name": "Main.lua.bytes", "type": "text"}],
+            "lua/lua_scene": [{"file": "Scene/Greeter.lua", "name": "Greeter.lua.bytes", "type": "text"}]})");
+        greeter_ = &placed<MyLuaBehaviour>("Greeter");
+        parked_ = &placed<MyLuaBehaviour>("Parked");
+        placed<LuaBehaviour>("PromptPanel");
+    }
+
+    template <class T>
+    T& placed(const std::string& name) {
+        engine::SceneObject& object = engine::SceneObject::create(name);
+        object.setActive(false);
+        auto& component = object.addComponent<T>();
+        if constexpr (std::is_same_v<T, MyLuaBehaviour>) component.ScriptName = "Scene.Greeter";
+        object.setActive(true);
+        return component;
+    }
+    std::string hooks() {
+        auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+        return host->DoString("return table.concat(hooks or {}, ',')").at(0).asString();
+    }
+
+    MyLuaBehaviour* greeter_ = nullptr;
+    MyLuaBehaviour* parked_ = nullptr;
+};
+
+TEST_F(FirstSceneScriptsTest, GetTheirScriptOnceTheMainPhaseOpensEveryBundle) {
+    settleUntil("patcher ready");
+    parked_->sceneObject().setActive(false);
+    EXPECT_FALSE(greeter_->script().valid());
+    EXPECT_EQ(hooks(), "") << "nothing runs before the main phase";
+
+    game()->OnResourceInited();
+    settleUntil("ready event");
+    settle(2);
+    ASSERT_TRUE(greeter_->script().valid());
+    EXPECT_FALSE(parked_->script().valid()) << "an inactive object waits on";
+    EXPECT_EQ(hooks(),
+              "Greeter Awake,Greeter OnEnable,Greeter Start,panel Awake PromptPanel,panel Start");
+
+    parked_->sceneObject().setActive(true);
+    settle(2);
+    ASSERT_TRUE(parked_->script().valid());
+    game()->OnResourceInited();
+    settleUntil("main.lua main", 10);
+    settle(3);
+    EXPECT_EQ(hooks(),
+              "Greeter Awake,Greeter OnEnable,Greeter Start,panel Awake PromptPanel,panel Start,"
+              "Parked Awake,Parked OnEnable,Parked Start")
+        << "each hook once, and not again for a second main phase";
 }
 
 TEST_F(StartUpOrderTest, TheRegistriesRefuseADuplicateId) {

@@ -19,6 +19,24 @@
 
 namespace test {
 
+// A TCP socket on a free loopback port (stored in `port`), listening with
+// `backlog` unless that is negative; throws when any step fails.
+inline int loopbackSocket(int backlog, int& port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        (backlog >= 0 && ::listen(fd, backlog) != 0) ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (fd >= 0) ::close(fd);
+        throw std::runtime_error("cannot open a loopback socket");
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // One accepted connection of a RawHttpServer, driven by the test's script.
 class RawConnection {
 public:
@@ -91,17 +109,7 @@ public:
     using Script = std::function<void(RawConnection&)>;
 
     explicit RawHttpServer(Script script) : script_(std::move(script)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) ||
-            ::listen(listener_, 16) ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length)) {
-            throw std::runtime_error("cannot listen on loopback");
-        }
-        port_ = ntohs(address.sin_port);
+        listener_ = loopbackSocket(16, port_);
         acceptor_ = std::thread([this] { acceptLoop(); });
     }
     ~RawHttpServer() {
@@ -146,17 +154,9 @@ private:
 
 // A port on 127.0.0.1 that was just free and now has nobody listening.
 inline int closedPort() {
-    int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot bind a loopback port");
-    }
-    ::close(socket);
-    return ntohs(address.sin_port);
+    int port = 0;
+    ::close(loopbackSocket(-1, port));
+    return port;
 }
 
 // A loopback port whose listener never accepts and whose queue is full, so a
@@ -164,17 +164,11 @@ inline int closedPort() {
 class UnansweredPort {
 public:
     UnansweredPort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        listener_ = loopbackSocket(0, port_);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) ||
-            ::listen(listener_, 0) ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length)) {
-            throw std::runtime_error("cannot listen on loopback");
-        }
-        port_ = ntohs(address.sin_port);
+        address.sin_port = htons(static_cast<uint16_t>(port_));
         // Fill the accept queue; later handshakes are dropped unanswered.
         for (int i = 0; i < 3; ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

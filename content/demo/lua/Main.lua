@@ -11,6 +11,8 @@ local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
 local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
+local TourStops = require "Main.TourStops"
+local Playback = require "Main.Playback"
 
 function Main()
     print_log("Main.lua Main", Game.title())
@@ -21,8 +23,14 @@ function Main()
     Hud.show()
     Race.start()
     Traffic.show()
+    -- A chat line shows as it arrives; on a tour it waits for its stop, so
+    -- the pictures before it do not depend on how fast the servers answer.
+    if not Tour.active then Session.onChatLine = Hud.showChat end
+    Playback.start()
     Session.start()
     Media.start()
+    -- Last: every field has added its stops by now.
+    TourStops.start()
 end
 
 function OnApplicationFocus(focused)

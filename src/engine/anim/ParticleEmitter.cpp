@@ -56,12 +56,33 @@ void ParticleEmitter::clear(bool withChildren) {
     });
 }
 
+namespace {
+
+// Seeded from where the emitter sits and the frame it starts on, not from the
+// order objects were made in: a replay on the stepped clock then sprays the
+// same way whatever else (a server's answers) made objects in between.
+uint32_t placeSeed(const Placement& placement, uint64_t frame) {
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](uint32_t value) { hash = (hash ^ value) * 16777619u; };
+    for (const Placement* at = &placement; at; at = at->parent()) {
+        for (char c : at->sceneObject().name())
+            mix(static_cast<uint8_t>(c));
+        // A root's index depends on what else is at the root, so only children count theirs.
+        mix(at->parent() ? static_cast<uint32_t>(at->siblingIndex()) : 0xffffffffu);
+    }
+    mix(static_cast<uint32_t>(frame));
+    mix(static_cast<uint32_t>(frame >> 32));
+    return hash ? hash : 0x9e3779b9u;
+}
+
+}  // namespace
+
 void ParticleEmitter::restartEmission() {
     state_ = State::Playing;
     emitting_ = true;
     elapsed_ = 0.0f;
     emissionDebt_ = 0.0f;
-    if (seed_ == 0) seed_ = 0x9e3779b9u ^ static_cast<uint32_t>(id());
+    if (seed_ == 0) seed_ = placeSeed(placement(), Runtime::current().frameTime().frame());
 }
 
 glm::vec3 ParticleEmitter::worldPosition(const Particle& particle) const {

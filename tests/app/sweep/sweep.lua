@@ -225,6 +225,16 @@ local trap = setmetatable({}, {
     __len = function() error("trap __len") end,
 })
 
+-- True while a member called by the sweep runs. A member may keep the
+-- raising callback and call it in a later frame (timers, downloads, web
+-- answers); raised there it would be an unhandled error of the run, whatever
+-- the member did, so late calls answer quietly and are only counted.
+local inCall, lateCalls = false, 0
+local function raising()
+    if inCall then error("hostile callback") end
+    lateCalls = lateCalls + 1
+end
+
 local destroyed = scratchObject("destroyed")
 Object.DestroyNow(destroyed)
 local stranger = StringList and StringList.New() or {}
@@ -234,7 +244,7 @@ local hostile = {
     n = 0,
     nil, false, true, 0, -1, 0.5, 2 ^ 31, -2 ^ 31 - 1, 2 ^ 53, -2 ^ 63, 1e9, 1e308, -1e308,
     1 / 0, -1 / 0, 0 / 0, "", "%s%n%d", "nul\0byte", string.rep("x", 65536), {}, deepTable(2000),
-    bigArray(20000), trap, function() error("hostile callback") end, coroutine.create(function() end),
+    bigArray(20000), trap, raising, coroutine.create(function() end),
     destroyed, stranger, Vector3 and Vector3.New(0 / 0, 1 / 0, -1 / 0), Vector2 and Vector2.New(1e308, -1e308),
 }
 hostile.n = 30
@@ -278,7 +288,9 @@ local function attempt(label, f, ...)
     calls = calls + 1
     progress:write(label, "\n")
     progress:flush()
+    inCall = true
     local results = {n = select("#", ...), pcall(f, ...)}
+    inCall = false
     if results[1] then
         survived = survived + 1
         for i = 2, #results do keep(results[i]) end
@@ -415,8 +427,8 @@ local function report(missed)
         if native[key:match("^(.*)%.[^%.]+$")] then names[#names + 1] = key end
     end
     table.sort(names)
-    print(string.format("sweep: %d calls over %d classes, %d returned normally", calls, #order,
-                        survived))
+    print(string.format("sweep: %d calls over %d classes, %d returned normally, %d called back late",
+                        calls, #order, survived, lateCalls))
     if #names > 0 then
         print("sweep: members without an instance to call them on: " .. table.concat(names, ", "))
     end
@@ -433,20 +445,7 @@ local function collect(...)
 end
 resources:Initialize("StreamingAssets", function() end)
 
--- UI timers the sweep set may hold its hostile function, which would raise in a later frame.
-local function cancelUiTimers()
-    if UiStage.current then UiStage.current:CancelTimers() end
-end
--- Downloads the sweep started call their function when they end, in a later
--- frame; it may be the hostile one. Their components go before that.
-local function endDownloads()
-    for _, download in ipairs(instances.WebRequestDownLoad or {}) do
-        if not IsNull(download) then Object.DestroyNow(download) end
-    end
-end
 sweepAll(nil)
-cancelUiTimers()
-endDownloads()
 local frame, requested, done = 0, false, false
 UpdateBeat:Add(function()
     frame = frame + 1
@@ -461,8 +460,6 @@ UpdateBeat:Add(function()
     if not done and (assetsLoaded == 2 or frame == 30) then
         done = true
         report(sweepAll(nil))
-        cancelUiTimers()
-        endDownloads()
         progress:write("frames\n")
         progress:flush()
     end

@@ -173,3 +173,36 @@ TEST_F(ParticleEmitterTest, TemplatesConfigureSystemsAndTimelineHolders) {
     ASSERT_EQ(particles->bursts.size(), 1u);
     EXPECT_EQ(boom->getComponent<TimelineHolder>()->timeline.get(), SceneObject::find("Timeline"));
 }
+
+// The spray of an emitter started on the same frame at the same place is the
+// same whatever other objects were made before it (a server's answer arriving
+// a frame earlier must not change a replay's pictures), and two siblings differ.
+TEST(ParticleSpray, DependsOnWhereAndWhenNotOnWhatWasMadeBefore) {
+    auto positionsAfter = [](int objectsMadeFirst) {
+        Runtime runtime;
+        for (int i = 0; i < objectsMadeFirst; ++i)
+            SceneObject::create("Unrelated");
+        auto& fountain = SceneObject::create("Fountain");
+        std::vector<glm::vec3> out;
+        for (const char* name : {"Spray", "Spray"}) {
+            auto& child = SceneObject::create(name);
+            child.placement().setParent(&fountain.placement(), false);
+            auto& particles = child.addComponent<ParticleEmitter>();
+            particles.rate = 20.0f;
+            particles.lifetime = 10.0f;
+            particles.play();
+            for (int i = 0; i < 10; ++i)
+                particles.simulate(0.05f);
+            for (const auto& p : particles.particles())
+                out.push_back(p.position);
+            out.push_back(glm::vec3(-1e9f));  // between the two sprays
+        }
+        return out;
+    };
+    const auto plain = positionsAfter(0);
+    ASSERT_GT(plain.size(), 4u);
+    EXPECT_EQ(positionsAfter(3), plain);
+    const size_t half = plain.size() / 2;
+    EXPECT_NE(std::vector<glm::vec3>(plain.begin(), plain.begin() + half),
+              std::vector<glm::vec3>(plain.begin() + half, plain.end()));
+}

@@ -2,6 +2,8 @@
 -- demo/city bundle (the template addressed by its source path), with a car
 -- driving along the road again and again.
 
+local TourStops = require "Main.TourStops"
+
 local City = {}
 
 local kRoadStart, kRoadEnd = -10, 10
@@ -28,5 +30,8 @@ function City.show()
         drive(block.placement:Find("Car"))
     end)
 end
+
+-- The street before the map opens: its car on the road, the walkers out.
+TourStops.Add{name = "street", at = 1.5}
 
 return City

@@ -5,6 +5,8 @@
 -- racing events (the per-step ones once a second) and takes wrecks off the
 -- road. The first driver over the finish line, or the player's wreck, ends it.
 
+local TourStops = require "Main.TourStops"
+
 local Race = {running = false, steps = 0, finished = nil}
 
 local kRoot = "demo/race@race/RaceRoot"
@@ -125,5 +127,12 @@ function Race.event(eventType, car, param1, param2)
         finish(car, param2 == 1 and "crossed the finish line" or "was wrecked")
     end
 end
+
+-- The race under way, and its end once the first car is over the line.
+TourStops.Add{name = "race", at = kStartSeconds + 4}
+TourStops.Add{name = "race-finish", at = kStartSeconds + 13.4,
+    skip = function()
+        if not Race.finished then return "the race has not finished" end
+    end}
 
 return Race

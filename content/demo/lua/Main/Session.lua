@@ -4,7 +4,8 @@
 -- requests by call id.
 require "Net.MinaClientLua"
 
-local Session = {started = false, pending = {}}
+-- onChatLine(text) is called with the translated chat line.
+local Session = {started = false, pending = {}, chatLine = nil, onChatLine = nil}
 
 local kLogin, kPing, kPong, kEcho, kError, kPush = 1, 2, 3, 4, 99, 100
 local kEchoText = "hello from the city"
@@ -55,6 +56,8 @@ local function translateLine(text)
     translation:TranslateTextByURL(1, text, "en", language, server, function(ok, _, translated)
         if ok then
             print_log("Session: chat line in " .. language .. ": " .. translated)
+            Session.chatLine = translated
+            if Session.onChatLine then Session.onChatLine(translated) end
         else
             print_warning("Session: chat line not translated by " .. server)
         end
@@ -100,6 +103,14 @@ function Session.start()
     Session.started = true
     Event.AddListener("onConnectStatus", onConnectStatus)
     Event.AddListener("OnNetPacket", onNetPacket)
+end
+
+-- Why the chat line cannot come back here, or nil when it can.
+function Session.chatUnavailable()
+    local server = os.getenv("CITY_ACCOUNT_SERVER")
+    if not os.getenv("CITY_GAME_SERVER") or not server or server == "" then
+        return "no game and account server (CITY_GAME_SERVER, CITY_ACCOUNT_SERVER)"
+    end
 end
 
 return Session

@@ -5,6 +5,7 @@
 -- and the map's night turns the car lights on.
 
 local MapEvents = require "Map.MapEvents"
+local TourStops = require "Main.TourStops"
 
 local Traffic = {}
 
@@ -69,5 +70,8 @@ function Traffic.show()
         print_log("Fountain shown")
     end)
 end
+
+-- The traffic on the map at night, car lights on.
+TourStops.Add{name = "traffic", at = 5.0}
 
 return Traffic

@@ -4,6 +4,7 @@
 -- through the engine's touch injection.
 
 local MapEvents = require "Map.MapEvents"
+local TourStops = require "Main.TourStops"
 
 local CityMap = {}
 
@@ -80,14 +81,16 @@ local steps = {
     {kSteps.tapPark, function() tapPart("5", 0) end},
 }
 
+-- The map by day once it has opened, and at night just after the tap on the
+-- shop has lit its effect.
+TourStops.Add{name = "map-day", at = kSteps.dress + 0.8}
+TourStops.Add{name = "map-night-tap", at = kSteps.tapShop + 0.3}
+
 function CityMap.start()
     if not manager() then
         print_log("City map: no map manager on /mapMgr")
         return
     end
-    -- The scene's dispatcher woke before the interpreter was up.
-    local dispatcher = Util.GetTouchDispacher()
-    if dispatcher and not dispatcher.script then dispatcher:loadScript("Map.MapEvents") end
     UpdateBeat:Add(function()
         if lift then
             Input.TouchEnded(0, lift.x, lift.y)

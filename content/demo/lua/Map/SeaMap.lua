@@ -6,6 +6,7 @@
 -- round the islands with the camera following it.
 
 local MapEvents = require "Map.MapEvents"
+local TourStops = require "Main.TourStops"
 
 local SeaMap = {}
 
@@ -98,5 +99,8 @@ function SeaMap.start()
         end
     end)
 end
+
+-- The ship under way round the islands, the fog clearing behind it.
+TourStops.Add{name = "sea-voyage", at = kShowAt + kSteps.south + 1.0}
 
 return SeaMap

@@ -1,0 +1,253 @@
+// The demo's scripted tour played by the built program against a demo server
+// and its translation route: one picture per stop showing what the stop is
+// about, the script events in the order the tour meets them, the same
+// pictures on every run, and the same tour through a real window under Xvfb.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DemoServer.h"
+#include "TranslateRoute.h"
+#include "engine/assets/Image.h"
+#include "support/RunBinary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct TourRun {
+    int status = -1;
+    std::string output;
+    std::map<std::string, Bytes> pictures;  // file name -> PNG
+};
+
+Bytes readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool haveXvfb() {
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+// Plays the tour at 960 x 540, headless or in a window on a fresh Xvfb display
+// (which draws as fast as it can: no wait for a vertical blank).
+TourRun playTour(bool window) {
+    city::demo::DemoServer server(city::demo::DemoServer::Options{});
+    server.start();
+    city::demo::TranslateRoute route("127.0.0.1", 0);
+    const fs::path dir =
+        fs::temp_directory_path() / ("cityclient-tour-" + std::to_string(std::random_device()()));
+    const std::string command =
+        "CITY_GAME_SERVER=127.0.0.1:" + std::to_string(server.port()) +
+        " CITY_ACCOUNT_SERVER=http://127.0.0.1:" + std::to_string(route.port()) + " " +
+        (window ? "SDL_RENDER_VSYNC=0 xvfb-run -a -s '-screen 0 1024x768x24' " : "") + "'" +
+        CITYCLIENT_BINARY + "' run --package '" + CITY_BUILD_DIR + "/content/demo' --data '" +
+        (dir / "data").string() + "' --screen 960x540 --tour '" + (dir / "tour").string() + "'" +
+        (window ? " --window" : "");
+    const auto [status, output] = test::runBinary(command);
+    TourRun run{status, output, {}};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir / "tour", error))
+        run.pictures[entry.path().filename().string()] = readFile(entry.path());
+    fs::remove_all(dir);
+    return run;
+}
+
+const TourRun& headlessTour() {
+    static const TourRun run = playTour(false);
+    return run;
+}
+
+struct Region {
+    double left, top, right, bottom;  // fractions of the picture
+};
+
+const Region kWhole{0, 0, 1, 1};
+
+// How many pixels of exactly this colour lie in the region.
+int countColour(const engine::Image& image, Region region, uint32_t rgb) {
+    int count = 0;
+    const int x0 = int(region.left * image.width), x1 = int(region.right * image.width);
+    const int y0 = int(region.top * image.height), y1 = int(region.bottom * image.height);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* p = image.pixels.data() + (size_t(y) * image.width + x) * 4;
+            count += ((uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]) == rgb;
+        }
+    return count;
+}
+
+struct Expected {
+    const char* picture;
+    const char* what;
+    Region region;
+    uint32_t rgb;
+    int atLeast;
+    int atMost;
+};
+
+constexpr int kAny = 1 << 30;
+
+// Each stop's own colours where they belong (pictures at 960 x 540).
+const Expected kExpected[] = {
+    {"01-street.png", "sky above the street", {0.3, 0.1, 1, 0.4}, 0x9FD3F2, 20000, kAny},
+    {"01-street.png", "the road", {0, 0.8, 1, 0.95}, 0x46484E, 5000, kAny},
+    {"01-street.png", "the street's red car", {0, 0.8, 1, 0.95}, 0xDC3232, 100, kAny},
+    {"02-map-day.png", "ground by day", kWhole, 0x60A850, 50000, kAny},
+    {"02-map-day.png", "shop facade by day", {0.4, 0.55, 0.8, 0.8}, 0xEBBE78, 1000, kAny},
+    {"02-map-day.png", "no sky: the map covers the view", kWhole, 0x9FD3F2, 0, 0},
+    {"03-traffic.png", "ground at night", kWhole, 0x3C674B, 50000, kAny},
+    {"03-traffic.png", "no daylight ground left", kWhole, 0x60A850, 0, 0},
+    {"03-traffic.png", "the cars on the map", {0, 0.85, 1, 1}, 0xF2CC38, 100, kAny},
+    {"04-map-night-tap.png", "shop facade at night", {0.4, 0.55, 0.8, 0.8}, 0x171F41, 5000, kAny},
+    {"04-map-night-tap.png", "lit windows", {0.4, 0.55, 0.8, 0.8}, 0x8C8156, 1000, kAny},
+    {"05-ui-panel.png", "the panel's frame", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
+    {"06-chat.png", "the chat line's text", {0, 0.93, 0.3, 0.99}, 0xFFE04D, 300, kAny},
+    {"06-chat.png", "the panel still up", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
+    {"07-sea-voyage.png", "open sea round the ship", {0.4, 0.3, 0.7, 0.7}, 0x2E6FA8, 20000, kAny},
+    {"07-sea-voyage.png", "fog over the far sea", kWhole, 0x12223C, 20000, kAny},
+    {"07-sea-voyage.png", "no city ground left", kWhole, 0x3C674B, 0, 0},
+    {"08-race.png", "the race's road", kWhole, 0x4A4A52, 100000, kAny},
+    {"08-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
+    {"08-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
+    {"09-race-finish.png", "the road after the finish", kWhole, 0x4A4A52, 100000, kAny},
+};
+
+void expectPicturesShowTheirStops(const TourRun& run) {
+    std::map<std::string, engine::Image> images;
+    for (const auto& [name, bytes] : run.pictures) {
+        auto image = engine::Image::decode(bytes);
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(image->width, 960) << name;
+        EXPECT_EQ(image->height, 540) << name;
+        // Not blank, not black: a drawn scene has many colours.
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i + 3 < image->pixels.size() && colours.size() < 50; i += 4 * 97)
+            colours.insert((uint32_t(image->pixels[i]) << 16) | (image->pixels[i + 1] << 8) |
+                           image->pixels[i + 2]);
+        EXPECT_GE(colours.size(), 20u) << name;
+        EXPECT_LT(countColour(*image, kWhole, 0x000000), 960 * 540 / 10) << name;
+        images.emplace(name, std::move(*image));
+    }
+    for (const Expected& e : kExpected) {
+        auto it = images.find(e.picture);
+        if (it == images.end()) {
+            ADD_FAILURE() << e.picture << " is missing";
+            continue;
+        }
+        const int count = countColour(it->second, e.region, e.rgb);
+        EXPECT_GE(count, e.atLeast) << e.picture << ": " << e.what;
+        EXPECT_LE(count, e.atMost) << e.picture << ": " << e.what;
+    }
+    // The tap on OK is counted in the panel's title, which gets longer.
+    const Region title{0.02, 0.05, 0.2, 0.1};
+    if (images.count("04-map-night-tap.png") && images.count("05-ui-panel.png")) {
+        EXPECT_GT(countColour(images.at("05-ui-panel.png"), title, 0xE8F0FF),
+                  countColour(images.at("04-map-night-tap.png"), title, 0xE8F0FF));
+    }
+}
+
+const std::vector<std::string> kPictures = {
+    "01-street.png",        "02-map-day.png",  "03-traffic.png",
+    "04-map-night-tap.png", "05-ui-panel.png", "06-chat.png",
+    "07-sea-voyage.png",    "08-race.png",     "09-race-finish.png"};
+
+std::vector<std::string> names(const TourRun& run) {
+    std::vector<std::string> out;
+    for (const auto& entry : run.pictures)
+        out.push_back(entry.first);
+    return out;
+}
+
+// Each text after the one before it in the log; the index of the first missing one.
+size_t firstOutOfOrder(const std::string& log, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        at = log.find(texts[i], at);
+        if (at == std::string::npos) return i;
+        at += texts[i].size();
+    }
+    return texts.size();
+}
+
+TEST(DemoTour, WritesOnePictureAStopShowingWhatTheStopIsAbout) {
+    const TourRun& run = headlessTour();
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(names(run), kPictures) << run.output;
+    expectPicturesShowTheirStops(run);
+}
+
+TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
+    const TourRun& run = headlessTour();
+    ASSERT_EQ(run.status, 0) << run.output;
+    // A field's stop joins this list where its time falls.
+    const std::vector<std::string> stops = {
+        "Tour: 9 stops into",
+        "Tour: stop street",
+        "Map event OnSetMapFinished 0 0",  // the map of type 0 is on show
+        "Tour: stop map-day",
+        "City map: night",
+        "Tour: stop traffic",
+        "Tapped building Shop",
+        "Tour: stop map-night-tap",
+        "Hud: OK clicked",
+        "Tour: stop ui-panel",
+        "Tour: stop chat",
+        "Map event OnSetMapFinished -1 1",  // the sea map
+        "Map event StopNpc harbour",        // the voyage's stop
+        "Tour: stop sea-voyage",
+        "Map event OnSetMapFinished -1 2",  // the race's road
+        "Tour: stop race",
+        "race over:",
+        "Tour: stop race-finish",
+        "Tour: done",
+        "Tour: 9 pictures in",
+    };
+    const size_t stopAt = firstOutOfOrder(run.output, stops);
+    EXPECT_EQ(stopAt, stops.size())
+        << "missing or out of order: " << (stopAt < stops.size() ? stops[stopAt] : "") << "\n"
+        << run.output;
+    // The chat line comes back from the servers whenever they answer, but
+    // before its stop: the tour waits for it.
+    const std::vector<std::string> chat = {"Session: chat line in ", "Hud: chat line shown",
+                                           "Tour: stop chat"};
+    EXPECT_EQ(firstOutOfOrder(run.output, chat), chat.size()) << run.output;
+    EXPECT_EQ(run.output.find("[warning] Tour"), std::string::npos) << run.output;
+}
+
+TEST(DemoTour, TwoRunsOnTheSteppedClockGiveTheSamePictures) {
+    const TourRun& first = headlessTour();
+    const TourRun second = playTour(false);
+    ASSERT_EQ(second.status, 0) << second.output;
+    ASSERT_EQ(names(second), names(first));
+    for (const auto& [name, bytes] : first.pictures)
+        EXPECT_TRUE(second.pictures.at(name) == bytes) << name << " differs between runs";
+}
+
+TEST(DemoTour, PlaysThroughARealWindowUnderXvfb) {
+    if (!haveXvfb()) GTEST_SKIP() << "xvfb-run is not installed (scripts/install-deps.sh)";
+    const TourRun run = playTour(true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(names(run), kPictures) << run.output;
+    expectPicturesShowTheirStops(run);
+    // The window shows the frames the headless run draws, and changes none.
+    const TourRun& headless = headlessTour();
+    ASSERT_EQ(headless.status, 0) << headless.output;
+    for (const auto& [name, bytes] : headless.pictures)
+        EXPECT_TRUE(run.pictures.count(name) && run.pictures.at(name) == bytes)
+            << name << " differs from the headless run's";
+}
+
+}  // namespace
