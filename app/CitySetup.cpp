@@ -1,11 +1,14 @@
 #include "CitySetup.h"
 
 #include "ScriptCommand.h"
-#include "core/AppConst.h"
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Settings.h"
-#include "core/TimerManager.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
+#include "core/config/AppConst.h"
+#include "core/config/Settings.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
+#include "core/timers/TimerManager.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/device/AndroidShell.h"
@@ -19,8 +22,6 @@
 #include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
 #include "script/LuaLog.h"
 #include "script/UiTouchFilter.h"
 
@@ -118,7 +119,7 @@ void extendScripts(const CityOptions& options) {
         state.keep(web);
         run.addPending("web requests", [w = web.get()] { return w->client().activeCount(); });
         run.addPending("timers", [] {
-            auto* timers = AppFacade::instance().getManager<TimerManager>(ManagerName::Timer);
+            auto* timers = Services::get<TimerManager>();
             return timers && timers->isRunning() ? timers->objects().size() : 0;
         });
         // Headless render and audio layers and a physics world, so scripts

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "Presentation.h"
+#include "assembly/Tour.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
-#include "game/Tour.h"
 
 namespace city::app {
 namespace {

@@ -15,10 +15,15 @@ endfunction()
 
 # A folder that the binder itself stands on (the scene) names BINDINGS_DEPENDS:
 # its bindings.cpp then builds as ${name}_bindings, above both the folder and
-# the binder.
+# the binder. SUBFOLDERS names folders below this one whose sources join the
+# same library.
 function(city_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS;BINDINGS_DEPENDS" ${ARGN})
-    file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    cmake_parse_arguments(ARG "" "" "DEPENDS;BINDINGS_DEPENDS;SUBFOLDERS" ${ARGN})
+    set(_globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    foreach(_sub ${ARG_SUBFOLDERS})
+        list(APPEND _globs ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.c)
+    endforeach()
+    file(GLOB _src CONFIGURE_DEPENDS ${_globs})
     if(ARG_BINDINGS_DEPENDS)
         list(REMOVE_ITEM _src ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp)
         add_library(${name}_bindings STATIC ${CMAKE_CURRENT_SOURCE_DIR}/bindings.cpp)

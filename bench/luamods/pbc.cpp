@@ -10,7 +10,7 @@
 #include "luamods/protobuf_c/luaopen_protobuf_c.h"
 #include "pbc_player_desc.h"
 
-namespace city::pbc::bench {
+namespace city::luamods::pbc::bench {
 namespace {
 
 const std::string kDriver = R"lua(
@@ -134,4 +134,4 @@ BENCHMARK(BM_pbc_encode)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_pbc_decode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
-}  // namespace city::pbc::bench
+}  // namespace city::luamods::pbc::bench

@@ -29,10 +29,11 @@
 #include "DemoProtocol.h"
 #include "DemoServer.h"
 #include "RatioReporter.h"
-#include "core/AppFacade.h"
 #include "core/CoreBindings.h"
 #include "core/CoreTypes.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/lua/NativeModules.h"
 #include "engine/lua/State.h"
 #include "engine/scene/Log.h"
@@ -345,7 +346,7 @@ struct ScriptWorld {
         });
         engine::SceneObject::create("GameManager");
         city::AppFacade::instance().addManager<city::LuaManager>(city::ManagerName::Lua);
-        lua = city::AppFacade::instance().getManager<city::LuaManager>(city::ManagerName::Lua);
+        lua = city::Services::get<city::LuaManager>();
         auto init = lua->startRoutine(lua->Init());
         while (init.running())
             runtime.step();

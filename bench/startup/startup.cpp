@@ -11,9 +11,11 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/AppFacade.h"
-#include "core/GameManager.h"
-#include "core/Settings.h"
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
+#include "core/config/Settings.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/GameManager.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/NativeModules.h"
@@ -25,8 +27,6 @@
 #include "engine/settings/SettingsStore.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/web/WebSystem.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
 
 namespace {
 

@@ -1,19 +1,22 @@
 #include "core/CoreTypes.h"
 
-#include "core/Base.h"
-#include "core/GameManager.h"
-#include "core/Main.h"
-#include "core/Manager.h"
-#include "core/NotDes.h"
-#include "core/ObjectPoolManager.h"
-#include "core/ThreadManager.h"
-#include "core/TimerManager.h"
-#include "core/View.h"
+#include "core/pools/ObjectPoolManager.h"
+#include "core/startup/Base.h"
+#include "core/startup/GameManager.h"
+#include "core/startup/Main.h"
+#include "core/startup/Manager.h"
+#include "core/startup/NotDes.h"
+#include "core/startup/View.h"
+#include "core/threads/ThreadManager.h"
+#include "core/timers/TimerManager.h"
 #include "engine/scene/TypeRegistry.h"
 
 namespace city {
 
 void registerCoreTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<Base>("Base", "SwitchableComponent").noFactory();
     types.add<Manager>("Manager", "Base").noFactory();

@@ -3,8 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
@@ -62,7 +61,7 @@ void MapMgr::awake() {
 }
 
 void MapMgr::load(const std::string& url, Loaded then) {
-    auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) {
         engine::log::error("MapMgr: no ResourceManager to load {}", url);
         then(nullptr);

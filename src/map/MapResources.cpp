@@ -1,13 +1,12 @@
 #include "map/MapResources.h"
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "resources/ResourceManager.h"
 
 namespace city {
 
 ResourceManager* mapResources() {
-    return AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    return Services::get<ResourceManager>();
 }
 
 }  // namespace city

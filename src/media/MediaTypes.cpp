@@ -8,6 +8,9 @@
 namespace city {
 
 void registerMediaTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<SoundManager>("SoundManager", "Manager");
     types.add<VideoPlayer>("VideoPlayer", "SwitchableComponent");

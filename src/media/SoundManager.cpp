@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Settings.h"
-#include "core/Util.h"
+#include "core/config/Settings.h"
+#include "core/startup/Services.h"
+#include "core/util/MemoryCollector.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
 #include "engine/scene/Log.h"
@@ -98,7 +99,7 @@ void SoundManager::LoadAudioClip(const std::string& path, ClipCallback func) {
         if (func) func(cached);
         return;
     }
-    auto* resources = dynamic_cast<ResourceManager*>(resManager());
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) {
         engine::log::error("SoundManager: no ResourceManager to load {}", path);
         return;
@@ -137,7 +138,7 @@ void SoundManager::StopBacksound() {
     if (!m_audioSource || !m_audioSource->clip) return;
     m_audioSource->stop();
     m_audioSource->clip = nullptr;
-    Util::ClearMemory();
+    MemoryCollector::ClearMemory();
 }
 
 bool SoundManager::IsBackSound(const std::string& path) const {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "engine/assets/SoundClip.h"
 #include "engine/audio/Mixer.h"
 #include "engine/audio/SoundSource.h"

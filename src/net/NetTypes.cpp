@@ -1,6 +1,6 @@
 #include "net/NetTypes.h"
 
-#include "core/CommandTypes.h"
+#include "core/startup/CommandTypes.h"
 #include "engine/scene/TypeRegistry.h"
 #include "net/NetworkManager.h"
 #include "net/SocketCommand.h"
@@ -9,6 +9,9 @@
 namespace city {
 
 void registerNetTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<NetworkManager>("NetworkManager", "Manager");
     types.add<clientMinaApp>("clientMinaApp", "Base");

@@ -1,7 +1,8 @@
 #include "net/NetworkManager.h"
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "net/NetBindings.h"
 #include "net/NetInbox.h"
@@ -34,7 +35,7 @@ void NetworkManager::Unload() {
 
 std::optional<LuaManager::Values> NetworkManager::CallMethod(const std::string& func,
                                                              const LuaManager::Values& args) {
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     if (!host) return std::nullopt;
     return host->CallFunctionWith("Network." + func, args);
 }

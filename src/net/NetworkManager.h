@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "net/ByteBuffer.h"
 #include "net/SocketClient.h"
 #include "script/LuaManager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/scene/Log.h"
 #include "net/NetInbox.h"
 #include "net/NetworkManager.h"

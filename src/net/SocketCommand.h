@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ICommand.h"
+#include "core/startup/ICommand.h"
 
 namespace city {
 

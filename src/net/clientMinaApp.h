@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Base.h"
+#include "core/startup/Base.h"
 #include "net/EventTarget.h"
 
 namespace city {

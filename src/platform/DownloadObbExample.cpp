@@ -1,6 +1,6 @@
 #include "platform/DownloadObbExample.h"
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/device/Device.h"
 #include "engine/device/Shells.h"
 #include "engine/scene/Log.h"

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/device/ProcessMemory.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/Stage.h"
@@ -99,7 +98,7 @@ ProfileFacts Fps::gather() {
     facts.reservedMemory = memory.reserved;
     facts.allocatedMemory = memory.allocated;
     facts.unusedReservedMemory = memory.unusedReserved;
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     if (host && host->lua()) {
         facts.scriptUsedSize = host->lua()->memoryInUse();
         // The interpreter keeps what it grew to; its heap is the most it has held.

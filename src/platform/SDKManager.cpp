@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/device/Device.h"
 #include "engine/device/Shells.h"
 #include "engine/scene/Input.h"

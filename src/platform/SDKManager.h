@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 
 namespace city {
 

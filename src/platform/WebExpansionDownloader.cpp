@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/FileDownloadHandler.h"
+#include "core/util/FileDownloadHandler.h"
 #include "engine/scene/Log.h"
 #include "engine/web/WebRequest.h"
 #include "engine/web/WebSystem.h"

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "engine/lua/Lua.h"
 #include "platform/DownloadObbExample.h"
 #include "platform/Fps.h"

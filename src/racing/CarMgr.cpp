@@ -5,8 +5,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/ObjectTemplate.h"
@@ -252,7 +251,7 @@ void CarMgr::moveBody() {
 
 void CarMgr::PlayEffect(const std::string& effectUrl, float playTime,
                         std::function<void(engine::SceneObject*)> action) {
-    auto* loader = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* loader = Services::get<ResourceManager>();
     if (!loader) return;
     engine::Ref<CarMgr> self(this);
     loader->LoadPrefab(

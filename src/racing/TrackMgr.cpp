@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Placement.h"
@@ -23,7 +22,7 @@ engine::Ref<TrackMgr>& liveTrack() {
 }
 
 ResourceManager* resources() {
-    return AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    return Services::get<ResourceManager>();
 }
 
 // A track whose object, or an object above it, is on its way out counts as

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/scene/Runtime.h"
 
 namespace city {

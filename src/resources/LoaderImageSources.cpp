@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/scene/Log.h"
 #include "resources/BundleUri.h"
 #include "resources/NetImages.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/Util.h"
+#include "core/util/Files.h"
 #include "engine/io/DurableFile.h"
 #include "engine/scene/Log.h"
 #include "engine/web/DownloadHandlerBuffer.h"
@@ -89,7 +89,7 @@ bool NetImages::UrlToFileName(const std::string& url, std::string& ImagePath,
 }
 
 std::string NetImages::headFilePath() {
-    return Util::DataPath() + "/head";
+    return Files::DataPath() + "/head";
 }
 
 std::int64_t NetImages::now() {
@@ -193,7 +193,7 @@ void NetImages::saveToLocalFile(const std::string& url, const Texture& t, bool d
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    Util::MakePathExist(folder);
+    Files::MakePathExist(folder);
     writeWhole(fs::path(folder) / fileName, png);
 }
 

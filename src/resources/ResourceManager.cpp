@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/assets/AssetBundleCreateRequest.h"
 #include "engine/assets/AssetBundleRequest.h"
 #include "engine/assets/AssetStore.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"

@@ -7,6 +7,9 @@
 namespace city {
 
 void registerResourceTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<ResourceManager>("ResourceManager", "Manager");
     types.add<WebRequestDownLoad>("WebRequestDownLoad", "Component");

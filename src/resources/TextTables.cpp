@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/assets/TextFile.h"
 #include "engine/gui/StringSource.h"
 #include "engine/scene/Log.h"
@@ -45,7 +46,7 @@ void loadText(ResourceManager& resources, const std::string& uri,
 bool TextTables::loadFinish = false;
 
 ResourceManager& TextTables::resources() {
-    auto* manager = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* manager = Services::get<ResourceManager>();
     if (!manager) throw std::runtime_error("no ResourceManager to load text tables with");
     return *manager;
 }

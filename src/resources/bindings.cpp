@@ -5,8 +5,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Manager.h"
-#include "core/Util.h"
+#include "core/startup/Manager.h"
+#include "core/util/Util.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/gui/Element.h"
 #include "engine/gui/Loader.h"

@@ -2,10 +2,11 @@
 
 #include <vector>
 
-#include "core/AppConst.h"
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
-#include "core/Util.h"
+#include "core/config/AppConst.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
+#include "core/util/MemoryCollector.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Group.h"
 #include "engine/gui/WorldPanel.h"
@@ -36,7 +37,7 @@ void LuaBehaviour::awake() {
 }
 
 bool LuaBehaviour::scriptsUp() {
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     return host && host->lua();
 }
 
@@ -179,9 +180,9 @@ bool LuaBehaviour::ClickUi(engine::gui::Element& element) {
 void LuaBehaviour::onDestroy() {
     ClearClick();
     const std::string name = sceneObject().name();
-    if (auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource))
+    if (auto* resources = Services::get<ResourceManager>())
         resources->UnloadAssetBundle(bundleName(name), false);
-    Util::ClearMemory();
+    MemoryCollector::ClearMemory();
     engine::log::info("~{} was destroy!", name);
 }
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "core/View.h"
+#include "core/startup/View.h"
 #include "engine/lua/LuaFunction.h"
 #include "engine/scene/Ref.h"
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/AppFacade.h"
-#include "core/Manager.h"
-#include "core/ManagerName.h"
+#include "core/startup/Manager.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Placement.h"
@@ -16,7 +16,7 @@
 namespace city {
 
 Manager* LuaHelper::manager(const char* name) {
-    return AppFacade::instance().getManager<Manager>(name);
+    return dynamic_cast<Manager*>(Services::find(name));
 }
 
 const engine::TypeInfo* LuaHelper::GetType(const std::string& classname) {
@@ -93,7 +93,7 @@ void LuaHelper::OnJsonCallFunc(const std::string& text, const engine::lua::LuaFu
 void LuaHelper::LoadSpriteModel(
     const std::string& uri, float x, float y,
     std::function<void(engine::SceneObject*, const std::string&)> func) {
-    auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) throw std::runtime_error("no ResourceManager to load " + uri);
     std::string bundle, asset;
     BundleUri::ParseBundleAssetURI(uri, bundle, asset);

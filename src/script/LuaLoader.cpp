@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/assets/TextFile.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/ReadFile.h"
@@ -56,7 +57,7 @@ void LuaLoader::AddBundle(const std::string& bundleName, bool fromPkg) {
 }
 
 void LuaLoader::AddBundle() {
-    auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) return;
     for (const std::string& name : resources->allManifest())
         if (name.compare(0, 4, kPrefix) == 0) AddBundle(name, false);

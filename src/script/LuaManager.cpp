@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/AppConst.h"
-#include "core/Settings.h"
-#include "core/Util.h"
+#include "core/config/AppConst.h"
+#include "core/config/Settings.h"
+#include "core/util/MemoryCollector.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/NativeModules.h"
@@ -62,7 +62,7 @@ engine::Routine LuaManager::Init() {
     co_await bindClasses();
     engine::lua::ScriptRoutines::registerWith(*lua_, *this);
     LuaLog::OpenLibs(*lua_);
-    Util::setScriptCollector([host = engine::Ref<LuaManager>(this)] {
+    MemoryCollector::setScriptCollector([host = engine::Ref<LuaManager>(this)] {
         if (host) host->LuaGC();
     });
 }
@@ -203,7 +203,7 @@ void LuaManager::Close() {
     if (engine::lua::FrameDriver* driver = loop_.get()) engine::destroyNow(*driver);
     loop_.reset();
     if (lua_) {
-        Util::setScriptCollector({});
+        MemoryCollector::setScriptCollector({});
         lua_->close();
     }
     lua_.reset();

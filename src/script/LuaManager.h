@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "engine/lua/FrameDriver.h"
 #include "engine/lua/State.h"
 #include "engine/scene/Routine.h"

@@ -2,8 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/lua/Callable.h"
 #include "engine/physics/Contact.h"
 #include "engine/scene/Log.h"
@@ -30,7 +31,7 @@ void setObjectField(const engine::lua::LuaTable& table, const char* key, T* obje
 
 engine::lua::State* MyLuaBehaviour::interpreter() {
     // Asked afresh each time: the host may have closed its interpreter and made another.
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     return host ? host->lua() : nullptr;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Base.h"
+#include "core/startup/Base.h"
 #include "engine/lua/LuaTable.h"
 #include "engine/lua/State.h"
 

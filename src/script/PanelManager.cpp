@@ -3,9 +3,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/AppConst.h"
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/config/AppConst.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Placement.h"
@@ -35,7 +36,7 @@ void PanelManager::CreatePanel(const std::string& name,
     const std::string assetName = name + "Panel";
     const std::string bundle = BundleUri::toLower(name) + AppConst::ExtName;
     if (existing(assetName)) return;
-    auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) throw std::runtime_error("no ResourceManager to load " + assetName);
     engine::Ref<PanelManager> self(this);
     resources->LoadPrefab(
@@ -48,8 +49,7 @@ void PanelManager::CreatePanel(const std::string& name,
             // Two requests in one frame both pass the first check; the later
             // one gives its bundle reference back instead of a second panel.
             if (self->existing(assetName)) {
-                auto* resources =
-                    AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+                auto* resources = Services::get<ResourceManager>();
                 if (resources) resources->UnloadAssetBundle(bundle, false);
                 return;
             }

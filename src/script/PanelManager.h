@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city {

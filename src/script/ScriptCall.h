@@ -3,8 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/Services.h"
 #include "script/LuaManager.h"
 
 namespace city {
@@ -18,7 +19,7 @@ public:
     static std::optional<LuaManager::Values> CallMethod(const std::string& module,
                                                         const std::string& func,
                                                         const Args&... args) {
-        LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+        LuaManager* host = Services::get<LuaManager>();
         if (!host) return std::nullopt;
         return host->CallFunction(module + "." + func, args...);
     }

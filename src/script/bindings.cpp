@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Base.h"
-#include "core/Manager.h"
-#include "core/Util.h"
-#include "core/View.h"
+#include "core/startup/Base.h"
+#include "core/startup/Manager.h"
+#include "core/startup/Services.h"
+#include "core/startup/View.h"
+#include "core/util/Util.h"
 #include "engine/gesture/GestureRecogniser.h"
 #include "engine/gui/Element.h"
 #include "engine/lua/Lua.h"
@@ -391,7 +392,7 @@ void bindCallMethod(ClassRegistry& classes) {
             [](const std::string& module, const std::string& func, OptionalValue a, OptionalValue b,
                OptionalValue c, OptionalValue d, OptionalValue e,
                engine::lua::GivenArguments passed) -> std::optional<LuaManager::Values> {
-                LuaManager* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+                LuaManager* host = Services::get<LuaManager>();
                 if (!host) return std::nullopt;
                 return host->CallFunctionWith(module + "." + func,
                                               given(passed, 2, {&a, &b, &c, &d, &e}));

@@ -51,10 +51,17 @@ void FogOfWar::RevealAt(glm::vec2 point) {
     if (!bind() || !(revealRadius >= 0.0f) || !std::isfinite(point.x) || !std::isfinite(point.y))
         return;
     const float r = std::fmin(revealRadius, static_cast<float>(halfWidth_ + halfHeight_ + 1));
-    const int x0 = static_cast<int>(std::ceil(std::fmax(point.x - r, -halfWidth_ - 1.0f)));
-    const int x1 = static_cast<int>(std::floor(std::fmin(point.x + r, halfWidth_ + 1.0f)));
-    const int y0 = static_cast<int>(std::ceil(std::fmax(point.y - r, -halfHeight_ - 1.0f)));
-    const int y1 = static_cast<int>(std::floor(std::fmin(point.y + r, halfHeight_ + 1.0f)));
+    // The circle's box cut to the grid; a point far off the grid has an empty
+    // box, so no bound is converted from a float past the range of int.
+    const float left = std::fmax(point.x - r, -halfWidth_ - 1.0f);
+    const float right = std::fmin(point.x + r, halfWidth_ + 1.0f);
+    const float bottom = std::fmax(point.y - r, -halfHeight_ - 1.0f);
+    const float top = std::fmin(point.y + r, halfHeight_ + 1.0f);
+    if (left > right || bottom > top) return;
+    const int x0 = static_cast<int>(std::ceil(left));
+    const int x1 = static_cast<int>(std::floor(right));
+    const int y0 = static_cast<int>(std::ceil(bottom));
+    const int y1 = static_cast<int>(std::floor(top));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const int64_t index = indexOf(x, y);

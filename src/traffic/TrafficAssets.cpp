@@ -2,8 +2,7 @@
 
 #include <exception>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/Services.h"
 #include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/SceneObject.h"
@@ -13,7 +12,7 @@
 namespace city {
 
 bool TrafficAssets::loadTemplate(const std::string& address, TemplateCallback onLoaded) {
-    auto* resources = AppFacade::instance().getManager<ResourceManager>(ManagerName::Resource);
+    auto* resources = Services::get<ResourceManager>();
     if (!resources) {
         engine::log::warning("No ResourceManager to load {}", address);
         return false;

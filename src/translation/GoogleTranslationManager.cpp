@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/scene/Ref.h"
 #include "translation/GoogleTranslationHelper.h"
 

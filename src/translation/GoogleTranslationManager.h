@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "translation/GoogleTranslationRequest.h"
 
 namespace city {

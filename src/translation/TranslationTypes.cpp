@@ -7,6 +7,9 @@
 namespace city {
 
 void registerTranslationTypes() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     auto& types = engine::TypeRegistry::instance();
     types.add<GoogleTranslationManager>("GoogleTranslationManager", "Manager");
     types.add<GoogleTranslationHelper>("GoogleTranslationHelper", "Component");

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Manager.h"
+#include "core/startup/Manager.h"
 #include "engine/lua/Lua.h"
 #include "translation/GoogleTranslationHelper.h"
 #include "translation/GoogleTranslationManager.h"

@@ -52,8 +52,13 @@ TourRun playTour(bool window) {
     const std::string command =
         "CITY_GAME_SERVER=127.0.0.1:" + std::to_string(server.port()) +
         " CITY_ACCOUNT_SERVER=http://127.0.0.1:" + std::to_string(route.port()) + " " +
-        (window ? "SDL_RENDER_VSYNC=0 xvfb-run -a -s '-screen 0 1024x768x24' " : "") + "'" +
-        CITYCLIENT_BINARY + "' run --package '" + CITY_BUILD_DIR + "/content/demo' --data '" +
+        // The X server's client libraries and display driver keep allocations
+        // for the life of the process (some from a module unloaded by exit),
+        // so the window run is not leak-checked; the headless run checks ours.
+        (window ? "SDL_RENDER_VSYNC=0 ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" "
+                  "xvfb-run -a -s '-screen 0 1024x768x24' "
+                : "") +
+        "'" + CITYCLIENT_BINARY + "' run --package '" + CITY_BUILD_DIR + "/content/demo' --data '" +
         (dir / "data").string() + "' --screen 960x540 --tour '" + (dir / "tour").string() + "'" +
         (window ? " --window" : "");
     const auto [status, output] = test::runBinary(command);

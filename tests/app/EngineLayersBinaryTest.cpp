@@ -158,4 +158,40 @@ TEST(DemoScene, TheMainScriptShowsItsUiPanelOverTheStreet) {
         EXPECT_EQ(rgb(p.x, p.y), p.rgb) << p.what;
 }
 
+// Right of it the main script shows the UI extensions: the carousel's tiles,
+// the scratch card's cover and the chat line's emoji pictures (the codes
+// through the emoji parser, the typed heart through the field's emoji table).
+TEST(DemoScene, TheMainScriptShowsTheUiExtensionsPanel) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("cityclient-ext-" + std::to_string(std::random_device()()));
+    const fs::path shot = dir / "ext.png";
+    const auto [status, output] =
+        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
+                      (dir / "data").string() + "' --screen 960x540 --frames 30 --screenshot '" +
+                      shot.string() + "'");
+    const std::vector<uint8_t> bytes = readBytes(shot);
+    fs::remove_all(dir);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Extras shown:"), std::string::npos) << output;
+    const auto image = engine::Image::decode(bytes);
+    ASSERT_TRUE(image) << output;
+    std::map<uint32_t, int> counts;
+    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
+        const uint8_t* p = image->pixels.data() + i;
+        ++counts[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
+    }
+    const struct {
+        const char* what;
+        uint32_t rgb;
+        int atLeast;
+    } colours[] = {
+        {"carousel tiles", 0xFABE6E, 4 * 40 * 40},
+        {"scratch card cover", 0xD6AA3C, 1000},
+        {"emoji faces", 0xFAC828, 2 * 100},
+        {"heart", 0xDC2846, 100},
+    };
+    for (const auto& colour : colours)
+        EXPECT_GE(counts[colour.rgb], colour.atLeast) << colour.what;
+}
+
 }  // namespace

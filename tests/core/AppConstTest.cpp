@@ -4,10 +4,10 @@
 #include <string>
 
 #include "CoreFixture.h"
-#include "core/AppConst.h"
-#include "core/ChannelTable.h"
-#include "core/Deployment.h"
-#include "core/Settings.h"
+#include "core/config/AppConst.h"
+#include "core/config/ChannelTable.h"
+#include "core/config/Deployment.h"
+#include "core/config/Settings.h"
 #include "engine/gui/TextSettings.h"
 #include "engine/settings/SettingsStore.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/AppFacade.h"
+#include "core/startup/AppFacade.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/tween/TweenRunner.h"

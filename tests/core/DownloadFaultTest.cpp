@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppFacade.h"
-#include "core/NotiConst.h"
-#include "core/ThreadManager.h"
-#include "engine/scene/SceneObject.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/NotiConst.h"
+#include "core/threads/ThreadManager.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 
 namespace city::test {
 namespace {

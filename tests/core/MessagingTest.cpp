@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "core/AppFacade.h"
-#include "core/Controller.h"
-#include "core/Message.h"
-#include "core/View.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/Controller.h"
+#include "core/startup/Message.h"
+#include "core/startup/View.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city::test {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "CoreFixture.h"
-#include "core/ObjectPoolManager.h"
+#include "core/pools/ObjectPoolManager.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"

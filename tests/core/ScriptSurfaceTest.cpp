@@ -5,14 +5,16 @@
 #include <thread>
 
 #include "CoreFixture.h"
-#include "core/AppConst.h"
 #include "core/CoreBindings.h"
-#include "core/NotiConst.h"
-#include "core/ObjectPoolManager.h"
-#include "core/ThreadManager.h"
-#include "core/TimerManager.h"
-#include "core/Util.h"
-#include "core/View.h"
+#include "core/config/AppConst.h"
+#include "core/pools/ObjectPoolManager.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/NotiConst.h"
+#include "core/startup/Services.h"
+#include "core/startup/View.h"
+#include "core/threads/ThreadManager.h"
+#include "core/timers/TimerManager.h"
+#include "core/util/Util.h"
 #include "engine/assets/AssetBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
@@ -262,6 +264,45 @@ TEST_F(ScriptSurfaceTest, BasesPoolsTimersAndNotificationsShowTheirNamedMembers)
     EXPECT_EQ(results[6].asString(), "1.00 kb/s");
     EXPECT_FALSE(results[7].asBool());
     EXPECT_EQ(view.heard, (std::vector<std::string>{"Hello:there", "Direct:3"}));
+}
+
+// The managers of the layers above come by the names they are registered
+// under; the core's own by their type, whatever name they were added with.
+TEST_F(ScriptSurfaceTest, BasePropertiesReachTheRegisteredManagers) {
+    engine::SceneObject& host = engine::SceneObject::create("GameManager");
+    auto& view = host.addComponent<ListeningView>();
+    const std::pair<const char*, const char*> byName[] = {
+        {"LuaManager", ManagerName::Lua},
+        {"ResManager", ManagerName::Resource},
+        {"NetManager", ManagerName::Network},
+        {"SoundManager", ManagerName::Sound},
+    };
+    for (const auto& [property, name] : byName)
+        Services::add(name, host.addComponent<ObjectPoolManager>());
+    auto& timers = host.addComponent<TimerManager>();
+    auto& threads = host.addComponent<ThreadManager>();
+    auto& pools = host.addComponent<ObjectPoolManager>();
+    Services::add("Timers", timers);
+    Services::add("Threads", threads);
+    Services::add("Pools", pools);
+    // The manager a script reads through the view's property, or null for nil.
+    auto read = [&](const char* property) -> engine::Object* {
+        auto results =
+            state_.doString(std::string("return function(b) return b.") + property + " end")
+                .at(0)
+                .asFunction()
+                .call(static_cast<View*>(&view));
+        return results.at(0).isNil() ? nullptr : results.at(0).object<engine::Object>();
+    };
+    for (const auto& [property, name] : byName)
+        EXPECT_EQ(read(property), Services::find(name)) << property;
+    EXPECT_EQ(read("TimerManager"), &timers);
+    EXPECT_EQ(read("ThreadManager"), &threads);
+    EXPECT_NE(read("ObjectPoolManager"), &pools)
+        << "the first pool manager added answers for the type";
+    EXPECT_EQ(read("ObjectPoolManager"), Services::get<ObjectPoolManager>());
+    Services::remove(ManagerName::Sound);
+    EXPECT_EQ(read("SoundManager"), nullptr);
 }
 
 TEST_F(ScriptSurfaceTest, LooseResourceLoadersFindNothingInBundleMode) {

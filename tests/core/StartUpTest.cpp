@@ -5,21 +5,25 @@
 
 #include "AllTypes.h"
 #include "CoreFixture.h"
-#include "core/AppConst.h"
-#include "core/AppFacade.h"
-#include "core/Main.h"
-#include "core/ManagerName.h"
-#include "core/NotiConst.h"
-#include "core/ObjectPoolManager.h"
-#include "core/ThreadManager.h"
-#include "core/TimerManager.h"
+#include "core/config/AppConst.h"
+#include "core/pools/ObjectPoolManager.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/GameManager.h"
+#include "core/startup/Main.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/NotiConst.h"
+#include "core/startup/Services.h"
+#include "core/threads/ThreadManager.h"
+#include "core/timers/TimerManager.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
+#include "net/NetworkManager.h"
 #include "platform/SDKManager.h"
+#include "script/LuaManager.h"
 
 namespace city::test {
 namespace {
@@ -96,13 +100,13 @@ TEST_F(StartUpTest, AddManagerUnderATakenNameReturnsTheExistingOne) {
     EXPECT_EQ(host_->components().size(), components);
 
     EXPECT_EQ(facade().addManager<TimerManager>("ExtraTimers"), nullptr);
-    EXPECT_NE(facade().getManager<TimerManager>("ExtraTimers"), nullptr);
+    EXPECT_NE(dynamic_cast<TimerManager*>(facade().getManager("ExtraTimers")), nullptr);
     EXPECT_EQ(host_->components().size(), components + 1);
 }
 
 TEST_F(StartUpTest, RemovedManagerIsDestroyedAndForgotten) {
     step();
-    auto* pools = facade().getManager<ObjectPoolManager>(ManagerName::ObjectPool);
+    auto* pools = Services::get<ObjectPoolManager>();
     ASSERT_NE(pools, nullptr);
     engine::Ref<ObjectPoolManager> handle(pools);
     facade().removeManager(ManagerName::ObjectPool);
@@ -112,15 +116,15 @@ TEST_F(StartUpTest, RemovedManagerIsDestroyedAndForgotten) {
     EXPECT_FALSE(handle);
 }
 
-TEST_F(StartUpTest, BaseAccessorsReachTheCoreManagers) {
+TEST_F(StartUpTest, EachManagerIsReachedByItsTypeAsUnderItsName) {
     step();
-    auto* game = facade().getManager<Manager>(ManagerName::Game);
-    ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->timerManager(), facade().getManager(ManagerName::Timer));
-    EXPECT_EQ(game->threadManager(), facade().getManager(ManagerName::Thread));
-    EXPECT_EQ(game->objectPoolManager(), facade().getManager(ManagerName::ObjectPool));
-    EXPECT_EQ(game->luaManager(), facade().getManager(ManagerName::Lua));
-    EXPECT_EQ(game->netManager(), facade().getManager(ManagerName::Network));
+    EXPECT_EQ(Services::get<TimerManager>(), facade().getManager(ManagerName::Timer));
+    EXPECT_EQ(Services::get<ThreadManager>(), facade().getManager(ManagerName::Thread));
+    EXPECT_EQ(Services::get<ObjectPoolManager>(), facade().getManager(ManagerName::ObjectPool));
+    EXPECT_EQ(Services::get<LuaManager>(), facade().getManager(ManagerName::Lua));
+    EXPECT_EQ(Services::get<NetworkManager>(), facade().getManager(ManagerName::Network));
+    EXPECT_EQ(Services::get<GameManager>(), facade().getManager(ManagerName::Game));
+    EXPECT_NE(Services::get<GameManager>(), nullptr);
 }
 
 TEST_F(StartUpTest, GameManagerKeepsTheHostAwakeAndAcrossSceneLoads) {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "core/NotiConst.h"
-#include "core/ThreadManager.h"
-#include "core/View.h"
+#include "core/startup/NotiConst.h"
+#include "core/startup/View.h"
+#include "core/threads/ThreadManager.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city::test {

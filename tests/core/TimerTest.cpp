@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "core/TimerManager.h"
+#include "core/timers/TimerManager.h"
 #include "engine/scene/SceneObject.h"
 
 namespace city::test {

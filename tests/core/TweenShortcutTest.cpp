@@ -4,7 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "CoreFixture.h"
-#include "core/Util.h"
+#include "core/util/TweenShortcuts.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(TweenShortcutTest, MoveIsLinearAndCallsBackOnEveryUpdate) {
     int updates = 0;
-    Util::DOMove(placement(), {10, 0, 0}, 1.0f, [&] { ++updates; });
+    TweenShortcuts::DOMove(placement(), {10, 0, 0}, 1.0f, [&] { ++updates; });
     frames(5);
     expectNear(placement().position(), {5, 0, 0});
     frames(6);
@@ -39,7 +39,7 @@ TEST_F(TweenShortcutTest, MoveIsLinearAndCallsBackOnEveryUpdate) {
 
 TEST_F(TweenShortcutTest, ScaleReachesItsEnd) {
     int updates = 0;
-    Util::DOScale(placement(), {2, 3, 4}, 0.5f, [&] { ++updates; });
+    TweenShortcuts::DOScale(placement(), {2, 3, 4}, 0.5f, [&] { ++updates; });
     frames(2);
     expectNear(placement().localScale(), {1.4f, 1.8f, 2.2f});
     frames(4);
@@ -48,18 +48,18 @@ TEST_F(TweenShortcutTest, ScaleReachesItsEnd) {
 }
 
 TEST_F(TweenShortcutTest, KillCountsTheTargetsTweensAndMayCompleteThem) {
-    Util::DOMove(placement(), {4, 0, 0}, 1.0f);
-    Util::DOScale(placement(), {3, 3, 3}, 1.0f);
+    TweenShortcuts::DOMove(placement(), {4, 0, 0}, 1.0f);
+    TweenShortcuts::DOScale(placement(), {3, 3, 3}, 1.0f);
     engine::SceneObject& other = engine::SceneObject::create("other");
-    Util::DOMove(other.placement(), {1, 1, 1}, 1.0f);
+    TweenShortcuts::DOMove(other.placement(), {1, 1, 1}, 1.0f);
     frames(1);
-    EXPECT_EQ(Util::DOKill(placement(), true), 2);
+    EXPECT_EQ(TweenShortcuts::DOKill(placement(), true), 2);
     expectNear(placement().position(), {4, 0, 0});
     expectNear(placement().localScale(), {3, 3, 3});
-    EXPECT_EQ(Util::DOKill(placement(), false), 0);
+    EXPECT_EQ(TweenShortcuts::DOKill(placement(), false), 0);
 
     frames(2);
-    EXPECT_EQ(Util::DOKill(other.placement(), false), 1);
+    EXPECT_EQ(TweenShortcuts::DOKill(other.placement(), false), 1);
     const glm::vec3 stopped = other.placement().position();
     frames(10);
     expectNear(other.placement().position(), stopped);
@@ -68,9 +68,9 @@ TEST_F(TweenShortcutTest, KillCountsTheTargetsTweensAndMayCompleteThem) {
 
 TEST_F(TweenShortcutTest, CompleteJumpsToTheEndWithoutCallbacks) {
     int updates = 0;
-    Util::DOMove(placement(), {0, 8, 0}, 2.0f, [&] { ++updates; });
+    TweenShortcuts::DOMove(placement(), {0, 8, 0}, 2.0f, [&] { ++updates; });
     frames(1);
-    Util::DOComplete(placement());
+    TweenShortcuts::DOComplete(placement());
     expectNear(placement().position(), {0, 8, 0});
     EXPECT_EQ(updates, 1);
     frames(3);
@@ -79,7 +79,7 @@ TEST_F(TweenShortcutTest, CompleteJumpsToTheEndWithoutCallbacks) {
 
 TEST_F(TweenShortcutTest, ShakeMovesAwayAndReturnsToItsStart) {
     placement().setPosition({3, 4, 5});
-    Util::DOShakePosition(placement(), 1.0f, {2, 2, 0}, 10, 90.0f, false, true);
+    TweenShortcuts::DOShakePosition(placement(), 1.0f, {2, 2, 0}, 10, 90.0f, false, true);
     float farthest = 0.0f;
     for (int i = 0; i < 9; ++i) {
         frames(1);
@@ -93,7 +93,7 @@ TEST_F(TweenShortcutTest, ShakeMovesAwayAndReturnsToItsStart) {
 
 TEST_F(TweenShortcutTest, RotateTakesTheShortWayRound) {
     placement().setAngles({0, 0, 350});
-    Util::DORotate(placement(), {0, 0, 10}, 1.0f);
+    TweenShortcuts::DORotate(placement(), {0, 0, 10}, 1.0f);
     frames(5);
     const glm::quat halfway = placement().rotation();
     const glm::quat upright = engine::quatFromEulerDegrees({0, 0, 0});
@@ -107,21 +107,21 @@ TEST_F(TweenShortcutTest, OrthographicSizeGoesToAWholeSize) {
     auto& camera = object_.addComponent<engine::Camera>();
     camera.setOrthographicSize(5.0f);
     int updates = 0;
-    Util::DOOrthoSize(camera, 9, 1.0f, [&] { ++updates; });
+    TweenShortcuts::DOOrthoSize(camera, 9, 1.0f, [&] { ++updates; });
     frames(5);
     EXPECT_NEAR(camera.orthographicSize(), 7.0f, 1e-4f);
-    EXPECT_EQ(Util::DOKill(camera, true), 1);
+    EXPECT_EQ(TweenShortcuts::DOKill(camera, true), 1);
     EXPECT_FLOAT_EQ(camera.orthographicSize(), 9.0f);
     EXPECT_EQ(updates, 6);
 }
 
 TEST_F(TweenShortcutTest, BlendableMovesAddUp) {
-    Util::DOBlendableMoveBy(placement(), {2, 0, 0}, 1.0f, false);
-    Util::DOBlendableMoveBy(placement(), {0, 3, 0}, 0.5f, false);
+    TweenShortcuts::DOBlendableMoveBy(placement(), {2, 0, 0}, 1.0f, false);
+    TweenShortcuts::DOBlendableMoveBy(placement(), {0, 3, 0}, 0.5f, false);
     frames(11);
     expectNear(placement().position(), {2, 3, 0});
-    Util::DOBlendableRotateBy(placement(), {0, 0, 30}, 0.5f);
-    Util::DOBlendableRotateBy(placement(), {0, 0, 60}, 0.5f);
+    TweenShortcuts::DOBlendableRotateBy(placement(), {0, 0, 30}, 0.5f);
+    TweenShortcuts::DOBlendableRotateBy(placement(), {0, 0, 60}, 0.5f);
     frames(6);
     EXPECT_NEAR(placement().angles().z, 90.0f, 0.01f);
 }

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "CoreFixture.h"
-#include "core/NotiConst.h"
-#include "core/ThreadManager.h"
+#include "core/startup/NotiConst.h"
+#include "core/threads/ThreadManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
 #include "support/RawHttpServer.h"

@@ -8,9 +8,14 @@
 #include <string>
 
 #include "CoreFixture.h"
-#include "core/GlobalData.h"
-#include "core/GlobalFunc.h"
-#include "core/Util.h"
+#include "core/util/DeviceInfo.h"
+#include "core/util/Files.h"
+#include "core/util/GlobalData.h"
+#include "core/util/GlobalFunc.h"
+#include "core/util/MemoryCollector.h"
+#include "core/util/ScenePaths.h"
+#include "core/util/ScriptValues.h"
+#include "core/util/TextDigests.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
 #include "engine/scene/TypeRegistry.h"
@@ -28,45 +33,45 @@ TEST(UtilTextTest, Md5OfTextIsLowerCaseHex) {
         {"a", "0cc175b9c0f1b6a831c399e269772661"},
     };
     for (const auto& [text, digest] : cases)
-        EXPECT_EQ(Util::md5(text), digest) << text;
+        EXPECT_EQ(TextDigests::md5(text), digest) << text;
 }
 
 TEST(UtilTextTest, UidIsTheTextAfterTheLastUnderscore) {
     const std::pair<std::string, std::string> cases[] = {
         {"player_12_345", "345"}, {"345", "345"}, {"a_", ""}, {"_x", "x"}, {"", ""}};
     for (const auto& [uid, expected] : cases)
-        EXPECT_EQ(Util::Uid(uid), expected) << uid;
+        EXPECT_EQ(ScriptValues::Uid(uid), expected) << uid;
 }
 
 TEST(UtilTextTest, NumbersRoundHalfToEven) {
     const std::pair<double, int> ints[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {0.5, 0}, {1.5, 2},
                                            {2.4, 2}, {2.6, 3}, {-3.5, -4}, {7.0, 7}};
     for (const auto& [number, expected] : ints)
-        EXPECT_EQ(Util::Int(number), expected) << number;
+        EXPECT_EQ(ScriptValues::Int(number), expected) << number;
     const std::pair<double, float> floats[] = {
         {3.14159, 3.14f}, {2.675, 2.67f}, {1.005, 1.0f}, {-0.125, -0.12f}, {10.0, 10.0f}};
     for (const auto& [number, expected] : floats)
-        EXPECT_FLOAT_EQ(Util::Float(number), expected) << number;
-    EXPECT_FLOAT_EQ(Util::Float(std::string("3.14159")), 3.14f);
-    EXPECT_EQ(Util::Long(4.5e12), 4500000000000);
+        EXPECT_FLOAT_EQ(ScriptValues::Float(number), expected) << number;
+    EXPECT_FLOAT_EQ(ScriptValues::Float(std::string("3.14159")), 3.14f);
+    EXPECT_EQ(ScriptValues::Long(4.5e12), 4500000000000);
 }
 
 TEST(UtilTextTest, TextsMustHoldNumbers) {
-    EXPECT_EQ(Util::Int(std::string(" 42 ")), 42);
-    EXPECT_EQ(Util::Int(std::string("-7")), -7);
-    EXPECT_EQ(Util::Long(std::string("9007199254740993")), 9007199254740993);
+    EXPECT_EQ(ScriptValues::Int(std::string(" 42 ")), 42);
+    EXPECT_EQ(ScriptValues::Int(std::string("-7")), -7);
+    EXPECT_EQ(ScriptValues::Long(std::string("9007199254740993")), 9007199254740993);
     for (const char* bad : {"", "4.5", "12abc", "abc", "- 1"})
-        EXPECT_THROW(Util::Int(std::string(bad)), std::invalid_argument) << bad;
-    EXPECT_THROW(Util::Int(std::string("2147483648")), std::out_of_range);
-    EXPECT_THROW(Util::Int(3e9), std::out_of_range);
-    EXPECT_THROW(Util::Float(std::string("x1")), std::invalid_argument);
+        EXPECT_THROW(ScriptValues::Int(std::string(bad)), std::invalid_argument) << bad;
+    EXPECT_THROW(ScriptValues::Int(std::string("2147483648")), std::out_of_range);
+    EXPECT_THROW(ScriptValues::Int(3e9), std::out_of_range);
+    EXPECT_THROW(ScriptValues::Float(std::string("x1")), std::invalid_argument);
 }
 
 TEST(UtilTextTest, Utf8BytesAsPercentHexWithoutPadding) {
     const std::pair<std::string, std::string> cases[] = {
         {"\xC3\xA9", "%C3%A9"}, {"\n", "%A"}, {"A", "%41"}, {"", ""}, {"\x01\xFF", "%1%FF"}};
     for (const auto& [text, expected] : cases)
-        EXPECT_EQ(Util::ConvertToUtf8Str(text), expected);
+        EXPECT_EQ(TextDigests::ConvertToUtf8Str(text), expected);
 }
 
 TEST(UtilTextTest, SecondsAsHoursMinutesSeconds) {
@@ -87,14 +92,14 @@ TEST(UtilTextTest, RoleStatesByName) {
 
 TEST(UtilTextTest, RandomStaysInItsRange) {
     for (int i = 0; i < 200; ++i) {
-        const int n = Util::Random(3, 6);
+        const int n = ScriptValues::Random(3, 6);
         EXPECT_GE(n, 3);
         EXPECT_LT(n, 6);
-        const float f = Util::Random(0.5f, 0.75f);
+        const float f = ScriptValues::Random(0.5f, 0.75f);
         EXPECT_GE(f, 0.5f);
         EXPECT_LE(f, 0.75f);
     }
-    EXPECT_EQ(Util::Random(4, 5), 4);
+    EXPECT_EQ(ScriptValues::Random(4, 5), 4);
 }
 
 class UtilFileTest : public CoreFixture {
@@ -117,9 +122,9 @@ protected:
 
 TEST_F(UtilFileTest, Md5OfAFileAndItsFailure) {
     write(path("a.txt"), "abc");
-    EXPECT_EQ(Util::md5file(path("a.txt")), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(TextDigests::md5file(path("a.txt")), "900150983cd24fb0d6963f7d28e17f72");
     try {
-        Util::md5file(path("missing.txt"));
+        TextDigests::md5file(path("missing.txt"));
         ADD_FAILURE() << "no error for a missing file";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -128,12 +133,12 @@ TEST_F(UtilFileTest, Md5OfAFileAndItsFailure) {
 }
 
 TEST_F(UtilFileTest, MissingFilesAnswerZeroLengthAndEmptyContent) {
-    EXPECT_EQ(Util::GetFileLength(path("none")), "0");
-    EXPECT_EQ(Util::GetFileContent(path("none")), "");
-    EXPECT_THROW(Util::GetFileText(path("none")), fs::filesystem_error);
+    EXPECT_EQ(Files::GetFileLength(path("none")), "0");
+    EXPECT_EQ(Files::GetFileContent(path("none")), "");
+    EXPECT_THROW(Files::GetFileText(path("none")), fs::filesystem_error);
     write(path("b.bin"), std::string("x\0y", 3));
-    EXPECT_EQ(Util::GetFileLength(path("b.bin")), "3");
-    EXPECT_EQ(Util::GetFileContent(path("b.bin")), std::string("x\0y", 3));
+    EXPECT_EQ(Files::GetFileLength(path("b.bin")), "3");
+    EXPECT_EQ(Files::GetFileContent(path("b.bin")), std::string("x\0y", 3));
 }
 
 TEST_F(UtilFileTest, CopyDirCopiesRecursivelyAndOverwrites) {
@@ -141,47 +146,47 @@ TEST_F(UtilFileTest, CopyDirCopiesRecursivelyAndOverwrites) {
     write(path("src/sub/two.txt"), "2");
     write(path("dst/one.txt"), "old");
     write(path("dst/keep.txt"), "k");
-    Util::CopyDir(path("src"), path("dst"));
-    EXPECT_EQ(Util::GetFileText(path("dst/one.txt")), "new");
-    EXPECT_EQ(Util::GetFileText(path("dst/sub/two.txt")), "2");
-    EXPECT_EQ(Util::GetFileText(path("dst/keep.txt")), "k");
-    EXPECT_THROW(Util::CopyDir(path("nowhere"), path("dst2")), fs::filesystem_error);
-    EXPECT_THROW(Util::CopyDir(path("src"), path("src/sub/inner")), fs::filesystem_error);
-    EXPECT_THROW(Util::CopyDir(path("src"), path("src")), fs::filesystem_error);
-    EXPECT_FALSE(Util::DirExists(path("src/sub/inner")));
-    Util::CopyDir(path("src/sub"), path("src-sub-copy"));
-    EXPECT_EQ(Util::GetFileText(path("src-sub-copy/two.txt")), "2");
+    Files::CopyDir(path("src"), path("dst"));
+    EXPECT_EQ(Files::GetFileText(path("dst/one.txt")), "new");
+    EXPECT_EQ(Files::GetFileText(path("dst/sub/two.txt")), "2");
+    EXPECT_EQ(Files::GetFileText(path("dst/keep.txt")), "k");
+    EXPECT_THROW(Files::CopyDir(path("nowhere"), path("dst2")), fs::filesystem_error);
+    EXPECT_THROW(Files::CopyDir(path("src"), path("src/sub/inner")), fs::filesystem_error);
+    EXPECT_THROW(Files::CopyDir(path("src"), path("src")), fs::filesystem_error);
+    EXPECT_FALSE(Files::DirExists(path("src/sub/inner")));
+    Files::CopyDir(path("src/sub"), path("src-sub-copy"));
+    EXPECT_EQ(Files::GetFileText(path("src-sub-copy/two.txt")), "2");
 }
 
 TEST_F(UtilFileTest, DirectoriesAreMadeAndDeleted) {
-    Util::MakePathExist(path("x/y/z"));
-    EXPECT_TRUE(Util::DirExists(path("x/y/z")));
+    Files::MakePathExist(path("x/y/z"));
+    EXPECT_TRUE(Files::DirExists(path("x/y/z")));
     write(path("x/y/z/f"), "f");
-    EXPECT_THROW(Util::DelDir(path("x"), false), fs::filesystem_error);
-    Util::DelDir(path("x"), true);
-    EXPECT_FALSE(Util::DirExists(path("x")));
-    Util::DelDir(path("x"), true);
+    EXPECT_THROW(Files::DelDir(path("x"), false), fs::filesystem_error);
+    Files::DelDir(path("x"), true);
+    EXPECT_FALSE(Files::DirExists(path("x")));
+    Files::DelDir(path("x"), true);
     write(path("gone.txt"), "g");
-    Util::FileDelete(path("gone.txt"));
-    EXPECT_FALSE(Util::FileExists(path("gone.txt")));
-    Util::FileDelete(path("gone.txt"));
-    EXPECT_THROW(Util::FileDelete(path("nodir/file")), fs::filesystem_error);
+    Files::FileDelete(path("gone.txt"));
+    EXPECT_FALSE(Files::FileExists(path("gone.txt")));
+    Files::FileDelete(path("gone.txt"));
+    EXPECT_THROW(Files::FileDelete(path("nodir/file")), fs::filesystem_error);
 }
 
 TEST_F(UtilFileTest, LogLinesAreAppendedBesideThePackage) {
-    Util::PrintLogToFile("first", "run.log");
-    Util::PrintLogToFile("second", "run.log");
-    EXPECT_EQ(Util::GetFileText(path("run.log")), "first\nsecond\n");
+    Files::PrintLogToFile("first", "run.log");
+    Files::PrintLogToFile("second", "run.log");
+    EXPECT_EQ(Files::GetFileText(path("run.log")), "first\nsecond\n");
 }
 
 TEST_F(UtilFileTest, RelativePathDependsOnThePlatform) {
     runtime().host().setDataDirectory("/data/city");
-    EXPECT_EQ(Util::GetRelativePath(), "file:///" + path("StreamingAssets") + "/");
+    EXPECT_EQ(Files::GetRelativePath(), "file:///" + path("StreamingAssets") + "/");
     runtime().host().setPlatform(engine::PlatformKind::Android);
-    EXPECT_EQ(Util::GetRelativePath(), "file:////data/city");
-    EXPECT_EQ(Util::PlatformID(), 1);
+    EXPECT_EQ(Files::GetRelativePath(), "file:////data/city");
+    EXPECT_EQ(DeviceInfo::PlatformID(), 1);
     runtime().host().setPlatform(engine::PlatformKind::IOS);
-    EXPECT_EQ(Util::PlatformID(), 2);
+    EXPECT_EQ(DeviceInfo::PlatformID(), 2);
 }
 
 TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
@@ -192,8 +197,8 @@ TEST_F(UtilFileTest, NetworkFactsFollowReachability) {
         {NetworkReachability::ReachableViaLocalAreaNetwork, true, true}};
     for (const auto& [reachability, available, wifi] : cases) {
         runtime().host().setNetwork(reachability);
-        EXPECT_EQ(Util::NetAvailable(), available);
-        EXPECT_EQ(Util::IsWifi(), wifi);
+        EXPECT_EQ(DeviceInfo::NetAvailable(), available);
+        EXPECT_EQ(DeviceInfo::IsWifi(), wifi);
     }
 }
 
@@ -204,20 +209,20 @@ TEST_F(UtilSceneTest, ChildAndPeerLookUpRelativePaths) {
     engine::SceneObject& a = engine::SceneObject::create("a", &root.placement());
     engine::SceneObject& b = engine::SceneObject::create("b", &a.placement());
     engine::SceneObject& sibling = engine::SceneObject::create("sibling", &root.placement());
-    EXPECT_EQ(Util::Child(&root, "a/b"), &b);
-    EXPECT_EQ(Util::Child(&root.placement(), "a"), &a);
-    EXPECT_EQ(Util::Child(&root, "a/missing"), nullptr);
-    EXPECT_EQ(Util::Peer(&a, "sibling"), &sibling);
-    EXPECT_EQ(Util::Peer(&root, "a"), nullptr);
-    EXPECT_EQ(Util::Child(static_cast<engine::SceneObject*>(nullptr), "a"), nullptr);
+    EXPECT_EQ(ScenePaths::Child(&root, "a/b"), &b);
+    EXPECT_EQ(ScenePaths::Child(&root.placement(), "a"), &a);
+    EXPECT_EQ(ScenePaths::Child(&root, "a/missing"), nullptr);
+    EXPECT_EQ(ScenePaths::Peer(&a, "sibling"), &sibling);
+    EXPECT_EQ(ScenePaths::Peer(&root, "a"), nullptr);
+    EXPECT_EQ(ScenePaths::Child(static_cast<engine::SceneObject*>(nullptr), "a"), nullptr);
 }
 
 TEST_F(UtilSceneTest, ClearChildDestroysEveryChild) {
     engine::SceneObject& root = engine::SceneObject::create("root");
     for (const char* name : {"x", "y", "z"})
         engine::SceneObject::create(name, &root.placement());
-    Util::ClearChild(&root);
-    Util::ClearChild(nullptr);
+    ScenePaths::ClearChild(&root);
+    ScenePaths::ClearChild(nullptr);
     step();
     EXPECT_TRUE(root.children().empty());
 }
@@ -234,22 +239,22 @@ TEST_F(UtilSceneTest, FieldCheckerNeedsAFieldWithAValue) {
         .field("count", &Holder::count);
     engine::SceneObject& object = engine::SceneObject::create("holder");
     auto& holder = object.addComponent<Holder>();
-    EXPECT_FALSE(Util::GetFieldChecker(&holder, "target"));
-    EXPECT_TRUE(Util::GetFieldChecker(&holder, "count"));
-    EXPECT_FALSE(Util::GetFieldChecker(&holder, "missing"));
+    EXPECT_FALSE(ScriptValues::GetFieldChecker(&holder, "target"));
+    EXPECT_TRUE(ScriptValues::GetFieldChecker(&holder, "count"));
+    EXPECT_FALSE(ScriptValues::GetFieldChecker(&holder, "missing"));
     holder.target = engine::Ref<engine::SceneObject>(object);
-    EXPECT_TRUE(Util::GetFieldChecker(&holder, "target"));
-    EXPECT_FALSE(Util::GetFieldChecker(nullptr, "count"));
+    EXPECT_TRUE(ScriptValues::GetFieldChecker(&holder, "target"));
+    EXPECT_FALSE(ScriptValues::GetFieldChecker(nullptr, "count"));
 }
 
 TEST_F(UtilSceneTest, ClearMemoryRunsTheInstalledScriptCollector) {
     int collections = 0;
-    Util::ClearMemory();
-    Util::setScriptCollector([&] { ++collections; });
-    Util::ClearMemory();
-    Util::ClearMemory();
-    Util::setScriptCollector({});
-    Util::ClearMemory();
+    MemoryCollector::ClearMemory();
+    MemoryCollector::setScriptCollector([&] { ++collections; });
+    MemoryCollector::ClearMemory();
+    MemoryCollector::ClearMemory();
+    MemoryCollector::setScriptCollector({});
+    MemoryCollector::ClearMemory();
     EXPECT_EQ(collections, 2);
 }
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "assembly/GameApp.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
-#include "game/GameApp.h"
 #include "map/Fireworks.h"
 #include "map/FireworksManager.h"
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/GameApp.h"
 #include "engine/assets/Image.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Sprite.h"
@@ -12,7 +13,6 @@
 #include "engine/render/SkinnedMeshDrawable.h"
 #include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Placement.h"
-#include "game/GameApp.h"
 #include "map/FlagObj.h"
 #include "map/HomeBuildingItem.h"
 #include "map/MapObj.h"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "assembly/GameApp.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Extensions.h"
@@ -14,7 +15,6 @@
 #include "engine/physics/PickBox.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Placement.h"
-#include "game/GameApp.h"
 #include "map/MainRay.h"
 #include "map/MapItem.h"
 #include "resources/BundleFixture.h"

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Settings.h"
+#include "core/config/Settings.h"
 #include "engine/assets/Sound.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/Mixer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/CoreBindings.h"
-#include "core/Settings.h"
+#include "core/config/Settings.h"
 #include "engine/assets/AssetBindings.h"
 #include "engine/audio/AudioBindings.h"
 #include "engine/audio/AudioSystem.h"

@@ -7,12 +7,13 @@
 
 #include "DemoServer.h"
 #include "OutRecorder.h"
-#include "core/AppFacade.h"
-#include "core/CommandTypes.h"
 #include "core/CoreBindings.h"
 #include "core/CoreTypes.h"
-#include "core/ManagerName.h"
-#include "core/NotiConst.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/CommandTypes.h"
+#include "core/startup/ManagerName.h"
+#include "core/startup/NotiConst.h"
+#include "core/startup/Services.h"
 #include "engine/lua/LuaTable.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
@@ -68,7 +69,7 @@ protected:
         });
         engine::SceneObject::create("GameManager");
         AppFacade::instance().addManager<LuaManager>(city::ManagerName::Lua);
-        lua = AppFacade::instance().getManager<LuaManager>(city::ManagerName::Lua);
+        lua = city::Services::get<LuaManager>();
         ASSERT_NE(lua, nullptr);
         auto init = lua->startRoutine(lua->Init());
         for (int i = 0; i < 10 && init.running(); ++i)

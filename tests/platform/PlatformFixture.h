@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/AppConst.h"
+#include "core/config/AppConst.h"
 #include "engine/device/AndroidShell.h"
 #include "engine/device/Device.h"
 #include "engine/device/Shells.h"

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "core/AppFacade.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
 #include "engine/assets/AssetSystem.h"
 #include "engine/assets/build/BundleBuilder.h"
 #include "engine/scene/Log.h"

@@ -1,6 +1,6 @@
 #include "ScriptFixture.h"
-#include "core/GameManager.h"
-#include "core/ObjectPoolManager.h"
+#include "core/pools/ObjectPoolManager.h"
+#include "core/startup/GameManager.h"
 #include "engine/scene/Placement.h"
 
 namespace city::test {
@@ -130,7 +130,7 @@ TEST_F(GameManagerTest, ScriptsReadAndReplaceTheRegistries) {
 TEST_F(GameManagerTest, ScriptsReadThePoolManagerCachedByTheMainPhase) {
     startInterpreter();
     EXPECT_TRUE(lua_->DoString("return GameManager.objectPoolManager == nil").at(0).asBool());
-    GameManager::objectPoolManager = engine::Ref<Manager>(pools_);
+    GameManager::objectPoolManager = engine::Ref<ObjectPoolManager>(pools_);
     EXPECT_EQ(
         lua_->DoString("return GameManager.objectPoolManager").at(0).object<ObjectPoolManager>(),
         pools_);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "assembly/GameApp.h"
 #include "engine/lua/State.h"
-#include "game/GameApp.h"
 #include "resources/BundleFixture.h"
 #include "script/LuaManager.h"
 

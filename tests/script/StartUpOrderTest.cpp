@@ -1,8 +1,9 @@
-#include "core/AppConst.h"
-#include "core/GameManager.h"
-#include "core/Main.h"
+#include "assembly/GameApp.h"
+#include "core/config/AppConst.h"
+#include "core/startup/GameManager.h"
+#include "core/startup/Main.h"
+#include "core/startup/Services.h"
 #include "engine/lua/FrameDriver.h"
-#include "game/GameApp.h"
 #include "net/Event.h"
 #include "net/EventTarget.h"
 #include "resources/BundleFixture.h"
@@ -53,7 +54,7 @@ protected:
         engine::SceneObject::create("Start").addComponent<Main>();
     }
 
-    GameManager* game() { return AppFacade::instance().getManager<GameManager>(ManagerName::Game); }
+    GameManager* game() { return Services::get<GameManager>(); }
     void settleUntil(const std::string& text, int frames = 30) {
         for (int i = 0; i < frames && !log_->contains(text); ++i)
             settle();
@@ -129,7 +130,7 @@ TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
     std::size_t lines = 2;
     for (const auto& start : startOver) {
         settleUntil("patcher ready");
-        auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+        auto* host = Services::get<LuaManager>();
         ASSERT_NE(host, nullptr);
         host->DoString("leftover = true");
         start(*host);
@@ -144,7 +145,7 @@ TEST_F(StartUpOrderTest, StartingOverRunsTheUpdateScriptInANewInterpreter) {
 
 TEST_F(StartUpOrderTest, ScriptsCloseOrRestartTheHostOnceTheirCallReturned) {
     settleUntil("patcher ready");
-    auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+    auto* host = Services::get<LuaManager>();
     ASSERT_NE(host, nullptr);
     engine::lua::State* first = host->lua();
     host->DoString(
@@ -216,7 +217,7 @@ protected:
         return component;
     }
     std::string hooks() {
-        auto* host = AppFacade::instance().getManager<LuaManager>(ManagerName::Lua);
+        auto* host = Services::get<LuaManager>();
         return host->DoString("return table.concat(hooks or {}, ',')").at(0).asString();
     }
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "assembly/GameApp.h"
 #include "engine/render/RenderFixture.h"
-#include "game/GameApp.h"
 #include "sea/CameraForSea.h"
 #include "sea/FogOfWar.h"
 #include "sea/SeaMapObj.h"

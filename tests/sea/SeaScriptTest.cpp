@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneBindings.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/GameApp.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/assets/Texture.h"
@@ -15,7 +16,6 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/tween/TweenRunner.h"
-#include "game/GameApp.h"
 #include "traffic/ActionGroup.h"
 #include "traffic/Anim.h"
 #include "traffic/CommonAnimatorCtrl.h"

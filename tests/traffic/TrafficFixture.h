@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "assembly/GameApp.h"
 #include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Placement.h"
-#include "game/GameApp.h"
 #include "resources/BundleFixture.h"
 #include "traffic/NpcManager.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "TrafficFixture.h"
+#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Error.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/SceneBindings.h"
-#include "game/GameBindings.h"
 #include "traffic/DisasterRescueEffectController.h"
 
 namespace city::test {

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/AppFacade.h"
 #include "core/CoreFixture.h"
-#include "core/ManagerName.h"
+#include "core/startup/AppFacade.h"
+#include "core/startup/ManagerName.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
 #include "engine/web/WebSystem.h"

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "assembly/GameApp.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/anim/ParticleEmitter.h"
@@ -12,7 +13,6 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
-#include "game/GameApp.h"
 #include "ui/EffectAutoDestruction.h"
 #include "ui/EffectDelay.h"
 #include "ui/EffectLoader.h"

@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneBindings.h"
 #include "engine/tween/TweenRunner.h"
-#include "game/GameApp.h"
-#include "game/GameBindings.h"
 
 // The whole system's script surface on the real interpreter, with a tween
 // runner on the runtime's player loop.

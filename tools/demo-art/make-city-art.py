@@ -127,6 +127,63 @@ def star():
     return c
 
 
+def ticket():
+    # The scratch card's cover: gold with a darker rim and stripes.
+    c = Canvas(120, 60, (214, 170, 60, 255))
+    c.rect(0, 0, 120, 3, (150, 110, 30, 255))
+    c.rect(0, 57, 120, 60, (150, 110, 30, 255))
+    for x in range(6, 120, 14):
+        c.rect(x, 6, x + 4, 54, (236, 200, 96, 255))
+    return c
+
+
+def prize():
+    c = Canvas(120, 60, (240, 244, 250, 255))
+    c.disc(60, 30, 22, (60, 170, 90, 255))
+    c.disc(60, 30, 12, (250, 230, 80, 255))
+    return c
+
+
+def strip():
+    c = Canvas(16, 16, (90, 110, 160, 230))
+    c.rect(1, 1, 15, 15, (50, 64, 110, 230))
+    return c
+
+
+def tile():
+    c = Canvas(60, 60, (230, 120, 60, 255))
+    c.rect(3, 3, 57, 57, (250, 190, 110, 255))
+    c.disc(30, 30, 14, (200, 80, 40, 255))
+    return c
+
+
+def tag():
+    c = Canvas(100, 18, (120, 190, 240, 255))
+    c.rect(2, 2, 98, 16, (170, 220, 250, 255))
+    return c
+
+
+def face(mouth):
+    def draw():
+        c = Canvas(20, 20)
+        c.disc(10, 10, 9.5, (250, 200, 40, 255))
+        c.disc(6.5, 7.5, 1.6, (90, 50, 10, 255))
+        c.disc(13.5, 7.5, 1.6, (90, 50, 10, 255))
+        c.rect(5, 12, 15, 12 + mouth, (150, 40, 30, 255))
+        return c
+    return draw
+
+
+def heart():
+    c = Canvas(20, 20)
+    c.disc(6.5, 7, 5, (220, 40, 70, 255))
+    c.disc(13.5, 7, 5, (220, 40, 70, 255))
+    for y in range(9, 19):
+        half = (19 - y) * 0.9
+        c.rect(int(10 - half), y, int(10 + half + 1), y + 1, (220, 40, 70, 255))
+    return c
+
+
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else ".")
     out.mkdir(parents=True, exist_ok=True)
@@ -135,7 +192,9 @@ def main():
         draw().save(out / f"{name}.png")
     ui = Path(sys.argv[2]) if len(sys.argv) > 2 else out / "ui"
     ui.mkdir(parents=True, exist_ok=True)
-    for name, draw in [("panel", panel), ("button", button), ("star", star)]:
+    for name, draw in [("panel", panel), ("button", button), ("star", star), ("ticket", ticket),
+                       ("prize", prize), ("strip", strip), ("tile", tile), ("tag", tag),
+                       ("1f600", face(3)), ("1f60a", face(1)), ("2764", heart)]:
         draw().save(ui / f"{name}.png")
 
 

@@ -9,6 +9,7 @@ local Media = require "Main.Media"
 local CityMap = require "Map.CityMap"
 local SeaMap = require "Map.SeaMap"
 local Hud = require "Main.Hud"
+local Extras = require "Main.Extras"
 local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
 local TourStops = require "Main.TourStops"
@@ -21,6 +22,7 @@ function Main()
     CityMap.start()
     SeaMap.start()
     Hud.show()
+    Extras.show()
     Race.start()
     Traffic.show()
     -- A chat line shows as it arrives; on a tour it waits for its stop, so

@@ -39,6 +39,10 @@ std::optional<AssetType> typeFromName(std::string_view name) {
 }  // namespace
 
 void registerAssetTypes() {
+    // Every asset system asks; each type is registered once.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Texture>("Texture", "Object");
     registry.add<Sprite>("Sprite", "Object");

@@ -62,6 +62,10 @@ void AudioSystem::advance(size_t frames) {
 }
 
 void registerAudioTypes() {
+    // Every audio system asks; the registry keeps one copy of each field.
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     TypeRegistry& registry = TypeRegistry::instance();
     registry.add<Mixer>("Mixer", "Object");
     registry.add<MixerGroup>("MixerGroup", "Object").noFactory();

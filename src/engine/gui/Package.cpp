@@ -5,6 +5,7 @@
 #include "engine/assets/TextFile.h"
 #include "engine/gui/Button.h"
 #include "engine/gui/Extensions.h"
+#include "engine/gui/Graph.h"
 #include "engine/gui/Image.h"
 #include "engine/gui/List.h"
 #include "engine/gui/Loader.h"
@@ -19,8 +20,8 @@ namespace {
 
 using nlohmann::json;
 
-const std::set<std::string> kKinds = {"group", "image", "loader",   "button", "label",
-                                      "list",  "text",  "richtext", "input",  "component"};
+const std::set<std::string> kKinds = {"group", "image",    "loader", "button",    "label", "list",
+                                      "text",  "richtext", "input",  "component", "graph"};
 const std::set<std::string> kTextKinds = {"text", "richtext", "input"};
 
 glm::vec2 vec2Of(const json& node, const char* key, glm::vec2 fallback) {
@@ -366,6 +367,8 @@ Element& Package::build(const json& node, int depth) {
         made = &label;
     } else if (kTextKinds.count(kind)) {
         made = &makeText(node);
+    } else if (kind == "graph") {
+        made = &Stage::create<Graph>();
     } else if (kind == "list") {
         auto& list = Stage::create<List>();
         list.setDirection(stringOf(node, "direction") == "row" ? List::Direction::Row

@@ -33,8 +33,8 @@ public:
 //       {"kind": "button", "name": "ok", "title": "OK", "position": [10, 10]},
 //       {"kind": "component", "name": "inner", "item": "OtherComponent"}]}]}
 // Child kinds: group, image, loader, button, label, list, text, richtext,
-// input, component; common keys: name, position, size, pivot, scale,
-// rotation, alpha, visible, touchable, tag; a group's "mask" names one of its
+// input, graph (an empty one, for a scene object), component; common keys: name, position, size,
+// pivot, scale, rotation, alpha, visible, touchable, tag; a group's "mask" names one of its
 // children ("reversed": true). Text kinds take "text", "fontSize", "color"
 // ("#rrggbb"), "align" (left, center, right), "autoSize" (none, both, height),
 // "singleLine"; inputs also "maxLength" and "password"; labels and buttons

@@ -16,10 +16,15 @@ void RichTextField::setEmoji(text::EmojiTable table) {
     invalidate();
 }
 
+void RichTextField::setParser(text::UbbParser* parser) {
+    parser_ = parser;
+    invalidate();
+}
+
 std::vector<text::TextRun> RichTextField::runs() {
     const text::EmojiTable* table = emoji_.empty() ? nullptr : &emoji_;
-    content_ = markup_ ? text::RichMarkup::parse(text::UbbParser::instance().parse(text()),
-                                                 baseStyle(), table)
+    text::UbbParser& parser = parser_ ? *parser_ : text::UbbParser::instance();
+    content_ = markup_ ? text::RichMarkup::parse(parser.parse(text()), baseStyle(), table)
                        : text::RichMarkup::plain(text(), baseStyle(), table);
     sizeImages(content_);
     return content_.runs;

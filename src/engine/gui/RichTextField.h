@@ -8,6 +8,10 @@
 #include "engine/gui/TextField.h"
 #include "engine/gui/text/RichMarkup.h"
 
+namespace engine::gui::text {
+class UbbParser;
+}
+
 namespace engine::gui {
 
 // A text field whose text is bracket markup ([b], [color=#..], [size=..],
@@ -23,6 +27,10 @@ public:
     bool markupEnabled() const { return markup_; }
     void setMarkupEnabled(bool on);
     const text::EmojiTable& emoji() const { return emoji_; }
+    // The bracket table the text is read with; null for the shared one. It
+    // must outlive the field (a singleton, say).
+    text::UbbParser* parser() const { return parser_; }
+    void setParser(text::UbbParser* parser);
     void setEmoji(text::EmojiTable table);
 
     // The link under a point in the field's pixels, or the empty text.
@@ -46,6 +54,7 @@ protected:
 private:
     bool markup_ = true;
     text::EmojiTable emoji_;
+    text::UbbParser* parser_ = nullptr;
     std::vector<Ref<Loader>> loaders_;
     LinkCallback onLink_;
 };

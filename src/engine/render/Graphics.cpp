@@ -114,13 +114,18 @@ void Graphics::blit(const Texture& source, RenderTarget* destination, const Mate
         }
         return;
     }
+    const Shader& chosen = material ? ShaderLibrary::instance().find(material->shader())
+                                    : ShaderLibrary::instance().find(ShaderLibrary::kCopy);
+    if (&source == &dst && chosen.inPlace) {
+        chosen.inPlace(material, dst);
+        return;
+    }
     // Reading and writing one image: read from a snapshot.
     std::optional<Texture> snapshot;
     if (&source == &dst) snapshot.emplace(source.image());
     const Texture& src = snapshot ? *snapshot : source;
 
-    const Shader& shader = material ? ShaderLibrary::instance().find(material->shader())
-                                    : ShaderLibrary::instance().find(ShaderLibrary::kCopy);
+    const Shader& shader = chosen;
     ShaderInput in;
     in.material = material;
     in.texture = &src;

@@ -33,6 +33,9 @@ struct Shader {
     // Colour in [0, 1]. Empty for the built-in textured, tinted program,
     // which the rasteriser runs in its own fast loops.
     std::function<glm::vec4(const ShaderInput&)> shade;
+    // For shaders that read only the pixel they write: draws a blit of a
+    // target onto itself in place, touching only the pixels it changes.
+    std::function<void(const Material*, Texture&)> inPlace;
 };
 
 // Nearest-texel read at a UV (v up, rows stored top to bottom), in [0, 1];

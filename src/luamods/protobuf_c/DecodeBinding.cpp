@@ -7,7 +7,7 @@
 #include "luamods/protobuf_c/Schema.h"
 #include "luamods/protobuf_c/TableSink.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -46,4 +46,4 @@ const luaL_Reg* decodeFunctions() {
     return kFunctions;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -1,6 +1,6 @@
 #include "luamods/protobuf_c/EnumType.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 void EnumType::add(const std::string& valueName, int32_t id) {
     if (!ids_.emplace(valueName, id).second) return;
@@ -13,4 +13,4 @@ const std::string* EnumType::nameOf(int32_t id) const {
     return it == names_.end() ? nullptr : &it->second;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

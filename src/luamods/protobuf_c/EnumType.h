@@ -8,7 +8,7 @@
 
 #include "luamods/protobuf_c/NameMap.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 class EnumType {
 public:
@@ -30,4 +30,4 @@ private:
     std::vector<int32_t> order_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

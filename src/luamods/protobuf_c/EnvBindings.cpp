@@ -10,7 +10,7 @@
 #include "luamods/protobuf_c/ReadMessage.h"
 #include "luamods/protobuf_c/Schema.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -164,4 +164,4 @@ const luaL_Reg* envFunctions() {
     return kFunctions;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -1,6 +1,6 @@
 #include "luamods/protobuf_c/Field.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -68,4 +68,4 @@ void Field::settle() {
     baseCode_ = codeOf(type);
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

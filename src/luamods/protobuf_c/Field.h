@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 class MessageType;
 class EnumType;
@@ -97,4 +97,4 @@ private:
     int baseCode_ = kCodeNone;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -2,7 +2,7 @@
 
 #include "luamods/protobuf_c/Schema.h"
 
-namespace city::pbc::fieldNameCache {
+namespace city::luamods::pbc::fieldNameCache {
 
 namespace {
 // Its address is the registry key.
@@ -38,4 +38,4 @@ void forget(lua_State* L, const Schema& env) {
     lua_pop(L, 1);
 }
 
-}  // namespace city::pbc::fieldNameCache
+}  // namespace city::luamods::pbc::fieldNameCache

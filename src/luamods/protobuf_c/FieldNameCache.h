@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 class MessageType;
 class Schema;
@@ -21,4 +21,4 @@ void forget(lua_State* L, const Schema& env);
 
 }  // namespace fieldNameCache
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Turns a C++ exception (in practice bad_alloc) into a Lua error raised
 // after the handler has finished, so no C++ frame is skipped.
@@ -18,4 +18,4 @@ int guarded(lua_State* L) {
     return lua_error(L);
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

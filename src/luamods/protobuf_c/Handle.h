@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Scripts pass objects back as light userdata; a kind tag at the start of
 // each object lets the binding reject a handle of the wrong sort.
@@ -37,4 +37,4 @@ private:
     bool collected_ = false;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -2,7 +2,7 @@
 
 #include "luamods/protobuf_c/Schema.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -54,4 +54,4 @@ const Field* findField(lua_State* L, const MessageType& type, int idx) {
     return s ? type.byName({s, n}) : nullptr;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

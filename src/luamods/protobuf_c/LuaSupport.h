@@ -6,7 +6,7 @@
 
 #include "luamods/protobuf_c/Handle.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 class Schema;
 class MessageType;
@@ -44,4 +44,4 @@ const luaL_Reg* writeFunctions();
 const luaL_Reg* patternFunctions();
 const luaL_Reg* decodeFunctions();
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 std::atomic<uint32_t> nextId{1};
@@ -35,4 +35,4 @@ const Field* MessageType::sparseLookup(int32_t number) const {
     return it == sparse_.end() ? nullptr : it->second;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

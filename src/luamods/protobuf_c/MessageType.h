@@ -9,7 +9,7 @@
 #include "luamods/protobuf_c/Field.h"
 #include "luamods/protobuf_c/NameMap.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 class MessageType {
 public:
@@ -45,4 +45,4 @@ private:
     std::unordered_map<int32_t, const Field*> sparse_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -5,7 +5,7 @@
 #include "luamods/protobuf_c/MessageType.h"
 #include "luamods/protobuf_c/WireReader.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Elements of a packed varint run: every byte below 0x80 ends one.
 inline size_t countVarints(const uint8_t* data, size_t size) {
@@ -84,4 +84,4 @@ bool walkMessage(const MessageType& type, WireReader& reader, Sink& sink, std::s
     return true;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

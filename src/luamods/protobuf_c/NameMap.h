@@ -4,7 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 struct NameHash {
     using is_transparent = void;
@@ -21,4 +21,4 @@ const T* findName(const NameMap<T>& map, std::string_view name) {
     return it == map.end() ? nullptr : &it->second;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -6,7 +6,7 @@
 
 #include "luamods/protobuf_c/Field.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 inline uint64_t zigzag32(int32_t v) {
     return static_cast<uint32_t>((static_cast<uint32_t>(v) << 1) ^ static_cast<uint32_t>(v >> 31));
@@ -100,4 +100,4 @@ inline uint64_t defaultBits(const Field& field) {
     }
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

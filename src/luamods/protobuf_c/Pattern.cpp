@@ -8,7 +8,7 @@
 #include "luamods/protobuf_c/Numbers.h"
 #include "luamods/protobuf_c/WireWriter.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -188,4 +188,4 @@ PatternValue Pattern::defaultValue(const Field& field) {
     return v;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

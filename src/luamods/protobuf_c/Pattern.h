@@ -9,7 +9,7 @@
 #include "luamods/protobuf_c/Handle.h"
 #include "luamods/protobuf_c/MessageType.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // One value on its way between a script and a pattern slot.
 struct PatternValue {
@@ -57,4 +57,4 @@ private:
     std::vector<uint32_t> writeOrder_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

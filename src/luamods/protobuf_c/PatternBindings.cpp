@@ -12,7 +12,7 @@
 #include "luamods/protobuf_c/Schema.h"
 #include "luamods/protobuf_c/WireWriter.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -285,4 +285,4 @@ const luaL_Reg* patternFunctions() {
     return kFunctions;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -9,7 +9,7 @@
 #include "luamods/protobuf_c/ReadMessage.h"
 #include "luamods/protobuf_c/Schema.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -166,4 +166,4 @@ const luaL_Reg* readFunctions() {
     return kFunctions;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -4,7 +4,7 @@
 
 #include "luamods/protobuf_c/MessageWalker.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 constexpr int kMaxDepth = 100;
@@ -93,4 +93,4 @@ ReadMessage* ReadMessage::child(const Field& field, size_t i) {
     return slot.get();
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

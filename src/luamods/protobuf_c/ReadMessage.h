@@ -10,7 +10,7 @@
 #include "luamods/protobuf_c/Handle.h"
 #include "luamods/protobuf_c/MessageType.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // A decoded message, read field by field. Sub-messages are decoded along
 // with their parent (so bad bytes fail up front) and live as long as it.
@@ -58,4 +58,4 @@ private:
     std::string* error_ = nullptr;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

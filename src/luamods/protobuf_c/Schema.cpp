@@ -4,7 +4,7 @@
 
 #include "luamods/protobuf_c/SchemaLoader.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -60,4 +60,4 @@ EnumType* Schema::addEnum(const std::string& name) {
     return raw;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

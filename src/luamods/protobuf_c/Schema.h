@@ -11,7 +11,7 @@
 #include "luamods/protobuf_c/MessageType.h"
 #include "luamods/protobuf_c/NameMap.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // One environment: the message and enum types of every registered file.
 class Schema : public Handle {
@@ -49,4 +49,4 @@ private:
     std::string lastError_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -7,7 +7,7 @@
 
 #include "luamods/protobuf_c/Schema.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace pb = google::protobuf;
 
@@ -255,4 +255,4 @@ void SchemaLoader::resolvePending() {
     pending_.clear();
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -11,7 +11,7 @@ class FieldDescriptorProto;
 class FileDescriptorProto;
 }  // namespace google::protobuf
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 class Schema;
 class MessageType;
@@ -42,4 +42,4 @@ private:
     std::vector<Field*> pending_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

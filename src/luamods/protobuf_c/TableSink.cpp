@@ -5,7 +5,7 @@
 #include "luamods/protobuf_c/EnumType.h"
 #include "luamods/protobuf_c/Numbers.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 void TableSink::pushName(const Field& field) {
     int slot = static_cast<int>(field.index) + 1;
@@ -116,4 +116,4 @@ void TableSink::finish() {
     arrayField_ = nullptr;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

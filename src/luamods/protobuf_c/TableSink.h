@@ -6,7 +6,7 @@
 
 #include "luamods/protobuf_c/Field.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Receives decoded values and stores them in a Lua table: single fields by
 // name, repeated fields appended to an array. Message values become
@@ -44,4 +44,4 @@ private:
     int arrayCount_ = 0;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -1,6 +1,6 @@
 #include "luamods/protobuf_c/WireReader.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 bool WireReader::slowVarint(uint64_t& value) {
     uint64_t result = 0;
@@ -52,4 +52,4 @@ bool WireReader::skip(int wire, int32_t number) {
     }
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -6,7 +6,7 @@
 
 #include "luamods/protobuf_c/Field.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Bounds-checked reader over one message's bytes. Every read fails rather
 // than run past the end.
@@ -66,4 +66,4 @@ private:
     const uint8_t* end_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -2,7 +2,7 @@
 
 #include "luamods/protobuf_c/Numbers.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 void WireWriter::integer(const Field& field, int64_t value) {
     switch (field.type) {
@@ -54,4 +54,4 @@ void WireWriter::real(const Field& field, double value) {
     }
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

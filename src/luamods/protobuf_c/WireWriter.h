@@ -7,7 +7,7 @@
 
 #include "luamods/protobuf_c/Field.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Appends protobuf wire data to a string.
 class WireWriter {
@@ -43,4 +43,4 @@ private:
     std::string& out_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -7,7 +7,7 @@
 #include "luamods/protobuf_c/Schema.h"
 #include "luamods/protobuf_c/WriteMessage.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -145,4 +145,4 @@ const luaL_Reg* writeFunctions() {
     return kFunctions;
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

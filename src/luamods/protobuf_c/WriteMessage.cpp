@@ -4,7 +4,7 @@
 #include "luamods/protobuf_c/Numbers.h"
 #include "luamods/protobuf_c/WireWriter.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 namespace {
 
@@ -108,4 +108,4 @@ void WriteMessage::appendTo(std::string& out) const {
     }
 }
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -9,7 +9,7 @@
 #include "luamods/protobuf_c/Handle.h"
 #include "luamods/protobuf_c/MessageType.h"
 
-namespace city::pbc {
+namespace city::luamods::pbc {
 
 // Builds one message. Plain fields go out in the order they are written,
 // then each packed field's run, then the sub-messages.
@@ -42,4 +42,4 @@ private:
     std::string output_;
 };
 
-}  // namespace city::pbc
+}  // namespace city::luamods::pbc

@@ -1,6 +1,6 @@
 #include "luamods/sproto/ArrayCursor.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 bool ArrayCursor::open(int index, bool keyed) {
     if (index < 0) index = lua_gettop(L_) + index + 1;
@@ -63,4 +63,4 @@ void ArrayCursor::close() {
     if (mode_ == Mode::Pairs) lua_pop(L_, 3);
 }
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

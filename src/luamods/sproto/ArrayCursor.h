@@ -2,7 +2,7 @@
 
 #include <lua.hpp>
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 // Walks the elements of an array value the way the encoder needs: a plain table by index
 // t[1..] up to the first nil, a keyed table with next(), or any value with a __pairs metamethod.
@@ -31,4 +31,4 @@ private:
     bool hasMetatable_ = false;
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

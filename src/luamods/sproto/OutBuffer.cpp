@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 bool OutBuffer::grow(size_t n) {
     if (n > limit_ || size_ > limit_ - n) return false;
@@ -18,4 +18,4 @@ bool OutBuffer::grow(size_t n) {
     return true;
 }
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -5,7 +5,7 @@
 
 #include <lua.hpp>
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 // Output bytes of one encode call. Starts in caller-provided (stack) memory and grows into Lua
 // userdata kept in a reserved stack slot, so a Lua error raised mid-encode leaks nothing and a
@@ -40,4 +40,4 @@ private:
     size_t limit_;
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -1,6 +1,6 @@
 #include "luamods/sproto/SchemaRegistry.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 SchemaRegistry& SchemaRegistry::instance() {
     static SchemaRegistry registry;
@@ -40,4 +40,4 @@ const SprotoSchema* SchemaRegistry::load(int slot) const {
     return slots_[size_t(slot)];
 }
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

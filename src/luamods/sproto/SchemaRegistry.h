@@ -7,7 +7,7 @@
 
 #include "luamods/sproto/SprotoSchema.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 // Owns every schema handed to scripts as a handle, so a stale or foreign handle is refused
 // instead of dereferenced, and keeps the process-wide slots that share a schema between states.
@@ -30,4 +30,4 @@ private:
     std::array<const SprotoSchema*, kSlots> slots_{};
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -6,7 +6,7 @@
 #include "luamods/sproto/StructReader.h"
 #include "luamods/sproto/WireBytes.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 namespace {
 
@@ -221,4 +221,4 @@ bool SprotoDecoder::storeMapPair(const SprotoField& f, int arrayIndex) {
     return true;
 }
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

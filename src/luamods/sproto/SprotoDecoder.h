@@ -7,7 +7,7 @@
 
 #include "luamods/sproto/SprotoSchema.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 // Reads a sproto struct into a Lua table. Any malformed input makes decode() return false
 // before more than the input's own size worth of values was created.
@@ -36,4 +36,4 @@ private:
     lua_State* L_;
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -9,7 +9,7 @@
 #include "luamods/sproto/ArrayCursor.h"
 #include "luamods/sproto/WireBytes.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 namespace {
 
@@ -347,4 +347,4 @@ bool SprotoEncoder::tooLarge() {
     return false;
 }
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

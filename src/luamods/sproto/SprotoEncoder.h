@@ -7,7 +7,7 @@
 #include "luamods/sproto/OutBuffer.h"
 #include "luamods/sproto/SprotoSchema.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 inline constexpr int kMaxDepth = 64;
 inline constexpr size_t kMaxEncodedSize = size_t(16) << 20;
@@ -60,4 +60,4 @@ private:
     char error_[256] = {};
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -11,7 +11,7 @@
 #include "luamods/sproto/SprotoSchema.h"
 #include "luamods/sproto/ZeroPack.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 namespace {
 
@@ -284,10 +284,10 @@ const luaL_Reg kFunctions[] = {
 
 }  // namespace
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto
 
 extern "C" int luaopen_sproto_core(lua_State* L) {
-    lua_createtable(L, 0, int(sizeof city::sproto::kFunctions / sizeof(luaL_Reg)) - 1);
-    luaL_register(L, nullptr, city::sproto::kFunctions);
+    lua_createtable(L, 0, int(sizeof city::luamods::sproto::kFunctions / sizeof(luaL_Reg)) - 1);
+    luaL_register(L, nullptr, city::luamods::sproto::kFunctions);
     return 1;
 }

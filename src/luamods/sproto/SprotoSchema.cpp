@@ -8,7 +8,7 @@
 #include "luamods/sproto/StructReader.h"
 #include "luamods/sproto/WireBytes.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 namespace {
 
@@ -342,4 +342,4 @@ std::string SprotoSchema::describe() const {
     return out;
 }
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 enum class FieldKind : uint8_t { Integer, Boolean, String, Double, Struct };
 
@@ -62,4 +62,4 @@ private:
     std::vector<SprotoProtocol> protocols_;
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

@@ -5,7 +5,7 @@
 
 #include "luamods/sproto/WireBytes.h"
 
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 // One field present in an encoded struct: its value inline in the header, or its data part.
 struct StructItem {
@@ -77,4 +77,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

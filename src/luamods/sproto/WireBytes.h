@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // Little-endian reads and writes shared by the schema reader, the codec and the tests' helpers.
-namespace city::sproto {
+namespace city::luamods::sproto {
 
 inline uint16_t readU16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
@@ -36,4 +36,4 @@ inline void writeU64(uint8_t* p, uint64_t v) {
 // Largest value a header entry can carry inline: entry = (v + 1) * 2 must stay below 0x10000.
 inline constexpr int64_t kMaxInlineValue = 0x7FFE;
 
-}  // namespace city::sproto
+}  // namespace city::luamods::sproto

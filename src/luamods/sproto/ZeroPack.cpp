@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace city::sproto::zeropack {
+namespace city::luamods::sproto::zeropack {
 
 namespace {
 
@@ -109,4 +109,4 @@ void unpack(const uint8_t* in, size_t size, uint8_t* out) {
     }
 }
 
-}  // namespace city::sproto::zeropack
+}  // namespace city::luamods::sproto::zeropack

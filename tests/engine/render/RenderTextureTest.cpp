@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "RenderFixture.h"
 #include "engine/assets/Material.h"
@@ -77,6 +78,37 @@ TEST_F(RenderTargets, TheBrushPaintsRedWhereAskedAndKeepsTheRest) {
     Graphics::blit(*mask, mask.get(), brush.get());
     EXPECT_EQ(pixel(*mask, 10, 5)[0], 255);
     EXPECT_EQ(pixel(*mask, 30, 15)[0], 255);
+}
+
+TEST_F(RenderTargets, TheBrushOnItsOwnTargetMatchesThePixelProgramAndRaisesAlpha) {
+    // Stamps near edges and corners of a non-square target, with and without a radius.
+    const std::vector<std::pair<glm::vec4, float>> stamps{{{0.5f, 0.5f, 0, 0}, 0.2f},
+                                                          {{0.02f, 0.97f, 0, 0}, 0.3f},
+                                                          {{1.0f, 0.0f, 0, 0}, 0.1f},
+                                                          {{0.7f, 0.4f, 0, 0}, -1.0f},
+                                                          {{0.3f, 0.6f, 0, 0}, 0.05f}};
+    auto inPlace = RenderTarget::create(37, 23, 24);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            inPlace->setPixel(x, y,
+                              {static_cast<uint8_t>(x * 5), 9, 7, static_cast<uint8_t>(y * 3)});
+    auto brush = Material::create(ShaderLibrary::kPaintBrush);
+    for (const auto& [centre, radius] : stamps) {
+        // The pixel program runs when the source is another texture.
+        auto copy = Texture::create(inPlace->image());
+        auto byProgram = RenderTarget::create(37, 23, 24);
+        brush->setVector("_UV", centre);
+        if (radius < 0)
+            brush->setFloat("_Radius", 0.0f);
+        else
+            brush->setFloat("_Radius", radius);
+        Graphics::blit(*copy, byProgram.get(), brush.get());
+        Graphics::blit(*inPlace, inPlace.get(), brush.get());
+        EXPECT_EQ(inPlace->pixels(), byProgram->pixels()) << centre.x << "," << centre.y;
+    }
+    EXPECT_EQ(pixel(*inPlace, 18, 11)[0], 255);
+    EXPECT_EQ(pixel(*inPlace, 18, 11)[3], 255) << "a stamp raises alpha with red";
+    EXPECT_EQ(pixel(*inPlace, 18, 11)[1], 9);
 }
 
 TEST_F(RenderTargets, ReadPixelsCopiesFromTheActiveTargetBottomUp) {

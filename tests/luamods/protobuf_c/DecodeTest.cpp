@@ -1,6 +1,6 @@
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 // render(t) lists a decoded table with sorted keys, so one string shows
@@ -88,4 +88,4 @@ TEST_F(PbcDecodeTest, UnknownFieldsAreIgnoredAndMismatchesFail) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

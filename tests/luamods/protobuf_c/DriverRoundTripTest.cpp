@@ -1,6 +1,6 @@
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 class PbcDriverTest : public PbcTest {
@@ -137,4 +137,4 @@ TEST_F(PbcDriverTest, FailedDecodeReturnsFalseAndTheError) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

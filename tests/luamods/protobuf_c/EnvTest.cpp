@@ -1,6 +1,6 @@
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 using PbcEnvTest = PbcTest;
@@ -233,4 +233,4 @@ TEST_F(PbcEnvTest, DeleteFreesOnlyAnEnvNoCollectorOwns) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

@@ -2,7 +2,7 @@
 
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 namespace pb = google::protobuf;
@@ -133,4 +133,4 @@ TEST_F(PbcHostileSchemaTest, CorruptedDescriptorSetsRegisterOrFailCleanly) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

@@ -3,7 +3,7 @@
 
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 using PbcMalformedInputTest = PbcTest;
@@ -141,4 +141,4 @@ TEST_F(PbcMalformedInputTest, PointerArgumentsAreChecked) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

@@ -1,6 +1,6 @@
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 class PbcPatternTest : public PbcTest {
@@ -165,4 +165,4 @@ TEST_F(PbcPatternTest, Errors) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

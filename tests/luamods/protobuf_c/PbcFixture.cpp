@@ -10,7 +10,7 @@
 
 #include "luamods/protobuf_c/luaopen_protobuf_c.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 
 namespace pb = google::protobuf;
 
@@ -142,4 +142,4 @@ void PbcTest::setGlobalBytes(const char* name, const std::string& bytes) {
     lua_setglobal(L, name);
 }
 
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

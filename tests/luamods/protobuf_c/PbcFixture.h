@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 
 // The descriptor set protoc built from proto/*.proto.
 std::string testDescriptorSet();
@@ -44,4 +44,4 @@ protected:
     lua_State* L = nullptr;
 };
 
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

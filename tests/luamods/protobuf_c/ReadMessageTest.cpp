@@ -1,6 +1,6 @@
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 struct ReadCase {
@@ -142,4 +142,4 @@ TEST_F(PbcReadTest, WireVariantsThatMustBeAccepted) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

@@ -1,6 +1,6 @@
 #include "PbcFixture.h"
 
-namespace city::pbc::test {
+namespace city::luamods::pbc::test {
 namespace {
 
 class PbcWriteTest : public PbcTest {
@@ -178,4 +178,4 @@ TEST_F(PbcWriteTest, BadValuesRaise) {
 }
 
 }  // namespace
-}  // namespace city::pbc::test
+}  // namespace city::luamods::pbc::test

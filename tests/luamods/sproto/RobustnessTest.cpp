@@ -218,7 +218,8 @@ TEST_F(SprotoHostile, MutatedBytesInExactBuffersNeverReadPastTheEnd) {
         std::string mutatedSchema = mutate(schema);
         auto schemaBuffer = std::make_unique<uint8_t[]>(mutatedSchema.size());
         std::copy(mutatedSchema.begin(), mutatedSchema.end(), schemaBuffer.get());
-        auto parsed = city::sproto::SprotoSchema::parse(schemaBuffer.get(), mutatedSchema.size());
+        auto parsed =
+            city::luamods::sproto::SprotoSchema::parse(schemaBuffer.get(), mutatedSchema.size());
         if (parsed) (void)parsed->describe();
     }
     EXPECT_GT(outcomes[0], 0);

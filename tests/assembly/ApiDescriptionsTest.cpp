@@ -1,0 +1,33 @@
+// The whole script API, as `--dump-api` shows it, has a one-line
+// description for every class, member, enumeration value, base-script table
+// and global function.
+#include <gtest/gtest.h>
+
+#include "assembly/GameApp.h"
+#include "assembly/GameBindings.h"
+#include "engine/lua/ApiModel.h"
+#include "engine/lua/BaseScripts.h"
+#include "engine/lua/Lua.h"
+#include "engine/scene/Runtime.h"
+#include "engine/scene/SceneBindings.h"
+#include "script/LuaLog.h"
+
+namespace {
+
+TEST(ApiDescriptions, EveryClassMemberAndValueIsDescribed) {
+    city::GameApp::install();
+    engine::Runtime runtime;
+    engine::lua::State state;
+    engine::lua::BaseScripts::install(state);
+    engine::SceneBindings::bind(state);
+    city::GameBindings::bindSystem(state);
+    city::LuaLog::OpenLibs(state);
+    const engine::lua::ApiModel model = engine::lua::ApiModel::of(state.classes());
+    ASSERT_GT(model.classes.size(), 50u);
+    std::string missing;
+    for (const std::string& name : model.undescribed())
+        missing += "  " + name + "\n";
+    EXPECT_EQ(missing, "") << "without a description:\n" << missing;
+}
+
+}  // namespace
