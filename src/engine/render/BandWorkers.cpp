@@ -1,9 +1,6 @@
 #include "engine/render/BandWorkers.h"
 
 #include <algorithm>
-#include <chrono>
-
-#include <immintrin.h>
 
 namespace engine {
 namespace {
@@ -25,8 +22,6 @@ int jobsOf(std::uint64_t ticket) {
 int nextOf(std::uint64_t ticket) {
     return int(ticket & kJobMask);
 }
-
-constexpr auto kSpin = std::chrono::microseconds(50);
 
 void runGuarded(const std::function<void(int)>& job, int index) {
     try {
@@ -82,11 +77,9 @@ void BandWorkers::runBatch(int jobs, const std::function<void(int)>& job) {
     generation_ = (generation_ + 1) & ((1u << 24) - 1);
     ticket_.store(ticketOf(generation_, jobs));
     wake_.fetch_add(1);
-    // Helpers still spinning from the last run see the bump themselves; of
-    // the sleeping ones, only as many as there are jobs besides the caller's.
-    const int sleeping = sleepers_.load();
-    const int woken = std::min(sleeping, jobs - 1);
-    if (woken >= static_cast<int>(helpers_.size()))
+    // Only as many helpers as there are jobs besides the caller's first.
+    const int woken = std::min(static_cast<int>(helpers_.size()), jobs - 1);
+    if (woken == static_cast<int>(helpers_.size()))
         wake_.notify_all();
     else
         for (int i = 0; i < woken; ++i)
@@ -101,17 +94,7 @@ void BandWorkers::runBatch(int jobs, const std::function<void(int)>& job) {
 void BandWorkers::helperLoop() {
     std::uint32_t seen = 0;
     for (;;) {
-        // A frame's runs come back to back (draw, then scale up): a short spin
-        // catches the next one without a sleep and a wake-up call.
-        const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
-        for (int i = 0; wake_.load() == seen; ++i) {
-            _mm_pause();
-            if (i % 64 == 63 && std::chrono::steady_clock::now() > spinUntil) {
-                sleepers_.fetch_add(1);
-                wake_.wait(seen);
-                sleepers_.fetch_sub(1);
-            }
-        }
+        wake_.wait(seen);
         seen = wake_.load();
         if (stopping_.load()) return;
         // The job is read after the ticket: should it belong to a later run,

@@ -37,8 +37,6 @@ private:
     // Bumped for each run and to stop; helpers sleep on it.
     std::atomic<std::uint32_t> wake_{0};
     std::atomic<bool> stopping_{false};
-    // Helpers asleep on wake_ (or about to be): only they need a wake-up call.
-    std::atomic<int> sleepers_{0};
     std::uint32_t generation_ = 0;
 };
 
