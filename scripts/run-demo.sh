@@ -66,6 +66,8 @@ if [ ${#args[@]} -eq 0 ]; then
     if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
         echo "run-demo: opening a window: the mouse is a finger, the wheel or Ctrl+drag" \
             "pinches; close it or press Ctrl+C to end"
+        echo "run-demo: keys: F1 or \` shows or hides the diagnostics overlay;" \
+            "Escape or Backspace is the Back key (it hides or shows the panel)"
         args=(--window)
     else
         echo "run-demo: no display; playing the scripted tour headless"

@@ -6,4 +6,5 @@ std = "luajit+cityclient"
 globals = {
     "Event", "MinaClientLua", "Network",
     "Main", "OnApplicationFocus", "OnApplicationPause", "OnApplicationQuit",
+    "SDKClientCallback",
 }

@@ -84,8 +84,11 @@ std::size_t ReceivedMessages::cutViews(const std::uint8_t* data, std::size_t n) 
     const std::uint8_t* at = data;
     const std::uint8_t* const end = data + n;
     MessageArgs* __restrict out = messages_ + count_;
+    // The step to the next header is taken from the frame before while the
+    // lengths repeat, as they do in a stream of like messages: the next
+    // header's address then waits on a predicted branch, not on this load.
+    std::size_t step = 0;
     while (std::size_t(end - at) >= kHeader) {
-        // Each header's address comes from the one before: fetch ahead of the chain.
         __builtin_prefetch(at + 4096);
         std::uint32_t length = readBE32(at);
         if (length > std::uint32_t(ServerFrame::kMaxPayload) || ServerFrame::compressed(at))
@@ -95,7 +98,15 @@ std::size_t ReceivedMessages::cutViews(const std::uint8_t* data, std::size_t n) 
         if (std::size_t(end - payload) < length) break;
         *out++ = {ServerFrame::eventType(at), ServerFrame::callId(at), payload,
                   trimmed(payload, length)};
-        at = payload + length;
+        if (kHeader + length == step) [[likely]] {
+            // Keeps the compiler from folding the two steps into one that
+            // waits on the load.
+            asm("" : "+r"(step));
+            at += step;
+        } else {
+            step = kHeader + length;
+            at = payload + length;
+        }
     }
     count_ = std::size_t(out - messages_);
     return std::size_t(at - data);

@@ -52,8 +52,9 @@ public:
     // Two paths: runs of whole uncompressed frames go through cutViews, a loop
     // with nothing else in it, and the stream's per-frame call takes the frames
     // it stops at. The pair stays because it pays: for 64-byte frames the
-    // per-frame call alone measured 2.2-2.5x memcpy, the pair 1.7x
-    // (bench_net_ingest, BM_Reassembly against BM_Memcpy).
+    // per-frame call alone measured 2.2-2.5x memcpy, the pair 1.7x, and 1.4x
+    // once cutViews steps by the repeated length (bench_net_ingest,
+    // BM_Reassembly against BM_Memcpy).
     template <class Other>
     void cutRead(ServerFrameStream& frames, const std::uint8_t* bytes, std::size_t n,
                  Other&& other) {

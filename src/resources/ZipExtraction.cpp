@@ -101,8 +101,14 @@ public:
 private:
     // False when `name` is taken; throws on other failures.
     bool link(const fs::path& name) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        // Straight from the descriptor where the kernel allows it (it spares
+        // a walk through /proc per file), else through its /proc name.
+        int done = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (done != 0 && errno != EEXIST) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            done = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        }
+        if (done == 0) {
             kept_ = true;
             return true;
         }

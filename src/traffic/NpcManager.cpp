@@ -52,9 +52,36 @@ void NpcManager::SetModel(const std::string& url, engine::SceneObject& npc, cons
     if (!carLights) carLights.emplace();
     engine::Ref<NpcManager> self(this);
     engine::Ref<engine::SceneObject> target(npc);
-    TrafficAssets::loadTemplate(url, [self, target, name](const engine::ObjectTemplate& look) {
+    withLook(url, [self, target, name](const engine::ObjectTemplate& look) {
         if (self && target) self->addLook(*target, look, name);
     });
+}
+
+// A crowd wears a handful of looks: each is asked for once, and every NPC
+// waiting on it is dressed when it arrives.
+void NpcManager::withLook(const std::string& url, LookCallback onLoaded) {
+    LookLoad& load = looks_[url];
+    if (load.look) {
+        onLoaded(*load.look);
+        return;
+    }
+    load.waiting.push_back(std::move(onLoaded));
+    if (load.waiting.size() > 1) return;
+    engine::Ref<NpcManager> self(this);
+    if (!TrafficAssets::loadTemplate(url, [self, url](const engine::ObjectTemplate& look) {
+            if (self) self->lookLoaded(url, look);
+        }))
+        looks_.erase(url);
+}
+
+void NpcManager::lookLoaded(const std::string& url, const engine::ObjectTemplate& look) {
+    auto found = looks_.find(url);
+    if (found == looks_.end()) return;
+    found->second.look = engine::Ref<const engine::ObjectTemplate>(look);
+    std::vector<LookCallback> waiting = std::move(found->second.waiting);
+    found->second.waiting.clear();
+    for (const LookCallback& dress : waiting)
+        dress(look);
 }
 
 void NpcManager::addLook(engine::SceneObject& npc, const engine::ObjectTemplate& look,

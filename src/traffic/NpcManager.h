@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +42,19 @@ public:
     unsigned frameHooks() const override { return 0; }
 
 private:
+    using LookCallback = std::function<void(const engine::ObjectTemplate&)>;
+    // One look template, loaded once for every NPC that wears it.
+    struct LookLoad {
+        engine::Ref<const engine::ObjectTemplate> look;
+        std::vector<LookCallback> waiting;
+    };
+
+    void withLook(const std::string& url, LookCallback onLoaded);
+    void lookLoaded(const std::string& url, const engine::ObjectTemplate& look);
     void addLook(engine::SceneObject& npc, const engine::ObjectTemplate& look,
                  const std::string& name);
+
+    std::map<std::string, LookLoad> looks_;
 };
 
 }  // namespace city

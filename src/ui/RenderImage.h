@@ -2,7 +2,10 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include <glm/vec4.hpp>
 
 #include "engine/gui/Stage.h"
 #include "engine/render/Camera.h"
@@ -11,6 +14,7 @@
 #include "engine/scene/SceneObject.h"
 
 namespace engine::gui {
+class Element;
 class Graph;
 class Image;
 }  // namespace engine::gui
@@ -53,6 +57,19 @@ public:
     void RemoveModelAt(int index);
     void RemoveAllModel();
     void SetModelState(int state);
+    // Sends every model whose "Show" state has played through back to state 0.
+    void isOver();
+    // The "Game/FullScreen" quad behind the models: the part of image1 (and of
+    // image2, as the second texture) that lies under the render image.
+    void SetBackground(engine::gui::Element& image1, engine::gui::Element* image2 = nullptr);
+    engine::SceneObject* background() const { return background_.get(); }
+
+    // The texture rectangle (x, y, width, height, v up) that a local rectangle
+    // (x, y, width, height, y down) covers on an image of imageSize showing
+    // uvRect of a texture of textureSize pixels, optionally through a
+    // nine-slice grid given in texture pixels.
+    static glm::vec4 imageUVRect(glm::vec4 local, glm::vec2 imageSize, glm::vec4 uvRect,
+                                 glm::vec2 textureSize, std::optional<glm::vec4> grid = {});
     void Dispose();
 
     // One render into the texture; nothing without one.

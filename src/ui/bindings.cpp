@@ -411,6 +411,18 @@ void bindRenderImage(engine::lua::ClassRegistry& classes) {
         .doc("Destroys every model.")
         .method("SetModelState", &RenderImage::SetModelState)
         .doc("Sets every model's animators' \"state\" and a slightly random speed.", {"state"})
+        .method("isOver", &RenderImage::isOver)
+        .doc(
+            "Sets \"state\" to 0 on each model whose animator (third child of its second "
+            "child) has played its \"Show\" state through.")
+        .method("SetBackground",
+                [](RenderImage& r, engine::gui::Element& image1, engine::gui::Element* image2) {
+                    r.SetBackground(image1, image2);
+                })
+        .doc(
+            "Draws behind the models the part of image1 under the render image, with the same "
+            "part of image2 laid over it by its alpha when given.",
+            {"image1", "image2"})
         .method("Dispose", &RenderImage::Dispose)
         .doc("Destroys the models, the texture, the camera and the image.");
 }

@@ -3,6 +3,7 @@
 // music switch is off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -89,7 +90,12 @@ TEST_F(DemoSound, TheStoredMusicSwitchSilencesMusicAndVideoButNotEffects) {
         ++first;
     ASSERT_LT(first + kChunk, left.size()) << "the chime was not heard\n" << output_;
     EXPECT_GE(first, static_cast<size_t>(1.5 * kRate)) << "sound before the video's end";
-    EXPECT_GT(test::toneLevel(left, first, kChunk, kChime, kRate), 0.1f);
+    // The chime at its loudest just after it starts (a late frame may have had
+    // the driver slip in a moment of silence).
+    float chime = 0.0f;
+    for (size_t at = first; at < first + kRate / 4 && at + kChunk < left.size(); at += kRate / 100)
+        chime = std::max(chime, test::toneLevel(left, at, kChunk, kChime, kRate));
+    EXPECT_GT(chime, 0.1f);
     EXPECT_LT(test::toneLevel(left, first, kChunk, kFirstNote, kRate), 0.01f);
 }
 

@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DemoServer.h"
+#include "MediaRoutes.h"
 #include "TranslateRoute.h"
 #include "engine/assets/Image.h"
 #include "support/RunBinary.h"
@@ -46,7 +48,10 @@ bool haveXvfb() {
 TourRun playTour(bool window) {
     city::demo::DemoServer server(city::demo::DemoServer::Options{});
     server.start();
-    city::demo::TranslateRoute route("127.0.0.1", 0);
+    std::shared_ptr<city::demo::MediaRoutes> media;
+    city::demo::TranslateRoute route("127.0.0.1", 0, [&media](httplib::Server& http) {
+        media = city::demo::MediaRoutes::add(http);
+    });
     const fs::path dir =
         fs::temp_directory_path() / ("cityclient-tour-" + std::to_string(std::random_device()()));
     const std::string command =
@@ -121,13 +126,29 @@ const Expected kExpected[] = {
     {"05-ui-panel.png", "the panel's frame", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
     {"06-chat.png", "the chat line's text", {0, 0.93, 0.3, 0.99}, 0xFFE04D, 300, kAny},
     {"06-chat.png", "the panel still up", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
-    {"07-sea-voyage.png", "open sea round the ship", {0.4, 0.3, 0.7, 0.7}, 0x2E6FA8, 20000, kAny},
-    {"07-sea-voyage.png", "fog over the far sea", kWhole, 0x12223C, 20000, kAny},
-    {"07-sea-voyage.png", "no city ground left", kWhole, 0x3C674B, 0, 0},
-    {"08-race.png", "the race's road", kWhole, 0x4A4A52, 100000, kAny},
-    {"08-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
-    {"08-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
-    {"09-race-finish.png", "the road after the finish", kWhole, 0x4A4A52, 100000, kAny},
+    {"06-chat.png", "no web picture before its stop", {0.9, 0.03, 0.99, 0.18}, 0xE88458, 0, 0},
+    {"07-media.png",
+     "the web picture in its loader",
+     {0.9, 0.03, 0.99, 0.18},
+     0xE88458,
+     3000,
+     kAny},
+    {"07-media.png",
+     "the line read from the unpacked archive",
+     {0.35, 0.16, 0.9, 0.24},
+     0x8CFF8C,
+     200,
+     kAny},
+    {"08-sea-voyage.png", "open sea round the ship", {0.4, 0.3, 0.7, 0.7}, 0x2E6FA8, 20000, kAny},
+    {"08-sea-voyage.png", "fog over the far sea", kWhole, 0x12223C, 20000, kAny},
+    {"08-sea-voyage.png", "no city ground left", kWhole, 0x3C674B, 0, 0},
+    {"09-race.png", "the race's road", kWhole, 0x4A4A52, 100000, kAny},
+    {"09-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
+    {"09-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
+    {"10-race-finish.png", "the road after the finish", kWhole, 0x4A4A52, 100000, kAny},
+    {"10-race-finish.png", "no overlay before its key", {0, 0, 0.21, 0.26}, 0xFF8000, 0, 0},
+    {"11-overlay.png", "the overlay's text after F1", {0, 0, 0.21, 0.26}, 0xFF8000, 300, kAny},
+    {"11-overlay.png", "no panel after Back", {0, 0, 0.4, 0.45}, 0xC8DCFF, 0, 0},
 };
 
 void expectPicturesShowTheirStops(const TourRun& run) {
@@ -165,9 +186,9 @@ void expectPicturesShowTheirStops(const TourRun& run) {
 }
 
 const std::vector<std::string> kPictures = {
-    "01-street.png",        "02-map-day.png",  "03-traffic.png",
-    "04-map-night-tap.png", "05-ui-panel.png", "06-chat.png",
-    "07-sea-voyage.png",    "08-race.png",     "09-race-finish.png"};
+    "01-street.png",   "02-map-day.png",     "03-traffic.png", "04-map-night-tap.png",
+    "05-ui-panel.png", "06-chat.png",        "07-media.png",   "08-sea-voyage.png",
+    "09-race.png",     "10-race-finish.png", "11-overlay.png"};
 
 std::vector<std::string> names(const TourRun& run) {
     std::vector<std::string> out;
@@ -199,7 +220,7 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
     ASSERT_EQ(run.status, 0) << run.output;
     // A field's stop joins this list where its time falls.
     const std::vector<std::string> stops = {
-        "Tour: 9 stops into",
+        "Tour: 11 stops into",
         "Tour: stop street",
         "Map event OnSetMapFinished 0 0",  // the map of type 0 is on show
         "Tour: stop map-day",
@@ -210,6 +231,7 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
         "Hud: OK clicked",
         "Tour: stop ui-panel",
         "Tour: stop chat",
+        "Tour: stop media",
         "Map event OnSetMapFinished -1 1",  // the sea map
         "Map event StopNpc harbour",        // the voyage's stop
         "Tour: stop sea-voyage",
@@ -217,8 +239,11 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
         "Tour: stop race",
         "race over:",
         "Tour: stop race-finish",
+        "Keys: Back pressed, panel hidden",
+        "Keys: overlay shown",
+        "Tour: stop overlay",
         "Tour: done",
-        "Tour: 9 pictures in",
+        "Tour: 11 pictures in",
     };
     const size_t stopAt = firstOutOfOrder(run.output, stops);
     EXPECT_EQ(stopAt, stops.size())
@@ -229,6 +254,13 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
     const std::vector<std::string> chat = {"Session: chat line in ", "Hud: chat line shown",
                                            "Tour: stop chat"};
     EXPECT_EQ(firstOutOfOrder(run.output, chat), chat.size()) << run.output;
+    // So do the web picture and the archive, before the media stop.
+    const std::vector<std::string> picture = {"Media: picture shown from ", "Tour: stop media"};
+    EXPECT_EQ(firstOutOfOrder(run.output, picture), picture.size()) << run.output;
+    const std::vector<std::string> archive = {"Media: archive unpacked into ",
+                                              "Media: Unpacked: Demo resources unpacked by Zipper.",
+                                              "Tour: stop media"};
+    EXPECT_EQ(firstOutOfOrder(run.output, archive), archive.size()) << run.output;
     EXPECT_EQ(run.output.find("[warning] Tour"), std::string::npos) << run.output;
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "net/ReceivedMessages.h"
+#include "net/ServerFrame.h"
 
 namespace {
 
@@ -73,6 +76,43 @@ TEST(ReceivedMessagesTest, NeverRewritesABlockStillHeld) {
     for (const MessageArgs& m : first)
         for (std::size_t i = 0; i < m.size; ++i)
             ASSERT_EQ(m.data[i], 0x11);
+}
+
+// One read of whole frames whose lengths repeat in runs and then change (to a
+// shorter, a longer and an empty payload): every frame is cut as a view where
+// it lies, with its own type, call id and bytes, none skipped or merged.
+TEST(ReceivedMessagesTest, CutsRunsOfEqualAndChangingLengthsFromOneRead) {
+    const std::vector<std::size_t> lengths = {5, 5, 5, 9, 9, 0, 0, 0, 5, 300, 300, 1, 64, 64, 7};
+    std::vector<std::vector<std::uint8_t>> sent;
+    std::vector<std::uint8_t> stream;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        sent.push_back(payload(lengths[i], 0));
+        std::uint8_t header[Mina::ServerFrame::kHeaderSize] = {};
+        Mina::writeBE32(header, std::uint32_t(lengths[i]));
+        Mina::writeBE16(header + 6, std::uint16_t(100 + i));
+        Mina::writeBE32(header + 8, std::uint32_t(i));
+        stream.insert(stream.end(), header, header + sizeof header);
+        stream.insert(stream.end(), sent.back().begin(), sent.back().end());
+    }
+    ReceivedMessages messages;
+    Mina::ServerFrameStream frames;
+    std::span<std::uint8_t> read = messages.readBuffer(stream.size());
+    std::copy(stream.begin(), stream.end(), read.begin());
+    int others = 0;
+    messages.cutRead(frames, read.data(), read.size(),
+                     [&](const std::uint8_t*, const std::uint8_t*, std::size_t) { ++others; });
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(frames.pendingBytes(), 0u);
+    std::vector<MessageArgs> out;
+    std::shared_ptr<const void> keep;
+    messages.take(out, keep);
+    ASSERT_EQ(out.size(), lengths.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        EXPECT_EQ(out[i].eventType, std::int32_t(100 + i)) << "frame " << i;
+        EXPECT_EQ(out[i].netCall, std::int32_t(i)) << "frame " << i;
+        ASSERT_EQ(std::vector<std::uint8_t>(out[i].data, out[i].data + out[i].size), sent[i])
+            << "frame " << i;
+    }
 }
 
 }  // namespace

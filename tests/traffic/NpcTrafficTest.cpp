@@ -92,6 +92,26 @@ struct TraceRow {
 // Speed 2 at 0.25 s a frame: half a unit per frame. The first leg is sqrt 2
 // long (3 frames), then the zero-length leg at (1, 1) takes two frames, the
 // last leg sqrt 5 (5 frames); at the end the NPC waits 60 s (240 frames).
+// A crowd of the same kind shares its four looks: they arrive within the
+// frames one NPC's looks take, not one NPC after another.
+TEST_F(NpcTrafficTest, ACrowdOfOneKindGetsItsLooksAsSoonAsOneNpcDoes) {
+    constexpr int kCrowd = 60;
+    runtime_.frameTime().setScale(0.0);
+    std::vector<engine::Ref<SceneObject>> crowd;
+    for (int i = 0; i < kCrowd; ++i) {
+        manager_->CreateNpc(i % 2 ? "walker" : "car", kBendRoute, 3, 2.0f, 1);
+        crowd.emplace_back(*manager_->GetNpcObj());
+    }
+    settle(20);
+    int dressed = 0;
+    for (const auto& npc : crowd)
+        dressed += npc && npc->children().size() == 4u;
+    EXPECT_EQ(dressed, kCrowd);
+    // Every car's light part is switched with the others.
+    ASSERT_TRUE(manager_->carLights);
+    EXPECT_EQ(manager_->carLights->size(), size_t(kCrowd / 2 * 4));
+}
+
 TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
     SceneObject& npc = npcOnRoute("walker", kBendRoute, 2.0f, 1);
     NpcController& walker = controller(npc);

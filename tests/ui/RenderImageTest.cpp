@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
+
+#include <glm/geometric.hpp>
 
 #include "UiPackageFixture.h"
+#include "engine/anim/Animator.h"
 #include "engine/assets/Sprite.h"
 #include "engine/gui/Graph.h"
 #include "engine/gui/Group.h"
 #include "engine/gui/Image.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshDrawable.h"
+#include "engine/render/MeshHolder.h"
 #include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Placement.h"
 #include "ui/RenderImage.h"
@@ -134,6 +141,212 @@ TEST_F(RenderImages, DisposingDestroysModelsCameraAndImage) {
     EXPECT_FALSE(model);
     EXPECT_FALSE(camera);
     EXPECT_FALSE(image);
+}
+
+struct UvCase {
+    const char* what;
+    glm::vec4 local;
+    glm::vec2 imageSize;
+    glm::vec4 uvRect;
+    glm::vec2 textureSize;
+    std::optional<glm::vec4> grid;
+    glm::vec4 expected;
+};
+
+TEST(RenderImageUvRects, MapTheLocalRectOntoTheTexture) {
+    constexpr float third = 1.0f / 3.0f;
+    const UvCase cases[] = {
+        {"all of it", {0, 0, 100, 50}, {100, 50}, {0, 0, 1, 1}, {100, 50}, {}, {0, 0, 1, 1}},
+        // y runs down on the image and up in the texture
+        {"top-left quarter",
+         {0, 0, 50, 25},
+         {100, 50},
+         {0, 0, 1, 1},
+         {100, 50},
+         {},
+         {0, 0.5f, 0.5f, 0.5f}},
+        {"middle of an atlas part",
+         {25, 0, 50, 50},
+         {100, 50},
+         {0.25f, 0.5f, 0.5f, 0.25f},
+         {50, 25},
+         {},
+         {0.375f, 0.5f, 0.25f, 0.25f}},
+        {"clipped to the image",
+         {-20, -10, 60, 30},
+         {100, 50},
+         {0, 0, 1, 1},
+         {100, 50},
+         {},
+         {0, 0.6f, 0.4f, 0.4f}},
+        {"wholly beside it",
+         {200, 0, 10, 10},
+         {100, 50},
+         {0, 0, 1, 1},
+         {100, 50},
+         {},
+         {1, 0.8f, 0, 0.2f}},
+        {"the stretched centre of a grid",
+         {10, 10, 40, 40},
+         {60, 60},
+         {0, 0, 1, 1},
+         {30, 30},
+         glm::vec4{10, 10, 10, 10},
+         {third, third, third, third}},
+        {"inside the stretched centre",
+         {20, 30, 10, 10},
+         {60, 60},
+         {0, 0, 1, 1},
+         {30, 30},
+         glm::vec4{10, 10, 10, 10},
+         {5.0f / 12, 5.0f / 12, 1.0f / 12, 1.0f / 12}},
+        {"an uneven grid",
+         {15, 20, 10, 5},
+         {60, 50},
+         {0, 0, 1, 1},
+         {40, 30},
+         glm::vec4{5, 10, 20, 5},
+         {0.25f, 0.5f + 0.4f / 6, 0.125f, 0.4f / 6}},
+        {"a grid on an atlas part",
+         {10, 10, 40, 40},
+         {60, 60},
+         {0.5f, 0, 0.5f, 0.5f},
+         {30, 30},
+         glm::vec4{10, 10, 10, 10},
+         {0.5f + third / 2, third / 2, third / 2, third / 2}},
+    };
+    for (const UvCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const glm::vec4 r =
+            RenderImage::imageUVRect(c.local, c.imageSize, c.uvRect, c.textureSize, c.grid);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(r[i], c.expected[i], 1e-5f) << "component " << i;
+    }
+}
+
+// Texel (x, y) of the background reads (3x, 4y, 200).
+Pixel backgroundTexel(int x, int y) {
+    return {static_cast<uint8_t>(3 * x), static_cast<uint8_t>(4 * y), 200, 255};
+}
+
+TEST_F(RenderImages, DrawTheirModelsOverThePartOfTheBackgroundUnderThem) {
+    image_->setUp(*camera_);
+    auto texture = engine::Texture::create(80, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x)
+            texture->setPixel(x, y, backgroundTexel(x, y));
+    auto& picture = make<engine::gui::Image>("picture", {0, 0}, {80, 60});
+    picture.setTexture(texture);
+    stage().addChildAt(picture, 0);
+    image_->SetBackground(picture);
+
+    auto* mesh = image_->background()->getComponent<engine::MeshHolder>()->mesh.get();
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<glm::vec3> corners{{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}, {1, -1, 0}};
+    ASSERT_EQ(mesh->vertices.size(), corners.size());
+    for (size_t i = 0; i < corners.size(); ++i)
+        EXPECT_LT(glm::distance(mesh->vertices[i], corners[i]), 1e-5f) << "vertex " << i;
+    EXPECT_EQ(mesh->triangles, (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
+    EXPECT_TRUE(mesh->uv2.empty()) << "one image, one UV set";
+    auto material = image_->background()->getComponent<engine::MeshDrawable>()->baseMaterial();
+    EXPECT_EQ(material->shader(), "Game/FullScreen");
+    EXPECT_EQ(material->texture().get(), texture.get());
+    EXPECT_FALSE(material->getTexture("_Tex2"));
+
+    image_->addModelFrom(sprite("red", kRed, {0, 0, 5}), 0);
+    SceneObject::find("red")->setActive(false);
+    runtime_.step(0.02);
+    // The render image lies at (5, 5) on the picture: its pixel (x, y) shows texel (x+5, y+5).
+    int wrong = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (x < 15 || x >= 25 || y < 10 || y >= 20)
+                wrong += at(x, y) != backgroundTexel(x + 5, y + 5);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(at(20, 15), kRed) << "the model in front";
+}
+
+TEST_F(RenderImages, LayTheSecondImageOverTheFirstByItsAlpha) {
+    image_->setUp(*camera_);
+    auto base = engine::Texture::create(80, 60);
+    auto over = engine::Texture::create(80, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 80; ++x) {
+            base->setPixel(x, y, backgroundTexel(x, y));
+            over->setPixel(x, y, x < 15 && y < 15 ? Pixel{0, 0, 255, 255} : kClear);
+        }
+    auto& first = make<engine::gui::Image>("first", {0, 0}, {80, 60});
+    first.setTexture(base);
+    // Twice the size: the render image covers half as many of its texels.
+    auto& second = make<engine::gui::Image>("second", {0, 0}, {160, 120});
+    second.setTexture(over);
+    stage().addChildAt(first, 0);
+    stage().addChildAt(second, 0);
+    image_->SetBackground(first, &second);
+    auto* mesh = image_->background()->getComponent<engine::MeshHolder>()->mesh.get();
+    EXPECT_EQ(mesh->uv2.size(), 4u);
+    auto material = image_->background()->getComponent<engine::MeshDrawable>()->baseMaterial();
+    EXPECT_EQ(material->getTexture("_Tex2").get(), over.get());
+
+    runtime_.step(0.02);
+    // Second-image texel (x, y) lies under render pixel (2x - 5, 2y - 5).
+    EXPECT_EQ(at(0, 0), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(at(24, 24), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(at(26, 10), backgroundTexel(31, 15));
+    EXPECT_EQ(at(10, 26), backgroundTexel(15, 31));
+    EXPECT_EQ(at(39, 29), backgroundTexel(44, 34));
+}
+
+TEST_F(RenderImages, SendModelsThatHaveShownThemselvesBackToState0) {
+    image_->setUp(*camera_);
+    auto controller = engine::AnimatorController::parse(R"({
+      "defaultState": "Idle",
+      "parameters": [{"name": "state", "type": "int", "default": 0}],
+      "states": [{"name": "Idle", "length": 1, "loop": true}, {"name": "Show", "length": 1}],
+      "transitions": [
+        {"from": "Idle", "to": "Show", "conditions": [{"parameter": "state", "mode": "equals", "threshold": 1}]},
+        {"from": "Show", "to": "Idle", "conditions": [{"parameter": "state", "mode": "equals", "threshold": 0}]}]
+    })");
+    // Model: two children, the second with three; its animator is on the third.
+    auto& shape = SceneObject::create("shape");
+    SceneObject::create("body", &shape.placement());
+    SceneObject& rig = SceneObject::create("rig", &shape.placement());
+    for (const char* name : {"r0", "r1", "r2"})
+        SceneObject::create(name, &rig.placement());
+    shape.setActive(false);
+
+    struct Case {
+        const char* what;
+        bool onThirdChild;
+        int state;
+        float seconds;
+        int stateAfter;
+    };
+    const Case cases[] = {
+        {"Show played through", true, 1, 1.2f, 0},
+        {"Show still playing", true, 1, 0.5f, 1},
+        {"Idle past a loop", true, 5, 1.5f, 5},
+        {"animator elsewhere", false, 1, 1.2f, 1},
+    };
+    std::vector<engine::Animator*> animators;
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* model = image_->addModelFrom(shape, i);
+        ASSERT_NE(model, nullptr);
+        model->setActive(true);
+        SceneObject* at = cases[i].onThirdChild ? model->children()[1]->children()[2].get()
+                                                : model->children()[1].get();
+        auto& animator = at->addComponent<engine::Animator>();
+        animator.setController(controller);
+        animator.setInteger("state", cases[i].state);
+        animator.advance(0.0f);  // takes the transition
+        animator.advance(cases[i].seconds);
+        animators.push_back(&animator);
+    }
+    image_->isOver();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(animators[i]->getInteger("state"), cases[i].stateAfter);
+    }
 }
 
 }  // namespace

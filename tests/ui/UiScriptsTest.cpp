@@ -90,6 +90,20 @@ TEST_F(UiExtensionScripts, StackSweepAndEncodeFromScripts) {
         render:Dispose()
         return got .. " " .. camera)"),
               "nil nil");
+    // Both background forms reach the object, which wants its camera first.
+    EXPECT_EQ(text(R"(
+        local graph = UiGraph.New()
+        graph.size = Vector2(40, 30)
+        local render = RenderImage.New(graph)
+        local picture = UiImage.New()
+        render:isOver()
+        local one, e1 = pcall(function() render:SetBackground(picture) end)
+        local two, e2 = pcall(function() render:SetBackground(picture, UiImage.New()) end)
+        render:Dispose()
+        local needs = "needs its camera first"
+        return string.format("%s %s %s %s", tostring(one), tostring(two),
+                             tostring(e1:find(needs) ~= nil), tostring(e2:find(needs) ~= nil)))"),
+              "false false true true");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ local Hud = require "Main.Hud"
 local Extras = require "Main.Extras"
 local Race = require "Main.Race"
 local Traffic = require "Main.Traffic"
+local Keys = require "Main.Keys"
 local TourStops = require "Main.TourStops"
 local Playback = require "Main.Playback"
 
@@ -31,6 +32,7 @@ function Main()
     Playback.start()
     Session.start()
     Media.start()
+    Keys.start()
     -- Last: every field has added its stops by now.
     TourStops.start()
 end

@@ -165,6 +165,11 @@ AnimatorPlayback Animator::currentPlayback(int layer) const {
     return info;
 }
 
+std::string_view Animator::currentStateName(int layer) const {
+    if (layer != 0 || !controller_ || state_ < 0) return {};
+    return controller_->states()[state_].name;
+}
+
 std::vector<AnimationClip*> Animator::clips() const {
     return controller_ ? controller_->clips() : std::vector<AnimationClip*>{};
 }

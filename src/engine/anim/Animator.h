@@ -46,6 +46,9 @@ public:
 
     // Only layer 0 exists; other layers answer an empty record.
     AnimatorPlayback currentPlayback(int layer = 0) const;
+    // The name of the state playing on the layer; empty without a controller
+    // or on a layer other than 0. Its normalised time is currentPlayback's.
+    std::string_view currentStateName(int layer = 0) const;
     // The controller's clips (empty without a controller).
     std::vector<AnimationClip*> clips() const;
 

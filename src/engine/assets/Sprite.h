@@ -17,7 +17,7 @@ public:
     static Ref<Sprite> create(Ref<Texture> texture, glm::vec4 rect, glm::vec2 pivot,
                               std::string name = {});
 
-    Ref<Texture> texture() const { return texture_; }
+    const Ref<Texture>& texture() const { return texture_; }
     glm::vec4 rect() const { return rect_; }
     glm::vec2 pivot() const { return pivot_; }
 

@@ -9,7 +9,7 @@ namespace engine::gui {
 // Shows a whole texture or a sprite's rect across its size, tinted.
 class Image : public Element {
 public:
-    Ref<Texture> texture() const { return texture_; }
+    const Ref<Texture>& texture() const { return texture_; }
     // Shows the whole texture; clears the sprite.
     void setTexture(Ref<Texture> texture);
     Ref<Sprite> sprite() const { return sprite_; }

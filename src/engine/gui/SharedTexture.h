@@ -17,7 +17,7 @@ public:
 
     explicit SharedTexture(Ref<Texture> texture, ReleaseHook onRelease = {});
 
-    Ref<Texture> texture() const { return texture_; }
+    const Ref<Texture>& texture() const { return texture_; }
     int references() const { return references_; }
     void retain() { ++references_; }
     // Returns the count left; the hook runs when it reaches 0.

@@ -115,16 +115,49 @@ bool StagePainter::anyMask(const Group& group) {
     return false;
 }
 
+double StagePainter::coveredPixels(const Group& group, const glm::mat3& toStage, glm::vec2 target) {
+    double pixels = 0.0;
+    for (int i = 0; i < group.childCount(); ++i) {
+        const Element& child = *group.childAt(i);
+        if (!child.visible()) continue;
+        const glm::mat3 toChild = toStage * child.localToParent();
+        PaintSource source;
+        if (child.paintSource(source)) {
+            const glm::vec2 size = coveredSize(child, source);
+            glm::vec2 lo(1e30f), hi(-1e30f);
+            for (glm::vec2 corner :
+                 {glm::vec2(0), glm::vec2(size.x, 0), glm::vec2(0, size.y), size}) {
+                const glm::vec2 p(toChild * glm::vec3(corner, 1.0f));
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
+            const glm::vec2 extent =
+                glm::max(glm::min(hi, target) - glm::max(lo, glm::vec2(0.0f)), glm::vec2(0.0f));
+            pixels += double(extent.x) * extent.y;
+        }
+        if (auto* inner = dynamic_cast<const Group*>(&child))
+            pixels += coveredPixels(*inner, toChild, target);
+    }
+    return pixels;
+}
+
 void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* workers) {
     const PixelTarget pixels = PixelTarget::of(target);
     drawn_ = 0;
+    bands_ = 0;
     if (pixels.empty() || !stage.visible()) return;
     // Held scene objects draw on this thread, before the rows are shared out.
     prepareGraphs(stage);
     // The stencil's saved copies are whole images, so masked trees draw in one band.
     const bool masked = anyMask(stage);
     if (masked) stencil_.assign(static_cast<size_t>(pixels.width) * pixels.height, 0);
-    const int bands = (!workers || masked) ? 1 : workers->threads() * 2;
+    int bands = 1;
+    if (workers && !masked) {
+        const double covered =
+            coveredPixels(stage, stage.localToParent(), glm::vec2(pixels.width, pixels.height));
+        bands = static_cast<int>(
+            std::clamp(covered / pixelsPerBand_, 1.0, static_cast<double>(workers->threads())));
+    }
     const int rows = (pixels.height + bands - 1) / bands;
     std::atomic<int> drawn{0};
     auto band = [&](int index) {
@@ -140,6 +173,7 @@ void StagePainter::paint(Stage& stage, RenderTarget& target, BandWorkers* worker
     else
         workers->run(bands, band);
     drawn_ = drawn;
+    bands_ = bands;
 }
 
 void StagePainter::paintTree(Group& root, RenderTarget& target) {

@@ -1,10 +1,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,18 +23,21 @@ public:
 
 private:
     void helperLoop();
-    void takeJobs();
+    // Claims and runs jobs of run `generation` until none is left.
+    void takeJobs(std::uint32_t generation, const std::function<void(int)>& job);
+    // One run of at most kMaxJobs jobs.
+    void runBatch(int jobs, const std::function<void(int)>& job);
 
     std::vector<std::thread> helpers_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable finished_;
-    const std::function<void(int)>* job_ = nullptr;
-    int jobs_ = 0;
-    std::atomic<int> next_{0};
-    int busy_ = 0;
-    uint64_t generation_ = 0;
-    bool stopping_ = false;
+    // The run's number, its job count and its next unclaimed job in one word,
+    // so a helper that wakes late can claim nothing of another run.
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<const std::function<void(int)>*> job_{nullptr};
+    std::atomic<int> done_{0};
+    // Bumped for each run and to stop; helpers sleep on it.
+    std::atomic<std::uint32_t> wake_{0};
+    std::atomic<bool> stopping_{false};
+    std::uint32_t generation_ = 0;
 };
 
 }  // namespace engine

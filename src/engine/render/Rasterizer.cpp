@@ -301,16 +301,21 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
                   static_cast<size_t>(target_.width) * 4, sources.data(), iy1 - iy0, count, tint);
         return;
     }
+    // A magnified sprite reads one texel row for several screen rows: it is
+    // gathered once for all of them.
+    int gatheredRow = -1;
     for (int y = iy0; y < iy1; ++y) {
         const float v = v0 + (y + 0.5f - y0) * dv;
         const int ty = std::clamp(static_cast<int>(std::floor(v)), vLo, vHi);
-        const uint8_t* srcRow = pixels + static_cast<size_t>(ty) * tw * 4;
-        uint8_t* dst = target_.row(y) + static_cast<size_t>(ix0) * 4;
-        auto* out = reinterpret_cast<uint32_t*>(gathered.data());
-        const auto* in = reinterpret_cast<const uint32_t*>(srcRow);
-        for (int i = 0; i < count; ++i)
-            out[i] = in[columns[i]];
-        blendRow(dst, gathered.data(), count, tint);
+        if (ty != gatheredRow) {
+            const auto* in =
+                reinterpret_cast<const uint32_t*>(pixels + static_cast<size_t>(ty) * tw * 4);
+            auto* out = reinterpret_cast<uint32_t*>(gathered.data());
+            for (int i = 0; i < count; ++i)
+                out[i] = in[columns[i]];
+            gatheredRow = ty;
+        }
+        blendRow(target_.row(y) + static_cast<size_t>(ix0) * 4, gathered.data(), count, tint);
     }
 }
 

@@ -170,7 +170,12 @@ void RenderContext::drawSprite(const glm::mat4& localToWorld, const Sprite& spri
 void RenderContext::drawMesh(const glm::mat4& localToWorld, const Mesh& mesh,
                              const Material* material) {
     if (!mesh.isValid()) return;
-    const DrawState state = stateFor(material, nullptr, glm::vec4(1.0f), true);
+    DrawState state = stateFor(material, nullptr, glm::vec4(1.0f), true);
+    if (state.shader && state.shader->viewSpace) {
+        state.depthTest = state.depthWrite = false;
+        drawViewSpaceMesh(mesh, state);
+        return;
+    }
     const glm::mat4 toView = worldToCamera_ * localToWorld;
     auto vertex = [&](int32_t i) {
         ViewVertex v;
@@ -183,6 +188,23 @@ void RenderContext::drawMesh(const glm::mat4& localToWorld, const Mesh& mesh,
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
         drawViewTriangle(vertex(mesh.triangles[t]), vertex(mesh.triangles[t + 1]),
                          vertex(mesh.triangles[t + 2]), state);
+}
+
+void RenderContext::drawViewSpaceMesh(const Mesh& mesh, const DrawState& state) {
+    auto vertex = [&](int32_t i) {
+        RasterVertex v;
+        const glm::vec3 p = mesh.vertices[i];
+        v.position = {(p.x * 0.5f + 0.5f) * width_, (0.5f - p.y * 0.5f) * height_};
+        v.depth = 1.0f;
+        v.invW = 1.0f;
+        if (static_cast<size_t>(i) < mesh.uv.size()) v.uv = mesh.uv[i];
+        if (static_cast<size_t>(i) < mesh.uv2.size()) v.uv2 = mesh.uv2[i];
+        if (static_cast<size_t>(i) < mesh.colors.size()) v.color = mesh.colors[i];
+        return v;
+    };
+    for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3)
+        list_.drawTriangle(vertex(mesh.triangles[t]), vertex(mesh.triangles[t + 1]),
+                           vertex(mesh.triangles[t + 2]), state);
 }
 
 void RenderContext::drawQuad(const std::array<glm::vec3, 4>& corners,

@@ -47,6 +47,7 @@ private:
     DrawState stateFor(const Material* material, const Texture* texture, glm::vec4 tint,
                        bool solid) const;
     RasterVertex project(const ViewVertex& v) const;
+    void drawViewSpaceMesh(const Mesh& mesh, const DrawState& state);
     glm::vec2 toPixels(const glm::vec3& view) const;
     void drawViewTriangle(const ViewVertex& a, const ViewVertex& b, const ViewVertex& c,
                           const DrawState& state);

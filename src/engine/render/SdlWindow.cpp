@@ -48,6 +48,12 @@ bool keyCodeOf(SDL_Keycode key, KeyCode& out) {
         case SDLK_RIGHT:
             out = KeyCode::Right;
             return true;
+        case SDLK_F1:
+            out = KeyCode::F1;
+            return true;
+        case SDLK_BACKQUOTE:
+            out = KeyCode::Backquote;
+            return true;
         default:
             return false;
     }

@@ -127,7 +127,7 @@ ShaderLibrary::ShaderLibrary() {
     default_ = shaders_.at(kDefault).get();
     add({kCopy, Shader::Blend::Opaque, copyShader});
     add({kPaintBrush, Shader::Blend::Opaque, paintBrushShader, paintBrushInPlace});
-    add({kFullScreen, Shader::Blend::Opaque, fullScreenShader});
+    add({kFullScreen, Shader::Blend::Opaque, fullScreenShader, {}, true});
 }
 
 void ShaderLibrary::add(Shader shader) {

@@ -36,6 +36,10 @@ struct Shader {
     // For shaders that read only the pixel they write: draws a blit of a
     // target onto itself in place, touching only the pixels it changes.
     std::function<void(const Material*, Texture&)> inPlace;
+    // Mesh vertices are view coordinates (-1 to 1 across the target, y up),
+    // drawn without the object or camera transform and without depth: a quad
+    // from (-1, -1) to (1, 1) fills the view whatever the camera.
+    bool viewSpace = false;
 };
 
 // Nearest-texel read at a UV (v up, rows stored top to bottom), in [0, 1];

@@ -15,7 +15,19 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
-enum class KeyCode { Escape, Backspace, Return, Space, Up, Down, Left, Right, Count };
+enum class KeyCode {
+    Escape,
+    Backspace,
+    Return,
+    Space,
+    Up,
+    Down,
+    Left,
+    Right,
+    F1,
+    Backquote,
+    Count
+};
 
 // This frame's touches, mouse and keys. A backend (or a test) feeds events at
 // any time; they take effect when the player loop starts the next frame.

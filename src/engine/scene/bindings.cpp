@@ -1,5 +1,8 @@
 // The script surface of the scene: objects, components, placements, pending
 // work, templates and the facts of the frame, the screen and the host.
+#include <stdexcept>
+#include <string>
+
 #include "engine/lua/Lua.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/PendingOperation.h"
@@ -269,6 +272,13 @@ void bindFacts(ClassRegistry& classes) {
                         "The platforms the runtime reports.");
 }
 
+// A script's key number, refused when no key has it.
+KeyCode keyOf(int code) {
+    if (code < 0 || code >= static_cast<int>(KeyCode::Count))
+        throw std::out_of_range("no key has the code " + std::to_string(code));
+    return static_cast<KeyCode>(code);
+}
+
 // Scripted runs and tests feed touches as a device would; they take effect
 // when the next frame starts.
 void bindInput(ClassRegistry& classes) {
@@ -292,7 +302,30 @@ void bindInput(ClassRegistry& classes) {
                         [](int finger, float x, float y) {
                             runtime().input().touchEnded(finger, {x, y});
                         })
-        .doc("Lifts a finger at a screen point.", {"finger", "x", "y"});
+        .doc("Lifts a finger at a screen point.", {"finger", "x", "y"})
+        .staticFunction("GetKey", [](int code) { return runtime().input().key(keyOf(code)); })
+        .doc("Whether the key (a KeyCode) is held this frame.", {"code"})
+        .staticFunction("GetKeyDown",
+                        [](int code) { return runtime().input().keyDown(keyOf(code)); })
+        .doc("Whether the key (a KeyCode) went down this frame.", {"code"})
+        .staticFunction("GetKeyUp", [](int code) { return runtime().input().keyUp(keyOf(code)); })
+        .doc("Whether the key (a KeyCode) came up this frame.", {"code"})
+        .staticFunction("KeyPressed", [](int code) { runtime().input().keyPressed(keyOf(code)); })
+        .doc("Presses a key (a KeyCode) from the next frame, as a keyboard would.", {"code"})
+        .staticFunction("KeyReleased", [](int code) { runtime().input().keyReleased(keyOf(code)); })
+        .doc("Releases a key (a KeyCode) from the next frame.", {"code"});
+    classes.enumeration("KeyCode",
+                        {{"Escape", static_cast<int>(KeyCode::Escape), "Escape (Back)."},
+                         {"Backspace", static_cast<int>(KeyCode::Backspace), "Backspace (Back)."},
+                         {"Return", static_cast<int>(KeyCode::Return), "Return."},
+                         {"Space", static_cast<int>(KeyCode::Space), "The space bar."},
+                         {"Up", static_cast<int>(KeyCode::Up), "Arrow up."},
+                         {"Down", static_cast<int>(KeyCode::Down), "Arrow down."},
+                         {"Left", static_cast<int>(KeyCode::Left), "Arrow left."},
+                         {"Right", static_cast<int>(KeyCode::Right), "Arrow right."},
+                         {"F1", static_cast<int>(KeyCode::F1), "The F1 key."},
+                         {"Backquote", static_cast<int>(KeyCode::Backquote), "The ` key."}},
+                        "The keys scripts can read and press.");
 }
 
 }  // namespace

@@ -288,3 +288,16 @@ TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextFile) {
     EXPECT_FALSE(objects[2]->getComponent<Animator>()->controller());
     EXPECT_TRUE(capture->contains("Animator on 'C': animator document: has no states"));
 }
+
+TEST_F(AnimatorTest, TellsTheNameOfTheStateItPlays) {
+    Animator& animator = animated("A");
+    EXPECT_EQ(animator.currentStateName(), "Idle");
+    animator.setInteger("state", 1);
+    animator.advance(0.1f);
+    EXPECT_EQ(animator.currentStateName(), "Show");
+    animator.play("Rest");
+    EXPECT_EQ(animator.currentStateName(), "Rest");
+    EXPECT_EQ(animator.currentStateName(1), "") << "only layer 0 exists";
+    Animator& bare = SceneObject::create("B").addComponent<Animator>();
+    EXPECT_EQ(bare.currentStateName(), "");
+}

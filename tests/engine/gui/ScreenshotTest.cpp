@@ -151,7 +151,10 @@ TEST_F(StageScreenshot, BandsOnThreadsDrawTheSamePicture) {
     auto one = RenderTarget::create(64, 32, 0);
     auto banded = RenderTarget::create(64, 32, 0);
     stage().painter().paint(stage(), *one, nullptr);
+    // Any drawing at all is worth a band here, so the rows are shared out.
+    stage().painter().setPixelsPerBand(1);
     stage().painter().paint(stage(), *banded, &render_->workers());
+    EXPECT_EQ(stage().painter().bandCount(), 4);
     EXPECT_EQ(stage().painter().drawnCount(), 12);
     EXPECT_EQ(one->pixels(), banded->pixels());
     int drawn = 0;

@@ -175,6 +175,45 @@ TEST_F(EngineTest, InjectedTouchesArriveWithTheNextFrame) {
     EXPECT_EQ(text("return tostring(Input.touchCount)"), "0");
 }
 
+// Keys a device fed reach scripts the frame after, for one frame as down and
+// up; keys a script presses reach native readers the same way.
+TEST_F(EngineTest, KeysReachScriptsAndScriptPressesReachTheEngine) {
+    const auto keyState = [&](const char* key) {
+        return text(std::string("local k = KeyCode.") + key +
+                    " return tostring(Input.GetKeyDown(k)) .. tostring(Input.GetKey(k)) .. "
+                    "tostring(Input.GetKeyUp(k))");
+    };
+    runtime.input().keyPressed(engine::KeyCode::F1);
+    EXPECT_EQ(keyState("F1"), "falsefalsefalse") << "not before the frame starts";
+    runtime.step();
+    EXPECT_EQ(keyState("F1"), "truetruefalse");
+    EXPECT_EQ(keyState("Backquote"), "falsefalsefalse");
+    runtime.step();
+    EXPECT_EQ(keyState("F1"), "falsetruefalse");
+    runtime.input().keyReleased(engine::KeyCode::F1);
+    runtime.step();
+    EXPECT_EQ(keyState("F1"), "falsefalsetrue");
+
+    state.doString("Input.KeyPressed(KeyCode.Escape)");
+    EXPECT_FALSE(runtime.input().key(engine::KeyCode::Escape));
+    runtime.step();
+    EXPECT_TRUE(runtime.input().keyDown(engine::KeyCode::Escape));
+    state.doString("Input.KeyReleased(KeyCode.Escape)");
+    runtime.step();
+    EXPECT_TRUE(runtime.input().keyUp(engine::KeyCode::Escape));
+    EXPECT_FALSE(runtime.input().key(engine::KeyCode::Escape));
+}
+
+TEST_F(EngineTest, AKeyCodeNoKeyHasIsAnError) {
+    for (const char* call : {"Input.GetKey(-1)", "Input.GetKeyDown(10)", "Input.KeyPressed(99)",
+                             "Input.KeyReleased(2147483647)", "Input.GetKeyUp(-2147483648)"}) {
+        EXPECT_THROW(state.doString(call), std::exception) << call;
+    }
+    runtime.step();
+    for (int key = 0; key < static_cast<int>(engine::KeyCode::Count); ++key)
+        EXPECT_FALSE(runtime.input().key(static_cast<engine::KeyCode>(key))) << key;
+}
+
 class BeatTest : public EngineTest {
 protected:
     void SetUp() override {

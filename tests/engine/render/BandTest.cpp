@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "RenderFixture.h"
@@ -70,6 +72,23 @@ TEST_F(Bands, WideAndNarrowBlendingDrawTheSamePicture) {
     const bool same = render().screen().image().pixels == first.pixels;
     Rasterizer::setWideBlending(true);
     EXPECT_TRUE(same) << (wide ? "eight-pixel blending differs" : "no wide blending here");
+}
+
+// Runs back to back with job counts above, at and below the thread count:
+// every job of a run is done exactly once and before run() returns, also
+// when helpers wake late and when a job throws.
+TEST(BandWorkersTest, BackToBackRunsWithFewJobsAndAThrowingOne) {
+    BandWorkers workers(4);
+    for (int round = 0; round < 3000; ++round) {
+        const int jobs = 1 + round % 11;
+        std::vector<std::atomic<int>> seen(jobs);
+        workers.run(jobs, [&](int job) {
+            seen[job].fetch_add(1);
+            if (job == 2) throw std::runtime_error("band failed");
+        });
+        for (int job = 0; job < jobs; ++job)
+            ASSERT_EQ(seen[job].load(), 1) << "round " << round << ", job " << job;
+    }
 }
 
 TEST(RasterizerRows, ABandClearsAndDrawsOnlyItsOwnRows) {
