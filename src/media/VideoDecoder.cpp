@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "media/PictureBufferPool.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -66,6 +68,8 @@ VideoDecoder::~VideoDecoder() {
     room_.notify_all();
     sound_->close();
     thread_.join();
+    for (VideoFrame& frame : frames_)
+        PictureBufferPool::instance().give(std::move(frame.rgba));
 }
 
 VideoDecoder::State VideoDecoder::state() const {
@@ -136,20 +140,7 @@ void VideoDecoder::fail(std::string why) {
 }
 
 void VideoDecoder::recycle(engine::PixelBuffer pixels) {
-    std::lock_guard lock(mutex_);
-    if (spare_.size() < kBufferedFrames) spare_.push_back(std::move(pixels));
-}
-
-engine::PixelBuffer VideoDecoder::spareBuffer(size_t size) {
-    {
-        std::lock_guard lock(mutex_);
-        while (!spare_.empty()) {
-            engine::PixelBuffer buffer = std::move(spare_.back());
-            spare_.pop_back();
-            if (buffer.size() == size) return buffer;
-        }
-    }
-    return engine::PixelBuffer(size);
+    PictureBufferPool::instance().give(std::move(pixels));
 }
 
 bool VideoDecoder::push(VideoFrame frame) {
@@ -253,7 +244,7 @@ void VideoDecoder::decode() {
             VideoFrame out;
             out.width = w;
             out.height = h;
-            out.rgba = spareBuffer(static_cast<size_t>(w) * h * 4);
+            out.rgba = PictureBufferPool::instance().take(static_cast<size_t>(w) * h * 4);
             uint8_t* planes[4] = {out.rgba.data(), nullptr, nullptr, nullptr};
             int strides[4] = {w * 4, 0, 0, 0};
             sws_scale(scale.get(), frame->data, frame->linesize, 0, h, planes, strides);

@@ -53,8 +53,9 @@ public:
     std::optional<std::pair<int, int>> nextSize() const;
     // Takes the oldest frame (none when nothing waits).
     std::optional<VideoFrame> pop();
-    // Gives a taken frame's pixels back to be decoded into again, so a
-    // playing video allocates no picture buffers after its first few.
+    // Gives a taken frame's pixels back to be decoded into again, by this
+    // decoder or a later one, so playing videos allocates no picture buffers
+    // after the first few.
     void recycle(engine::PixelBuffer pixels);
     // Blocks until `count` frames wait (at most kBufferedFrames) or decoding
     // has ended or failed.
@@ -71,8 +72,6 @@ private:
     void fail(std::string why);
     // Waits for room; false when asked to stop.
     bool push(VideoFrame frame);
-    // A recycled buffer of `size` bytes, or a new one.
-    engine::PixelBuffer spareBuffer(size_t size);
 
     const std::string file_;
     const bool withSound_;
@@ -83,7 +82,6 @@ private:
     std::condition_variable room_;
     mutable std::condition_variable filled_;
     std::deque<VideoFrame> frames_;
-    std::vector<engine::PixelBuffer> spare_;
     State state_ = State::Opening;
     std::string error_;
     size_t mostBuffered_ = 0;

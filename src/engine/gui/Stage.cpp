@@ -64,7 +64,14 @@ Stage* Stage::currentOrNull() {
 
 void Stage::teardown() {
     Group::teardown();
-    loose_.clear();
+    // A loose element going may dispose others (a pool's, say), which take
+    // themselves out of the map: each leaves the map before it is destroyed.
+    while (!loose_.empty()) {
+        auto it = loose_.begin();
+        std::unique_ptr<Element> element = std::move(it->second);
+        loose_.erase(it);
+        element.reset();
+    }
 }
 
 glm::vec2 Stage::screenToStage(glm::vec2 screenPoint) const {

@@ -219,6 +219,30 @@ TEST_F(Pools, ClearingDisposesWhatItKeeps) {
     EXPECT_FALSE(row);
 }
 
+// A component that keeps a pool of its own, as a carousel does.
+class PoolHolder : public Group {
+public:
+    ObjectPool pool;
+};
+
+// The stage going takes its loose elements with it; one that keeps a pool
+// disposes the pool's elements, loose on the same stage, while that happens.
+TEST_F(Pools, AStageGoingTakesHoldersAndTheirPooledElementsAlike) {
+    addMain();
+    std::vector<Ref<Element>> rows;
+    for (int i = 0; i < 40; ++i) {
+        auto& holder = engine::gui::Stage::create<PoolHolder>();
+        for (int j = 0; j < 3; ++j) {
+            Element& row = holder.pool.get("ui://Main/Row");
+            rows.emplace_back(row);
+            holder.pool.put(row);
+        }
+    }
+    stage_.reset();
+    for (const Ref<Element>& row : rows)
+        EXPECT_FALSE(row);
+}
+
 // A component class of the game's own.
 class Badge : public Group {
 public:
