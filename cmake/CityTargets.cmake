@@ -36,10 +36,6 @@ function(city_library name)
     target_compile_options(${name} PRIVATE ${CITY_WARNINGS})
 endfunction()
 
-set(CITY_TEST_PCH <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <algorithm> <chrono>
-    <cstdint> <filesystem> <fstream> <functional> <map> <memory> <optional> <sstream> <string>
-    <string_view> <thread> <vector>)
-
 function(city_test name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -50,9 +46,6 @@ function(city_test name)
         CITY_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}"
         CITY_BUILD_DIR="${PROJECT_BINARY_DIR}")
     target_compile_options(${name} PRIVATE ${CITY_WARNINGS})
-    # Nearly every test includes these; parsing them once per executable
-    # instead of once per source takes a good share off the build.
-    target_precompile_headers(${name} PRIVATE ${CITY_TEST_PCH})
     if(CITY_SANITIZE)
         # The checks are the same without optimisation, which costs most of a
         # sanitized test's compile; the code under test keeps its -O1.

@@ -43,7 +43,11 @@ target_include_directories(dep_stb INTERFACE /usr/include/stb)
 add_library(dep::stb ALIAS dep_stb)
 
 add_library(dep_asio INTERFACE)
-target_compile_definitions(dep_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Left to itself, asio picks aligned_alloc or operator new by whether the standard
+# library's configuration was included before it, so two sources with their
+# includes in another order would pair one's allocation with the other's release.
+target_compile_definitions(dep_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+    ASIO_HAS_STD_ALIGNED_ALLOC=1)
 target_link_libraries(dep_asio INTERFACE Threads::Threads)
 add_library(dep::asio ALIAS dep_asio)
 
