@@ -65,6 +65,19 @@ TEST_F(BoundedRun, AScriptErrorCaughtInACallbackFailsTheRun) {
         << outcome.output;
 }
 
+// A main script that does not compile: the start-up stops there, and the run
+// of N frames exits 1 naming the error.
+TEST_F(BoundedRun, AMainScriptThatDoesNotCompileFailsTheRun) {
+    buildWith("this is not lua (");
+    const test::BinaryRun outcome = run("30");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Main.lua:"), std::string::npos) << outcome.output;
+    EXPECT_NE(
+        outcome.output.find("cityclient: 1 script error was caught and logged during the run\n"),
+        std::string::npos)
+        << outcome.output;
+}
+
 // The same package without the failing callback runs clean.
 TEST_F(BoundedRun, ACleanRunExitsZero) {
     buildWith("print_log('extra line ran')");
