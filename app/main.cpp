@@ -158,18 +158,19 @@ std::string apiForms() {
 constexpr const char* kNotes = R"(
 environment:
   CITY_GAME_SERVER=HOST:PORT  the game server the demo's scripts connect to
-  CITY_ACCOUNT_SERVER=URL     the account server (http://host:port) that translates
-                              the demo's chat line
-  XDG_DATA_HOME               the data directory is $XDG_DATA_HOME/cityclient, else
-                              $HOME/.local/share/cityclient, else ./cityclient-data
+  CITY_ACCOUNT_SERVER=URL     the account server (http://host:port) that
+                              translates the demo's chat line
+  XDG_DATA_HOME               the data directory is $XDG_DATA_HOME/cityclient,
+                              else $HOME/.local/share/cityclient, else
+                              ./cityclient-data
 
 exit status:
   0  the command did what was asked
-  1  it failed: a package, script, window or screenshot error; a script error, also
-     one caught in a callback during a bounded run (run --frames N, script), which
-     then ends with a line counting them; any other error logged during run
-     --frames N (a bundle that cannot be opened), the first named; or script's
-     time limit
+  1  it failed: a package, script, window or screenshot error; a script error,
+     also one caught in a callback during a bounded run (run --frames N,
+     script), which then ends with a line counting them; any other error logged
+     during run --frames N (a bundle that cannot be opened), the first named; or
+     script's time limit
   2  the command line was wrong (the message names the problem)
 )";
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -67,6 +68,10 @@ TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
               "CITY_GAME_SERVER", "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
               "exit status:", "  2  the command line was wrong"})
             EXPECT_NE(outcome.output.find(word), std::string::npos) << flag << ": " << word;
+        // Wrapped for an 80-column terminal.
+        std::istringstream lines(outcome.output);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << flag << ": " << line;
     }
 }
 
