@@ -38,7 +38,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${CITY_GAME_SERVER:-}" ]; then
-    "$server" --host 127.0.0.1 --port 0 --http-port 0 --push-ms 2000 >"$work/server.out" &
+    # In a session of its own, so the terminal's Ctrl+C reaches the client
+    # only; the server is stopped once the client has ended.
+    setsid "$server" --host 127.0.0.1 --port 0 --http-port 0 --push-ms 2000 >"$work/server.out" &
     server_pid=$!
     # The server prints "listening <port> <short port>" once it accepts.
     for _ in $(seq 100); do
