@@ -190,6 +190,26 @@ __attribute__((target("avx2"))) inline void blend8(uint8_t* d8, __m256i s, __m25
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), _mm256_packus_epi16(lo, hi));
 }
 
+// The first `count` (below eight) pixels at `d8` under as many source
+// pixels in `s`; the pixels after them are neither read nor written.
+__attribute__((target("avx2"))) inline void blendFew(uint8_t* d8, __m256i s, int count,
+                                                     __m256i tint16, bool white) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* p = reinterpret_cast<int*>(d8);
+    const __m256i d = _mm256_maskload_epi32(p, mask);
+    __m256i slo = _mm256_unpacklo_epi8(s, zero);
+    __m256i shi = _mm256_unpackhi_epi8(s, zero);
+    if (!white) {
+        slo = div255x16(_mm256_mullo_epi16(slo, tint16));
+        shi = div255x16(_mm256_mullo_epi16(shi, tint16));
+    }
+    const __m256i lo = blendQuarter(slo, _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blendQuarter(shi, _mm256_unpackhi_epi8(d, zero));
+    _mm256_maskstore_epi32(p, mask, _mm256_packus_epi16(lo, hi));
+}
+
 __attribute__((target("avx2"))) inline __m256i tint16Of(const Tint& tint) {
     return _mm256_setr_epi16(tint.c[0], tint.c[1], tint.c[2], tint.c[3], tint.c[0], tint.c[1],
                              tint.c[2], tint.c[3], tint.c[0], tint.c[1], tint.c[2], tint.c[3],
@@ -203,7 +223,11 @@ __attribute__((target("avx2"))) inline void blendRowAvx2(uint8_t* dst, const uin
     for (; i + 8 <= count; i += 8)
         blend8(dst + i * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4)),
                tint16, tint.white);
-    blendRowPortable(dst + i * 4, src + i * 4, count - i, tint);
+    if (i == count) return;
+    uint32_t tail[8] = {};
+    std::memcpy(tail, src + i * 4, static_cast<size_t>(count - i) * 4);
+    blendFew(dst + i * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail)), count - i,
+             tint16, tint.white);
 }
 
 // One row of a scaled sprite: texels picked from the texture row `in` by the
@@ -225,10 +249,11 @@ __attribute__((target("avx2"))) void gatherBlendRowAvx2(uint8_t* dst, const uint
     }
     const int done = blocks * 8, rest = gather.count - done;
     if (rest <= 0) return;
-    uint32_t tail[8];
+    uint32_t tail[8] = {};
     for (int i = 0; i < rest; ++i)
         tail[i] = in[gather.lanes[done + i]];
-    blendRowPortable(dst + done * 4, reinterpret_cast<const uint8_t*>(tail), rest, tint);
+    blendFew(dst + done * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail)), rest,
+             tint16, tint.white);
 }
 
 // Every row of a rect in one call, so rows follow each other without a call
