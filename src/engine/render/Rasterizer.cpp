@@ -328,7 +328,14 @@ void Rasterizer::clear(glm::vec4 color) {
     uint32_t pattern;
     std::memcpy(&pattern, c, 4);
     auto* p = reinterpret_cast<uint32_t*>(target_.row(rowBegin_));
-    std::fill(p, p + static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_), pattern);
+    size_t count = static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A string store fills whole cache lines without reading them first: a
+    // cold target clears at about twice the speed of a loop of stores.
+    asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(pattern) : "memory");
+#else
+    std::fill(p, p + count, pattern);
+#endif
 }
 
 void Rasterizer::clearDepth() {

@@ -108,6 +108,33 @@ TEST(RasterizerRows, ABandClearsAndDrawsOnlyItsOwnRows) {
     }
 }
 
+// Every pixel of the band's rows takes the colour, every other one keeps its
+// own, whatever the width and rows.
+TEST(RasterizerRows, AClearFillsExactlyItsRows) {
+    struct Case {
+        int width, height, rowBegin, rowEnd;
+    };
+    const Case cases[] = {{1, 1, 0, -1}, {3, 5, 1, 4},     {7, 9, 0, 1},
+                          {17, 6, 5, 6}, {64, 33, 11, 30}, {5, 4, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", rows " << c.rowBegin
+                                          << " to " << c.rowEnd);
+        auto image = Texture::create(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image->setPixel(x, y, {uint8_t(x), uint8_t(y), 9, 200});
+        Rasterizer(PixelTarget::of(*image), c.rowBegin, c.rowEnd).clear({0.2f, 0.4f, 0.6f, 0.8f});
+        const int end = c.rowEnd < 0 ? c.height : c.rowEnd;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = y >= c.rowBegin && y < end;
+                const Texture::Pixel want = inside ? Texture::Pixel{51, 102, 153, 204}
+                                                   : Texture::Pixel{uint8_t(x), uint8_t(y), 9, 200};
+                ASSERT_EQ(image->pixel(x, y), want) << x << ", " << y;
+            }
+    }
+}
+
 // Source over destination worked out in floating point, apart from the
 // rasteriser's integer arithmetic: the tint scales each channel (rounded), a
 // clear texel leaves the pixel, an opaque one replaces it.
