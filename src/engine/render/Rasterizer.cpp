@@ -374,12 +374,10 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
         std::abs(du - 1.0f) < 1e-6f && firstColumn >= uLo && firstColumn + count - 1 <= uHi &&
         static_cast<int>(std::floor(uFirst + (count - 1) * du)) == firstColumn + count - 1;
     thread_local std::vector<int> columns;
-    thread_local std::vector<uint8_t> gathered;
     if (!contiguous) {
         columns.resize(count);
         for (int i = 0; i < count; ++i)
             columns[i] = std::clamp(static_cast<int>(std::floor(uFirst + i * du)), uLo, uHi);
-        gathered.resize(static_cast<size_t>(count) * 4);
     }
 
     const Tint tint = tintOf(tintColor);
@@ -413,6 +411,8 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
 #endif
     // A magnified sprite reads one texel row for several screen rows: it is
     // gathered once for all of them.
+    thread_local std::vector<uint8_t> gathered;
+    gathered.resize(static_cast<size_t>(count) * 4);
     int gatheredRow = -1;
     for (int y = iy0; y < iy1; ++y) {
         const float v = v0 + (y + 0.5f - y0) * dv;
