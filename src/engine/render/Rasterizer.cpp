@@ -331,7 +331,7 @@ void Rasterizer::clear(glm::vec4 color) {
     size_t count = static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_);
 #if defined(__x86_64__) && defined(__GNUC__)
     // A string store fills whole cache lines without reading them first: a
-    // cold target clears at about twice the speed of a loop of stores.
+    // cold target clears several times faster than with a loop of stores.
     asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(pattern) : "memory");
 #else
     std::fill(p, p + count, pattern);
