@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/assets/Image.h"
+#include "support/Files.h"
 #include "support/RunBinary.h"
 
 namespace fs = std::filesystem;
@@ -80,11 +81,6 @@ TEST(EngineLayersScript, RegistersRecognisersWithTheSharedGestureHub) {
     EXPECT_NE(output.find("hub\ttrue\t1\ttrue\ttrue"), std::string::npos) << output;
 }
 
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct DemoRun {
     int status;
     std::string output;
@@ -101,7 +97,7 @@ DemoRun runDemo(const std::string& name, const std::string& screen, int frames) 
         runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
                       (dir / "data").string() + "' --screen " + screen + " --frames " +
                       std::to_string(frames) + " --screenshot '" + shot.string() + "'");
-    const std::vector<uint8_t> bytes = readBytes(shot);
+    const std::vector<uint8_t> bytes = test::readBytes(shot);
     fs::remove_all(dir);
     return {status, output, engine::Image::decode(bytes)};
 }

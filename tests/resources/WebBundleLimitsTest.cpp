@@ -11,7 +11,9 @@
 #include "engine/web/WebSettings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
+#include "support/Files.h"
 #include "support/RawHttpServer.h"
+#include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
 #include "support/ZipDamage.h"
 
@@ -25,17 +27,8 @@ using ::test::RawHttpServer;
 
 constexpr std::uint64_t kCap = 256 * 1024;
 
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
+using ::test::readBytes;
+using ::test::residentBytes;
 
 // Web bundle loads of the resource manager against a content server that
 // misbehaves in every way it can, with small limits for bundle requests.

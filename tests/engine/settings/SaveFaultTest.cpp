@@ -14,8 +14,9 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Log.h"
+#include "engine/settings/SettingsStore.h"
+#include "support/Files.h"
 
 namespace engine {
 namespace {
@@ -25,12 +26,7 @@ namespace fs = std::filesystem;
 // Large enough that writing it takes a while, so kills land inside saves.
 constexpr std::size_t kBlob = 1 << 20;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using ::test::readText;
 
 // One save per generation, whose value's every byte and length name it, so a
 // file mixing two saves or cut short shows.
