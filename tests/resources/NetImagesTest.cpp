@@ -6,15 +6,12 @@
 #include <thread>
 
 #include "BundleFixture.h"
+#include "ResourceScripts.h"
 #include "ZipFixture.h"
-#include "core/CoreBindings.h"
-#include "engine/assets/AssetBindings.h"
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/NetImages.h"
-#include "resources/ResourceBindings.h"
 
 namespace city::test {
 namespace {
@@ -290,10 +287,7 @@ TEST_F(NetImagesTest, AFailedUploadIsLoggedAndAnsweredWithZero) {
 // cache hit; the limit, clean-up and upload go through the same manager.
 TEST_F(NetImagesTest, ScriptsReachThePicturesThroughTheManager) {
     engine::lua::State lua;
-    engine::SceneBindings::bind(lua);
-    CoreBindings::bind(lua);
-    engine::AssetBindings::bind(lua);
-    ResourceBindings::bind(lua);
+    bindResourceScripts(lua);
     lua.doString(R"(
         heard = {}
         function fetch(resources, url)

@@ -100,14 +100,6 @@ protected:
         std::lock_guard lock(servedMutex_);
         served_ = std::move(bytes);
     }
-    LoadCallback record(std::string tag) {
-        return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
-                           const std::string&) {
-            std::string first = "none";
-            if (objects && !objects->empty() && objects->front()) first = objects->front()->name();
-            calls_.push_back(tag + ":" + (bundle ? first : "failed"));
-        };
-    }
     // Real time passes for the transfer; game time in half seconds for the polls.
     bool waitFor(const std::function<bool()>& done) {
         for (int i = 0; i < 1000 && !done(); ++i) {
@@ -146,7 +138,6 @@ protected:
     int port_ = 0;
     std::thread thread_;
     std::atomic<int> hits_{0};
-    std::vector<std::string> calls_;
 };
 
 TEST_F(WebBundleLimitsTest, HostileAnswersFailTheLoadOnceAndCacheNothing) {
