@@ -20,6 +20,7 @@
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
 #include "support/Files.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -37,10 +38,7 @@ public:
         server_.Get("/bundle", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(body_, "application/octet-stream");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~BundleServer() {
         server_.stop();

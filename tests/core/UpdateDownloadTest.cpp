@@ -16,6 +16,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
 #include "support/Files.h"
+#include "support/LoopbackServing.h"
 #include "support/RawHttpServer.h"
 #include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
@@ -67,10 +68,7 @@ public:
                                                  return sink.write(piece.data(), piece.size());
                                              });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(1ms);
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~ContentServer() {
         server_.stop();

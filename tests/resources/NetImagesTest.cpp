@@ -12,6 +12,7 @@
 #include "engine/lua/Lua.h"
 #include "engine/web/WebSystem.h"
 #include "resources/NetImages.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -84,11 +85,7 @@ protected:
         server_.Post("/broken",
                      [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop before the listening loop runs would not end it.
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~NetImagesTest() override {
         server_.stop();

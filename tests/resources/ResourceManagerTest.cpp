@@ -12,6 +12,7 @@
 #include "engine/scene/ObjectTemplate.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -534,8 +535,7 @@ protected:
                         response.set_content(*bytes, "application/octet-stream");
                     });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~WebBundleTest() override {
         server_.stop();

@@ -12,6 +12,7 @@
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
 #include "support/Files.h"
+#include "support/LoopbackServing.h"
 #include "support/RawHttpServer.h"
 #include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
@@ -84,8 +85,7 @@ protected:
                         res.status = 304;
                     });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~WebBundleLimitsTest() override {
         engine::WebSettings::instance().restoreDefaults();
