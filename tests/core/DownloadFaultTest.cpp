@@ -19,6 +19,7 @@
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
+#include "support/DiskFull.h"
 #include "support/Files.h"
 #include "support/LoopbackServing.h"
 
@@ -113,9 +114,7 @@ TEST_F(DownloadFaultTest, AFullDiskKeepsTheOldBundleAndReportsTheFailure) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::test::fillDiskAt(64 * 1024);
         ::_exit(static_cast<int>(downloadTo(file, fresh)));
     }
     int status = 0;

@@ -17,6 +17,7 @@
 #include "engine/web/WebSystem.h"
 #include "resources/RangeAppendHandler.h"
 #include "resources/WebRequestDownLoad.h"
+#include "support/DiskFull.h"
 #include "support/LoopbackServing.h"
 #include "support/RangeFileServer.h"
 
@@ -219,10 +220,7 @@ TEST(WebRequestDownLoadDiskTest, AFullDiskKeepsThePartAlreadyOnDisk) {
     writeWhole(file, server.file().substr(0, 1000));
     const pid_t child = ::fork();
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = 200000;
-        rlimit bound{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &bound);
+        ::test::fillDiskAt(200000);
         Downloader downloader;
         const bool expected = downloader.run(server.url(), file) == std::vector<int>{0, 3};
         ::_exit(expected ? 10 : 11);

@@ -16,6 +16,7 @@
 
 #include "engine/scene/Log.h"
 #include "engine/settings/SettingsStore.h"
+#include "support/DiskFull.h"
 #include "support/Files.h"
 
 namespace engine {
@@ -106,10 +107,7 @@ TEST_F(SaveFaultTest, AFullDiskKeepsTheOldFileAndReportsTheError) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The disk is "full" past 4 KiB; a write beyond fails with EFBIG.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::test::fillDiskAt(4096);
         log::ScopedCapture capture;
         SettingsStore prefs(dir);
         prefs.setString("blob", std::string(64 * 1024, 'x'));
