@@ -20,6 +20,7 @@
 #include "core/startup/View.h"
 #include "core/threads/ThreadManager.h"
 #include "engine/scene/SceneObject.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -54,10 +55,7 @@ public:
             res.status = 404;
             res.set_content("gone", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~FileServer() {
         release();

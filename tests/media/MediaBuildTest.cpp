@@ -12,16 +12,14 @@
 #include "media/VideoDecoder.h"
 #include "media/build/DemoMedia.h"
 #include "media/build/VideoWriter.h"
+#include "support/Files.h"
 
 namespace city {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::test::readText;
 
 class MediaBuildTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureBackend.h"
 #include "TestVideo.h"
 #include "core/CoreBindings.h"
 #include "engine/assets/AssetBindings.h"
@@ -237,16 +238,7 @@ TEST_F(VideoTest, FilesThatCannotBePlayedAreLoggedAndNeverFinish) {
     }
 }
 
-// Keeps the last mixed block.
-class CaptureBackend : public engine::AudioBackend {
-public:
-    const char* name() const override { return "capture"; }
-    bool wantsSamples() const override { return true; }
-    void submit(std::span<const float> stereo) override {
-        last.assign(stereo.begin(), stereo.end());
-    }
-    std::vector<float> last;
-};
+using test::CaptureBackend;
 
 float rms(const std::vector<float>& samples) {
     double sum = 0.0;
