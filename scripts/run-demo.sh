@@ -89,9 +89,10 @@ status=0
 "$client" run --package "$build/content/demo" "${data[@]}" "${paced[@]}" "${args[@]}" \
     >"$log" 2>&1 &
 client_pid=$!
-# The lines worth reading as they come: stops, pictures, the chat line, errors.
+# The lines worth reading as they come: stops, pictures, the chat line, errors,
+# and the client's own word on why it failed.
 tail -n +1 -F --pid="$client_pid" "$log" 2>/dev/null |
-    grep --line-buffered -E 'Tour: (stop|[0-9]+ pictures)|chat line in|Session: logged in|\[(error|critical)\]' |
+    grep --line-buffered -E 'Tour: (stop|[0-9]+ pictures)|chat line in|Session: logged in|\[(error|critical)\]|^cityclient: ' |
     sed -u -E 's/^\[[0-9:.]+\] \[[a-z]+\] /  /' &
 wait "$client_pid" || status=$?
 sleep 0.2
