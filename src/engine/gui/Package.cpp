@@ -13,6 +13,7 @@
 #include "engine/gui/Stage.h"
 #include "engine/gui/TextInput.h"
 #include "engine/gui/text/RichMarkup.h"
+#include "engine/io/JsonText.h"
 #include "engine/scene/Log.h"
 
 namespace engine::gui {
@@ -154,10 +155,14 @@ Package::Package(Ref<AssetBundle> description, Ref<AssetBundle> resources)
     if (!text)
         throw PackageError("UI package: bundle '" + description_->name() + "' has no text asset '" +
                            kDescriptionAsset + "'");
-    const json root = json::parse(text->text(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    // Items are copied out of the document, and a copy recurses once per level.
+    std::string problem;
+    const std::optional<json> parsed = io::JsonText::parse(text->text(), &problem);
+    if (!parsed || !parsed->is_object())
         throw PackageError("UI package in '" + description_->name() +
-                           "': the description is not a JSON object");
+                           "': the description is not a JSON object" +
+                           (problem.empty() ? "" : " (" + problem + ")"));
+    const json& root = *parsed;
     try {
         name_ = stringOf(root, "name");
         if (name_.empty() || name_.find('/') != std::string::npos)

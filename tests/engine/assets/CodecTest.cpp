@@ -61,6 +61,8 @@ TEST(ImageCodec, BadDataGivesNoneWithReason) {
         {},
         {1, 2, 3, 4, 5, 6, 7, 8},
         std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 3),
+        // A binary PGM that names no width: no picture, though the decoder would give one.
+        {'P', '5', 'G', '\r', 0, 0, 0, 8, 0, 0x10, 0, 0x10, 8},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string error;

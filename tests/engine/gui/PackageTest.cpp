@@ -80,7 +80,7 @@ TEST_F(Packaging, CreatesObjectsFromComponentItems) {
 
 struct BadPackage {
     const char* what;
-    const char* description;
+    std::string description;
     const char* message;
 };
 
@@ -119,6 +119,11 @@ TEST_F(Packaging, RefusesBadDescriptionsWithTheReason) {
         {"unknown extension",
          R"({"name": "P", "items": [{"id": "C", "type": "component", "extension": "slider"}]})",
          "unknown extension 'slider'"},
+        // A component's tree is copied out of the document, one call per level.
+        {"nested too deeply",
+         R"({"name": "P", "items": [{"id": "C", "type": "component", "deep": )" +
+             std::string(100000, '[') + std::string(100000, ']') + "}]}",
+         "nested deeper than"},
     };
     for (const auto& c : cases) {
         test::SourceTree tree;
