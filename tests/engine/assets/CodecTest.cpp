@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -224,6 +225,35 @@ TEST(SoundCodec, OggVorbisDecodes) {
     std::string error;
     EXPECT_FALSE(Sound::decode(cut, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The decoder sizes its buffers from the comment header's counts; a count
+// the header cannot hold is refused before any of them is made.
+TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
+    const auto bytes = test::readBytes(test::oggFixture());
+    const uint8_t comments[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto header =
+        std::search(bytes.begin(), bytes.end(), std::begin(comments), std::end(comments));
+    ASSERT_NE(header, bytes.end());
+    const size_t vendorAt = size_t(header - bytes.begin()) + sizeof comments;
+    const size_t vendorLength = bytes[vendorAt];  // the fixture's is under 256 bytes
+    const struct {
+        const char* label;
+        size_t at;
+    } cases[] = {
+        {"vendor length", vendorAt},
+        {"comment count", vendorAt + 4 + vendorLength},
+    };
+    for (const auto& c : cases) {
+        auto damaged = bytes;
+        const uint32_t claim = 0x01000000;
+        for (int i = 0; i < 4; ++i)
+            damaged[c.at + i] = uint8_t(claim >> (8 * i));
+        std::string error;
+        EXPECT_FALSE(Sound::decode(damaged, &error)) << c.label;
+        EXPECT_EQ(error, "Ogg Vorbis headers are cut short or claim more than they hold")
+            << c.label;
+    }
 }
 
 }  // namespace
