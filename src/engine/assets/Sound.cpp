@@ -198,7 +198,8 @@ std::optional<Sound> Sound::decodeOgg(std::span<const uint8_t> bytes, std::strin
     short* output = nullptr;
     const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
                                                 &channels, &frequency, &output);
-    if (frames < 0 || !output || channels <= 0) {
+    // The header's rate is unsigned; one past the int range reads as negative.
+    if (frames < 0 || !output || channels <= 0 || frequency <= 0) {
         std::free(output);
         return fail(error, "Ogg Vorbis stream does not decode");
     }

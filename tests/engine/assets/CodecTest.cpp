@@ -228,7 +228,8 @@ TEST(SoundCodec, OggVorbisDecodes) {
 }
 
 // The decoder sizes its buffers from the comment header's counts; a count
-// the header cannot hold is refused before any of them is made.
+// the header cannot hold is refused before any of them is made. A rate that
+// would read as negative is no sound either.
 TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
     const auto bytes = test::readBytes(test::oggFixture());
     const uint8_t comments[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
@@ -237,22 +238,29 @@ TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
     ASSERT_NE(header, bytes.end());
     const size_t vendorAt = size_t(header - bytes.begin()) + sizeof comments;
     const size_t vendorLength = bytes[vendorAt];  // the fixture's is under 256 bytes
+    const uint8_t identification[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const size_t rateAt = size_t(std::search(bytes.begin(), bytes.end(), std::begin(identification),
+                                             std::end(identification)) -
+                                 bytes.begin()) +
+                          sizeof identification + 5;  // after the version and channel count
+    const char* const kHeaders = "Ogg Vorbis headers are cut short or claim more than they hold";
     const struct {
         const char* label;
         size_t at;
+        uint32_t value;
+        const char* message;
     } cases[] = {
-        {"vendor length", vendorAt},
-        {"comment count", vendorAt + 4 + vendorLength},
+        {"vendor length", vendorAt, 0x01000000, kHeaders},
+        {"comment count", vendorAt + 4 + vendorLength, 0x01000000, kHeaders},
+        {"sample rate past the int range", rateAt, 0xFFFFFFFF, "Ogg Vorbis stream does not decode"},
     };
     for (const auto& c : cases) {
         auto damaged = bytes;
-        const uint32_t claim = 0x01000000;
         for (int i = 0; i < 4; ++i)
-            damaged[c.at + i] = uint8_t(claim >> (8 * i));
+            damaged[c.at + i] = uint8_t(c.value >> (8 * i));
         std::string error;
         EXPECT_FALSE(Sound::decode(damaged, &error)) << c.label;
-        EXPECT_EQ(error, "Ogg Vorbis headers are cut short or claim more than they hold")
-            << c.label;
+        EXPECT_EQ(error, c.message) << c.label;
     }
 }
 
