@@ -52,7 +52,7 @@ std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* 
         return std::nullopt;
     }
     if (!isPngOrJpeg(bytes)) {
-        if (error) *error = "not a PNG or JPEG picture";
+        if (error) *error = "unknown image type";
         return std::nullopt;
     }
     int width = 0, height = 0, channels = 0;
