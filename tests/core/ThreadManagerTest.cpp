@@ -201,8 +201,9 @@ TEST_F(ThreadManagerTest, FailedDownloadIsLoggedAndNeverReportedAsDone) {
     step();
     const std::vector<std::string> names = callbackNames();
     for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == NotiConst::UPDATE_DOWNLOAD)
+        if (names[i] == NotiConst::UPDATE_DOWNLOAD) {
             EXPECT_EQ(params_[i], "(none)") << "only the extract job reports an end";
+        }
     EXPECT_EQ(
         log->count("Download of " + server.url("/missing") + " failed: HTTP/1.1 404 Not Found"), 1u)
         << (log->texts().empty() ? "" : log->texts().front());

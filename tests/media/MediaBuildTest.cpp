@@ -108,7 +108,9 @@ TEST_F(MediaBuildTest, AFolderThatHasTheSoundBundleOrNoPlanIsRefusedUnchanged) {
         fs::remove(dir_ / "bundles.json");
         if (c.plan) std::ofstream(dir_ / "bundles.json") << c.plan;
         EXPECT_NE(DemoMedia::write(dir_), "");
-        if (c.plan) EXPECT_EQ(readText(dir_ / "bundles.json"), c.plan);
+        if (c.plan) {
+            EXPECT_EQ(readText(dir_ / "bundles.json"), c.plan);
+        }
         EXPECT_FALSE(fs::exists(dir_ / "bundles.json.partial"));
     }
 }

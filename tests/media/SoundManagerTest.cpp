@@ -299,7 +299,9 @@ TEST_F(SoundManagerTest, UiSoundsAreLookedUpOncePlayedOnTheStageAndDroppedOnRequ
         SCOPED_TRACE(withStage ? "on the stage" : "before there is a stage");
         if (withStage) stage_ = std::make_unique<engine::gui::Stage>(runtime_);
         engine::SoundSource& source = *sound.stageSource();
-        if (withStage) EXPECT_EQ(&source, &stage_->soundSource());
+        if (withStage) {
+            EXPECT_EQ(&source, &stage_->soundSource());
+        }
         EXPECT_EQ(source.group->path(), SoundManager::kUiGroup);
 
         EXPECT_EQ(sound.PlaySoundByUI("ui://Sfx/none", 1.0f, false), 0.0f);

@@ -228,7 +228,9 @@ TEST_F(VideoTest, FilesThatCannotBePlayedAreLoggedAndNeverFinish) {
             frame(p, 1.0 / kFps);
         EXPECT_FALSE(p.decoder()) << "the failed decoder is let go";
         EXPECT_FALSE(finished);
-        if (!c.mayBeReady) EXPECT_FALSE(ready);
+        if (!c.mayBeReady) {
+            EXPECT_FALSE(ready);
+        }
         const std::string prefix = "VideoPlayer: cannot play " + c.file + ": " + c.reason;
         const auto texts = log->texts();
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {

@@ -40,7 +40,9 @@ TEST(ExpansionPaths, AreFormedFromStoragePackageAndVersionCode) {
     for (const Case& c : cases) {
         RecordingExpansionDownloader downloader(c.storage);
         EXPECT_EQ(downloader.expansionDirectory(), c.directory);
-        if (c.directory) EXPECT_EQ(downloader.mainExpansionPath(*c.directory), c.mainFile);
+        if (c.directory) {
+            EXPECT_EQ(downloader.mainExpansionPath(*c.directory), c.mainFile);
+        }
     }
 }
 
