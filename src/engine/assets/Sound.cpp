@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
-#include <vector>
+
+#include "engine/assets/VorbisHeaders.h"
 
 namespace engine {
 namespace {
@@ -88,64 +88,6 @@ bool supported(const WavFormat& f) {
     return (pcm || flt) && f.blockAlign == f.channels * f.bits / 8;
 }
 
-// The first `count` packets of the stream's first logical stream, as far as
-// the data holds whole ones.
-std::vector<std::vector<uint8_t>> oggPackets(std::span<const uint8_t> bytes, size_t count) {
-    std::vector<std::vector<uint8_t>> packets;
-    std::vector<uint8_t> current;
-    constexpr size_t kHeader = 27;  // up to the segment count
-    size_t pos = 0;
-    uint32_t serial = 0;
-    while (packets.size() < count && bytes.size() - pos >= kHeader &&
-           std::memcmp(bytes.data() + pos, "OggS", 4) == 0) {
-        const uint8_t* page = bytes.data() + pos;
-        const size_t segments = page[26];
-        if (bytes.size() - pos - kHeader < segments) break;
-        size_t data = pos + kHeader + segments;
-        const bool ours = pos == 0 || readU32(page + 14) == serial;
-        if (pos == 0) serial = readU32(page + 14);
-        for (size_t i = 0; i < segments && packets.size() < count; ++i) {
-            const size_t length = page[kHeader + i];
-            if (bytes.size() - data < length) return packets;
-            if (ours)
-                current.insert(current.end(), page + (data - pos), page + (data - pos) + length);
-            data += length;
-            if (ours && length < 255) packets.push_back(std::exchange(current, {}));
-        }
-        pos = data;
-    }
-    return packets;
-}
-
-// The decoder sizes its buffers from the comment header's counts before it
-// reads the comments, so four bytes claiming two billion comments cost
-// gigabytes. Every count must fit in the header's own bytes.
-bool vorbisCommentsFit(std::span<const uint8_t> bytes) {
-    const auto packets = oggPackets(bytes, 2);
-    if (packets.size() < 2) return false;
-    const std::vector<uint8_t>& p = packets[1];
-    if (p.size() < 7 || p[0] != 3 || std::memcmp(p.data() + 1, "vorbis", 6) != 0) return true;
-    size_t at = 7;
-    auto fits = [&](size_t n) { return p.size() - at >= n; };
-    if (!fits(4)) return false;
-    const uint32_t vendor = readU32(p.data() + at);
-    at += 4;
-    if (!fits(vendor)) return false;
-    at += vendor;
-    if (!fits(4)) return false;
-    const uint32_t comments = readU32(p.data() + at);
-    at += 4;
-    if (comments > (p.size() - at) / 4) return false;
-    for (uint32_t i = 0; i < comments; ++i) {
-        if (!fits(4)) return false;
-        const uint32_t length = readU32(p.data() + at);
-        at += 4;
-        if (!fits(length)) return false;
-        at += length;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<Sound> Sound::decode(std::span<const uint8_t> bytes, std::string* error) {
@@ -192,8 +134,10 @@ std::optional<Sound> Sound::decodeWav(std::span<const uint8_t> bytes, std::strin
 
 std::optional<Sound> Sound::decodeOgg(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail(error, "Ogg stream too large");
-    if (!vorbisCommentsFit(bytes))
-        return fail(error, "Ogg Vorbis headers are cut short or claim more than they hold");
+    if (std::string problem = VorbisHeaders::problem(bytes); !problem.empty()) {
+        if (error) *error = problem;
+        return std::nullopt;
+    }
     int channels = 0, frequency = 0;
     short* output = nullptr;
     const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),

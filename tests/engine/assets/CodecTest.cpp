@@ -227,9 +227,9 @@ TEST(SoundCodec, OggVorbisDecodes) {
     EXPECT_FALSE(error.empty());
 }
 
-// The decoder sizes its buffers from the comment header's counts; a count
-// the header cannot hold is refused before any of them is made. A rate that
-// would read as negative is no sound either.
+// The decoder sizes its buffers from the header's counts (comments,
+// codebook entries); a count the header cannot hold is refused before any of
+// them is made. A rate that would read as negative is no sound either.
 TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
     const auto bytes = test::readBytes(test::oggFixture());
     const uint8_t comments[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
@@ -243,6 +243,12 @@ TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
                                              std::end(identification)) -
                                  bytes.begin()) +
                           sizeof identification + 5;  // after the version and channel count
+    const uint8_t setup[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+    // The first codebook follows the codebook count: its sync, dimensions, then entries.
+    const size_t entriesAt =
+        size_t(std::search(bytes.begin(), bytes.end(), std::begin(setup), std::end(setup)) -
+               bytes.begin()) +
+        sizeof setup + 1 + 3 + 2;
     const char* const kHeaders = "Ogg Vorbis headers are cut short or claim more than they hold";
     const struct {
         const char* label;
@@ -253,6 +259,8 @@ TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
         {"vendor length", vendorAt, 0x01000000, kHeaders},
         {"comment count", vendorAt + 4 + vendorLength, 0x01000000, kHeaders},
         {"sample rate past the int range", rateAt, 0xFFFFFFFF, "Ogg Vorbis stream does not decode"},
+        // 16 million codeword lengths of five bits each from a few hundred bytes.
+        {"codebook entries", entriesAt, 0x00FFFFFF, kHeaders},
     };
     for (const auto& c : cases) {
         auto damaged = bytes;
