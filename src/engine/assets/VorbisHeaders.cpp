@@ -14,29 +14,25 @@ uint32_t readU32(const uint8_t* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
 }
 
-// The first `count` packets of the stream's first logical stream, as far as
-// the data holds whole ones.
+// The first `count` packets, from the pages in the order they come, as the
+// decoder reads its headers; as far as the data holds whole ones.
 std::vector<Packet> oggPackets(std::span<const uint8_t> bytes, size_t count) {
     std::vector<Packet> packets;
     Packet current;
     constexpr size_t kHeader = 27;  // up to the segment count
     size_t pos = 0;
-    uint32_t serial = 0;
     while (packets.size() < count && bytes.size() - pos >= kHeader &&
            std::memcmp(bytes.data() + pos, "OggS", 4) == 0) {
-        const uint8_t* page = bytes.data() + pos;
-        const size_t segments = page[26];
+        const size_t segments = bytes[pos + 26];
         if (bytes.size() - pos - kHeader < segments) break;
+        const uint8_t* table = bytes.data() + pos + kHeader;
         size_t data = pos + kHeader + segments;
-        const bool ours = pos == 0 || readU32(page + 14) == serial;
-        if (pos == 0) serial = readU32(page + 14);
         for (size_t i = 0; i < segments && packets.size() < count; ++i) {
-            const size_t length = page[kHeader + i];
+            const size_t length = table[i];
             if (bytes.size() - data < length) return packets;
-            if (ours)
-                current.insert(current.end(), bytes.data() + data, bytes.data() + data + length);
+            current.insert(current.end(), bytes.data() + data, bytes.data() + data + length);
             data += length;
-            if (ours && length < 255) packets.push_back(std::exchange(current, {}));
+            if (length < 255) packets.push_back(std::exchange(current, {}));
         }
         pos = data;
     }

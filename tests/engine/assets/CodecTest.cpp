@@ -249,23 +249,32 @@ TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
         size_t(std::search(bytes.begin(), bytes.end(), std::begin(setup), std::end(setup)) -
                bytes.begin()) +
         sizeof setup + 1 + 3 + 2;
+    // The decoder reads the header pages in order, whatever stream they name.
+    const size_t secondSerialAt = 27 + 1 + 30 + 14;  // the first page holds one 30-byte packet
+    const size_t countAt = vendorAt + 4 + vendorLength;
     const char* const kHeaders = "Ogg Vorbis headers are cut short or claim more than they hold";
     const struct {
         const char* label;
-        size_t at;
-        uint32_t value;
+        std::vector<std::pair<size_t, uint32_t>> changes;  // a 32-bit value at an offset
         const char* message;
     } cases[] = {
-        {"vendor length", vendorAt, 0x01000000, kHeaders},
-        {"comment count", vendorAt + 4 + vendorLength, 0x01000000, kHeaders},
-        {"sample rate past the int range", rateAt, 0xFFFFFFFF, "Ogg Vorbis stream does not decode"},
+        {"vendor length", {{vendorAt, 0x01000000}}, kHeaders},
+        {"comment count", {{countAt, 0x01000000}}, kHeaders},
+        {"comment count on a page of another stream",
+         {{countAt, 0x01000000}, {secondSerialAt, 0x01020304}},
+         kHeaders},
+        {"sample rate past the int range",
+         {{rateAt, 0xFFFFFFFF}},
+         "Ogg Vorbis stream does not decode"},
         // 16 million codeword lengths of five bits each from a few hundred bytes.
-        {"codebook entries", entriesAt, 0x00FFFFFF, kHeaders},
+        {"codebook entries", {{entriesAt, 0x00FFFFFF}}, kHeaders},
     };
+    ASSERT_EQ(std::memcmp(bytes.data() + secondSerialAt - 14, "OggS", 4), 0);
     for (const auto& c : cases) {
         auto damaged = bytes;
-        for (int i = 0; i < 4; ++i)
-            damaged[c.at + i] = uint8_t(c.value >> (8 * i));
+        for (const auto& [at, value] : c.changes)
+            for (int i = 0; i < 4; ++i)
+                damaged[at + i] = uint8_t(value >> (8 * i));
         std::string error;
         EXPECT_FALSE(Sound::decode(damaged, &error)) << c.label;
         EXPECT_EQ(error, c.message) << c.label;
