@@ -112,6 +112,47 @@ TEST_F(NpcTrafficTest, ACrowdOfOneKindGetsItsLooksAsSoonAsOneNpcDoes) {
     EXPECT_EQ(manager_->carLights->size(), size_t(kCrowd / 2 * 4));
 }
 
+// The van's "LU" is a text and its other looks are not in the bundle: each
+// address is reported once, however many vans ask, nothing stays waiting on
+// it, the vans still drive (hidden), and the walkers made among them dress.
+TEST_F(NpcTrafficTest, LooksThatCannotLoadAreReportedOnceAndHoldNoOneBack) {
+    engine::log::ScopedCapture log;
+    runtime_.frameTime().setScale(0.0);
+    std::vector<engine::Ref<SceneObject>> vans, walkers;
+    for (int i = 0; i < 3; ++i) {
+        manager_->CreateNpc("van", kBendRoute, 0, 2.0f, 1);
+        vans.emplace_back(*manager_->GetNpcObj());
+        manager_->CreateNpc("walker", kBendRoute, 0, 2.0f, 1);
+        walkers.emplace_back(*manager_->GetNpcObj());
+    }
+    settle(20);
+    manager_->CreateNpc("van", kBendRoute, 0, 2.0f, 1);  // after the failures
+    vans.emplace_back(*manager_->GetNpcObj());
+    settle(5);
+    for (const char* code : {"LU", "LD", "RU", "RD"}) {
+        const std::string address = std::string(NpcManager::kLookBundle) + "van_" + code;
+        std::vector<std::string> reports;
+        for (const auto& entry : log->entries())
+            if (entry.level == engine::log::Level::Warning &&
+                entry.text.find(address) != std::string::npos)
+                reports.push_back(entry.text);
+        ASSERT_EQ(reports.size(), 1u) << address;
+        EXPECT_NE(reports[0].find("no object template of that name"), std::string::npos)
+            << reports[0];
+    }
+    EXPECT_EQ(manager_->lookLoadsInFlight(), 0u);
+    for (const auto& walker : walkers)
+        EXPECT_EQ(walker->children().size(), 4u);
+    runtime_.frameTime().setScale(1.0);
+    runtime_.step(0.25);
+    for (const auto& van : vans) {
+        EXPECT_TRUE(van->children().empty());
+        EXPECT_EQ(shown(*van), "");
+        expectNear(van->placement().position(), vec3(0.5f / std::sqrt(2.0f)) * vec3(1, 1, 0),
+                   "a van drives on");
+    }
+}
+
 TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
     SceneObject& npc = npcOnRoute("walker", kBendRoute, 2.0f, 1);
     NpcController& walker = controller(npc);
