@@ -92,12 +92,7 @@ void NpcController::update() {
     step(static_cast<float>(engine::Runtime::current().frameTime().delta()));
 }
 
-void NpcController::step(float seconds) {
-    if (MovePointList.empty() || Index < 0) return;
-    if (!MoveEnd) {
-        if (!walk_.step(placement(), NextPoint, seconds * Speed)) MoveEnd = true;
-    }
-    if (!MoveEnd) return;
+void NpcController::endOfLeg(float seconds) {
     if (Index + 1 <= static_cast<int>(MovePointList.size()) - 1)
         arrive();
     else
