@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <glm/vec3.hpp>
 
 #include "engine/scene/Placement.h"
@@ -25,12 +26,18 @@ public:
         // parent moved (a parent's change renews its ancestors' version,
         // always to a value above every version given out before).
         if (valid_ && placement.version() == written_ && placement.ancestorsVersion() < written_ &&
-            target == target_)
+            sameBits(target, target_))
             return advance(placement, maxDistance);
         return stepAfresh(placement, target, maxDistance);
     }
 
 private:
+    // The cheaper test for an unchanged target: a leg that walks never has a
+    // NaN target, so equal bits are equal points; points equal in value but
+    // not in bits (0 and -0) take the full path, which compares values.
+    static bool sameBits(const glm::vec3& a, const glm::vec3& b) {
+        return std::memcmp(&a, &b, sizeof(glm::vec3)) == 0;
+    }
     bool stepAfresh(engine::Placement& placement, const glm::vec3& target, float maxDistance);
     void restart(const engine::Placement& placement, const glm::vec3& target);
     bool advance(engine::Placement& placement, float maxDistance) {
