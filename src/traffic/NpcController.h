@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <glm/vec3.hpp>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,11 @@ public:
     }
     void update() override;
     unsigned frameHooks() const override { return kUpdate; }
+
+    // A crowd's controllers are stepped one after another: made side by side
+    // from one pool, the memory streams the next one in while this one steps.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* controller, std::size_t size, std::align_val_t alignment);
 
 private:
     void endOfLeg(float seconds);
