@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/render/Rasterizer.h"
@@ -25,8 +26,12 @@ public:
     bool usesDepth() const { return usesDepth_; }
     // Drops recorded depth clears: nothing will read the depth they reset.
     void skipDepthClears() { skipDepthClears_ = true; }
-    // Draws everything into `target`; without workers in one band on this thread.
-    void execute(const PixelTarget& target, BandWorkers* workers) const;
+    // Called on the band's thread once rows [begin, end) are drawn.
+    using BandDone = std::function<void(int begin, int end)>;
+    // Draws everything into `target`; without workers in one band on this
+    // thread. `bandDone` (optional) sees every band, drawn or not.
+    void execute(const PixelTarget& target, BandWorkers* workers,
+                 const BandDone& bandDone = nullptr) const;
 
 private:
     enum class Kind : uint8_t { Clear, ClearDepth, Triangle, Sprite };
@@ -46,6 +51,7 @@ private:
     };
 
     void replay(Rasterizer& rasterizer) const;
+    void drawBand(const PixelTarget& target, int begin, int end, const BandDone& bandDone) const;
 
     std::vector<Op> ops_;
     std::vector<glm::vec4> clears_;
