@@ -185,7 +185,9 @@ TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
         expectNear(npc.placement().position(), row.position, where);
         EXPECT_EQ(shown(npc), row.shown) << where;
         EXPECT_EQ(walker.Index, row.index) << where;
-        if (*row.shown) EXPECT_EQ(alphaOf(*child(npc, row.shown)), row.alpha) << where;
+        if (*row.shown) {
+            EXPECT_EQ(alphaOf(*child(npc, row.shown)), row.alpha) << where;
+        }
     }
     EXPECT_EQ(walker.CountMinute, 0);
     EXPECT_EQ(walker.CountTime, 0.0f);
@@ -289,7 +291,9 @@ TEST_F(NpcTrafficTest, TheWaitAtTheEndLastsCdMinutes) {
         runtime_.stepFrames(2, 0.25);  // lands, then takes the zero leg
         ASSERT_EQ(controller(npc).Index, 1) << "cd " << c.cd;
         runtime_.stepFrames(c.framesAtTheEnd - 1, 0.25);
-        if (c.framesAtTheEnd > 1) EXPECT_EQ(shown(npc), "") << "cd " << c.cd;
+        if (c.framesAtTheEnd > 1) {
+            EXPECT_EQ(shown(npc), "") << "cd " << c.cd;
+        }
         runtime_.step(0.25);
         const std::string where =
             "cd " + std::to_string(c.cd) + " after " + std::to_string(c.framesAtTheEnd) + " frames";
