@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
@@ -22,6 +23,9 @@ public:
 
     void start() override { CreateCarLight(); }
     unsigned frameHooks() const override { return 0; }
+
+private:
+    void attach(const engine::ObjectTemplate& light);
 };
 
 }  // namespace city

@@ -8,6 +8,7 @@
 #include "engine/scene/SceneObject.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
+#include "traffic/FailedTemplates.h"
 
 namespace city {
 
@@ -51,6 +52,15 @@ bool TrafficAssets::loadTemplate(const std::string& address, TemplateCallback on
         return refuse(error.what());
     }
     return true;
+}
+
+void TrafficAssets::loadShared(const std::string& address, const std::string& what,
+                               const std::string& without, TemplateCallback onLoaded) {
+    if (FailedTemplates::instance().failed(address)) return;
+    loadTemplate(address, std::move(onLoaded), [address, what, without](const std::string& reason) {
+        if (FailedTemplates::instance().record(address))
+            engine::log::warning("{} {} cannot be loaded ({}); {}", what, address, reason, without);
+    });
 }
 
 void TrafficAssets::setRenderQueue(engine::SceneObject& object, int queue) {
