@@ -8,7 +8,8 @@
 namespace city {
 
 // On a car's directional look: loads the shared headlight when the look is
-// first shown and places and turns it to match the look's direction.
+// first shown and places and turns it to match the look's direction. A
+// headlight that cannot load is reported once for all cars; they go without it.
 class CarLight : public engine::SwitchableComponent {
 public:
     static constexpr const char* kAddress = "Model/Npc/npc@CarLight";
