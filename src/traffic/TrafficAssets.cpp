@@ -8,7 +8,6 @@
 #include "engine/scene/SceneObject.h"
 #include "resources/BundleUri.h"
 #include "resources/ResourceManager.h"
-#include "traffic/FailedTemplates.h"
 
 namespace city {
 
@@ -56,11 +55,17 @@ bool TrafficAssets::loadTemplate(const std::string& address, TemplateCallback on
 
 void TrafficAssets::loadShared(const std::string& address, const std::string& what,
                                const std::string& without, TemplateCallback onLoaded) {
-    if (FailedTemplates::instance().failed(address)) return;
-    loadTemplate(address, std::move(onLoaded), [address, what, without](const std::string& reason) {
-        if (FailedTemplates::instance().record(address))
-            engine::log::warning("{} {} cannot be loaded ({}); {}", what, address, reason, without);
-    });
+    auto* resources = Services::get<ResourceManager>();
+    if (resources && resources->failedTemplates().failed(address)) return;
+    // The failure is kept by the manager that answered it: a new one asks again.
+    engine::Ref<ResourceManager> answering(resources);
+    loadTemplate(address, std::move(onLoaded),
+                 [address, what, without, answering](const std::string& reason) {
+                     const bool first = !answering || answering->failedTemplates().record(address);
+                     if (first)
+                         engine::log::warning("{} {} cannot be loaded ({}); {}", what, address,
+                                              reason, without);
+                 });
 }
 
 void TrafficAssets::setRenderQueue(engine::SceneObject& object, int queue) {
