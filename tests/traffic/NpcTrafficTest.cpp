@@ -8,6 +8,7 @@
 #include "TrafficFixture.h"
 #include "engine/scene/TypeRegistry.h"
 #include "map/MapObj.h"
+#include "traffic/CarLight.h"
 #include "traffic/NpcController.h"
 
 namespace city::test {
@@ -21,6 +22,9 @@ constexpr const char* kBendRoute =
 
 class NpcTrafficTest : public TrafficFixture {
 protected:
+    explicit NpcTrafficTest(Headlight headlight = Headlight::Template)
+        : TrafficFixture(headlight) {}
+
     // Creates an NPC with the clock held still until its four looks arrived,
     // then starts its route again so that the first leg shows its look.
     SceneObject& npcOnRoute(const std::string& name, const char* route, float speed, int cd) {
@@ -112,6 +116,47 @@ TEST_F(NpcTrafficTest, ACrowdOfOneKindGetsItsLooksAsSoonAsOneNpcDoes) {
     EXPECT_EQ(manager_->carLights->size(), size_t(kCrowd / 2 * 4));
 }
 
+// The van's "LU" is a text and its other looks are not in the bundle: each
+// address is reported once, however many vans ask, nothing stays waiting on
+// it, the vans still drive (hidden), and the walkers made among them dress.
+TEST_F(NpcTrafficTest, LooksThatCannotLoadAreReportedOnceAndHoldNoOneBack) {
+    engine::log::ScopedCapture log;
+    runtime_.frameTime().setScale(0.0);
+    std::vector<engine::Ref<SceneObject>> vans, walkers;
+    for (int i = 0; i < 3; ++i) {
+        manager_->CreateNpc("van", kBendRoute, 0, 2.0f, 1);
+        vans.emplace_back(*manager_->GetNpcObj());
+        manager_->CreateNpc("walker", kBendRoute, 0, 2.0f, 1);
+        walkers.emplace_back(*manager_->GetNpcObj());
+    }
+    settle(20);
+    manager_->CreateNpc("van", kBendRoute, 0, 2.0f, 1);  // after the failures
+    vans.emplace_back(*manager_->GetNpcObj());
+    settle(5);
+    for (const char* code : {"LU", "LD", "RU", "RD"}) {
+        const std::string address = std::string(NpcManager::kLookBundle) + "van_" + code;
+        std::vector<std::string> reports;
+        for (const auto& entry : log->entries())
+            if (entry.level == engine::log::Level::Warning &&
+                entry.text.find(address) != std::string::npos)
+                reports.push_back(entry.text);
+        ASSERT_EQ(reports.size(), 1u) << address;
+        EXPECT_NE(reports[0].find("no object template of that name"), std::string::npos)
+            << reports[0];
+    }
+    EXPECT_EQ(manager_->lookLoadsInFlight(), 0u);
+    for (const auto& walker : walkers)
+        EXPECT_EQ(walker->children().size(), 4u);
+    runtime_.frameTime().setScale(1.0);
+    runtime_.step(0.25);
+    for (const auto& van : vans) {
+        EXPECT_TRUE(van->children().empty());
+        EXPECT_EQ(shown(*van), "");
+        expectNear(van->placement().position(), vec3(0.5f / std::sqrt(2.0f)) * vec3(1, 1, 0),
+                   "a van drives on");
+    }
+}
+
 TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
     SceneObject& npc = npcOnRoute("walker", kBendRoute, 2.0f, 1);
     NpcController& walker = controller(npc);
@@ -144,7 +189,9 @@ TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
         expectNear(npc.placement().position(), row.position, where);
         EXPECT_EQ(shown(npc), row.shown) << where;
         EXPECT_EQ(walker.Index, row.index) << where;
-        if (*row.shown) EXPECT_EQ(alphaOf(*child(npc, row.shown)), row.alpha) << where;
+        if (*row.shown) {
+            EXPECT_EQ(alphaOf(*child(npc, row.shown)), row.alpha) << where;
+        }
     }
     EXPECT_EQ(walker.CountMinute, 0);
     EXPECT_EQ(walker.CountTime, 0.0f);
@@ -248,7 +295,9 @@ TEST_F(NpcTrafficTest, TheWaitAtTheEndLastsCdMinutes) {
         runtime_.stepFrames(2, 0.25);  // lands, then takes the zero leg
         ASSERT_EQ(controller(npc).Index, 1) << "cd " << c.cd;
         runtime_.stepFrames(c.framesAtTheEnd - 1, 0.25);
-        if (c.framesAtTheEnd > 1) EXPECT_EQ(shown(npc), "") << "cd " << c.cd;
+        if (c.framesAtTheEnd > 1) {
+            EXPECT_EQ(shown(npc), "") << "cd " << c.cd;
+        }
         runtime_.step(0.25);
         const std::string where =
             "cd " + std::to_string(c.cd) + " after " + std::to_string(c.framesAtTheEnd) + " frames";
@@ -358,6 +407,56 @@ TEST_F(NpcTrafficTest, TheHeadlightFollowsTheTurn) {
     EXPECT_EQ(child(car, "LU/CarLight"), nullptr);
     EXPECT_EQ(child(car, "LD/CarLight"), nullptr);
 }
+
+class BrokenHeadlightTest : public NpcTrafficTest,
+                            public testing::WithParamInterface<TrafficFixture::Headlight> {
+protected:
+    BrokenHeadlightTest() : NpcTrafficTest(GetParam()) {}
+};
+
+// Three cars show "RU" and then "RD", and each look asks for the headlight
+// when first shown: it is reported once for them all, the looks shown after
+// the report do not ask again, and the cars drive on with their looks.
+TEST_P(BrokenHeadlightTest, IsReportedOnceAndNotAskedForAgain) {
+    engine::log::ScopedCapture log;
+    std::vector<SceneObject*> cars;
+    for (int i = 0; i < 3; ++i)
+        cars.push_back(&npcOnRoute("car", kBendRoute, 2.0f, 1));
+    settle(6);
+    auto reports = [&log] {
+        std::vector<std::string> found;
+        for (const auto& entry : log->entries())
+            if (entry.level == engine::log::Level::Warning &&
+                entry.text.find(CarLight::kAddress) != std::string::npos)
+                found.push_back(entry.text);
+        return found;
+    };
+    ASSERT_EQ(reports().size(), 1u) << "the looks first shown were refused";
+    auto turned = [&cars] {
+        for (SceneObject* car : cars)
+            if (controller(*car).CurrDirection != "RD") return false;
+        return true;
+    };
+    // Every answered load counts on the bundle, a refused one too.
+    const int served = countOf("model/npc/npc");
+    for (int i = 0; i < 40 && !turned(); ++i)
+        runtime_.step(0.25);
+    ASSERT_TRUE(turned());
+    settle(6);
+    EXPECT_EQ(countOf("model/npc/npc"), served) << "the RD looks asked again";
+    const std::vector<std::string> all = reports();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NE(all[0].find("no object template of that name"), std::string::npos) << all[0];
+    for (SceneObject* car : cars) {
+        EXPECT_EQ(shown(*car), "RD");
+        EXPECT_EQ(child(*car, "RU/CarLight"), nullptr);
+        EXPECT_EQ(child(*car, "RD/CarLight"), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrAText, BrokenHeadlightTest,
+                         testing::Values(TrafficFixture::Headlight::Missing,
+                                         TrafficFixture::Headlight::Text));
 
 }  // namespace
 }  // namespace city::test
