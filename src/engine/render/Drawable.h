@@ -31,6 +31,7 @@ public:
     virtual void draw(RenderContext& context) = 0;
 
     unsigned frameHooks() const override { return 0; }
+    RosterKind rosterKind() const final { return RosterKind::Drawables; }
     void onDestroy() override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/Component.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneDocument.h"
@@ -121,7 +122,34 @@ void Scene::clear() {
     }
 }
 
+uint64_t Scene::orderKey(const Component& component) const {
+    if (numberedVersion_ != structureVersion_) numberObjects();
+    const SceneObject& object = component.sceneObject();
+    const auto& components = object.components();
+    uint32_t slot = 0;
+    while (slot < components.size() && components[slot].get() != &component)
+        ++slot;
+    return (static_cast<uint64_t>(object.sceneOrder_) << 32) | slot;
+}
+
+void Scene::numberObjects() const {
+    uint32_t next = 0;
+    std::vector<SceneObject*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* object = stack.back();
+        stack.pop_back();
+        object->sceneOrder_ = next++;
+        const auto& children = object->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    numberedVersion_ = structureVersion_;
+}
+
 void Scene::adoptRoot(std::unique_ptr<SceneObject> object, int index) {
+    structureChanged();
     object->scene_ = this;
     if (index < 0 || index >= static_cast<int>(roots_.size())) {
         roots_.push_back(std::move(object));
@@ -134,6 +162,7 @@ std::unique_ptr<SceneObject> Scene::releaseRoot(SceneObject& object) {
     auto it =
         std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &object; });
     if (it == roots_.end()) return nullptr;
+    structureChanged();
     std::unique_ptr<SceneObject> out = std::move(*it);
     roots_.erase(it);
     return out;

@@ -32,6 +32,7 @@ SceneObject& SceneObject::create(std::string name, Placement* parent) {
         created.parent_ = &owner;
         created.isActiveInScene_ = owner.isActiveInScene_;
         owner.children_.push_back(std::move(object));
+        scene.structureChanged();
     } else {
         scene.adoptRoot(std::move(object));
     }
@@ -145,6 +146,7 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
         parent_ = parent;
         scene_ = parent->scene_;
         parent->children_.push_back(std::move(self));
+        scene_->structureChanged();
     } else {
         parent_ = nullptr;
         scene_->adoptRoot(std::move(self));
@@ -170,6 +172,7 @@ std::unique_ptr<SceneObject> SceneObject::takeFromParent() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
+    scene_->structureChanged();
     return self;
 }
 
@@ -188,6 +191,7 @@ void SceneObject::setSiblingIndex(int index) {
     auto self = std::move(siblings[from]);
     siblings.erase(siblings.begin() + from);
     siblings.insert(siblings.begin() + to, std::move(self));
+    scene_->structureChanged();
 }
 
 std::string SceneObject::path() const {

@@ -155,6 +155,8 @@ private:
     bool isActive_ = true;
     bool isActiveInScene_ = true;
     bool dontDestroyOnLoad_ = false;
+    // Position in the scene's depth-first walk, numbered by the scene when asked.
+    mutable uint32_t sceneOrder_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<SceneObject>> children_;
 };
