@@ -83,6 +83,7 @@ void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers) {
     // Sprite-only views never touch depth: leave an already clear buffer be.
     const bool clearsDepth = camera.clearFlags() != Camera::ClearFlags::Nothing;
     if (clearsDepth && !list.usesDepth() && !image.depthWritten()) list.skipDepthClears();
+    list.dropHidden(target.width, target.height, &image);
     list.execute(target, workers);
     if (list.usesDepth()) {
         image.setDepthWritten(true);

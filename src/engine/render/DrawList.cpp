@@ -1,8 +1,13 @@
 #include "engine/render/DrawList.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <unordered_set>
 
+#include "engine/assets/Texture.h"
 #include "engine/render/BandWorkers.h"
+#include "engine/render/CoverMask.h"
 
 namespace engine {
 namespace {
@@ -11,6 +16,33 @@ namespace {
 // pass over the call list stays cheap.
 constexpr int kBandsPerThread = 4;
 constexpr int kMinBandRows = 16;
+
+// One sprite draw, bit for bit: drawn again later it gives the same pixels.
+struct Stamp {
+    const Texture* texture;
+    std::array<uint32_t, 8> corners;
+    std::array<uint8_t, 4> tint;
+    bool operator==(const Stamp&) const = default;
+};
+
+struct StampHash {
+    size_t operator()(const Stamp& s) const {
+        size_t h = std::hash<const void*>()(s.texture);
+        for (uint32_t c : s.corners)
+            h = h * 1000003u ^ c;
+        return h * 1000003u ^ std::bit_cast<uint32_t>(s.tint);
+    }
+};
+
+Stamp stampOf(const Texture* texture, glm::vec4 rect, glm::vec4 texels,
+              const std::array<uint8_t, 4>& tint) {
+    Stamp s{texture, {}, tint};
+    for (int i = 0; i < 4; ++i) {
+        s.corners[i] = std::bit_cast<uint32_t>(rect[i]);
+        s.corners[4 + i] = std::bit_cast<uint32_t>(texels[i]);
+    }
+    return s;
+}
 
 }  // namespace
 
@@ -57,6 +89,57 @@ void DrawList::replay(Rasterizer& rasterizer) const {
             }
         }
     }
+}
+
+size_t DrawList::dropHidden(int width, int height, const Texture* target) {
+    if (width <= 0 || height <= 0 || ops_.empty()) return 0;
+    const glm::ivec4 whole(0, 0, width, height);
+    CoverMask later(width, height);
+    std::unordered_set<Stamp, StampHash> repeated;
+    // Walks back from the last call: what is known to be drawn over grows.
+    auto hidden = [&](const Op& op) {
+        switch (op.kind) {
+            case Kind::ClearDepth:
+                return false;
+            case Kind::Clear:
+                if (later.covers(whole)) return true;
+                later.coverAll();
+                return false;
+            case Kind::Triangle: {
+                const Triangle& t = triangles_[op.index];
+                // Depth it writes may still decide what later triangles show.
+                if (t.state.depthWrite) return false;
+                const auto span = Rasterizer::triangleSpan(t.a.position, t.b.position, t.c.position,
+                                                           width, height);
+                return span && later.covers(*span);
+            }
+            case Kind::Sprite:
+                break;
+        }
+        const SpriteRect& s = sprites_[op.index];
+        if (s.texture->width() <= 0 || s.texture->height() <= 0) return true;
+        const auto span = Rasterizer::spriteSpan(s.rect, width, height);
+        if (!span) return false;
+        if (later.covers(*span)) return true;
+        const std::array<uint8_t, 4> tint = {
+            Rasterizer::channelByte(s.tint.r), Rasterizer::channelByte(s.tint.g),
+            Rasterizer::channelByte(s.tint.b), Rasterizer::channelByte(s.tint.a)};
+        if (s.texture == target || tint[3] != 255) return false;
+        const Texture::Alpha alpha = s.texture->alpha();
+        if (alpha == Texture::Alpha::Blended) return false;
+        // Every pixel it draws is stored, not blended: a later copy stores the same.
+        if (!repeated.insert(stampOf(s.texture, s.rect, s.texels, tint)).second) return true;
+        if (alpha == Texture::Alpha::Opaque) later.cover(*span);
+        return false;
+    };
+    std::vector<Op> kept;
+    kept.reserve(ops_.size());
+    for (size_t i = ops_.size(); i-- > 0;)
+        if (!hidden(ops_[i])) kept.push_back(ops_[i]);
+    std::reverse(kept.begin(), kept.end());
+    const size_t dropped = ops_.size() - kept.size();
+    ops_ = std::move(kept);
+    return dropped;
 }
 
 void DrawList::execute(const PixelTarget& target, BandWorkers* workers) const {

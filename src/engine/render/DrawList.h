@@ -25,6 +25,13 @@ public:
     bool usesDepth() const { return usesDepth_; }
     // Drops recorded depth clears: nothing will read the depth they reset.
     void skipDepthClears() { skipDepthClears_ = true; }
+    // Leaves out what the picture would not show on a target of that size:
+    // calls that draw nothing there, and colour draws whose every pixel a
+    // later clear or opaque sprite overwrites, or that a later draw of the
+    // same cut-out sprite in the same place repeats. `target` is the image
+    // drawn into (what a sprite of it shows is still changing). Returns how
+    // many calls it left out.
+    size_t dropHidden(int width, int height, const Texture* target = nullptr);
     // Draws everything into `target`; without workers in one band on this thread.
     void execute(const PixelTarget& target, BandWorkers* workers) const;
 

@@ -227,7 +227,43 @@ inline void pixelSpan(float lo, float hi, int begin, int limit, int& first, int&
     end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5f)));
 }
 
+// Corners past this many pixels are left to the rasteriser as they are.
+constexpr float kSpanLimit = 1e9f;
+
+bool finite(glm::vec2 p) {
+    return std::abs(p.x) < kSpanLimit && std::abs(p.y) < kSpanLimit;
+}
+
 }  // namespace
+
+std::optional<glm::ivec4> Rasterizer::spriteSpan(glm::vec4 rect, int width, int height) {
+    if (!finite(glm::vec2(rect.x, rect.y)) || !finite(glm::vec2(rect.z, rect.w)))
+        return std::nullopt;
+    const float x0 = std::min(rect.x, rect.z), x1 = std::max(rect.x, rect.z);
+    const float y0 = std::min(rect.y, rect.w), y1 = std::max(rect.y, rect.w);
+    glm::ivec4 span(0);
+    if (x1 <= x0 || y1 <= y0) return span;
+    pixelSpan(x0, x1, 0, width, span.x, span.z);
+    pixelSpan(y0, y1, 0, height, span.y, span.w);
+    if (span.x >= span.z || span.y >= span.w) return glm::ivec4(0);
+    return span;
+}
+
+std::optional<glm::ivec4> Rasterizer::triangleSpan(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width,
+                                                   int height) {
+    if (!finite(a) || !finite(b) || !finite(c)) return std::nullopt;
+    glm::ivec4 span(0);
+    pixelSpan(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}) + 1.0f, 0, width, span.x,
+              span.z);
+    pixelSpan(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}) + 1.0f, 0, height, span.y,
+              span.w);
+    if (span.x >= span.z || span.y >= span.w) return glm::ivec4(0);
+    return span;
+}
+
+uint8_t Rasterizer::channelByte(float value) {
+    return toByte(value);
+}
 
 bool Rasterizer::setWideBlending(bool on) {
     wideBlending = on && wideBlendingAvailable();
