@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <unordered_set>
 
 #include "engine/assets/Texture.h"
 #include "engine/render/BandWorkers.h"
@@ -17,31 +16,20 @@ namespace {
 constexpr int kBandsPerThread = 4;
 constexpr int kMinBandRows = 16;
 
-// One sprite draw, bit for bit: drawn again later it gives the same pixels.
-struct Stamp {
-    const Texture* texture;
-    std::array<uint32_t, 8> corners;
-    std::array<uint8_t, 4> tint;
-    bool operator==(const Stamp&) const = default;
-};
+// One sprite draw, bit for bit (texture, rect, texels, tint bytes): drawn
+// again it gives the same pixels.
+using Stamp = std::array<uint64_t, 6>;
 
-struct StampHash {
-    size_t operator()(const Stamp& s) const {
-        size_t h = std::hash<const void*>()(s.texture);
-        for (uint32_t c : s.corners)
-            h = h * 1000003u ^ c;
-        return h * 1000003u ^ std::bit_cast<uint32_t>(s.tint);
-    }
-};
-
-Stamp stampOf(const Texture* texture, glm::vec4 rect, glm::vec4 texels,
-              const std::array<uint8_t, 4>& tint) {
-    Stamp s{texture, {}, tint};
-    for (int i = 0; i < 4; ++i) {
-        s.corners[i] = std::bit_cast<uint32_t>(rect[i]);
-        s.corners[4 + i] = std::bit_cast<uint32_t>(texels[i]);
-    }
-    return s;
+Stamp stampOf(const Texture* texture, glm::vec4 rect, glm::vec4 texels, uint32_t tint) {
+    auto pair = [](float a, float b) {
+        return uint64_t{std::bit_cast<uint32_t>(a)} << 32 | std::bit_cast<uint32_t>(b);
+    };
+    return {reinterpret_cast<uintptr_t>(texture),
+            pair(rect.x, rect.y),
+            pair(rect.z, rect.w),
+            pair(texels.x, texels.y),
+            pair(texels.z, texels.w),
+            tint};
 }
 
 }  // namespace
@@ -91,11 +79,33 @@ void DrawList::replay(Rasterizer& rasterizer) const {
     }
 }
 
+std::vector<bool> DrawList::repeatedLater(const Texture* target) const {
+    std::vector<bool> repeated(ops_.size(), false);
+    std::vector<std::pair<Stamp, uint32_t>> stamps;
+    for (uint32_t i = 0; i < ops_.size(); ++i) {
+        if (ops_[i].kind != Kind::Sprite) continue;
+        const SpriteRect& s = sprites_[ops_[i].index];
+        if (s.texture == target || Rasterizer::channelByte(s.tint.a) != 255) continue;
+        // Every pixel it draws is stored, not blended: a later copy stores the same.
+        if (s.texture->alpha() == Texture::Alpha::Blended) continue;
+        const uint32_t tint = uint32_t{Rasterizer::channelByte(s.tint.r)} << 16 |
+                              uint32_t{Rasterizer::channelByte(s.tint.g)} << 8 |
+                              Rasterizer::channelByte(s.tint.b);
+        stamps.emplace_back(stampOf(s.texture, s.rect, s.texels, tint), i);
+    }
+    std::sort(stamps.begin(), stamps.end());
+    for (size_t i = 0; i + 1 < stamps.size(); ++i)
+        if (stamps[i].first == stamps[i + 1].first) repeated[stamps[i].second] = true;
+    return repeated;
+}
+
 size_t DrawList::dropHidden(int width, int height, const Texture* target) {
     if (width <= 0 || height <= 0 || ops_.empty()) return 0;
+    const std::vector<bool> repeated = repeatedLater(target);
     const glm::ivec4 whole(0, 0, width, height);
-    CoverMask later(width, height);
-    std::unordered_set<Stamp, StampHash> repeated;
+    // Kept by the thread for the next list: a frame's mask is mostly the same size.
+    thread_local CoverMask later;
+    later.reset(width, height);
     // Walks back from the last call: what is known to be drawn over grows.
     auto hidden = [&](const Op& op) {
         switch (op.kind) {
@@ -121,21 +131,14 @@ size_t DrawList::dropHidden(int width, int height, const Texture* target) {
         const auto span = Rasterizer::spriteSpan(s.rect, width, height);
         if (!span) return false;
         if (later.covers(*span)) return true;
-        const std::array<uint8_t, 4> tint = {
-            Rasterizer::channelByte(s.tint.r), Rasterizer::channelByte(s.tint.g),
-            Rasterizer::channelByte(s.tint.b), Rasterizer::channelByte(s.tint.a)};
-        if (s.texture == target || tint[3] != 255) return false;
-        const Texture::Alpha alpha = s.texture->alpha();
-        if (alpha == Texture::Alpha::Blended) return false;
-        // Every pixel it draws is stored, not blended: a later copy stores the same.
-        if (!repeated.insert(stampOf(s.texture, s.rect, s.texels, tint)).second) return true;
-        if (alpha == Texture::Alpha::Opaque) later.cover(*span);
+        if (s.texture == target || Rasterizer::channelByte(s.tint.a) != 255) return false;
+        if (s.texture->alpha() == Texture::Alpha::Opaque) later.cover(*span);
         return false;
     };
     std::vector<Op> kept;
     kept.reserve(ops_.size());
     for (size_t i = ops_.size(); i-- > 0;)
-        if (!hidden(ops_[i])) kept.push_back(ops_[i]);
+        if (!repeated[i] && !hidden(ops_[i])) kept.push_back(ops_[i]);
     std::reverse(kept.begin(), kept.end());
     const size_t dropped = ops_.size() - kept.size();
     ops_ = std::move(kept);

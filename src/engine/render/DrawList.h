@@ -53,6 +53,9 @@ private:
     };
 
     void replay(Rasterizer& rasterizer) const;
+    // Marks sprite calls that a later call repeats bit for bit and whose
+    // texels are all opaque or see-through (so a repeat stores the same pixels).
+    std::vector<bool> repeatedLater(const Texture* target) const;
 
     std::vector<Op> ops_;
     std::vector<glm::vec4> clears_;
