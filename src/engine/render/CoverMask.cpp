@@ -3,13 +3,6 @@
 #include <algorithm>
 
 namespace engine {
-namespace {
-
-uint64_t bitsFrom(int bit, int count) {
-    return (count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1)) << bit;
-}
-
-}  // namespace
 
 void CoverMask::reset(int width, int height) {
     width = std::max(0, width);
@@ -43,22 +36,29 @@ uint64_t* CoverMask::rowForWriting(int row) {
     return bits;
 }
 
+// Whole words in the middle, masked words at the ends.
 void CoverMask::setBits(uint64_t* row, int begin, int end) {
-    for (int c = begin; c < end;) {
-        const int bit = c % 64, take = std::min(64 - bit, end - c);
-        row[c / 64] |= bitsFrom(bit, take);
-        c += take;
+    if (begin >= end) return;
+    const int first = begin / 64, last = (end - 1) / 64;
+    const uint64_t head = ~uint64_t{0} << (begin % 64);
+    const uint64_t tail = ~uint64_t{0} >> (63 - (end - 1) % 64);
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
     }
+    row[first] |= head;
+    std::fill(row + first + 1, row + last, ~uint64_t{0});
+    row[last] |= tail;
 }
 
 bool CoverMask::allBits(const uint64_t* row, int begin, int end) {
-    for (int c = begin; c < end;) {
-        const int bit = c % 64, take = std::min(64 - bit, end - c);
-        const uint64_t mask = bitsFrom(bit, take);
-        if ((row[c / 64] & mask) != mask) return false;
-        c += take;
-    }
-    return true;
+    if (begin >= end) return true;
+    const int first = begin / 64, last = (end - 1) / 64;
+    const uint64_t head = ~uint64_t{0} << (begin % 64);
+    const uint64_t tail = ~uint64_t{0} >> (63 - (end - 1) % 64);
+    if (first == last) return (row[first] & head & tail) == (head & tail);
+    if ((row[first] & head) != head || (row[last] & tail) != tail) return false;
+    return std::all_of(row + first + 1, row + last, [](uint64_t w) { return w == ~uint64_t{0}; });
 }
 
 void CoverMask::cover(glm::ivec4 rect) {
