@@ -122,34 +122,66 @@ void Scene::clear() {
     }
 }
 
+namespace {
+
+// The key's low bits hold the component's place on its object.
+constexpr int kSlotBits = 20;
+constexpr uint64_t kLastOrder = ~uint64_t{0} >> kSlotBits;
+
+}  // namespace
+
 uint64_t Scene::orderKey(const Component& component) const {
     if (numberedVersion_ != structureVersion_) numberObjects();
     const SceneObject& object = component.sceneObject();
     const auto& components = object.components();
-    uint32_t slot = 0;
+    uint64_t slot = 0;
     while (slot < components.size() && components[slot].get() != &component)
         ++slot;
-    return (static_cast<uint64_t>(object.sceneOrder_) << 32) | slot;
+    return object.sceneOrder_ << kSlotBits | std::min(slot, (uint64_t{1} << kSlotBits) - 1);
 }
 
 void Scene::numberObjects() const {
-    uint32_t next = 0;
+    uint64_t next = kOrderGap;
+    SceneObject* previous = nullptr;
     std::vector<SceneObject*> stack;
     for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
         stack.push_back(it->get());
     while (!stack.empty()) {
         SceneObject* object = stack.back();
         stack.pop_back();
-        object->sceneOrder_ = next++;
+        object->sceneOrder_ = next;
+        if (previous) previous->orderLimit_ = next;
+        previous = object;
+        next += kOrderGap;
         const auto& children = object->children();
         for (auto it = children.rbegin(); it != children.rend(); ++it)
             stack.push_back(it->get());
     }
+    if (previous) previous->orderLimit_ = kLastOrder;
     numberedVersion_ = structureVersion_;
 }
 
+void Scene::objectAppended(const SceneObject& object) {
+    if (numberedVersion_ != structureVersion_) return;
+    // The walk meets it right after its parent's last descendant before it.
+    const SceneObject* parent = object.parent();
+    const auto& siblings = parent ? parent->children() : roots_;
+    const SceneObject* before = parent;
+    if (siblings.size() >= 2) {
+        before = siblings[siblings.size() - 2].get();
+        while (!before->children().empty())
+            before = before->children().back().get();
+    }
+    if (!before || before->sceneOrder_ + 1 >= before->orderLimit_) {
+        structureChanged();
+        return;
+    }
+    object.sceneOrder_ = before->sceneOrder_ + 1;
+    object.orderLimit_ = before->orderLimit_;
+    before->orderLimit_ = object.sceneOrder_;
+}
+
 void Scene::adoptRoot(std::unique_ptr<SceneObject> object, int index) {
-    structureChanged();
     object->scene_ = this;
     if (index < 0 || index >= static_cast<int>(roots_.size())) {
         roots_.push_back(std::move(object));
@@ -162,7 +194,6 @@ std::unique_ptr<SceneObject> Scene::releaseRoot(SceneObject& object) {
     auto it =
         std::find_if(roots_.begin(), roots_.end(), [&](auto& r) { return r.get() == &object; });
     if (it == roots_.end()) return nullptr;
-    structureChanged();
     std::unique_ptr<SceneObject> out = std::move(*it);
     roots_.erase(it);
     return out;

@@ -58,6 +58,8 @@ public:
     // Sorts components as forEach meets them (objects depth first, then each
     // object's components in order): a smaller key comes first.
     uint64_t orderKey(const Component& component) const;
+    // Objects are numbered this far apart, so new ones fit in between.
+    static constexpr uint64_t kOrderGap = 1u << 12;
     // The running components of one kind as forEach meets them; T is that kind.
     template <class T>
     std::vector<T*> runningInOrder(RosterKind kind) const {
@@ -74,8 +76,11 @@ public:
             out.push_back(entry.second);
         return out;
     }
-    // Called when objects are added, moved or reordered.
+    // Called when objects are moved or reordered (leaving needs no call).
     void structureChanged() { ++structureVersion_; }
+    // Called for a new object without children, last under its parent or
+    // last of the roots: it is numbered in place when there is room.
+    void objectAppended(const SceneObject& object);
 
 private:
     friend class SceneObject;

@@ -32,10 +32,10 @@ SceneObject& SceneObject::create(std::string name, Placement* parent) {
         created.parent_ = &owner;
         created.isActiveInScene_ = owner.isActiveInScene_;
         owner.children_.push_back(std::move(object));
-        scene.structureChanged();
     } else {
         scene.adoptRoot(std::move(object));
     }
+    scene.objectAppended(created);
     return created;
 }
 
@@ -146,11 +146,11 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
         parent_ = parent;
         scene_ = parent->scene_;
         parent->children_.push_back(std::move(self));
-        scene_->structureChanged();
     } else {
         parent_ = nullptr;
         scene_->adoptRoot(std::move(self));
     }
+    scene_->structureChanged();
     placement_->touch();
     placement_->ancestorsReplaced();
     if (worldPositionStays) {
@@ -172,7 +172,6 @@ std::unique_ptr<SceneObject> SceneObject::takeFromParent() {
     std::unique_ptr<SceneObject> self = std::move(*it);
     siblings.erase(it);
     parent_ = nullptr;
-    scene_->structureChanged();
     return self;
 }
 

@@ -133,6 +133,23 @@ TEST_F(Roster, OrderFollowsEveryChangeInTurn) {
     }
 }
 
+TEST_F(Roster, ObjectsAddedOverAndOverInPlacesAlreadyNumberedKeepTheWalkOrder) {
+    ASSERT_EQ(fromRoster(), fromWalk());
+    // Past the room left between two numbers, and after deep and shallow objects.
+    SceneObject* places[] = {a1, a11, A, C, nullptr};
+    for (int i = 0; i < 5 * (int(Scene::kOrderGap) + 10); ++i) {
+        SceneObject* place = places[i % 5];
+        SceneObject::create("n", place ? &place->placement() : nullptr)
+            .addComponent<Marker>("n" + std::to_string(i));
+        if (i % 4999 == 0) ASSERT_EQ(fromRoster(), fromWalk()) << "after " << i;
+    }
+    EXPECT_EQ(fromRoster(), fromWalk());
+    // Objects that go leave their neighbours' numbers as they were.
+    destroyNow(*a11);
+    SceneObject::create("last", &a1->placement()).addComponent<Marker>("last");
+    EXPECT_EQ(fromRoster(), fromWalk());
+}
+
 TEST_F(Roster, ClearingTheSceneEmptiesIt) {
     ComponentRoster& roster = runtime.scene().roster(RosterKind::Drawables);
     EXPECT_EQ(roster.size(), 6u);
