@@ -23,11 +23,16 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# What the demo needs, without the tests and benchmarks: a first run is quicker.
+RUN_TARGETS = cityclient demo-server content_demo
+
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run-demo.sh $(BUILD) $(RUN_ARGS)
 
 # The README's pictures: the tour at 960x540 against a demo server.
-tour-shots: build
+tour-shots: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	rm -rf $(TOUR_SHOTS).partial
 	@scripts/run-demo.sh $(BUILD) --tour $(TOUR_SHOTS).partial --screen 960x540
 	rm -rf $(TOUR_SHOTS) && mv $(TOUR_SHOTS).partial $(TOUR_SHOTS)

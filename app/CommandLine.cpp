@@ -85,15 +85,38 @@ const Command* CommandLine::parse(const std::vector<std::string>& args, Argument
 
 namespace {
 
-void writeOption(std::ostringstream& out, const Option& option) {
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kLeftColumn = 24;
+
+// "  <left>   <text>": the text starts after the left column and wraps at the
+// help's width, its further lines starting under its first.
+void writeRow(std::ostringstream& out, const std::string& indent, const std::string& left,
+              const std::string& text) {
+    std::string line = indent + left;
+    line += std::string(left.size() < kLeftColumn ? kLeftColumn - left.size() : 1, ' ');
+    const std::size_t column = line.size();
+    bool first = true;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!first && line.size() + 1 + word.size() > kHelpWidth) {
+            out << line << "\n";
+            line = std::string(column, ' ');
+            first = true;
+        }
+        line += (first ? "" : " ") + word;
+        first = false;
+    }
+    out << line << "\n";
+}
+
+void writeOption(std::ostringstream& out, const std::string& indent, const Option& option) {
     std::string left = "--" + option.name;
     if (option.optionalValue) {
         left += "[=" + option.value + "]";
     } else if (!option.value.empty()) {
         left += " " + option.value;
     }
-    out << "  " << left;
-    out << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ') << option.help << "\n";
+    writeRow(out, indent, left, option.help);
 }
 
 }  // namespace
@@ -103,17 +126,14 @@ std::string CommandLine::help() const {
     out << "usage: " << program_ << " <command> [options]\n\ncommands:\n";
     for (const Command& command : commands_) {
         std::string left = command.name + (command.operands.empty() ? "" : " " + command.operands);
-        out << "  " << left << std::string(left.size() < 22 ? 22 - left.size() : 1, ' ')
-            << command.summary << "\n";
-        for (const Option& option : command.options) {
-            out << "  ";
-            writeOption(out, option);
-        }
+        writeRow(out, "  ", left, command.summary);
+        for (const Option& option : command.options)
+            writeOption(out, "    ", option);
     }
     if (!globals_.empty()) {
         out << "\noptions for every command:\n";
         for (const Option& option : globals_)
-            writeOption(out, option);
+            writeOption(out, "  ", option);
     }
     out << notes_;
     return out.str();

@@ -7,6 +7,7 @@
 
 #include "Presentation.h"
 #include "assembly/Tour.h"
+#include "core/config/Deployment.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneDocument.h"
@@ -76,8 +77,10 @@ void Player::requestStop() {
 
 void Player::checkPackage() const {
     const auto& dir = settings_.packageFolder;
-    if (!std::filesystem::is_directory(dir))
+    if (!std::filesystem::exists(dir))
         throw PackageError("package directory '" + dir.string() + "' does not exist");
+    if (!std::filesystem::is_directory(dir))
+        throw PackageError("package '" + dir.string() + "' is not a folder");
     // A source folder holds bundles.json but not the bundles built from it.
     if (std::filesystem::exists(dir / "bundles.json") &&
         !std::filesystem::exists(dir / kBundleFolder)) {
@@ -91,6 +94,16 @@ void Player::checkPackage() const {
     if (!std::filesystem::is_regular_file(dir / kFirstScene))
         throw PackageError("package '" + dir.string() + "' has no first scene (" + kFirstScene +
                            ")");
+    // It is read when a server address is first wanted; a broken one is
+    // refused now rather than found out in the middle of a game.
+    const auto deployment = dir / Deployment::kFileName;
+    if (std::filesystem::exists(deployment)) {
+        try {
+            Deployment::load(deployment);
+        } catch (const DeploymentError& e) {
+            throw PackageError(std::string("invalid deployment file: ") + e.what());
+        }
+    }
 }
 
 void Player::prepareDataDirectory() const {

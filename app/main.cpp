@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "CitySetup.h"
 #include "CommandLine.h"
+#include "LoggedErrors.h"
 #include "Player.h"
 #include "Presentation.h"
 #include "ScriptCommand.h"
@@ -95,8 +97,17 @@ int runCommand(const Arguments& args) {
 
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
-    // A run of N frames is a check: a script error caught on the way fails it.
+    // A run of N frames is a check: a script error caught on the way fails it,
+    // and so does any other error the log took (a bundle, an asset, a routine).
     const size_t failedBefore = engine::lua::ScriptFailures::instance().count();
+    const auto logged = std::make_shared<city::app::LoggedErrors>();
+    struct Listening {
+        std::shared_ptr<engine::log::Sink> sink;
+        ~Listening() {
+            if (sink) engine::log::removeSink(sink);
+        }
+    } listening{settings.frames ? logged : nullptr};
+    if (listening.sink) engine::log::addSink(listening.sink);
     try {
         city::app::Player(settings).run();
         const size_t count = engine::lua::ScriptFailures::instance().count() - failedBefore;
@@ -104,6 +115,12 @@ int runCommand(const Arguments& args) {
             std::fprintf(stderr,
                          "cityclient: %zu script error%s caught and logged during the run\n", count,
                          count == 1 ? " was" : "s were");
+            return kExitFailure;
+        }
+        if (logged->count() > 0) {
+            std::fprintf(stderr, "cityclient: %zu error%s logged during the run, the first: %s\n",
+                         logged->count(), logged->count() == 1 ? " was" : "s were",
+                         logged->first().c_str());
             return kExitFailure;
         }
     } catch (const city::app::PackageError& e) {
@@ -141,16 +158,19 @@ std::string apiForms() {
 constexpr const char* kNotes = R"(
 environment:
   CITY_GAME_SERVER=HOST:PORT  the game server the demo's scripts connect to
-  CITY_ACCOUNT_SERVER=URL     the account server (http://host:port) that translates
-                              the demo's chat line
-  XDG_DATA_HOME               the data directory is $XDG_DATA_HOME/cityclient, else
-                              $HOME/.local/share/cityclient, else ./cityclient-data
+  CITY_ACCOUNT_SERVER=URL     the account server (http://host:port) that
+                              translates the demo's chat line
+  XDG_DATA_HOME               the data directory is $XDG_DATA_HOME/cityclient,
+                              else $HOME/.local/share/cityclient, else
+                              ./cityclient-data
 
 exit status:
   0  the command did what was asked
-  1  it failed: a package, script, window or screenshot error; a script error, also
-     one caught in a callback during a bounded run (run --frames N, script), which
-     then ends with a line counting them; or script's time limit
+  1  it failed: a package, script, window or screenshot error; a script error,
+     also one caught in a callback during a bounded run (run --frames N,
+     script), which then ends with a line counting them; any other error logged
+     during run --frames N (a bundle that cannot be opened), the first named; or
+     script's time limit
   2  the command line was wrong (the message names the problem)
 )";
 

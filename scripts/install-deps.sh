@@ -8,7 +8,7 @@ packages=(
   libluajit-5.1-dev luajit lua-cjson-dev lua-lpeg-dev lua-socket-dev
   libprotobuf-dev protobuf-compiler
   libglm-dev libbox2d-dev zlib1g-dev libzip-dev nlohmann-json3-dev libpugixml-dev
-  libstb-dev libcurl4-openssl-dev libasio-dev libssl-dev libspdlog-dev libsdl2-dev
+  libstb-dev libcurl4-openssl-dev libasio-dev libssl-dev libspdlog-dev libsdl2-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev lua-check
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libharfbuzz-dev libfreetype-dev libfribidi-dev

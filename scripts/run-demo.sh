@@ -38,7 +38,9 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${CITY_GAME_SERVER:-}" ]; then
-    "$server" --host 127.0.0.1 --port 0 --http-port 0 --push-ms 2000 >"$work/server.out" &
+    # In a session of its own, so the terminal's Ctrl+C reaches the client
+    # only; the server is stopped once the client has ended.
+    setsid "$server" --host 127.0.0.1 --port 0 --http-port 0 --push-ms 2000 >"$work/server.out" &
     server_pid=$!
     # The server prints "listening <port> <short port>" once it accepts.
     for _ in $(seq 100); do
@@ -87,9 +89,10 @@ status=0
 "$client" run --package "$build/content/demo" "${data[@]}" "${paced[@]}" "${args[@]}" \
     >"$log" 2>&1 &
 client_pid=$!
-# The lines worth reading as they come: stops, pictures, the chat line, errors.
+# The lines worth reading as they come: stops, pictures, the chat line, errors,
+# and the client's own word on why it failed.
 tail -n +1 -F --pid="$client_pid" "$log" 2>/dev/null |
-    grep --line-buffered -E 'Tour: (stop|[0-9]+ pictures)|chat line in|Session: logged in|\[(error|critical)\]' |
+    grep --line-buffered -E 'Tour: (stop|[0-9]+ pictures)|chat line in|Session: logged in|\[(error|critical)\]|^cityclient: ' |
     sed -u -E 's/^\[[0-9:.]+\] \[[a-z]+\] /  /' &
 wait "$client_pid" || status=$?
 sleep 0.2

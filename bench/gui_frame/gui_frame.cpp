@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "DiscPicture.h"
+#include "DiscTexture.h"
 #include "PictureDifference.h"
 #include "RatioReporter.h"
 #include "engine/assets/AssetStore.h"
@@ -38,6 +39,7 @@
 
 #if CITY_WITH_SDL
 #include "SdlCanvas.h"
+#include "SdlFrames.h"
 #endif
 
 namespace {
@@ -102,12 +104,7 @@ public:
         render_ = std::make_unique<engine::RenderSystem>(runtime_);
         if (threads > 0) render_->setRenderThreads(threads);
         stage_ = std::make_unique<engine::gui::Stage>(runtime_);
-        engine::Image image;
-        image.width = image.height = kSize;
-        const auto pixels = benchsupport::discPixels(kSize);
-        image.pixels = engine::PixelBuffer(pixels.size());
-        std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
-        auto texture = engine::Texture::create(std::move(image));
+        auto texture = benchsupport::discTexture(kSize);
         auto shared = engine::gui::Loader::wrapExternal(texture);
         engine::gui::Loader::setExternalLoad(
             [shared](engine::gui::Loader& l, const std::string& url) {
@@ -252,14 +249,10 @@ private:
     std::vector<SDL_Texture*> texts_;
 };
 
-void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
-    SdlScene scene;
-    for (auto _ : state) {
-        scene.draw();
-        benchmark::DoNotOptimize(scene.row(0));
-    }
-}
-BENCHMARK(BM_Sdl2SoftwareRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(benchsupport::sdlFrames<SdlScene>)
+    ->Name("BM_Sdl2SoftwareRenderer")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One frame each way, colour channels compared pixel by pixel.
 bool picturesAgree() {
@@ -280,14 +273,13 @@ bool picturesAgree() {
 
 int main(int argc, char** argv) {
 #if CITY_WITH_SDL
-    if (!picturesAgree()) {
-        std::fprintf(stderr, "the two renderers drew different pictures; not timing them\n");
-        return 1;
-    }
+    bool (*const check)() = picturesAgree;
+#else
+    bool (*const check)() = nullptr;  // no second renderer to compare with
 #endif
     using benchsupport::Figure;
-    return benchsupport::runWithRatios(
-        argc, argv,
+    return benchsupport::runCheckedWithRatios(
+        argc, argv, check, "the two renderers drew different pictures; not timing them",
         {{"UI frame 1 thread / SDL2 drawing, wall",
           {"BM_GuiFrame/1/real_time", Figure::Kind::RealTime},
           {"BM_Sdl2SoftwareRenderer/real_time", Figure::Kind::RealTime},

@@ -136,10 +136,12 @@ struct RawRace {
     }
 };
 
-void BM_RaceStep(benchmark::State& state) {
+// Times whole races; each is made and torn down outside the timing.
+template <class Race>
+void timeRaces(benchmark::State& state, const char* label) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto race = std::make_unique<LayerRace>();
+        auto race = std::make_unique<Race>();
         state.ResumeTiming();
         race->race();
         state.PauseTiming();
@@ -147,21 +149,15 @@ void BM_RaceStep(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
-    state.SetLabel("3,000 steps: player, rival, 60 cars, car logic and Box2D");
+    state.SetLabel(label);
+}
+
+void BM_RaceStep(benchmark::State& state) {
+    timeRaces<LayerRace>(state, "3,000 steps: player, rival, 60 cars, car logic and Box2D");
 }
 
 void BM_RawBox2DRace(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto race = std::make_unique<RawRace>();
-        state.ResumeTiming();
-        race->race();
-        state.PauseTiming();
-        race.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kSteps);
-    state.SetLabel("the same bodies on Box2D, plain velocity updates");
+    timeRaces<RawRace>(state, "the same bodies on Box2D, plain velocity updates");
 }
 
 }  // namespace

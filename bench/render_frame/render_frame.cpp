@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DiscPicture.h"
+#include "DiscTexture.h"
 #include "PictureDifference.h"
 #include "RatioReporter.h"
 #include "engine/assets/AssetStore.h"
@@ -33,6 +34,7 @@
 
 #if CITY_WITH_SDL
 #include "SdlCanvas.h"
+#include "SdlFrames.h"
 #endif
 
 namespace {
@@ -80,12 +82,7 @@ public:
         camera.setOrthographic(true);
         camera.setOrthographicSize(kHeight / 2.0f / engine::SpriteDrawable::kPixelsPerUnit);
         camera.setBackgroundColor({49 / 255.0f, 77 / 255.0f, 121 / 255.0f, 1.0f});
-        engine::Image image;
-        image.width = image.height = kSize;
-        const auto pixels = benchsupport::discPixels(kSize);
-        image.pixels = engine::PixelBuffer(pixels.size());
-        std::copy(pixels.begin(), pixels.end(), image.pixels.begin());
-        auto texture = engine::Texture::create(std::move(image));
+        auto texture = benchsupport::discTexture(kSize);
         // Pivot at the top-left corner, so an object's position is where SDL puts the rectangle.
         auto sprite = engine::Sprite::create(texture, {0, 0, kSize, kSize}, {0, 0});
         const float ppu = engine::SpriteDrawable::kPixelsPerUnit;
@@ -155,14 +152,10 @@ private:
     std::vector<std::pair<int, int>> places_;
 };
 
-void BM_Sdl2SoftwareRenderer(benchmark::State& state) {
-    SdlScene scene;
-    for (auto _ : state) {
-        scene.draw();
-        benchmark::DoNotOptimize(scene.row(0));
-    }
-}
-BENCHMARK(BM_Sdl2SoftwareRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(benchsupport::sdlFrames<SdlScene>)
+    ->Name("BM_Sdl2SoftwareRenderer")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Draws one frame each way (the engine on one thread and on its default
 // threads) and compares the colour channels of every pixel. Alpha is left
@@ -194,14 +187,13 @@ bool picturesAgree() {
 
 int main(int argc, char** argv) {
 #if CITY_WITH_SDL
-    if (!picturesAgree()) {
-        std::fprintf(stderr, "the two renderers drew different pictures; not timing them\n");
-        return 1;
-    }
+    bool (*const check)() = picturesAgree;
+#else
+    bool (*const check)() = nullptr;  // no second renderer to compare with
 #endif
     using benchsupport::Figure;
-    return benchsupport::runWithRatios(
-        argc, argv,
+    return benchsupport::runCheckedWithRatios(
+        argc, argv, check, "the two renderers drew different pictures; not timing them",
         {{"engine 1 thread / SDL2, cpu",
           {"BM_EngineFrame/1/real_time", Figure::Kind::CpuTime},
           {"BM_Sdl2SoftwareRenderer/real_time", Figure::Kind::CpuTime}},

@@ -134,4 +134,13 @@ int runWithRatios(int argc, char** argv, std::vector<Ratio> ratios) {
     return 0;
 }
 
+int runCheckedWithRatios(int argc, char** argv, bool (*check)(), const char* refusal,
+                         std::vector<Ratio> ratios) {
+    if (check && !check()) {
+        std::fprintf(stderr, "%s\n", refusal);
+        return 1;
+    }
+    return runWithRatios(argc, argv, std::move(ratios));
+}
+
 }  // namespace benchsupport

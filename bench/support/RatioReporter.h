@@ -52,4 +52,10 @@ private:
 // returns the exit code (BENCHMARK_MAIN with ratios).
 int runWithRatios(int argc, char** argv, std::vector<Ratio> ratios);
 
+// runWithRatios once `check` (when there is one) has passed, for benchmarks
+// that compare their pictures before timing them; when it fails, nothing is
+// timed, `refusal` goes to standard error and the exit code is 1.
+int runCheckedWithRatios(int argc, char** argv, bool (*check)(), const char* refusal,
+                         std::vector<Ratio> ratios);
+
 }  // namespace benchsupport

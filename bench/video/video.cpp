@@ -26,6 +26,7 @@ extern "C" {
 #include "engine/scene/SceneObject.h"
 #include "media/VideoDecoder.h"
 #include "media/VideoPlayer.h"
+#include "media/av/AvFree.h"
 #include "media/build/VideoWriter.h"
 
 namespace {
@@ -70,37 +71,21 @@ const fs::path& videoFile() {
     return file;
 }
 
-struct FormatClose {
-    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-
 // Opens, decodes and converts every picture into one RGBA buffer; the count.
 int plainDecode(const std::string& path, std::vector<uint8_t>& rgba) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return 0;
-    std::unique_ptr<AVFormatContext, FormatClose> format(raw);
+    city::AvPtr<AVFormatContext> format(raw);
     avformat_find_stream_info(format.get(), nullptr);
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0) return 0;
-    std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(codec));
+    city::AvPtr<AVCodecContext> context(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(context.get(), format->streams[index]->codecpar);
     if (avcodec_open2(context.get(), codec, nullptr) < 0) return 0;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<SwsContext, ScaleFree> scale;
+    city::AvPtr<AVPacket> packet(av_packet_alloc());
+    city::AvPtr<AVFrame> frame(av_frame_alloc());
+    city::AvPtr<SwsContext> scale;
     int pictures = 0;
     auto drain = [&] {
         while (avcodec_receive_frame(context.get(), frame.get()) >= 0) {

@@ -4,6 +4,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/SceneObject.h"
 
@@ -48,9 +49,25 @@ void CameraResolutionController::onPreCull(engine::Camera& camera) {
     if (targetRenderTexutre) camera.setTarget(targetRenderTexutre);
 }
 
+bool CameraResolutionController::takesRowsAsDrawn(engine::Camera&,
+                                                  const engine::RenderTarget& image) {
+    rowsTo_ = nullptr;
+    if (!targetRenderTexutre || &image != targetRenderTexutre.get()) return false;
+    rowsTo_ = &engine::RenderSystem::current().screen();
+    return true;
+}
+
+void CameraResolutionController::onRowsDrawn(const engine::RenderTarget& image, int rowBegin,
+                                             int rowEnd) {
+    // Each band scales up its own rows of the screen, so bands never overlap.
+    if (rowsTo_) engine::Graphics::blitRows(image, *rowsTo_, rowBegin, rowEnd);
+}
+
 void CameraResolutionController::onPostRender(engine::Camera& camera) {
     camera.setTarget(nullptr);
-    if (targetRenderTexutre) engine::Graphics::blit(*targetRenderTexutre, nullptr);
+    // Rows handed over as they were drawn are on the screen already.
+    if (targetRenderTexutre && !rowsTo_) engine::Graphics::blit(*targetRenderTexutre, nullptr);
+    rowsTo_ = nullptr;
 }
 
 }  // namespace city

@@ -32,10 +32,15 @@ public:
     void onDestroy() override;
     void onPreCull(engine::Camera& camera) override;
     void onPostRender(engine::Camera& camera) override;
+    bool takesRowsAsDrawn(engine::Camera& camera, const engine::RenderTarget& image) override;
+    void onRowsDrawn(const engine::RenderTarget& image, int rowBegin, int rowEnd) override;
     unsigned frameHooks() const override { return 0; }
 
 private:
     void release();
+
+    // The screen the image's rows go to as they are drawn (this frame only).
+    engine::RenderTarget* rowsTo_ = nullptr;
 };
 
 }  // namespace city

@@ -1,4 +1,5 @@
 #include "map/MapColor.h"
+#include "engine/io/HexDigit.h"
 
 #include <array>
 #include <cctype>
@@ -39,12 +40,7 @@ constexpr std::array<NamedColor, 23> kNames{{
     {"magenta", {1, 0, 1, 1}},
 }};
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using engine::io::hexDigit;
 
 std::optional<glm::vec4> parseHex(std::string_view digits) {
     const size_t n = digits.size();

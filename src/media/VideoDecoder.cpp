@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "media/PictureBufferPool.h"
+#include "media/av/AvFree.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -27,25 +28,6 @@ std::string describe(int code) {
     av_strerror(code, text, sizeof text);
     return text;
 }
-
-struct FormatClose {
-    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-};
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct ResampleFree {
-    void operator()(SwrContext* s) const { swr_free(&s); }
-};
-struct ScaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 }  // namespace
 
@@ -169,22 +151,22 @@ void VideoDecoder::decode() {
     AVFormatContext* raw = nullptr;
     if (int code = avformat_open_input(&raw, file_.c_str(), nullptr, nullptr); code < 0)
         return fail("cannot open: " + describe(code));
-    std::unique_ptr<AVFormatContext, FormatClose> format(raw);
+    AvPtr<AVFormatContext> format(raw);
     if (int code = avformat_find_stream_info(format.get(), nullptr); code < 0)
         return fail("no stream information: " + describe(code));
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec) return fail("no video stream");
     AVStream* stream = format->streams[index];
-    std::unique_ptr<AVCodecContext, CodecFree> context(avcodec_alloc_context3(codec));
+    AvPtr<AVCodecContext> context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return fail("cannot set up the decoder");
     if (int code = avcodec_open2(context.get(), codec, nullptr); code < 0)
         return fail("cannot open the decoder: " + describe(code));
     // The sound, when asked for and present; a sound that cannot be decoded
     // leaves the pictures playing silently.
-    std::unique_ptr<AVCodecContext, CodecFree> soundContext;
-    std::unique_ptr<SwrContext, ResampleFree> resample;
+    AvPtr<AVCodecContext> soundContext;
+    AvPtr<SwrContext> resample;
     const AVCodec* soundCodec = nullptr;
     const int soundIndex = withSound_ ? av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1,
                                                             index, &soundCodec, 0)
@@ -218,9 +200,9 @@ void VideoDecoder::decode() {
     const double timeBase = av_q2d(stream->time_base);
     const double recorded = format->duration > 0 ? format->duration / double(AV_TIME_BASE) : 0.0;
 
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
-    std::unique_ptr<SwsContext, ScaleFree> scale;
+    AvPtr<AVPacket> packet(av_packet_alloc());
+    AvPtr<AVFrame> frame(av_frame_alloc());
+    AvPtr<SwsContext> scale;
     double reached = 0.0;
     double frameLength = 0.0;
     if (stream->avg_frame_rate.num > 0) frameLength = 1.0 / av_q2d(stream->avg_frame_rate);

@@ -20,17 +20,28 @@ void NetInbox::push(Lane& lane, Entry&& entry) {
 }
 
 void NetInbox::pushStatus(bool success) {
-    push(server_, {.kind = Entry::Kind::Status, .success = success});
+    Entry entry;
+    entry.kind = Entry::Kind::Status;
+    entry.success = success;
+    push(server_, std::move(entry));
 }
 
 void NetInbox::pushMessages(std::span<const MessageArgs> messages,
                             std::shared_ptr<const void> block) {
     if (messages.empty()) return;
-    push(server_, {.kind = Entry::Kind::Messages, .messages = messages, .block = std::move(block)});
+    Entry entry;
+    entry.kind = Entry::Kind::Messages;
+    entry.messages = messages;
+    entry.block = std::move(block);
+    push(server_, std::move(entry));
 }
 
 void NetInbox::pushSocket(int code, std::shared_ptr<city::ByteBuffer> buffer) {
-    push(socket_, {.kind = Entry::Kind::Socket, .code = code, .buffer = std::move(buffer)});
+    Entry entry;
+    entry.kind = Entry::Kind::Socket;
+    entry.code = code;
+    entry.buffer = std::move(buffer);
+    push(socket_, std::move(entry));
 }
 
 std::deque<NetInbox::Entry> NetInbox::take(Lane& lane) {

@@ -39,6 +39,7 @@ void Fps::start() {
     auto& field = stage->addNew<engine::gui::TextField>();
     field.setName("Fps");
     field.setTouchable(false);
+    field.setAutoSize(engine::gui::TextField::AutoSize::Both);
     field_ = engine::Ref<engine::gui::TextField>(field);
 }
 
@@ -137,8 +138,19 @@ void Fps::draw() {
     const engine::Display& display = engine::Runtime::current().display();
     drawnFontSize_ = fontSize(display.width());
     const glm::vec2 corner{static_cast<float>(kMargin), static_cast<float>(kMargin)};
-    const glm::vec2 size{static_cast<float>(display.width() / 5),
-                         static_cast<float>(display.height() / 4)};
+    // The field fits itself to the text, so no line is wrapped or cut off
+    // whatever the screen and font size; the background takes its size.
+    glm::vec2 size{0.0f};
+    engine::gui::TextField* field = field_.get();
+    if (field) {
+        // Each change lays the text out again; the size first, then the text.
+        const auto drawnSize = static_cast<float>(drawnFontSize_);
+        if (field->fontSize() != drawnSize) field->setFontSize(drawnSize);
+        field->setText(m_sbDProfileInfo);
+        field->setColor(m_TextColor);
+        field->setPosition(corner);
+        size = field->size();
+    }
     if (engine::gui::Image* background = background_.get()) {
         background->setTexture(m_background);
         background->setVisible(static_cast<bool>(m_background));
@@ -146,14 +158,7 @@ void Fps::draw() {
         background->setSize(size);
         toFront(*background);
     }
-    if (engine::gui::TextField* field = field_.get()) {
-        field->setText(m_sbDProfileInfo);
-        field->setColor(m_TextColor);
-        field->setFontSize(static_cast<float>(drawnFontSize_));
-        field->setPosition(corner);
-        field->setSize(size);
-        toFront(*field);
-    }
+    if (field) toFront(*field);
 }
 
 }  // namespace city

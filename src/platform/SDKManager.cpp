@@ -31,10 +31,12 @@ constexpr int kMaxJsonDepth = 64;
 
 bool isJson(const std::string& text) {
     try {
-        nlohmann::json::parse(text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > kMaxJsonDepth) throw std::out_of_range("too deeply nested");
-            return true;
-        });
+        // Parsed only to see that it parses.
+        [[maybe_unused]] const auto parsed = nlohmann::json::parse(
+            text, [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+                if (depth > kMaxJsonDepth) throw std::out_of_range("too deeply nested");
+                return true;
+            });
         return true;
     } catch (const std::exception& e) {
         engine::log::error("SDK result is not JSON: {}", e.what());

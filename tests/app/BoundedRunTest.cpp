@@ -11,15 +11,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The demo's sources with one more line in Main(), packed by the bundle tool
-// into a package of their own.
+// The demo's sources as the build stages them (with the music and effects it
+// makes) and one more line in Main(), packed by the bundle tool into a
+// package of their own.
 class BoundedRun : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() /
                ("cityclient-bounded-" + std::to_string(std::random_device()()));
         fs::create_directories(root);
-        fs::copy(CITY_FIXTURES "/../../content/demo", root / "sources",
+        fs::copy(CITY_BUILD_DIR "/content/demo-sources", root / "sources",
                  fs::copy_options::recursive);
     }
     void TearDown() override { fs::remove_all(root); }
@@ -63,6 +64,32 @@ TEST_F(BoundedRun, AScriptErrorCaughtInACallbackFailsTheRun) {
         outcome.output.find("cityclient: 1 script error was caught and logged during the run\n"),
         std::string::npos)
         << outcome.output;
+}
+
+// A main script that does not compile: the start-up stops there, and the run
+// of N frames exits 1 naming the error.
+TEST_F(BoundedRun, AMainScriptThatDoesNotCompileFailsTheRun) {
+    buildWith("this is not lua (");
+    const test::BinaryRun outcome = run("30");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Main.lua:"), std::string::npos) << outcome.output;
+    EXPECT_NE(
+        outcome.output.find("cityclient: 1 script error was caught and logged during the run\n"),
+        std::string::npos)
+        << outcome.output;
+}
+
+// A bundle of the package that is not one: the run goes on without what it
+// held, and the run of N frames exits 1 naming the first error.
+TEST_F(BoundedRun, ABundleThatCannotBeOpenedFailsTheRun) {
+    buildWith("print_log('extra line ran')");
+    std::ofstream(root / "package" / "StreamingAssets" / "demo" / "city", std::ios::trunc)
+        << "not a bundle";
+    const test::BinaryRun outcome = run("60");
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
+    EXPECT_NE(outcome.output.find("Stopped after 60 frames"), std::string::npos) << outcome.output;
+    const std::string line = "logged during the run, the first: AssetBundle: cannot open ";
+    EXPECT_NE(outcome.output.find(line), std::string::npos) << outcome.output;
 }
 
 // The same package without the failing callback runs clean.

@@ -52,6 +52,10 @@ TEST(DemoServerBinary, HelpDescribesTheOptionsAndTheOutput) {
                              "--script FILE", "--http-port N", "/sdk/translate", "http PORT",
                              "listening PORT SHORT_PORT", "Exit status"})
         EXPECT_NE(run.output.find(word), std::string::npos) << word << "\n" << run.output;
+    // Wrapped for an 80-column terminal.
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 80u) << line;
 }
 
 std::string readWhole(const fs::path& file) {

@@ -85,6 +85,8 @@ struct Region {
 };
 
 const Region kWhole{0, 0, 1, 1};
+// The scratch card on the street's extensions panel.
+const Region kScratchCard{0.035, 0.66, 0.16, 0.77};
 
 // How many pixels of exactly this colour lie in the region.
 int countColour(const engine::Image& image, Region region, uint32_t rgb) {
@@ -115,40 +117,49 @@ const Expected kExpected[] = {
     {"01-street.png", "sky above the street", {0.3, 0.1, 1, 0.4}, 0x9FD3F2, 20000, kAny},
     {"01-street.png", "the road", {0, 0.8, 1, 0.95}, 0x46484E, 5000, kAny},
     {"01-street.png", "the street's red car", {0, 0.8, 1, 0.95}, 0xDC3232, 100, kAny},
-    {"02-map-day.png", "ground by day", kWhole, 0x60A850, 50000, kAny},
-    {"02-map-day.png", "shop facade by day", {0.4, 0.55, 0.8, 0.8}, 0xEBBE78, 1000, kAny},
-    {"02-map-day.png", "no sky: the map covers the view", kWhole, 0x9FD3F2, 0, 0},
-    {"03-traffic.png", "ground at night", kWhole, 0x3C674B, 50000, kAny},
-    {"03-traffic.png", "no daylight ground left", kWhole, 0x60A850, 0, 0},
-    {"03-traffic.png", "the cars on the map", {0, 0.85, 1, 1}, 0xF2CC38, 100, kAny},
-    {"04-map-night-tap.png", "shop facade at night", {0.4, 0.55, 0.8, 0.8}, 0x171F41, 5000, kAny},
-    {"04-map-night-tap.png", "lit windows", {0.4, 0.55, 0.8, 0.8}, 0x8C8156, 1000, kAny},
-    {"05-ui-panel.png", "the panel's frame", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
-    {"06-chat.png", "the chat line's text", {0, 0.93, 0.3, 0.99}, 0xFFE04D, 300, kAny},
-    {"06-chat.png", "the panel still up", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
-    {"06-chat.png", "no web picture before its stop", {0.9, 0.03, 0.99, 0.18}, 0xE88458, 0, 0},
-    {"07-media.png",
+    {"01-street.png", "the scratch card still covered", kScratchCard, 0xD6AA3C, 4000, kAny},
+    {"01-street.png", "no prize before the scratching", kScratchCard, 0x3CAA5A, 0, 0},
+    {"02-scratch-card.png", "the prize where the finger wiped", kScratchCard, 0x3CAA5A, 400, kAny},
+    {"02-scratch-card.png", "the card's lower edge still covered", kScratchCard, 0xD6AA3C, 300,
+     2500},
+    {"03-map-day.png", "ground by day", kWhole, 0x60A850, 50000, kAny},
+    {"03-map-day.png", "shop facade by day", {0.4, 0.55, 0.8, 0.8}, 0xEBBE78, 1000, kAny},
+    {"03-map-day.png", "no sky: the map covers the view", kWhole, 0x9FD3F2, 0, 0},
+    {"04-traffic.png", "ground at night", kWhole, 0x3C674B, 50000, kAny},
+    {"04-traffic.png", "no daylight ground left", kWhole, 0x60A850, 0, 0},
+    {"04-traffic.png", "the cars on the map", {0, 0.85, 1, 1}, 0xF2CC38, 100, kAny},
+    {"05-map-night-tap.png", "shop facade at night", {0.4, 0.55, 0.8, 0.8}, 0x171F41, 5000, kAny},
+    {"05-map-night-tap.png", "lit windows", {0.4, 0.55, 0.8, 0.8}, 0x8C8156, 1000, kAny},
+    {"06-ui-panel.png", "the panel's frame", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
+    {"07-chat.png", "the chat line's text", {0, 0.93, 0.3, 0.99}, 0xFFE04D, 300, kAny},
+    {"07-chat.png", "the panel still up", {0, 0, 0.3, 0.35}, 0xC8DCFF, 500, kAny},
+    {"07-chat.png", "no web picture before its stop", {0.9, 0.03, 0.99, 0.18}, 0xE88458, 0, 0},
+    {"08-media.png",
      "the web picture in its loader",
      {0.9, 0.03, 0.99, 0.18},
      0xE88458,
      3000,
      kAny},
-    {"07-media.png",
+    {"08-media.png",
      "the line read from the unpacked archive",
      {0.35, 0.16, 0.9, 0.24},
      0x8CFF8C,
      200,
      kAny},
-    {"08-sea-voyage.png", "open sea round the ship", {0.4, 0.3, 0.7, 0.7}, 0x2E6FA8, 20000, kAny},
-    {"08-sea-voyage.png", "fog over the far sea", kWhole, 0x12223C, 20000, kAny},
-    {"08-sea-voyage.png", "no city ground left", kWhole, 0x3C674B, 0, 0},
-    {"09-race.png", "the race's road", kWhole, 0x4A4A52, 100000, kAny},
-    {"09-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
-    {"09-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
-    {"10-race-finish.png", "the road after the finish", kWhole, 0x4A4A52, 100000, kAny},
-    {"10-race-finish.png", "no overlay before its key", {0, 0, 0.21, 0.26}, 0xFF8000, 0, 0},
-    {"11-overlay.png", "the overlay's text after F1", {0, 0, 0.21, 0.26}, 0xFF8000, 300, kAny},
-    {"11-overlay.png", "no panel after Back", {0, 0, 0.4, 0.45}, 0xC8DCFF, 0, 0},
+    {"09-sea-voyage.png", "open sea round the ship", {0.4, 0.3, 0.7, 0.7}, 0x2E6FA8, 20000, kAny},
+    {"09-sea-voyage.png", "fog over the far sea", kWhole, 0x12223C, 20000, kAny},
+    {"09-sea-voyage.png", "no city ground left", kWhole, 0x3C674B, 0, 0},
+    {"10-race.png", "the race's road", kWhole, 0x4A4A52, 100000, kAny},
+    {"10-race.png", "the player's blue car", {0.35, 0.45, 0.5, 0.85}, 0x2F6FD8, 3000, kAny},
+    {"10-race.png", "the red kerb", {0, 0, 0.03, 1}, 0xD8342C, 3000, kAny},
+    {"11-race-finish.png", "the road at the finish", kWhole, 0x4A4A52, 100000, kAny},
+    {"11-race-finish.png", "the player's blue car", kWhole, 0x2F6FD8, 3000, kAny},
+    {"11-race-finish.png", "the rival's green car", kWhole, 0x3FA04A, 3000, kAny},
+    {"11-race-finish.png", "the result line", {0.3, 0.38, 0.7, 0.5}, 0xFFD11F, 500, kAny},
+    {"11-race-finish.png", "no overlay before its key", {0, 0, 0.21, 0.26}, 0xFF8000, 0, 0},
+    {"12-overlay.png", "the overlay's text after F1", {0, 0, 0.21, 0.26}, 0xFF8000, 300, kAny},
+    {"12-overlay.png", "the overlay's memory lines", {0, 0.26, 0.3, 0.55}, 0xFF8000, 300, kAny},
+    {"12-overlay.png", "no panel after Back", {0, 0, 0.4, 0.45}, 0xC8DCFF, 0, 0},
 };
 
 void expectPicturesShowTheirStops(const TourRun& run) {
@@ -179,16 +190,16 @@ void expectPicturesShowTheirStops(const TourRun& run) {
     }
     // The tap on OK is counted in the panel's title, which gets longer.
     const Region title{0.02, 0.05, 0.2, 0.1};
-    if (images.count("04-map-night-tap.png") && images.count("05-ui-panel.png")) {
-        EXPECT_GT(countColour(images.at("05-ui-panel.png"), title, 0xE8F0FF),
-                  countColour(images.at("04-map-night-tap.png"), title, 0xE8F0FF));
+    if (images.count("05-map-night-tap.png") && images.count("06-ui-panel.png")) {
+        EXPECT_GT(countColour(images.at("06-ui-panel.png"), title, 0xE8F0FF),
+                  countColour(images.at("05-map-night-tap.png"), title, 0xE8F0FF));
     }
 }
 
 const std::vector<std::string> kPictures = {
-    "01-street.png",   "02-map-day.png",     "03-traffic.png", "04-map-night-tap.png",
-    "05-ui-panel.png", "06-chat.png",        "07-media.png",   "08-sea-voyage.png",
-    "09-race.png",     "10-race-finish.png", "11-overlay.png"};
+    "01-street.png",        "02-scratch-card.png", "03-map-day.png",     "04-traffic.png",
+    "05-map-night-tap.png", "06-ui-panel.png",     "07-chat.png",        "08-media.png",
+    "09-sea-voyage.png",    "10-race.png",         "11-race-finish.png", "12-overlay.png"};
 
 std::vector<std::string> names(const TourRun& run) {
     std::vector<std::string> out;
@@ -208,6 +219,30 @@ size_t firstOutOfOrder(const std::string& log, const std::vector<std::string>& t
     return texts.size();
 }
 
+// The overlay's memory lines in its picture: they show the process's own
+// heap, which no stepped clock makes the same from run to run.
+const Region kOverlayMemory{0, 0.35, 0.35, 0.53};
+
+// The same PNG, or for the overlay the same pixels outside its memory lines.
+bool samePicture(const std::string& name, const Bytes& a, const Bytes& b) {
+    if (a == b) return true;
+    if (name != "12-overlay.png") return false;
+    const auto first = engine::Image::decode(a), second = engine::Image::decode(b);
+    if (!first || !second || first->width != second->width || first->height != second->height)
+        return false;
+    const int w = first->width, h = first->height;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool memory = x >= kOverlayMemory.left * w && x < kOverlayMemory.right * w &&
+                                y >= kOverlayMemory.top * h && y < kOverlayMemory.bottom * h;
+            const size_t at = (size_t(y) * w + x) * 4;
+            if (!memory && !std::equal(first->pixels.begin() + at, first->pixels.begin() + at + 4,
+                                       second->pixels.begin() + at))
+                return false;
+        }
+    return true;
+}
+
 TEST(DemoTour, WritesOnePictureAStopShowingWhatTheStopIsAbout) {
     const TourRun& run = headlessTour();
     ASSERT_EQ(run.status, 0) << run.output;
@@ -220,8 +255,10 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
     ASSERT_EQ(run.status, 0) << run.output;
     // A field's stop joins this list where its time falls.
     const std::vector<std::string> stops = {
-        "Tour: 11 stops into",
+        "Tour: 12 stops into",
         "Tour: stop street",
+        "Extras: scratched",  // the card reports its share when the finger lifts
+        "Tour: stop scratch-card",
         "Map event OnSetMapFinished 0 0",  // the map of type 0 is on show
         "Tour: stop map-day",
         "City map: night",
@@ -243,7 +280,7 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
         "Keys: overlay shown",
         "Tour: stop overlay",
         "Tour: done",
-        "Tour: 11 pictures in",
+        "Tour: 12 pictures in",
     };
     const size_t stopAt = firstOutOfOrder(run.output, stops);
     EXPECT_EQ(stopAt, stops.size())
@@ -262,6 +299,12 @@ TEST(DemoTour, LogHoldsTheScriptEventsInTheOrderTheTourMeetsThem) {
                                               "Tour: stop media"};
     EXPECT_EQ(firstOutOfOrder(run.output, archive), archive.size()) << run.output;
     EXPECT_EQ(run.output.find("[warning] Tour"), std::string::npos) << run.output;
+    // The drag wipes past the card's threshold: it counts as finished.
+    const size_t scratched = run.output.find("Extras: scratched");
+    ASSERT_NE(scratched, std::string::npos) << run.output;
+    const std::string line =
+        run.output.substr(scratched, run.output.find('\n', scratched) - scratched);
+    EXPECT_TRUE(line.ends_with("true")) << line;
 }
 
 TEST(DemoTour, TwoRunsOnTheSteppedClockGiveTheSamePictures) {
@@ -270,7 +313,8 @@ TEST(DemoTour, TwoRunsOnTheSteppedClockGiveTheSamePictures) {
     ASSERT_EQ(second.status, 0) << second.output;
     ASSERT_EQ(names(second), names(first));
     for (const auto& [name, bytes] : first.pictures)
-        EXPECT_TRUE(second.pictures.at(name) == bytes) << name << " differs between runs";
+        EXPECT_TRUE(samePicture(name, second.pictures.at(name), bytes))
+            << name << " differs between runs";
 }
 
 TEST(DemoTour, PlaysThroughARealWindowUnderXvfb) {
@@ -283,7 +327,7 @@ TEST(DemoTour, PlaysThroughARealWindowUnderXvfb) {
     const TourRun& headless = headlessTour();
     ASSERT_EQ(headless.status, 0) << headless.output;
     for (const auto& [name, bytes] : headless.pictures)
-        EXPECT_TRUE(run.pictures.count(name) && run.pictures.at(name) == bytes)
+        EXPECT_TRUE(run.pictures.count(name) && samePicture(name, run.pictures.at(name), bytes))
             << name << " differs from the headless run's";
 }
 

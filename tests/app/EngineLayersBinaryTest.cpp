@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "engine/assets/Image.h"
+#include "support/Files.h"
 #include "support/RunBinary.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +21,21 @@ test::BinaryRun runCityclient(const std::string& args) {
     return test::runBinary(std::string("'") + CITYCLIENT_BINARY + "' " + args);
 }
 
+// Runs `cityclient script OPTIONS FILE` on `source` written to a fresh
+// temporary file named after `name`, which is removed again.
+test::BinaryRun runScript(const std::string& name, const std::string& options,
+                          const std::string& source) {
+    const fs::path file =
+        fs::temp_directory_path() /
+        ("cityclient-" + name + "-" + std::to_string(std::random_device()()) + ".lua");
+    std::ofstream(file) << source;
+    test::BinaryRun run = runCityclient("script " + options + " '" + file.string() + "'");
+    fs::remove(file);
+    return run;
+}
+
 TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
-    const fs::path file = fs::temp_directory_path() /
-                          ("cityclient-layers-" + std::to_string(std::random_device()()) + ".lua");
-    std::ofstream(file) << R"(
+    const auto [status, output] = runScript("layers", "--frames 2", R"(
         local block = SceneObject('Block')
         block.tag = 'MainCamera'
         local camera = block:AddComponent('Camera')
@@ -34,9 +47,7 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
         local hit = Physics.ColliderAt(Vector2(1.5, 0.5))
         print('camera', Camera.main.orthographicSize, 'order', sprite.drawOrder,
               'box', box.size.x, box.size.y, 'hit', hit == box)
-        UpdateBeat:Add(function() print('frame', FrameTime.frame, camera.heightPixels > 0) end))";
-    const auto [status, output] = runCityclient("script --frames 2 '" + file.string() + "'");
-    fs::remove(file);
+        UpdateBeat:Add(function() print('frame', FrameTime.frame, camera.heightPixels > 0) end))");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("camera\t2.5\torder\t7\tbox\t4\t2\thit\ttrue"), std::string::npos)
         << output;
@@ -46,18 +57,14 @@ TEST(EngineLayersScript, AddsLayerComponentsByTypeNameAndReadsThemBack) {
 // Script runs have the UI stage: elements are made and hit-tested, and a
 // run without --frames waits for the stage's timers.
 TEST(EngineLayersScript, BuildsUiOnTheStageAndWaitsForItsTimers) {
-    const fs::path file = fs::temp_directory_path() /
-                          ("cityclient-ui-" + std::to_string(std::random_device()()) + ".lua");
-    std::ofstream(file) << R"(
+    const auto [status, output] = runScript("ui", "--time-limit 5", R"(
         local stage = UiStage.current
         local ok = UiButton.New()
         ok.name = 'ok'
         ok.size = Vector2(40, 20)
         stage:AddChild(ok)
         print('hit', stage:HitTest(5, 5).name, stage.cameraObject.name)
-        stage:After(0.2, function() print('timer done', FrameTime.frame > 1) end))";
-    const auto [status, output] = runCityclient("script --time-limit 5 '" + file.string() + "'");
-    fs::remove(file);
+        stage:After(0.2, function() print('timer done', FrameTime.frame > 1) end))");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("hit\tok\tStage Camera"), std::string::npos) << output;
     EXPECT_NE(output.find("timer done\ttrue"), std::string::npos) << output;
@@ -65,48 +72,56 @@ TEST(EngineLayersScript, BuildsUiOnTheStageAndWaitsForItsTimers) {
 
 // Script runs have a shared gesture hub on their loop, so scripts can register recognisers.
 TEST(EngineLayersScript, RegistersRecognisersWithTheSharedGestureHub) {
-    const fs::path file =
-        fs::temp_directory_path() /
-        ("cityclient-gestures-" + std::to_string(std::random_device()()) + ".lua");
-    std::ofstream(file) << R"(
+    const auto [status, output] = runScript("gestures", "--frames 1", R"(
         local pan = PanRecogniser.New()
         GestureHub.Add(pan)
         print('hub', GestureHub.exists, GestureHub.count, GestureHub.Contains(pan),
-              pan.state == GestureState.Possible))";
-    const auto [status, output] = runCityclient("script --frames 1 '" + file.string() + "'");
-    fs::remove(file);
+              pan.state == GestureState.Possible))");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("hub\ttrue\t1\ttrue\ttrue"), std::string::npos) << output;
 }
 
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+struct DemoRun {
+    int status;
+    std::string output;
+    std::optional<engine::Image> shot;  // the last frame; none when it was not written
+};
+
+// Runs the demo package for `frames` frames on a SCREEN (WxH) sized screen
+// with its data in a fresh temporary folder named after `name`, removed again.
+DemoRun runDemo(const std::string& name, const std::string& screen, int frames) {
+    const fs::path dir = fs::temp_directory_path() /
+                         ("cityclient-" + name + "-" + std::to_string(std::random_device()()));
+    const fs::path shot = dir / (name + ".png");
+    const auto [status, output] =
+        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
+                      (dir / "data").string() + "' --screen " + screen + " --frames " +
+                      std::to_string(frames) + " --screenshot '" + shot.string() + "'");
+    const std::vector<uint8_t> bytes = test::readBytes(shot);
+    fs::remove_all(dir);
+    return {status, output, engine::Image::decode(bytes)};
+}
+
+// How many pixels show each colour (0xRRGGBB).
+std::map<uint32_t, int> colourCounts(const engine::Image& image) {
+    std::map<uint32_t, int> counts;
+    for (size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+        const uint8_t* p = image.pixels.data() + i;
+        ++counts[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
+    }
+    return counts;
 }
 
 // The demo's last frame shows its camera's sky and the city block from its
 // bundle: building facades (their texture's light grey under each tint), the
 // road and the car.
 TEST(DemoScene, TheLastFrameShowsTheCityBlockUnderTheSky) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("cityclient-demo-" + std::to_string(std::random_device()()));
-    const fs::path shot = dir / "demo.png";
-    const auto [status, output] =
-        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
-                      (dir / "data").string() + "' --screen 480x270 --frames 120 --screenshot '" +
-                      shot.string() + "'");
-    const std::vector<uint8_t> bytes = readBytes(shot);
-    fs::remove_all(dir);
+    const auto [status, output, image] = runDemo("demo", "480x270", 120);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("City block shown:"), std::string::npos) << output;
-    const auto image = engine::Image::decode(bytes);
     ASSERT_TRUE(image) << output;
 
-    std::map<uint32_t, int> counts;
-    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-        const uint8_t* p = image->pixels.data() + i;
-        ++counts[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
-    }
+    std::map<uint32_t, int> counts = colourCounts(*image);
     const struct {
         const char* what;
         uint32_t rgb;
@@ -127,18 +142,9 @@ TEST(DemoScene, TheLastFrameShowsTheCityBlockUnderTheSky) {
 // (24,24), 320 x 200 stage pixels: its diamond icon from the loader, its
 // button's face, and the street still visible beside it.
 TEST(DemoScene, TheMainScriptShowsItsUiPanelOverTheStreet) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("cityclient-hud-" + std::to_string(std::random_device()()));
-    const fs::path shot = dir / "hud.png";
-    const auto [status, output] =
-        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
-                      (dir / "data").string() + "' --screen 480x270 --frames 30 --screenshot '" +
-                      shot.string() + "'");
-    const std::vector<uint8_t> bytes = readBytes(shot);
-    fs::remove_all(dir);
+    const auto [status, output, image] = runDemo("hud", "480x270", 30);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Hud shown:"), std::string::npos) << output;
-    const auto image = engine::Image::decode(bytes);
     ASSERT_TRUE(image) << output;
     auto rgb = [&](int x, int y) {
         const uint8_t* p = image->pixels.data() + (static_cast<size_t>(y) * image->width + x) * 4;
@@ -162,24 +168,11 @@ TEST(DemoScene, TheMainScriptShowsItsUiPanelOverTheStreet) {
 // the scratch card's cover and the chat line's emoji pictures (the codes
 // through the emoji parser, the typed heart through the field's emoji table).
 TEST(DemoScene, TheMainScriptShowsTheUiExtensionsPanel) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("cityclient-ext-" + std::to_string(std::random_device()()));
-    const fs::path shot = dir / "ext.png";
-    const auto [status, output] =
-        runCityclient("run --package '" + std::string(CITY_BUILD_DIR) + "/content/demo' --data '" +
-                      (dir / "data").string() + "' --screen 960x540 --frames 30 --screenshot '" +
-                      shot.string() + "'");
-    const std::vector<uint8_t> bytes = readBytes(shot);
-    fs::remove_all(dir);
+    const auto [status, output, image] = runDemo("ext", "960x540", 30);
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Extras shown:"), std::string::npos) << output;
-    const auto image = engine::Image::decode(bytes);
     ASSERT_TRUE(image) << output;
-    std::map<uint32_t, int> counts;
-    for (size_t i = 0; i + 3 < image->pixels.size(); i += 4) {
-        const uint8_t* p = image->pixels.data() + i;
-        ++counts[(uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2]];
-    }
+    std::map<uint32_t, int> counts = colourCounts(*image);
     const struct {
         const char* what;
         uint32_t rgb;

@@ -14,6 +14,7 @@
 
 #include "resources/ZipFixture.h"
 #include "support/RangeFileServer.h"
+#include "support/RunBinary.h"
 
 extern char** environ;
 
@@ -81,22 +82,12 @@ protected:
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::vector<std::string> words = {CITYCLIENT_BINARY, "script", "--time-limit", "60"};
         words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, CITYCLIENT_BINARY, &actions, nullptr, argv.data(), environ);
+        const pid_t pid = ::test::spawnProgram(std::move(words), actions);
         posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
+        EXPECT_GT(pid, 0);
         return pid;
     }
-    int wait(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int wait(pid_t pid) { return ::test::waitForExit(pid); }
     std::string output() const { return readWhole(dir_ / "out.txt"); }
 
     fs::path dir_;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "support/RunBinary.h"
@@ -67,6 +68,10 @@ TEST_F(RunCommand, HelpDescribesEveryCommandAndOption) {
               "CITY_GAME_SERVER", "$XDG_DATA_HOME/cityclient", "$HOME/.local/share/cityclient",
               "exit status:", "  2  the command line was wrong"})
             EXPECT_NE(outcome.output.find(word), std::string::npos) << flag << ": " << word;
+        // Wrapped for an 80-column terminal.
+        std::istringstream lines(outcome.output);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 80u) << flag << ": " << line;
     }
 }
 
@@ -119,6 +124,8 @@ const Failure kFailures[] = {
     {"StrayArgument", "--frames 1 extra", 2, "cityclient: unexpected argument 'extra'"},
     {"MissingPackage", "!run --package /nonexistent/pkg --frames 1", 1,
      "cityclient: package directory '/nonexistent/pkg' does not exist"},
+    {"PackageIsAFile", "!run --package /dev/null --frames 1", 1,
+     "cityclient: package '/dev/null' is not a folder"},
     {"ScreenTooLarge", "--frames 1 --screen 16384x16384", 2,
      "--screen 16384x16384 is too large: each side at most 7680 and at most 7680x4320 pixels"},
     {"ScreenTooManyPixels", "--frames 1 --screen 7680x7680", 2, "is too large"},
@@ -181,6 +188,27 @@ TEST_P(BadPackages, AreRefusedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Packages, BadPackages, ::testing::ValuesIn(kBadPackages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A deployment file beside the first scene that cannot be used is refused
+// before the run starts, naming the file and the fault.
+TEST_F(RunCommand, ABrokenDeploymentFileIsRefusedAtTheStart) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"garbage", "deployment.json: not JSON"},
+        {"[1, 2]", "deployment.json: the deployment must be a JSON object"},
+        {R"({"update": {"U1": 7}})", "deployment.json: bad update site 'U1'"},
+    };
+    for (const auto& [text, message] : cases) {
+        write(package / "deployment.json", text);
+        Outcome outcome = runClient("run " + dirs() + " --frames 5");
+        EXPECT_EQ(outcome.exitCode, 1) << text << ": " << outcome.output;
+        EXPECT_NE(outcome.output.find(std::string("cityclient: invalid deployment file: ")),
+                  std::string::npos)
+            << outcome.output;
+        EXPECT_NE(outcome.output.find(message), std::string::npos)
+            << text << ": " << outcome.output;
+        EXPECT_EQ(outcome.output.find("Stopped after"), std::string::npos) << outcome.output;
+    }
+}
 
 struct MissingBundle {
     const char* name;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/RunBinary.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -40,17 +42,11 @@ Outcome runScript(const std::vector<std::string>& args, const fs::path& dir) {
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> words = {CITYCLIENT_BINARY, "script"};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawn(&pid, CITYCLIENT_BINARY, &actions, nullptr, argv.data(), environ);
+    const pid_t pid = ::test::spawnProgram(std::move(words), actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {-1, "", "posix_spawn failed"};
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWhole(out), readWhole(err)};
+    if (pid < 0) return {-1, "", "posix_spawn failed"};
+    const int code = ::test::waitForExit(pid);
+    return {code, readWhole(out), readWhole(err)};
 }
 
 class ScriptBinary : public ::testing::Test {

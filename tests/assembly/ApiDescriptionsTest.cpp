@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 #include "engine/lua/ApiModel.h"
-#include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/SceneBindings.h"
 #include "script/LuaLog.h"
+#include "support/SystemBindings.h"
 
 namespace {
 
@@ -18,9 +16,7 @@ TEST(ApiDescriptions, EveryClassMemberAndValueIsDescribed) {
     city::GameApp::install();
     engine::Runtime runtime;
     engine::lua::State state;
-    engine::lua::BaseScripts::install(state);
-    engine::SceneBindings::bind(state);
-    city::GameBindings::bindSystem(state);
+    city::test::bindSystem(state);
     city::LuaLog::OpenLibs(state);
     const engine::lua::ApiModel model = engine::lua::ApiModel::of(state.classes());
     ASSERT_GT(model.classes.size(), 50u);

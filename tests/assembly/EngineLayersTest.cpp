@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/ParticleEmitter.h"
 #include "engine/audio/AudioSystem.h"
@@ -18,9 +17,9 @@
 #include "engine/render/SpriteDrawable.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/scene/SceneDocument.h"
 #include "engine/scene/SceneObject.h"
+#include "support/SystemBindings.h"
 
 namespace {
 
@@ -30,9 +29,7 @@ class EngineLayersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         city::GameApp::install();
-        lua::BaseScripts::install(state);
-        engine::SceneBindings::bind(state);
-        city::GameBindings::bindSystem(state);
+        city::test::bindSystem(state);
         lua::BaseScripts::start(state);
     }
 

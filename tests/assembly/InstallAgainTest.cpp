@@ -8,13 +8,11 @@
 #include <utility>
 
 #include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
-#include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/scene/TypeRegistry.h"
 #include "script/LuaLog.h"
+#include "support/SystemBindings.h"
 
 namespace {
 
@@ -29,9 +27,7 @@ std::map<std::string, std::pair<size_t, size_t>> registeredMembers() {
 std::string apiDump() {
     engine::Runtime runtime;
     engine::lua::State state;
-    engine::lua::BaseScripts::install(state);
-    engine::SceneBindings::bind(state);
-    city::GameBindings::bindSystem(state);
+    city::test::bindSystem(state);
     city::LuaLog::OpenLibs(state);
     return state.classes().dump();
 }

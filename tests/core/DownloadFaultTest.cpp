@@ -19,25 +19,17 @@
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
 #include "engine/scene/SceneObject.h"
+#include "support/DiskFull.h"
+#include "support/Files.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-std::vector<std::string> filesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir))
-        names.push_back(entry.path().filename().string());
-    return names;
-}
+using ::test::filesIn;
+using ::test::readText;
 
 // A new version of a bundle, served whole.
 class BundleServer {
@@ -47,10 +39,7 @@ public:
         server_.Get("/bundle", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(body_, "application/octet-stream");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~BundleServer() {
         server_.stop();
@@ -125,9 +114,7 @@ TEST_F(DownloadFaultTest, AFullDiskKeepsTheOldBundleAndReportsTheFailure) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::test::fillDiskAt(64 * 1024);
         ::_exit(static_cast<int>(downloadTo(file, fresh)));
     }
     int status = 0;

@@ -20,6 +20,7 @@
 #include "core/startup/View.h"
 #include "core/threads/ThreadManager.h"
 #include "engine/scene/SceneObject.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -54,10 +55,7 @@ public:
             res.status = 404;
             res.set_content("gone", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~FileServer() {
         release();
@@ -203,8 +201,9 @@ TEST_F(ThreadManagerTest, FailedDownloadIsLoggedAndNeverReportedAsDone) {
     step();
     const std::vector<std::string> names = callbackNames();
     for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == NotiConst::UPDATE_DOWNLOAD)
+        if (names[i] == NotiConst::UPDATE_DOWNLOAD) {
             EXPECT_EQ(params_[i], "(none)") << "only the extract job reports an end";
+        }
     EXPECT_EQ(
         log->count("Download of " + server.url("/missing") + " failed: HTTP/1.1 404 Not Found"), 1u)
         << (log->texts().empty() ? "" : log->texts().front());

@@ -15,7 +15,10 @@
 #include "core/threads/ThreadManager.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
+#include "support/Files.h"
+#include "support/LoopbackServing.h"
 #include "support/RawHttpServer.h"
+#include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
 
 namespace city::test {
@@ -36,19 +39,8 @@ std::string fileBody() {
     return body;
 }
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
+using ::test::filesIn;
+using ::test::residentBytes;
 
 // Answers of every kind a content server gives, good and bad.
 class ContentServer {
@@ -76,10 +68,7 @@ public:
                                                  return sink.write(piece.data(), piece.size());
                                              });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(1ms);
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~ContentServer() {
         server_.stop();
@@ -158,14 +147,6 @@ protected:
         threads_->AddEvent({NotiConst::UPDATE_EXTRACT, {}}, recorder());
         ASSERT_TRUE(stepUntil([&] { return wasDelivered("UpdateDownload:(none)"); }));
     }
-    std::vector<std::string> filesIn(const fs::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(folder))
-            names.push_back(item.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
     engine::SceneObject& host_;
     ThreadManager* threads_;
     fs::path dir_;
@@ -220,7 +201,7 @@ TEST_F(UpdateDownloadTest, AFailedDownloadLeavesTheOldDestinationAsItWas) {
         if (c.destinationIsFolder) {
             EXPECT_TRUE(fs::is_directory(file)) << c.name;
         } else {
-            EXPECT_EQ(readFile(file), kOldContent) << c.name;
+            EXPECT_EQ(::test::readText(file), kOldContent) << c.name;
         }
         EXPECT_EQ(filesIn(folder), std::vector<std::string>{"update.zip"})
             << c.name << ": no temporary file is left";
@@ -233,7 +214,7 @@ TEST_F(UpdateDownloadTest, ACompleteDownloadReplacesTheOldFile) {
     std::ofstream(file, std::ios::binary) << kOldContent;
     engine::log::ScopedCapture log;
     download(server.url("/file.bin"), file.string(), *log);
-    EXPECT_EQ(readFile(file), fileBody());
+    EXPECT_EQ(::test::readText(file), fileBody());
     EXPECT_EQ(filesIn(dir_), (std::vector<std::string>{"data", "update.zip"}));
     EXPECT_EQ(failuresOf(*log, server.url("/file.bin")), 0u);
 }
@@ -243,7 +224,7 @@ TEST_F(UpdateDownloadTest, ARelativeDestinationLiesUnderThePersistentDataFolder)
     const std::string relative = "updates/" + std::to_string(::getpid()) + "/patch.zip";
     engine::log::ScopedCapture log;
     download(server.url("/file.bin"), relative, *log);
-    EXPECT_EQ(readFile(dir_ / "data" / relative), fileBody());
+    EXPECT_EQ(::test::readText(dir_ / "data" / relative), fileBody());
     EXPECT_FALSE(fs::exists(fs::current_path() / relative));
     EXPECT_EQ(threads_->currentDownloadFile(), relative) << "reported as the game named it";
 }
@@ -279,7 +260,7 @@ TEST_F(UpdateDownloadTest, AnEndlessBodyStreamsToDiskInBoundedMemory) {
     if (::test::kResidentSizeMeasuresTheCode) {
         EXPECT_LT(peak - before, kCap / 4) << "resident memory grew with the body";
     }
-    EXPECT_EQ(readFile(file), kOldContent);
+    EXPECT_EQ(::test::readText(file), kOldContent);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,32 +16,23 @@
 #include "map/MapMgr.h"
 #include "script/LuaTouchDispatcher.h"
 #include "script/ScriptFixture.h"
+#include "support/EventScript.h"
 
 namespace city::test {
 
-// Writes every event as "Name:arg:arg", positions as "(x,y,z)".
-constexpr const char* kMapEvents = R"lua(
-    local M = {}
-    M.__index = M
-    mapEvents = {}
-    function M.New(module) return setmetatable({}, module) end
-    local function note(...)
-        local parts = {}
-        for i = 1, select("#", ...) do
-            local v = select(i, ...)
-            if type(v) == "table" then v = string.format("(%g,%g,%g)", v.x, v.y, v.z) end
-            parts[#parts + 1] = tostring(v)
-        end
-        mapEvents[#mapEvents + 1] = table.concat(parts, ":")
-    end
-    -- The camera's size as the field is announced.
+// Writes every event as "Name:arg:arg", positions as "(x,y,z)"; the camera's
+// size as the field is announced.
+inline std::string mapEventsScript() {
+    return EventScript{.log = "mapEvents",
+                       .handlers = R"("OnTouch", "OnMoveEnd", "OnMoveBegin", "OnScaleChanged",
+                           "OnMove", "OnTouchBegin", "OnTouchEnd")",
+                       .vectorFormat = "(%g,%g,%g)",
+                       .more = R"(
     function M:OnSetMapFinished(index, kind)
         note("OnSetMapFinished", index, kind, string.format("%g", Camera.main.orthographicSize))
-    end
-    for _, name in ipairs({"OnTouch", "OnMoveEnd", "OnMoveBegin", "OnScaleChanged", "OnMove", "OnTouchBegin", "OnTouchEnd"}) do
-        M[name] = function(self, ...) note(name, ...) end
-    end
-    return M)lua";
+    end)"}
+        .source();
+}
 
 // The real interpreter and resource manager, with the gesture hub, tweens
 // and physics ticked by the runtime; "/mapMgr" carries the dispatcher
@@ -59,13 +49,7 @@ protected:
     // Builds the bundles (JSON of bundles.json's "bundles") and loads their
     // manifest when given, then starts the script host.
     void start(const std::string& bundles = {}) {
-        writeSource("scripts/MapEvents.lua", kMapEvents);
-        if (!bundles.empty()) {
-            build(bundles);
-            initialize();
-        }
-        startInterpreter();
-        state().addSearchPath((sources() / "scripts").string());
+        startWithModule("MapEvents", mapEventsScript(), bundles);
     }
     ~MapFixture() override {
         runtime_.scene().clear();
@@ -74,14 +58,8 @@ protected:
 
     // "/mapMgr" with its dispatcher and map manager; the rigs are set by the caller.
     MapMgr& makeMapRoot(bool withDispatcher = true) {
-        const std::string dispatcher =
-            withDispatcher
-                ? R"({"type": "LuaTouchDispatcher", "fields": {"ScriptName": "MapEvents"}},)"
-                : "";
-        auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
-            "components": [)" + dispatcher + R"({"type": "MapMgr"}]}]})")
-                         .instantiate();
-        return *roots.at(0)->getComponent<MapMgr>();
+        return *makeMapRootWith(withDispatcher ? "MapEvents" : "", R"({"type": "MapMgr"})")
+                    .getComponent<MapMgr>();
     }
 
     // A rig root holding a camera object at z -10 tagged as the main camera.
@@ -111,22 +89,7 @@ protected:
     glm::vec3 cameraPosition() { return mainCamera().placement().position(); }
 
     // The events raised since the last call, oldest first.
-    std::vector<std::string> events() {
-        const std::string joined = state()
-                                       .doString(R"(
-            local joined = table.concat(mapEvents or {}, "|")
-            mapEvents = {}
-            return joined)")
-                                       .at(0)
-                                       .asString();
-        std::vector<std::string> out;
-        for (size_t start = 0; !joined.empty() && start <= joined.size();) {
-            const size_t end = std::min(joined.find('|', start), joined.size());
-            out.push_back(joined.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> events() { return takeEvents(state(), "mapEvents"); }
 
     void frames(int count, double seconds = kFrame) {
         for (int i = 0; i < count; ++i)

@@ -14,30 +14,19 @@
 #include "script/LuaTouchDispatcher.h"
 #include "script/ScriptFixture.h"
 #include "script/UiTouchFilter.h"
+#include "support/EventScript.h"
 
 namespace city::test {
 
 // Writes every event it gets as "Name:arg:arg" and hands taps to the
 // global function onTap(pos) when a test defines one.
-constexpr const char* kMapEvents = R"lua(
-    local M = {}
-    M.__index = M
-    mapEvents = {}
-    function M.New(module) return setmetatable({}, module) end
-    local function note(...)
-        local parts = {}
-        for i = 1, select("#", ...) do
-            local v = select(i, ...)
-            if type(v) == "table" then v = string.format("(%g,%g)", v.x, v.y) end
-            parts[#parts + 1] = tostring(v)
-        end
-        mapEvents[#mapEvents + 1] = table.concat(parts, ":")
-    end
-    for _, name in ipairs({"OnClickDepartmentArea", "OnSetMapFinished"}) do
-        M[name] = function(self, ...) note(name, ...) end
-    end
-    function M:OnTouch(pos) if onTap then onTap(pos) end end
-    return M)lua";
+inline std::string mapSceneEventsScript() {
+    return EventScript{.log = "mapEvents",
+                       .handlers = R"("OnClickDepartmentArea", "OnSetMapFinished")",
+                       .vectorFormat = "(%g,%g)",
+                       .more = "function M:OnTouch(pos) if onTap then onTap(pos) end end"}
+        .source();
+}
 
 // A city map scene at 1920 x 1080: the main camera looks along +z from
 // z = -10, orthographic with half-height 5 (108 pixels a world unit,
@@ -50,9 +39,7 @@ protected:
     static constexpr float kPixelsPerUnit = 108.0f;
 
     MapSceneFixture() {
-        writeSource("scripts/MapEvents.lua", kMapEvents);
-        startInterpreter();
-        state().addSearchPath((sources() / "scripts").string());
+        startWithModule("MapEvents", mapSceneEventsScript());
         auto& camera = engine::SceneObject::create("Main Camera");
         camera.setTag(engine::Camera::kMainCameraTag);
         camera.placement().setPosition({0, 0, -10});
@@ -68,10 +55,7 @@ protected:
                 d->dispatcherTouch(glm::vec3(g.focus(), 0.0f));
         });
         hub_.add(tap_);
-        auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
-            "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": "MapEvents"}}]}]})")
-                         .instantiate();
-        mapMgr_ = roots.at(0);
+        mapMgr_ = &makeMapRootWith("MapEvents");
     }
 
     // The screen pixel over a world point.

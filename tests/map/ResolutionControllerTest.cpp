@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
+#include "engine/render/CameraEffect.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Rasterizer.h"
 #include "engine/render/RenderFixture.h"
 #include "engine/scene/Log.h"
+#include "engine/scene/SwitchableComponent.h"
 #include "map/CameraResolutionController.h"
 
 namespace {
@@ -93,6 +98,74 @@ TEST_F(ResolutionControllerTest, TheImageGoesBackWhenTheControllerIsDestroyed) {
     EXPECT_EQ(render().temporariesInUse(), 0u);
     render().renderFrame();
     EXPECT_EQ(screenPixel(2, 10), kGreen);
+}
+
+// Another effect on the camera that wants the drawn image first and copies it on.
+class CopyStep : public engine::SwitchableComponent, public engine::CameraEffect {
+public:
+    bool wantsRenderImage() const override { return true; }
+    void onRenderImage(engine::Camera&, engine::RenderTarget& source,
+                       engine::RenderTarget* destination) override {
+        engine::Graphics::blit(source, destination);
+    }
+    unsigned frameHooks() const override { return 0; }
+};
+
+// A 203 x 150 screen filled by a picture of random texels, so that every
+// row and column of the reduced image differs from its neighbours.
+class ResolutionBandsTest : public RenderFixture {
+protected:
+    ResolutionBandsTest() : RenderFixture(203, 150) {
+        engine::log::setConsole(false);
+        camera_ = &camera("Camera", 1.0f);
+        std::mt19937 random(5);
+        std::uniform_int_distribution<int> channel(0, 255);
+        auto texture = engine::Texture::create(61, 45);
+        for (int y = 0; y < 45; ++y)
+            for (int x = 0; x < 61; ++x)
+                texture->setPixel(x, y,
+                                  {uint8_t(channel(random)), uint8_t(channel(random)),
+                                   uint8_t(channel(random)), 255});
+        sprite("picture", texture, {0, 0, 0}, 2.8f);
+        controller_ = &camera_->sceneObject().addComponent<CameraResolutionController>();
+    }
+
+    // The screen as a plain scaled copy of the reduced image shows it.
+    bool screenIsTheScaledImage() {
+        const engine::Ref<engine::RenderTarget> small = controller_->targetRenderTexutre;
+        if (!small) return false;
+        auto expected = engine::RenderTarget::create(203, 150, 0);
+        engine::Graphics::blit(*small, expected.get());
+        return expected->pixels() == render().screen().pixels();
+    }
+
+    engine::Camera* camera_ = nullptr;
+    CameraResolutionController* controller_ = nullptr;
+};
+
+// Each band of the reduced image goes to the screen as soon as it is drawn:
+// whatever the band count, the screen ends up as one scaled copy of it.
+TEST_F(ResolutionBandsTest, TheScreenIsTheScaledImageWhateverTheBands) {
+    struct Case {
+        int threads;
+        float factor;
+        bool copyStep;  // another effect takes the image first
+    };
+    const Case cases[] = {{1, 0.5f, false}, {3, 0.5f, false},  {8, 0.5f, false},  {1, 0.7f, false},
+                          {5, 0.7f, false}, {2, 0.26f, false}, {8, 0.93f, false}, {13, 1.6f, false},
+                          {3, 0.5f, true},  {1, 0.7f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.threads << " threads, factor " << c.factor
+                                          << (c.copyStep ? ", with an image step" : ""));
+        render().setRenderThreads(c.threads);
+        controller_->m_RTScaleFactor = c.factor;
+        CopyStep* step = c.copyStep ? &camera_->sceneObject().addComponent<CopyStep>() : nullptr;
+        // A colour the picture never leaves behind: rows nobody copied keep it.
+        engine::Rasterizer(engine::PixelTarget::of(render().screen())).clear({1, 0, 1, 0});
+        render().renderFrame();
+        EXPECT_TRUE(screenIsTheScaledImage());
+        if (step) engine::destroyNow(*step);
+    }
 }
 
 }  // namespace

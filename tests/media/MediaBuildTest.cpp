@@ -12,16 +12,14 @@
 #include "media/VideoDecoder.h"
 #include "media/build/DemoMedia.h"
 #include "media/build/VideoWriter.h"
+#include "support/Files.h"
 
 namespace city {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using ::test::readText;
 
 class MediaBuildTest : public ::testing::Test {
 protected:
@@ -110,7 +108,9 @@ TEST_F(MediaBuildTest, AFolderThatHasTheSoundBundleOrNoPlanIsRefusedUnchanged) {
         fs::remove(dir_ / "bundles.json");
         if (c.plan) std::ofstream(dir_ / "bundles.json") << c.plan;
         EXPECT_NE(DemoMedia::write(dir_), "");
-        if (c.plan) EXPECT_EQ(readText(dir_ / "bundles.json"), c.plan);
+        if (c.plan) {
+            EXPECT_EQ(readText(dir_ / "bundles.json"), c.plan);
+        }
         EXPECT_FALSE(fs::exists(dir_ / "bundles.json.partial"));
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureBackend.h"
 #include "core/CoreBindings.h"
 #include "core/config/Settings.h"
 #include "engine/assets/AssetBindings.h"
@@ -34,16 +35,7 @@ constexpr float kMusicLevel = 0.5f;
 constexpr float kEffectLevel = 0.25f;
 constexpr float kHalfDb = -6.0206f;
 
-// Keeps the mixed output so the tests can measure it.
-class CaptureBackend : public engine::AudioBackend {
-public:
-    const char* name() const override { return "capture"; }
-    bool wantsSamples() const override { return true; }
-    void submit(std::span<const float> stereo) override {
-        last.assign(stereo.begin(), stereo.end());
-    }
-    std::vector<float> last;
-};
+using test::CaptureBackend;
 
 // A mono clip at the output rate whose every sample is `level`.
 engine::Sound constantSound(float seconds, float level) {
@@ -307,7 +299,9 @@ TEST_F(SoundManagerTest, UiSoundsAreLookedUpOncePlayedOnTheStageAndDroppedOnRequ
         SCOPED_TRACE(withStage ? "on the stage" : "before there is a stage");
         if (withStage) stage_ = std::make_unique<engine::gui::Stage>(runtime_);
         engine::SoundSource& source = *sound.stageSource();
-        if (withStage) EXPECT_EQ(&source, &stage_->soundSource());
+        if (withStage) {
+            EXPECT_EQ(&source, &stage_->soundSource());
+        }
         EXPECT_EQ(source.group->path(), SoundManager::kUiGroup);
 
         EXPECT_EQ(sound.PlaySoundByUI("ui://Sfx/none", 1.0f, false), 0.0f);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureBackend.h"
 #include "TestVideo.h"
 #include "core/CoreBindings.h"
 #include "engine/assets/AssetBindings.h"
@@ -227,7 +228,9 @@ TEST_F(VideoTest, FilesThatCannotBePlayedAreLoggedAndNeverFinish) {
             frame(p, 1.0 / kFps);
         EXPECT_FALSE(p.decoder()) << "the failed decoder is let go";
         EXPECT_FALSE(finished);
-        if (!c.mayBeReady) EXPECT_FALSE(ready);
+        if (!c.mayBeReady) {
+            EXPECT_FALSE(ready);
+        }
         const std::string prefix = "VideoPlayer: cannot play " + c.file + ": " + c.reason;
         const auto texts = log->texts();
         EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
@@ -237,16 +240,7 @@ TEST_F(VideoTest, FilesThatCannotBePlayedAreLoggedAndNeverFinish) {
     }
 }
 
-// Keeps the last mixed block.
-class CaptureBackend : public engine::AudioBackend {
-public:
-    const char* name() const override { return "capture"; }
-    bool wantsSamples() const override { return true; }
-    void submit(std::span<const float> stereo) override {
-        last.assign(stereo.begin(), stereo.end());
-    }
-    std::vector<float> last;
-};
+using test::CaptureBackend;
 
 float rms(const std::vector<float>& samples) {
     double sum = 0.0;

@@ -87,6 +87,14 @@ protected:
         Mina::Event::clearFiredEvents();
     }
 
+    // A demo server that plays `script` to the one connection it takes.
+    void serve(ConnectionScript script) {
+        DemoServer::Options options;
+        options.script = city::demo::ServerScript{{std::move(script)}};
+        server = std::make_unique<DemoServer>(options);
+        server->start();
+    }
+
     std::vector<std::string> calls() {
         auto results = lua->DoString("return table.concat(calls, '\\n')");
         std::vector<std::string> out;
@@ -139,10 +147,7 @@ TEST_F(BridgeTest, ServerMessagesReachEventBrocastOnTheFixedStep) {
     a.payload = city::demo::bytesOf(std::string_view("pay\0load\0\0", 10));
     script.stream = city::demo::encodeReply(a);
     script.end = ConnectionScript::End::Keep;
-    DemoServer::Options options;
-    options.script = city::demo::ServerScript{{script}};
-    server = std::make_unique<DemoServer>(options);
-    server->start();
+    serve(std::move(script));
 
     addBridge();
     // Once at creation, once at start, once by the new client.
@@ -176,10 +181,7 @@ TEST_F(BridgeTest, AFailingBrocastLosesOnlyItsOwnMessage) {
         script.stream.insert(script.stream.end(), one.begin(), one.end());
     }
     script.end = ConnectionScript::End::Keep;
-    DemoServer::Options options;
-    options.script = city::demo::ServerScript{{script}};
-    server = std::make_unique<DemoServer>(options);
-    server->start();
+    serve(std::move(script));
     addBridge();
     lua->DoString(R"(
         local record = Event.Brocast

@@ -14,6 +14,7 @@
 #include "net/ByteBuffer.h"
 #include "net/MinaClient.h"
 #include "net/NetInbox.h"
+#include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
 
 namespace {
@@ -79,12 +80,7 @@ std::size_t heapInUse() {
     return mallinfo2().uordblks;
 }
 
-std::size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-}
+using ::test::residentBytes;
 
 TEST(ConnectionSoak, TenThousandConnectsAndClosesLeaveResidentMemoryFlat) {
     engine::log::setConsole(false);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "ClientFixture.h"
 #include "DemoProtocol.h"
 #include "DemoServer.h"
 #include "OutRecorder.h"
@@ -20,28 +21,19 @@ using city::demo::DemoServer;
 using Mina::MinaClient;
 using nettest::OutRecorder;
 
-class DemoServerTest : public ::testing::Test {
+class DemoServerTest : public nettest::ClientFixture {
 protected:
     void SetUp() override {
-        Mina::Event::clear();
-        Mina::Event::clearFiredEvents();
-        recorder = std::make_unique<OutRecorder>();
-        client = MinaClient::create();
+        ClientFixture::SetUp();
         DemoServer::Options options;
         options.pushMillis = 5;
         server = std::make_unique<DemoServer>(options);
         server->start();
-        client->ConnectServer("127.0.0.1", server->port());
-        ASSERT_TRUE(nettest::pumpUntil([&] { return !recorder->statuses.empty(); }));
-        ASSERT_TRUE(recorder->statuses[0]);
+        connectTo(server->port());
     }
     void TearDown() override {
         client->destroy();
-        client.reset();
-        server.reset();
-        recorder.reset();
-        Mina::Event::clear();
-        Mina::Event::clearFiredEvents();
+        ClientFixture::TearDown();
     }
 
     // The first reply to `callId` (pushes have call id 0), as JSON.
@@ -56,10 +48,6 @@ protected:
         if (eventType) *eventType = int(found->eventType);
         return nlohmann::json::parse(found->payload.begin(), found->payload.end());
     }
-
-    std::unique_ptr<OutRecorder> recorder;
-    std::shared_ptr<MinaClient> client;
-    std::unique_ptr<DemoServer> server;
 };
 
 struct ExchangeCase {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ClientFixture.h"
 #include "DemoServer.h"
 #include "OutRecorder.h"
 #include "engine/scene/Log.h"
@@ -103,28 +104,11 @@ void sendAll(int socket, const Bytes& bytes) {
     }
 }
 
-class HostileServerTest : public ::testing::Test {
+class HostileServerTest : public nettest::ClientFixture {
 protected:
     void SetUp() override {
         engine::log::setConsole(false);
-        Mina::Event::clear();
-        Mina::Event::clearFiredEvents();
-        recorder = std::make_unique<OutRecorder>();
-        client = MinaClient::create();
-    }
-    void TearDown() override {
-        if (MinaClient::app()) MinaClient::app()->destroy();
-        client.reset();
-        recorder.reset();
-        Mina::Event::clear();
-        Mina::Event::clearFiredEvents();
-    }
-
-    void connectTo(int port) {
-        const std::size_t before = recorder->statuses.size();
-        client->ConnectServer("127.0.0.1", port);
-        ASSERT_TRUE(pumpUntil([&] { return recorder->statuses.size() > before; }));
-        ASSERT_TRUE(recorder->statuses.back());
+        ClientFixture::SetUp();
     }
 
     // After whatever the hostile peer did, the same client talks to a good
@@ -138,9 +122,6 @@ protected:
         EXPECT_TRUE(good.waitForRequests(1, std::chrono::seconds(10)));
         good.stop();
     }
-
-    std::unique_ptr<OutRecorder> recorder;
-    std::shared_ptr<MinaClient> client;
 };
 
 // One byte a second: the frame stays pending on the I/O thread while the main

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientFixture.h"
 #include "DemoServer.h"
 #include "OutRecorder.h"
 #include "engine/scene/Log.h"
@@ -55,23 +56,8 @@ ConnectionScript scripted(Bytes stream, std::vector<size_t> splits = {}, bool ga
     return c;
 }
 
-class MinaClientTest : public ::testing::Test {
+class MinaClientTest : public nettest::ClientFixture {
 protected:
-    void SetUp() override {
-        Mina::Event::clear();
-        Mina::Event::clearFiredEvents();
-        recorder = std::make_unique<OutRecorder>();
-        client = MinaClient::create();
-    }
-    void TearDown() override {
-        if (MinaClient::app()) MinaClient::app()->destroy();
-        client.reset();
-        server.reset();
-        recorder.reset();
-        Mina::Event::clear();
-        Mina::Event::clearFiredEvents();
-    }
-
     void serve(std::vector<ConnectionScript> connections) {
         DemoServer::Options options;
         options.script = ServerScript{std::move(connections)};
@@ -80,22 +66,13 @@ protected:
     }
 
     // Connects and drains until the connection is reported.
-    void connect() {
-        size_t before = recorder->statuses.size();
-        client->ConnectServer("127.0.0.1", server->port());
-        ASSERT_TRUE(pumpUntil([&] { return recorder->statuses.size() > before; }));
-        ASSERT_TRUE(recorder->statuses.back());
-    }
+    void connect() { connectTo(server->port()); }
 
     // Asks the gated script for its next piece and waits until the client has read it.
     void nextPiece(size_t readBefore, size_t pieceSize) {
         ASSERT_GT(client->SendClientCall(50, bytes("go")), 0);
         ASSERT_TRUE(waitUntil([&] { return client->bytesReceived() >= readBefore + pieceSize; }));
     }
-
-    std::unique_ptr<OutRecorder> recorder;
-    std::shared_ptr<MinaClient> client;
-    std::unique_ptr<DemoServer> server;
 };
 
 struct ReassemblyCase {

@@ -13,6 +13,7 @@
 #include "platform/DownloadObbExample.h"
 #include "platform/RecordingExpansionDownloader.h"
 #include "platform/WebExpansionDownloader.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -39,7 +40,9 @@ TEST(ExpansionPaths, AreFormedFromStoragePackageAndVersionCode) {
     for (const Case& c : cases) {
         RecordingExpansionDownloader downloader(c.storage);
         EXPECT_EQ(downloader.expansionDirectory(), c.directory);
-        if (c.directory) EXPECT_EQ(downloader.mainExpansionPath(*c.directory), c.mainFile);
+        if (c.directory) {
+            EXPECT_EQ(downloader.mainExpansionPath(*c.directory), c.mainFile);
+        }
     }
 }
 
@@ -126,10 +129,7 @@ protected:
             res.status = 404;
             res.set_content("gone", "text/plain");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~ExpansionWebTest() override {
         server_.stop();

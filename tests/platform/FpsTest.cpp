@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+
+#include <glm/common.hpp>
 
 #include "PlatformFixture.h"
 #include "engine/gui/Image.h"
@@ -107,7 +110,7 @@ TEST_F(FpsTest, AfterSteppedFramesTheTextFieldShowsThisFramesFacts) {
     EXPECT_EQ(field->fontSize(), 24.0f);
     EXPECT_EQ(field->color(), glm::vec4(1.0f, 0.5f, 0.0f, 1.0f));
     EXPECT_EQ(field->position(), glm::vec2(4, 4));
-    EXPECT_EQ(field->size(), glm::vec2(336, 262));
+    EXPECT_EQ(field->size(), glm::ceil(field->textSize()));
     EXPECT_EQ(fps_->drawnFontSize(), 24);
     EXPECT_EQ(field->parent(), &stage_);
     EXPECT_EQ(stage_.childIndex(*field), stage_.childCount() - 1);
@@ -143,8 +146,33 @@ TEST_F(FpsTest, ABackgroundTextureIsDrawnBehindTheText) {
     EXPECT_TRUE(background->visible());
     EXPECT_EQ(background->texture(), fps_->m_background);
     EXPECT_EQ(background->position(), glm::vec2(4, 4));
-    EXPECT_EQ(background->size(), glm::vec2(336, 262));
+    EXPECT_EQ(background->size(), fps_->field()->size());
+    EXPECT_GT(background->size().y, 0.0f);
     EXPECT_EQ(stage_.childIndex(*background) + 1, stage_.childIndex(*fps_->field()));
+}
+
+TEST_F(FpsTest, EveryLineFitsInTheBoxOnSmallAndLargeScreens) {
+    fps_->m_background = engine::Texture::create(8, 8, "panel");
+    const glm::ivec2 screens[] = {{960, 540}, {640, 360}, {1680, 1050}, {3840, 2160}};
+    for (const glm::ivec2 screen : screens) {
+        runtime_.display().setSize(screen.x, screen.y);
+        settle();
+        engine::gui::TextField* field = fps_->field();
+        ASSERT_NE(field, nullptr);
+        const std::string& text = fps_->profileInfo();
+        const auto lines = std::count(text.begin(), text.end(), '\n');
+        // None wrapped: one laid-out line with glyphs per line of text.
+        const auto& layout = field->layout();
+        const auto drawn = std::count_if(layout.lines.begin(), layout.lines.end(),
+                                         [](const auto& line) { return line.width > 0.0f; });
+        EXPECT_EQ(drawn, lines) << screen.x;
+        const glm::vec2 size = field->size();
+        EXPECT_GE(size.x, layout.size.x) << screen.x;
+        EXPECT_GE(size.y, layout.size.y) << screen.x;
+        ASSERT_FALSE(layout.lines.empty());
+        EXPECT_LE(layout.lines.back().top + layout.lines.back().height, size.y) << screen.x;
+        EXPECT_EQ(fps_->background()->size(), size) << screen.x;
+    }
 }
 
 TEST_F(FpsTest, TheScriptFiguresFollowTheInterpretersHeap) {

@@ -33,12 +33,7 @@ protected:
     }
 
     static GameCenterManager& center() { return GameCenterManager::GetInstance(); }
-    engine::SceneObject& makeMapRoot() {
-        auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr", "components": [
-            {"type": "LuaTouchDispatcher", "fields": {"ScriptName": "MapEvents"}}]}]})")
-                         .instantiate();
-        return *roots.at(0);
-    }
+    engine::SceneObject& makeMapRoot() { return makeMapRootWith("MapEvents"); }
     void signIn(bool success = true) {
         center().Binding();
         ASSERT_TRUE(service_->finishSignIn(success));

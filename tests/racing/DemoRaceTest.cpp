@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/gui/Stage.h"
+#include "engine/gui/TextField.h"
+#include "engine/lua/BaseScripts.h"
 #include "engine/scene/ObjectTemplate.h"
 #include "racing/RaceFixture.h"
 
@@ -38,6 +41,8 @@ protected:
                 for i = 1, select('#', ...) do parts[#parts + 1] = tostring(select(i, ...)) end
                 logged[#logged + 1] = table.concat(parts, ' ')
             end)");
+        // The result line needs the base scripts' value types and routines.
+        engine::lua::BaseScripts::start(state());
         makeMapRoot("Map.MapEvents");
     }
 
@@ -52,6 +57,18 @@ protected:
     }
 
     std::string log() { return text("return table.concat(logged, '\\n')"); }
+
+    // The stage's text fields showing exactly this text.
+    int shown(const std::string& line) const {
+        int count = 0;
+        for (int i = 0; i < stage_.childCount(); ++i) {
+            const auto* field = dynamic_cast<const engine::gui::TextField*>(stage_.childAt(i));
+            count += field && field->visible() && field->text() == line;
+        }
+        return count;
+    }
+
+    engine::gui::Stage stage_{runtime_};
 };
 
 TEST_F(DemoRaceTest, TheDemoRaceRunsToTheFinishLoggingItsEvents) {
@@ -69,11 +86,22 @@ TEST_F(DemoRaceTest, TheDemoRaceRunsToTheFinishLoggingItsEvents) {
     EXPECT_NE(events.find("race: sudu PlayerCar "), std::string::npos);
     EXPECT_NE(events.find("race: zhuanghui "), std::string::npos);
     EXPECT_NE(events.find("Car crossed the finish line after "), std::string::npos) << events;
-    // The script ends the race: cars cleared, the road back at the origin.
+    // The script stops the race where it ended: both drivers stay on the
+    // stopped road under the result line.
+    const std::string winner = text("return require('Main.Race').finished");
     settle(1, 0.02);
     EXPECT_FALSE(track_->hasStart);
+    EXPECT_EQ(race_->placement().find("Player")->childCount(), 2);
+    EXPECT_EQ(shown(winner == "PlayerCar" ? "You win!" : "The rival wins"), 1) << winner;
+    const glm::vec3 stopped = track_->placement().position();
+    settle(10, 0.02);
+    EXPECT_EQ(track_->placement().position(), stopped);
+    // Later it clears the road: cars and result gone, the road back at the origin.
+    settle(200, 0.02);
     EXPECT_EQ(race_->placement().find("Player")->childCount(), 0);
     EXPECT_EQ(track_->placement().position(), glm::vec3(0.0f));
+    EXPECT_EQ(shown(winner == "PlayerCar" ? "You win!" : "The rival wins"), 0);
+    EXPECT_NE(log().find("race: road cleared"), std::string::npos) << log();
 }
 
 }  // namespace

@@ -51,21 +51,13 @@ constexpr const char* kRaceEvents = R"lua(
 // racing rig, a race root holding the track and the two car containers.
 class RaceFixture : public ScriptFixture {
 protected:
-    RaceFixture() {
-        writeSource("scripts/RaceEvents.lua", kRaceEvents);
-        startInterpreter();
-        state().addSearchPath((sources() / "scripts").string());
-    }
+    RaceFixture() { startWithModule("RaceEvents", kRaceEvents); }
 
     // The map root as the game's scene has it: the touch dispatcher bound to
     // `scriptName` and the map manager, whose racing rig (a camera with the
     // racing camera component) is off until a race is shown.
     void makeMapRoot(const std::string& scriptName = "RaceEvents") {
-        auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
-            "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": ")" +
-                                                  scriptName + R"("}}, {"type": "MapMgr"}]}]})")
-                         .instantiate();
-        mapRoot_ = roots.at(0);
+        mapRoot_ = &makeMapRootWith(scriptName, R"({"type": "MapMgr"})");
         mapMgr_ = mapRoot_->getComponent<MapMgr>();
         ASSERT_NE(mapMgr_, nullptr);
         auto& rig = engine::SceneObject::create("RacingRig");

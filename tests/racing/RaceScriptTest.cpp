@@ -14,14 +14,19 @@ protected:
         makeRace();
         stepFixed();
     }
+
+    // The player at (0, 2), at its top speed of 500 after 0.02 s.
+    CarMgr& quickPlayer() {
+        return car({.name = "Player",
+                    .type = CarMgr::kPlayer,
+                    .pos = {0, 2, 0},
+                    .maxSpeed = 500,
+                    .accelerationTime = 0.02f});
+    }
 };
 
 TEST_F(RaceScriptTest, AScriptHookTakesOverTheStepAndDrivesTheNativePieces) {
-    CarMgr& player = car({.name = "Player",
-                          .type = CarMgr::kPlayer,
-                          .pos = {0, 2, 0},
-                          .maxSpeed = 500,
-                          .accelerationTime = 0.02f});
+    CarMgr& player = quickPlayer();
     state().doString(R"(
         local track = TrackMgr.inst
         track.fixedUpdateReturn, track.hasStart = true, true
@@ -40,11 +45,7 @@ TEST_F(RaceScriptTest, AScriptHookTakesOverTheStepAndDrivesTheNativePieces) {
 }
 
 TEST_F(RaceScriptTest, TheStepHookRunsBeforeTheNativeStep) {
-    CarMgr& player = car({.name = "Player",
-                          .type = CarMgr::kPlayer,
-                          .pos = {0, 2, 0},
-                          .maxSpeed = 500,
-                          .accelerationTime = 0.02f});
+    CarMgr& player = quickPlayer();
     state().doString(R"(
         local track = TrackMgr.inst
         track.fixedUpdateExFunc, track.hasStart = true, true

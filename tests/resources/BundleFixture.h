@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/startup/AppFacade.h"
 #include "core/startup/ManagerName.h"
@@ -68,6 +69,17 @@ protected:
         writeSource(file, R"({"objects": [{"name": ")" + objectName + R"("}]})");
     }
 
+    // A load callback that notes "tag:<its first object's name>" in calls_
+    // ("tag:none" without objects, "tag:failed" without a bundle).
+    LoadCallback record(std::string tag) {
+        return [this, tag](engine::Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
+                           const std::string&) {
+            std::string first = "none";
+            if (objects && !objects->empty() && objects->front()) first = objects->front()->name();
+            calls_.push_back(tag + ":" + (bundle ? first : "failed"));
+        };
+    }
+
     // Lets the loading thread finish, then runs frames of `seconds` each.
     void settle(int frames = 1, double seconds = 1.0 / 60.0) {
         for (int i = 0; i < frames; ++i) {
@@ -97,6 +109,7 @@ protected:
     engine::AssetSystem assets_{runtime_};
     engine::SceneObject* host_ = nullptr;
     ResourceManager* resources_ = nullptr;
+    std::vector<std::string> calls_;  // what record() noted
 };
 
 }  // namespace city::test

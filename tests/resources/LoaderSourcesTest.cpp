@@ -11,6 +11,7 @@
 #include "engine/gui/Stage.h"
 #include "engine/web/WebSystem.h"
 #include "resources/LoaderImageSources.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -51,11 +52,7 @@ protected:
             res.set_content("http://h/77/new.png", "text/plain");
         });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop before the listening loop runs would not end it.
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~LoaderSourcesTest() override {
         for (Loader* loader : loaders_)

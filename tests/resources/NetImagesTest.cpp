@@ -6,15 +6,13 @@
 #include <thread>
 
 #include "BundleFixture.h"
+#include "ResourceScripts.h"
 #include "ZipFixture.h"
-#include "core/CoreBindings.h"
-#include "engine/assets/AssetBindings.h"
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/NetImages.h"
-#include "resources/ResourceBindings.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -87,11 +85,7 @@ protected:
         server_.Post("/broken",
                      [](const httplib::Request&, httplib::Response& res) { res.status = 500; });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // A stop before the listening loop runs would not end it.
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~NetImagesTest() override {
         server_.stop();
@@ -290,10 +284,7 @@ TEST_F(NetImagesTest, AFailedUploadIsLoggedAndAnsweredWithZero) {
 // cache hit; the limit, clean-up and upload go through the same manager.
 TEST_F(NetImagesTest, ScriptsReachThePicturesThroughTheManager) {
     engine::lua::State lua;
-    engine::SceneBindings::bind(lua);
-    CoreBindings::bind(lua);
-    engine::AssetBindings::bind(lua);
-    ResourceBindings::bind(lua);
+    bindResourceScripts(lua);
     lua.doString(R"(
         heard = {}
         function fetch(resources, url)

@@ -4,17 +4,15 @@
 #include <thread>
 
 #include "BundleFixture.h"
-#include "core/CoreBindings.h"
-#include "engine/assets/AssetBindings.h"
+#include "ResourceScripts.h"
 #include "engine/assets/BundleCache.h"
 #include "engine/assets/Material.h"
 #include "engine/assets/Texture.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/ObjectTemplate.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
-#include "resources/ResourceBindings.h"
+#include "support/LoopbackServing.h"
 
 namespace city::test {
 namespace {
@@ -51,18 +49,6 @@ protected:
                 "name": "abcdefghijklmnopqrstuvwxyz\u00e9", "type": "template"}]})");
         initialize();
     }
-
-    // Records each callback's tag and first object's name, in call order.
-    LoadCallback record(std::string tag) {
-        return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
-                           const std::string&) {
-            std::string first = "none";
-            if (objects && !objects->empty() && objects->front()) first = objects->front()->name();
-            calls_.push_back(tag + ":" + (bundle ? first : "failed"));
-        };
-    }
-
-    std::vector<std::string> calls_;
 };
 
 TEST_F(ResourceManagerTest, ShortNamesResolveThroughTheManifest) {
@@ -255,10 +241,7 @@ TEST_F(ResourceManagerTest, AScriptLoadingBundlesThatShareADependencyHearsOfBoth
     };
     constexpr int kFewFrames = 8;
     engine::lua::State lua;
-    engine::SceneBindings::bind(lua);
-    CoreBindings::bind(lua);
-    engine::AssetBindings::bind(lua);
-    ResourceBindings::bind(lua);
+    bindResourceScripts(lua);
     lua.doString(R"(
         function heard()
             local names = {}
@@ -330,10 +313,7 @@ TEST_F(ResourceManagerTest, AMissingBundleFileAnswersNativeCallbacksWithNothing)
 // call; one of a bundle that fails to open is released uncalled.
 TEST_F(ResourceManagerTest, ScriptCallbacksAreServedInTurnWithNativeOnesAndThenReleased) {
     engine::lua::State lua;
-    engine::SceneBindings::bind(lua);
-    CoreBindings::bind(lua);
-    engine::AssetBindings::bind(lua);
-    ResourceBindings::bind(lua);
+    bindResourceScripts(lua);
     lua.doString(R"(
         seen, held = {}, setmetatable({}, {__mode = 'k'})
         function note(tag)
@@ -555,8 +535,7 @@ protected:
                         response.set_content(*bytes, "application/octet-stream");
                     });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~WebBundleTest() override {
         server_.stop();

@@ -11,7 +11,10 @@
 #include "engine/web/WebSettings.h"
 #include "engine/web/WebSystem.h"
 #include "resources/BundleUri.h"
+#include "support/Files.h"
+#include "support/LoopbackServing.h"
 #include "support/RawHttpServer.h"
+#include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
 #include "support/ZipDamage.h"
 
@@ -25,17 +28,8 @@ using ::test::RawHttpServer;
 
 constexpr std::uint64_t kCap = 256 * 1024;
 
-std::vector<uint8_t> readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
+using ::test::readBytes;
+using ::test::residentBytes;
 
 // Web bundle loads of the resource manager against a content server that
 // misbehaves in every way it can, with small limits for bundle requests.
@@ -91,8 +85,7 @@ protected:
                         res.status = 304;
                     });
         server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~WebBundleLimitsTest() override {
         engine::WebSettings::instance().restoreDefaults();
@@ -106,14 +99,6 @@ protected:
     void serve(std::vector<uint8_t> bytes) {
         std::lock_guard lock(servedMutex_);
         served_ = std::move(bytes);
-    }
-    LoadCallback record(std::string tag) {
-        return [this, tag](Ref<engine::AssetBundle> bundle, const LoadedObjects* objects,
-                           const std::string&) {
-            std::string first = "none";
-            if (objects && !objects->empty() && objects->front()) first = objects->front()->name();
-            calls_.push_back(tag + ":" + (bundle ? first : "failed"));
-        };
     }
     // Real time passes for the transfer; game time in half seconds for the polls.
     bool waitFor(const std::function<bool()>& done) {
@@ -153,7 +138,6 @@ protected:
     int port_ = 0;
     std::thread thread_;
     std::atomic<int> hits_{0};
-    std::vector<std::string> calls_;
 };
 
 TEST_F(WebBundleLimitsTest, HostileAnswersFailTheLoadOnceAndCacheNothing) {

@@ -17,6 +17,8 @@
 #include "engine/web/WebSystem.h"
 #include "resources/RangeAppendHandler.h"
 #include "resources/WebRequestDownLoad.h"
+#include "support/DiskFull.h"
+#include "support/LoopbackServing.h"
 #include "support/RangeFileServer.h"
 
 namespace city::test {
@@ -180,10 +182,8 @@ TEST_F(WebRequestDownLoadTest, AServerEchoingTheUpperBoundCompletesTheFile) {
         res.set_content(bytes, "application/octet-stream");
     });
     http.set_keep_alive_max_count(1);
-    const int port = http.bind_to_any_port("127.0.0.1");
-    std::thread thread([&http] { http.listen_after_bind(); });
-    while (!http.is_running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread thread;
+    const int port = ::test::serveOnLoopback(http, thread);
     writeWhole(target(), bytes.substr(0, 1000));
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/f";
     EXPECT_EQ(downloader_->run(url, target()), std::vector<int>{1});
@@ -220,10 +220,7 @@ TEST(WebRequestDownLoadDiskTest, AFullDiskKeepsThePartAlreadyOnDisk) {
     writeWhole(file, server.file().substr(0, 1000));
     const pid_t child = ::fork();
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = 200000;
-        rlimit bound{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &bound);
+        ::test::fillDiskAt(200000);
         Downloader downloader;
         const bool expected = downloader.run(server.url(), file) == std::vector<int>{0, 3};
         ::_exit(expected ? 10 : 11);

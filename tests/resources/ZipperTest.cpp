@@ -256,7 +256,9 @@ TEST_F(ZipperTest, AKillWhileWritingLeavesNoFileThatLooksWhole) {
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(readWhole(out() / "big.bin"), "old data");
     // A whole file whose rename was still pending may be missing; never cut.
-    if (fs::exists(out() / "small.txt")) EXPECT_EQ(readWhole(out() / "small.txt"), "small");
+    if (fs::exists(out() / "small.txt")) {
+        EXPECT_EQ(readWhole(out() / "small.txt"), "small");
+    }
     for (const auto& file : filesUnder(out()))
         EXPECT_TRUE(file == "big.bin" || file == "small.txt" ||
                     (file.front() == '.' && file.find(".part-") != std::string::npos))

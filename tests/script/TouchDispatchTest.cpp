@@ -61,9 +61,7 @@ protected:
     static constexpr double kFrame = 1.0 / 60.0;
 
     TouchDispatchTest() {
-        writeSource("scripts/MapEvents.lua", kMapEvents);
-        startInterpreter();
-        state().addSearchPath((sources() / "scripts").string());
+        startWithModule("MapEvents", kMapEvents);
         buildUi();
         tap_->setUpdateHandler([](GestureRecogniser& g) {
             if (g.state() != GestureState::Ended) return;

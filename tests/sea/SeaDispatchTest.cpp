@@ -21,17 +21,10 @@ constexpr const char* kMapEvents = R"lua(
 
 class SeaDispatchTest : public ScriptFixture {
 protected:
-    SeaDispatchTest() {
-        writeSource("scripts/MapEvents.lua", kMapEvents);
-        startInterpreter();
-        state().addSearchPath((sources() / "scripts").string());
-    }
+    SeaDispatchTest() { startWithModule("MapEvents", kMapEvents); }
 
     void makeMapRoot() {
-        auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
-            "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": "MapEvents"}}]}]})")
-                         .instantiate();
-        ASSERT_NE(roots.at(0)->findComponent<LuaTouchDispatcher>(), nullptr);
+        ASSERT_NE(makeMapRootWith("MapEvents").findComponent<LuaTouchDispatcher>(), nullptr);
     }
 
     std::string text(const std::string& chunk) { return state().doString(chunk).at(0).asString(); }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,23 +16,16 @@
 #include "sea/SeaMapObj.h"
 #include "sea/SeaNpcObj.h"
 #include "sea/ShipDir.h"
+#include "support/EventScript.h"
 
 namespace city::test {
 
 // Writes every sea event as "Name:arg:arg".
-constexpr const char* kSeaEvents = R"lua(
-    local M = {}
-    M.__index = M
-    seaEvents = {}
-    function M.New(module) return setmetatable({}, module) end
-    for _, name in ipairs({"OnSeaNpc", "StopNpc", "OnSetMapFinished", "OnTouch"}) do
-        M[name] = function(self, ...)
-            local parts = {name}
-            for i = 1, select("#", ...) do parts[#parts + 1] = tostring(select(i, ...)) end
-            seaEvents[#seaEvents + 1] = table.concat(parts, ":")
-        end
-    end
-    return M)lua";
+inline std::string seaEventsScript() {
+    return EventScript{.log = "seaEvents",
+                       .handlers = R"("OnSeaNpc", "StopNpc", "OnSetMapFinished", "OnTouch")"}
+        .source();
+}
 
 // The real interpreter with the gesture hub, tweens and physics ticked by the
 // runtime on a 1920 x 1080 screen; "/mapMgr" carries the dispatcher bound to
@@ -49,21 +41,11 @@ protected:
 
     // Builds the bundles when given, then starts the script host.
     void start(const std::string& bundles = {}) {
-        writeSource("scripts/SeaEvents.lua", kSeaEvents);
-        if (!bundles.empty()) {
-            build(bundles);
-            initialize();
-        }
-        startInterpreter();
-        state().addSearchPath((sources() / "scripts").string());
+        startWithModule("SeaEvents", seaEventsScript(), bundles);
     }
 
     engine::SceneObject& makeMapRoot(const std::string& extraComponents = {}) {
-        auto roots = engine::SceneDocument::parse(R"({"objects": [{"name": "mapMgr",
-            "components": [{"type": "LuaTouchDispatcher", "fields": {"ScriptName": "SeaEvents"}})" +
-                                                  extraComponents + "]}]}")
-                         .instantiate();
-        return *roots.at(0);
+        return makeMapRootWith("SeaEvents", extraComponents);
     }
 
     // A sea map of the given half sizes with "Ship" (ShipDir, eight looks
@@ -134,22 +116,7 @@ protected:
     }
 
     // The events raised since the last call, oldest first.
-    std::vector<std::string> events() {
-        const std::string joined = state()
-                                       .doString(R"(
-            local joined = table.concat(seaEvents or {}, "|")
-            seaEvents = {}
-            return joined)")
-                                       .at(0)
-                                       .asString();
-        std::vector<std::string> out;
-        for (size_t start = 0; !joined.empty() && start <= joined.size();) {
-            const size_t end = std::min(joined.find('|', start), joined.size());
-            out.push_back(joined.substr(start, end - start));
-            start = end + 1;
-        }
-        return out;
-    }
+    std::vector<std::string> events() { return takeEvents(state(), "seaEvents"); }
 
     static glm::vec3 positionOf(const engine::SceneObject& object) {
         return object.placement().position();

@@ -77,7 +77,7 @@ protected:
     // The map manager on "/mapMgr" with the sea rig (main camera with the
     // sea camera and the fog), having loaded the sea map.
     MapMgr& showSea() {
-        engine::SceneObject& root = makeMapRoot(R"(, {"type": "MapMgr"})");
+        engine::SceneObject& root = makeMapRoot(R"({"type": "MapMgr"})");
         MapMgr& manager = *root.getComponent<MapMgr>();
         CameraForSea& controller = makeRig(nullptr, false);
         manager.seaCamera = engine::Ref<engine::SceneObject>(

@@ -5,11 +5,10 @@
 #include <string>
 
 #include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/SceneBindings.h"
+#include "support/SystemBindings.h"
 
 namespace {
 
@@ -19,9 +18,7 @@ class SeaScriptTest : public ::testing::Test {
 protected:
     void SetUp() override {
         city::GameApp::install();
-        lua::BaseScripts::install(state);
-        engine::SceneBindings::bind(state);
-        city::GameBindings::bindSystem(state);
+        city::test::bindSystem(state);
         lua::BaseScripts::start(state);
         state.doString(R"(
             sea = SceneObject('Sea'):AddComponent('SeaMapObj')

@@ -17,6 +17,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/web/WebSettings.h"
 #include "engine/web/WebSystem.h"
+#include "support/LoopbackServing.h"
 #include "translation/GoogleTranslationHelper.h"
 #include "translation/GoogleTranslationManager.h"
 #include "translation/TranslationTypes.h"
@@ -51,10 +52,7 @@ public:
             const std::string text = req.get_param_value("q");
             res.set_content(reply ? reply(text) : standard(text), "application/json");
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        port_ = ::test::serveOnLoopback(server_, thread_);
     }
     ~TranslateServer() {
         server_.stop();

@@ -5,13 +5,12 @@
 #include <string>
 
 #include "assembly/GameApp.h"
-#include "assembly/GameBindings.h"
 #include "engine/lua/BaseScripts.h"
 #include "engine/lua/Lua.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Runtime.h"
-#include "engine/scene/SceneBindings.h"
 #include "engine/tween/TweenRunner.h"
+#include "support/SystemBindings.h"
 
 // The whole system's script surface on the real interpreter, with a tween
 // runner on the runtime's player loop.
@@ -20,9 +19,7 @@ protected:
     UiFixture() {
         engine::log::setConsole(false);
         city::GameApp::install();
-        engine::lua::BaseScripts::install(state);
-        engine::SceneBindings::bind(state);
-        city::GameBindings::bindSystem(state);
+        city::test::bindSystem(state);
         engine::lua::BaseScripts::start(state);
     }
     ~UiFixture() override { runtime.scene().clear(); }

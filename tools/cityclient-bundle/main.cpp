@@ -3,17 +3,25 @@
 #include "engine/lua/BaseScripts.h"
 
 #include <iostream>
+#include <ostream>
+#include <string>
 #include <string_view>
 
 namespace {
 
-int usage() {
-    std::cerr << "usage: cityclient-bundle build SRC_DIR OUT_DIR\n"
-                 "       cityclient-bundle list FILE\n"
-                 "build packs the bundles SRC_DIR/bundles.json describes into OUT_DIR (a\n"
-                 "package's StreamingAssets); with \"baseScripts\": true in it, the runtime's\n"
-                 "own script bundles are added from "
-              << engine::lua::BaseScripts::directory() << " (CITY_LUA_SCRIPTS overrides).\n";
+void usage(std::ostream& out) {
+    out << "usage: cityclient-bundle build SRC_DIR OUT_DIR\n"
+           "       cityclient-bundle list FILE\n"
+           "build packs the bundles SRC_DIR/bundles.json describes into OUT_DIR (a\n"
+           "package's StreamingAssets); with \"baseScripts\": true in it, the runtime's\n"
+           "own script bundles are added from "
+        << engine::lua::BaseScripts::directory() << " (CITY_LUA_SCRIPTS overrides).\n";
+}
+
+// A wrong command line: the problem in one line, then the usage.
+int wrongUsage(const std::string& problem) {
+    std::cerr << "cityclient-bundle: " << problem << "\n";
+    usage(std::cerr);
     return 2;
 }
 
@@ -32,9 +40,14 @@ engine::BundleBuilder::Options buildOptions() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return usage();
+    if (argc < 2) return wrongUsage("no command given");
     const std::string_view command = argv[1];
-    if (command == "build" && argc == 4) {
+    if (command == "--help" || command == "-h") {
+        usage(std::cout);
+        return 0;
+    }
+    if (command == "build") {
+        if (argc != 4) return wrongUsage("build needs SRC_DIR and OUT_DIR");
         const auto result = engine::BundleBuilder::build(argv[2], argv[3], buildOptions());
         if (!result.ok) {
             std::cerr << "cityclient-bundle: " << result.error << "\n";
@@ -44,8 +57,9 @@ int main(int argc, char** argv) {
             std::cout << "wrote " << path << "\n";
         return 0;
     }
-    if (command == "list" && argc == 3) {
+    if (command == "list") {
+        if (argc != 3) return wrongUsage("list needs one bundle FILE");
         return engine::BundleBuilder::list(argv[2], std::cout, std::cerr) ? 0 : 1;
     }
-    return usage();
+    return wrongUsage("unknown command '" + std::string(command) + "'");
 }

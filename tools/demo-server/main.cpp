@@ -22,23 +22,25 @@ demo's calls and pushes a server message every few seconds.
 
 options:
   --host ADDRESS        address to listen on (default: 127.0.0.1)
-  --port N              game-server port, 0 to 65535; 0 picks a free one (default: 0)
-  --short-port N        also serve the second transport (short frames) on port N,
-                        0 picks a free one (default: not served)
+  --port N              game-server port, 0 to 65535; 0 picks a free one
+                        (default: 0)
+  --short-port N        also serve the second transport (short frames) on port
+                        N, 0 picks a free one (default: not served)
   --push-ms N           push a server message every N milliseconds, 0 for none
                         (default: 5000)
   --script FILE         answer game-server connections as the JSON script says
   --short-script FILE   the same for the second transport
   --http-port N         also serve the account server's translation route
                         (GET /sdk/translate) and the demo's pictures, archive,
-                        large file and upload (under /demo/) over HTTP on port N,
-                        0 picks a free one (default: not served)
+                        large file and upload (under /demo/) over HTTP on port
+                        N, 0 picks a free one (default: not served)
   -h, --help            print this text
 
 With --http-port it first prints "http PORT". Once listening it prints
 "listening PORT SHORT_PORT" (SHORT_PORT is -1 when the second transport is not
-served), then a line for every connection opened and closed. It stops on SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when it
-cannot listen or read a script, 2 for a wrong command line.
+served), then a line for every connection opened and closed. It stops on
+SIGINT or SIGTERM. Exit status: 0 when stopped, 1 when it cannot listen or
+read a script, 2 for a wrong command line.
 )";
 
 struct UsageError : std::runtime_error {

@@ -94,6 +94,24 @@ std::optional<std::string> statEntry(zip_t* archive, zip_int64_t index, uint64_t
     return checkClaim(stat, maxBytes, archiveSize);
 }
 
+// Finds, stats and opens an entry; null with the reason in `problem` when
+// any of that fails.
+zip_file_t* openEntry(zip_t* archive, const std::string& entry, uint64_t maxBytes,
+                      uint64_t archiveSize, zip_stat_t& stat, std::string& problem) {
+    const zip_int64_t index = zip_name_locate(archive, entry.c_str(), ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        problem = "no such entry";
+        return nullptr;
+    }
+    if (auto reason = statEntry(archive, index, maxBytes, archiveSize, stat)) {
+        problem = *reason;
+        return nullptr;
+    }
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    if (!file) problem = zip_strerror(archive);
+    return file;
+}
+
 }  // namespace
 
 bool ZipReader::centralOffset(int64_t index, uint64_t& localHeader) const {
@@ -154,13 +172,10 @@ std::optional<ZipReader::Bytes> ZipReader::read(const std::string& entry, std::s
         if (error) *error = entry + ": " + text;
         return std::nullopt;
     };
-    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
-    if (index < 0) return fail("no such entry");
     zip_stat_t stat;
-    if (auto problem = statEntry(archive_, index, maxBytes, bytes_->size(), stat))
-        return fail(*problem);
-    zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    if (!file) return fail(zip_strerror(archive_));
+    std::string problem;
+    zip_file_t* file = openEntry(archive_, entry, maxBytes, bytes_->size(), stat, problem);
+    if (!file) return fail(problem);
     Bytes data;
     uint64_t got = 0;
     while (got < stat.size) {
@@ -195,13 +210,10 @@ bool ZipReader::verify(const std::string& entry, std::string* error, uint64_t ma
         if (error) *error = entry + ": " + text;
         return false;
     };
-    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_ENC_GUESS);
-    if (index < 0) return fail("no such entry");
     zip_stat_t stat;
-    if (auto problem = statEntry(archive_, index, maxBytes, bytes_->size(), stat))
-        return fail(*problem);
-    zip_file_t* file = zip_fopen_index(archive_, index, 0);
-    if (!file) return fail(zip_strerror(archive_));
+    std::string problem;
+    zip_file_t* file = openEntry(archive_, entry, maxBytes, bytes_->size(), stat, problem);
+    if (!file) return fail(problem);
     // libzip compares the CRC when a read reaches the end of the entry.
     char piece[64 * 1024];
     zip_int64_t n = 0;

@@ -1,5 +1,7 @@
 #include "engine/audio/SdlAudioBackend.h"
 
+#include "engine/audio/AlsaMessages.h"
+
 #if CITY_WITH_SDL
 #include <SDL.h>
 #endif
@@ -15,6 +17,13 @@ constexpr double kMaxQueuedSeconds = 0.25;
 }  // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(int rate, std::string* error) {
+    AlsaMessages& alsa = AlsaMessages::instance();
+    alsa.install();
+    alsa.beginOpening();
+    struct Opened {
+        AlsaMessages& alsa;
+        ~Opened() { alsa.endOpening(); }
+    } opened{alsa};
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (error) *error = SDL_GetError();
         return nullptr;

@@ -21,6 +21,12 @@ public:
         if (--depth_ == 0 && raised) add();
     }
     void add() { count_.fetch_add(1, std::memory_order_relaxed); }
+    // A chunk that could not be read or compiled: no call raised, but native
+    // code asked for it, so it fails a run like an error raised at the top.
+    // Inside a script's call the error goes to that script instead.
+    void refused() {
+        if (depth_ == 0) add();
+    }
 
 private:
     std::atomic<std::size_t> count_{0};

@@ -2,6 +2,7 @@
 
 #include "engine/lua/ClassRegistry.h"
 #include "engine/lua/ReadFile.h"
+#include "engine/lua/ScriptFailures.h"
 #include "engine/lua/StackCheck.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
@@ -138,6 +139,7 @@ std::vector<Value> State::run(std::string_view source, const std::string& chunkN
     if (luaL_loadbuffer(L_, source.data(), source.size(), chunkName.c_str()) != 0) {
         std::string message = detail::errorMessage(L_, -1);
         lua_settop(L_, frame.base);
+        ScriptFailures::instance().refused();
         throw Error(message);
     }
     if (!lua_checkstack(L_, static_cast<int>(arguments.size()) + 1)) {
@@ -161,7 +163,10 @@ std::vector<Value> State::doString(std::string_view chunk, const std::string& ch
 std::vector<Value> State::doFile(const std::string& fileName) {
     std::string name = moduleFileName(fileName);
     std::optional<std::string> source = readScript(name);
-    if (!source) throw Error("cannot open script '" + name + "'");
+    if (!source) {
+        ScriptFailures::instance().refused();
+        throw Error("cannot open script '" + name + "'");
+    }
     return run(*source, "@" + name);
 }
 

@@ -20,6 +20,11 @@ public:
     // the effect must fill `destination` (none: the screen), typically by a blit.
     virtual bool wantsRenderImage() const { return false; }
     virtual void onRenderImage(Camera& camera, RenderTarget& source, RenderTarget* destination) {}
+    // Asked before the camera draws into `image` (its target) without image
+    // steps: true to be handed each band of it as soon as it is drawn, while
+    // it is still in cache, through onRowsDrawn on the drawing threads.
+    virtual bool takesRowsAsDrawn(Camera& camera, const RenderTarget& image) { return false; }
+    virtual void onRowsDrawn(const RenderTarget& image, int rowBegin, int rowEnd) {}
 };
 
 }  // namespace engine

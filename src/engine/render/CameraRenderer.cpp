@@ -57,7 +57,9 @@ std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCame
     return items;
 }
 
-void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers) {
+// `takers` are handed each band of the image once it is drawn.
+void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers,
+              const std::vector<CameraEffect*>& takers = {}) {
     std::vector<float>* depth = image.depthBits() > 0 ? &image.depthBuffer() : nullptr;
     const PixelTarget target = PixelTarget::of(image, depth);
     DrawList list;
@@ -84,7 +86,13 @@ void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers) {
     const bool clearsDepth = camera.clearFlags() != Camera::ClearFlags::Nothing;
     if (clearsDepth && !list.usesDepth() && !image.depthWritten()) list.skipDepthClears();
     list.dropHidden(target.width, target.height, &image);
-    list.execute(target, workers);
+    DrawList::BandDone bandDone;
+    if (!takers.empty())
+        bandDone = [&](int begin, int end) {
+            for (CameraEffect* effect : takers)
+                effect->onRowsDrawn(image, begin, end);
+        };
+    list.execute(target, workers, bandDone);
     if (list.usesDepth()) {
         image.setDepthWritten(true);
     } else if (clearsDepth) {
@@ -111,7 +119,10 @@ void CameraRenderer::render(Camera& camera) {
         if (effect->wantsRenderImage()) imageSteps.push_back(effect);
 
     if (imageSteps.empty()) {
-        drawInto(camera, destination, &system->workers());
+        std::vector<CameraEffect*> takers;
+        for (CameraEffect* effect : effects)
+            if (effect->takesRowsAsDrawn(camera, destination)) takers.push_back(effect);
+        drawInto(camera, destination, &system->workers(), takers);
     } else {
         // Each step reads the previous image; the last one writes the target.
         Ref<RenderTarget> source = system->borrow(destination.width(), destination.height(), 24);

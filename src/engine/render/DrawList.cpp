@@ -145,19 +145,32 @@ size_t DrawList::dropHidden(int width, int height, const Texture* target) {
     return dropped;
 }
 
-void DrawList::execute(const PixelTarget& target, BandWorkers* workers) const {
-    if (target.empty() || ops_.empty()) return;
+void DrawList::drawBand(const PixelTarget& target, int begin, int end,
+                        const BandDone& bandDone) const {
+    begin = std::min(begin, target.height);
+    end = std::min(end, target.height);
+    if (!ops_.empty()) {
+        Rasterizer rasterizer(target, begin, end);
+        try {
+            replay(rasterizer);
+        } catch (...) {
+            // Whoever waits for the band still gets what was drawn.
+            if (bandDone) bandDone(begin, end);
+            throw;
+        }
+    }
+    if (bandDone) bandDone(begin, end);
+}
+
+void DrawList::execute(const PixelTarget& target, BandWorkers* workers,
+                       const BandDone& bandDone) const {
+    if (target.empty() || (ops_.empty() && !bandDone)) return;
     const int threads = workers ? workers->threads() : 1;
     const int bands = std::clamp(target.height / kMinBandRows, 1, threads * kBandsPerThread);
-    if (bands == 1 || !workers) {
-        Rasterizer rasterizer(target);
-        replay(rasterizer);
-        return;
-    }
+    if (bands == 1 || !workers) return drawBand(target, 0, target.height, bandDone);
     const int rowsPerBand = (target.height + bands - 1) / bands;
     workers->run(bands, [&](int band) {
-        Rasterizer rasterizer(target, band * rowsPerBand, (band + 1) * rowsPerBand);
-        replay(rasterizer);
+        drawBand(target, band * rowsPerBand, (band + 1) * rowsPerBand, bandDone);
     });
 }
 

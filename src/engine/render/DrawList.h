@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/render/Rasterizer.h"
@@ -32,8 +33,12 @@ public:
     // drawn into (what a sprite of it shows is still changing). Returns how
     // many calls it left out.
     size_t dropHidden(int width, int height, const Texture* target = nullptr);
-    // Draws everything into `target`; without workers in one band on this thread.
-    void execute(const PixelTarget& target, BandWorkers* workers) const;
+    // Called on the band's thread once rows [begin, end) are drawn.
+    using BandDone = std::function<void(int begin, int end)>;
+    // Draws everything into `target`; without workers in one band on this
+    // thread. `bandDone` (optional) sees every band, drawn or not.
+    void execute(const PixelTarget& target, BandWorkers* workers,
+                 const BandDone& bandDone = nullptr) const;
 
 private:
     enum class Kind : uint8_t { Clear, ClearDepth, Triangle, Sprite };
@@ -56,6 +61,7 @@ private:
     // Marks sprite calls that a later call repeats bit for bit and whose
     // texels are all opaque or see-through (so a repeat stores the same pixels).
     std::vector<bool> repeatedLater(const Texture* target) const;
+    void drawBand(const PixelTarget& target, int begin, int end, const BandDone& bandDone) const;
 
     std::vector<Op> ops_;
     std::vector<glm::vec4> clears_;

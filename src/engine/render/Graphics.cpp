@@ -52,43 +52,69 @@ void doubleRows(const uint32_t* from, uint32_t* to, int count, int copies, size_
             to[r * stride + 2 * x] = to[r * stride + 2 * x + 1] = from[x];
 }
 
-// Nearest-texel scaling of one image onto another of a different size, rows
-// shared out among the render threads (the per-frame upscale of a
-// reduced-resolution camera goes through here).
-void scaledCopy(const Texture& src, RenderTarget& dst) {
-    constexpr int kRowsPerJob = 64;
+// Source row shown on destination row `y` of a nearest-texel scaling.
+int sourceRowOf(int y, int sh, int h) {
+    return std::min(sh - 1, static_cast<int>((y + 0.5) * sh / h));
+}
+
+// First destination row showing source row `row` or a later one.
+int firstRowShowing(int row, int sh, int h) {
+    if (row >= sh) return h;
+    int y = std::clamp(static_cast<int>(static_cast<double>(row) * h / sh), 0, h);
+    while (y > 0 && sourceRowOf(y - 1, sh, h) >= row)
+        --y;
+    while (y < h && sourceRowOf(y, sh, h) < row)
+        ++y;
+    return y;
+}
+
+// Destination rows [begin, end) of a nearest-texel scaling of `src` onto
+// `dst`; `columns` maps destination to source columns.
+void scaleRows(const Texture& src, RenderTarget& dst, const std::vector<int>& columns, int begin,
+               int end) {
     const int sw = src.width(), sh = src.height(), w = dst.width(), h = dst.height();
-    if (sw <= 0 || sh <= 0) return;
-    std::vector<int> columns(w);
-    for (int x = 0; x < w; ++x)
-        columns[x] = std::min(sw - 1, static_cast<int>((x + 0.5) * sw / w));
     const auto* in = reinterpret_cast<const uint32_t*>(src.pixels().data());
     auto* out = reinterpret_cast<uint32_t*>(dst.pixelsForWriting().data());
     const bool doubled = w == 2 * sw;
-    const auto rows = [&](int job) {
-        const int begin = job * kRowsPerJob;
-        const int end = std::min(h, begin + kRowsPerJob);
-        for (int y = begin; y < end;) {
-            const auto sourceRow = [&](int row) {
-                return std::min(sh - 1, static_cast<int>((row + 0.5) * sh / h));
-            };
-            const int sy = sourceRow(y);
-            // Upscaled rows repeat: every row of the run shows source row sy.
-            int run = 1;
-            while (y + run < end && sourceRow(y + run) == sy)
-                ++run;
-            const uint32_t* from = in + static_cast<size_t>(sy) * sw;
-            uint32_t* to = out + static_cast<size_t>(y) * w;
-            if (doubled) {
-                doubleRows(from, to, sw, run, static_cast<size_t>(w));
-            } else {
-                for (int x = 0; x < w; ++x)
-                    to[x] = from[columns[x]];
-                for (int r = 1; r < run; ++r)
-                    std::memcpy(to + static_cast<size_t>(r) * w, to, static_cast<size_t>(w) * 4);
-            }
-            y += run;
+    for (int y = begin; y < end;) {
+        const int sy = sourceRowOf(y, sh, h);
+        // Upscaled rows repeat: every row of the run shows source row sy.
+        int run = 1;
+        while (y + run < end && sourceRowOf(y + run, sh, h) == sy)
+            ++run;
+        const uint32_t* from = in + static_cast<size_t>(sy) * sw;
+        uint32_t* to = out + static_cast<size_t>(y) * w;
+        if (doubled) {
+            doubleRows(from, to, sw, run, static_cast<size_t>(w));
+        } else {
+            for (int x = 0; x < w; ++x)
+                to[x] = from[columns[x]];
+            for (int r = 1; r < run; ++r)
+                std::memcpy(to + static_cast<size_t>(r) * w, to, static_cast<size_t>(w) * 4);
         }
+        y += run;
+    }
+}
+
+std::vector<int> columnsOf(const Texture& src, const RenderTarget& dst) {
+    const int sw = src.width(), w = dst.width();
+    std::vector<int> columns;
+    if (w == 2 * sw) return columns;  // doubled rows need no table
+    columns.resize(w);
+    for (int x = 0; x < w; ++x)
+        columns[x] = std::min(sw - 1, static_cast<int>((x + 0.5) * sw / w));
+    return columns;
+}
+
+// Nearest-texel scaling of one image onto another of a different size, rows
+// shared out among the render threads.
+void scaledCopy(const Texture& src, RenderTarget& dst) {
+    constexpr int kRowsPerJob = 64;
+    const int h = dst.height();
+    if (src.width() <= 0 || src.height() <= 0) return;
+    const std::vector<int> columns = columnsOf(src, dst);
+    const auto rows = [&](int job) {
+        scaleRows(src, dst, columns, job * kRowsPerJob, std::min(h, (job + 1) * kRowsPerJob));
     };
     const int jobs = (h + kRowsPerJob - 1) / kRowsPerJob;
     if (auto* system = RenderSystem::currentOrNull()) {
@@ -146,6 +172,17 @@ void Graphics::blit(const Texture& source, RenderTarget* destination, const Mate
                 toByte(shader.blend == Shader::Blend::Alpha ? a + d[3] / 255.0f * (1.0f - a) : c.a);
         }
     }
+}
+
+void Graphics::blitRows(const Texture& source, RenderTarget& destination, int sourceRowBegin,
+                        int sourceRowEnd) {
+    const int sh = source.height(), h = destination.height();
+    if (source.width() <= 0 || sh <= 0 || destination.width() <= 0 || h <= 0) return;
+    if (&source == &destination) return;
+    const int begin = firstRowShowing(std::max(0, sourceRowBegin), sh, h);
+    const int end = firstRowShowing(std::min(sh, sourceRowEnd), sh, h);
+    if (begin >= end) return;
+    scaleRows(source, destination, columnsOf(source, destination), begin, end);
 }
 
 void Graphics::readPixels(Texture& texture, glm::ivec4 rect, int destX, int destY) {

@@ -16,6 +16,11 @@ public:
     // plain copy without a material. Source and destination may be the same.
     static void blit(const Texture& source, RenderTarget* destination,
                      const Material* material = nullptr);
+    // The part of a plain scaled blit of `source` onto `destination` that
+    // shows source rows [sourceRowBegin, sourceRowEnd): lets a caller copy an
+    // image band by band, each band while it is fresh, on any thread.
+    static void blitRows(const Texture& source, RenderTarget& destination, int sourceRowBegin,
+                         int sourceRowEnd);
     // Copies `rect` (x, y, width, height from the bottom-left corner) of the
     // active render target (none: the screen) into `texture` with its
     // bottom-left corner at (destX, destY); parts outside either are skipped.

@@ -117,6 +117,35 @@ void blendRowPortable(uint8_t* dst, const uint8_t* src, int count, const Tint& t
         blendPixel(dst + i * 4, src + i * 4, tint);
 }
 
+// Where the pixels of a scaled sprite row read their texels, eight at a time:
+// a block whose texels lie within eight of each other (magnified or slightly
+// minified rows) loads those eight at bases[b] and picks lanes[8b + i] of
+// them; a block spread wider (bases[b] < 0) reads texel lanes[8b + i] itself.
+// The pixels after the last whole block keep their own texel in lanes.
+struct GatherTable {
+    int count = 0;
+    std::vector<int> bases;
+    std::vector<int> lanes;
+};
+
+void buildGatherTable(const std::vector<int>& columns, int count, int textureWidth,
+                      GatherTable& table) {
+    const int blocks = count / 8;
+    table.count = count;
+    table.bases.resize(blocks);
+    table.lanes.assign(columns.begin(), columns.begin() + count);
+    for (int b = 0; b < blocks; ++b) {
+        const int* block = columns.data() + b * 8;
+        const auto [lo, hi] = std::minmax_element(block, block + 8);
+        int base = -1;
+        if (textureWidth >= 8 && *hi - *lo < 8) base = std::min(*lo, textureWidth - 8);
+        table.bases[b] = base;
+        if (base >= 0)
+            for (int i = 0; i < 8; ++i)
+                table.lanes[b * 8 + i] = block[i] - base;
+    }
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 #define CITY_RASTER_AVX2 1
 // The same arithmetic as blend4 on eight pixels at once, for processors that
@@ -134,38 +163,97 @@ __attribute__((target("avx2"))) inline __m256i blendQuarter(__m256i s, __m256i d
     return div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, sf), _mm256_mullo_epi16(d, df)));
 }
 
+// Eight pixels at `d8` under the source pixels `s`; `tint16` holds the tint
+// four times as 16-bit lanes.
+__attribute__((target("avx2"))) inline void blend8(uint8_t* d8, __m256i s, __m256i tint16,
+                                                   bool white) {
+    const __m256i zero = _mm256_setzero_si256();
+    if (white) {
+        const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+        const __m256i alpha = _mm256_and_si256(s, alphaBytes);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBytes)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), s);
+            return;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) return;
+    }
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d8));
+    // Unpacking works within each 128-bit half; packing undoes it the same way.
+    __m256i slo = _mm256_unpacklo_epi8(s, zero);
+    __m256i shi = _mm256_unpackhi_epi8(s, zero);
+    if (!white) {
+        slo = div255x16(_mm256_mullo_epi16(slo, tint16));
+        shi = div255x16(_mm256_mullo_epi16(shi, tint16));
+    }
+    const __m256i lo = blendQuarter(slo, _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blendQuarter(shi, _mm256_unpackhi_epi8(d, zero));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), _mm256_packus_epi16(lo, hi));
+}
+
+// The first `count` (below eight) pixels at `d8` under as many source
+// pixels in `s`; the pixels after them are neither read nor written.
+__attribute__((target("avx2"))) inline void blendFew(uint8_t* d8, __m256i s, int count,
+                                                     __m256i tint16, bool white) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mask =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* p = reinterpret_cast<int*>(d8);
+    const __m256i d = _mm256_maskload_epi32(p, mask);
+    __m256i slo = _mm256_unpacklo_epi8(s, zero);
+    __m256i shi = _mm256_unpackhi_epi8(s, zero);
+    if (!white) {
+        slo = div255x16(_mm256_mullo_epi16(slo, tint16));
+        shi = div255x16(_mm256_mullo_epi16(shi, tint16));
+    }
+    const __m256i lo = blendQuarter(slo, _mm256_unpacklo_epi8(d, zero));
+    const __m256i hi = blendQuarter(shi, _mm256_unpackhi_epi8(d, zero));
+    _mm256_maskstore_epi32(p, mask, _mm256_packus_epi16(lo, hi));
+}
+
+__attribute__((target("avx2"))) inline __m256i tint16Of(const Tint& tint) {
+    return _mm256_setr_epi16(tint.c[0], tint.c[1], tint.c[2], tint.c[3], tint.c[0], tint.c[1],
+                             tint.c[2], tint.c[3], tint.c[0], tint.c[1], tint.c[2], tint.c[3],
+                             tint.c[0], tint.c[1], tint.c[2], tint.c[3]);
+}
+
 __attribute__((target("avx2"))) inline void blendRowAvx2(uint8_t* dst, const uint8_t* src,
                                                          int count, const Tint& tint) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m256i tint16 = _mm256_setr_epi16(
-        tint.c[0], tint.c[1], tint.c[2], tint.c[3], tint.c[0], tint.c[1], tint.c[2], tint.c[3],
-        tint.c[0], tint.c[1], tint.c[2], tint.c[3], tint.c[0], tint.c[1], tint.c[2], tint.c[3]);
+    const __m256i tint16 = tint16Of(tint);
     int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint8_t* d8 = dst + i * 4;
-        __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
-        if (tint.white) {
-            const __m256i alpha = _mm256_and_si256(s, alphaBytes);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, alphaBytes)) == -1) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), s);
-                continue;
-            }
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, zero)) == -1) continue;
-        }
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d8));
-        // Unpacking works within each 128-bit half; packing undoes it the same way.
-        __m256i slo = _mm256_unpacklo_epi8(s, zero);
-        __m256i shi = _mm256_unpackhi_epi8(s, zero);
-        if (!tint.white) {
-            slo = div255x16(_mm256_mullo_epi16(slo, tint16));
-            shi = div255x16(_mm256_mullo_epi16(shi, tint16));
-        }
-        const __m256i lo = blendQuarter(slo, _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = blendQuarter(shi, _mm256_unpackhi_epi8(d, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d8), _mm256_packus_epi16(lo, hi));
+    for (; i + 8 <= count; i += 8)
+        blend8(dst + i * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4)),
+               tint16, tint.white);
+    if (i == count) return;
+    uint32_t tail[8] = {};
+    std::memcpy(tail, src + i * 4, static_cast<size_t>(count - i) * 4);
+    blendFew(dst + i * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail)), count - i,
+             tint16, tint.white);
+}
+
+// One row of a scaled sprite: texels picked from the texture row `in` by the
+// table `gather` and blended in the same pass, with no copy in between.
+__attribute__((target("avx2"))) void gatherBlendRowAvx2(uint8_t* dst, const uint32_t* in,
+                                                        const GatherTable& gather,
+                                                        const Tint& tint) {
+    const __m256i tint16 = tint16Of(tint);
+    const int blocks = static_cast<int>(gather.bases.size());
+    for (int b = 0; b < blocks; ++b) {
+        const __m256i lanes =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(gather.lanes.data() + b * 8));
+        const int base = gather.bases[b];
+        const __m256i s =
+            base >= 0 ? _mm256_permutevar8x32_epi32(
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base)), lanes)
+                      : _mm256_i32gather_epi32(reinterpret_cast<const int*>(in), lanes, 4);
+        blend8(dst + b * 32, s, tint16, tint.white);
     }
-    blendRowPortable(dst + i * 4, src + i * 4, count - i, tint);
+    const int done = blocks * 8, rest = gather.count - done;
+    if (rest <= 0) return;
+    uint32_t tail[8] = {};
+    for (int i = 0; i < rest; ++i)
+        tail[i] = in[gather.lanes[done + i]];
+    blendFew(dst + done * 4, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tail)), rest,
+             tint16, tint.white);
 }
 
 // Every row of a rect in one call, so rows follow each other without a call
@@ -276,7 +364,14 @@ void Rasterizer::clear(glm::vec4 color) {
     uint32_t pattern;
     std::memcpy(&pattern, c, 4);
     auto* p = reinterpret_cast<uint32_t*>(target_.row(rowBegin_));
-    std::fill(p, p + static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_), pattern);
+    size_t count = static_cast<size_t>(target_.width) * (rowEnd_ - rowBegin_);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // A string store fills whole cache lines without reading them first: a
+    // cold target clears several times faster than with a loop of stores.
+    asm volatile("rep stosl" : "+D"(p), "+c"(count) : "a"(pattern) : "memory");
+#else
+    std::fill(p, p + count, pattern);
+#endif
 }
 
 void Rasterizer::clearDepth() {
@@ -315,12 +410,10 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
         std::abs(du - 1.0f) < 1e-6f && firstColumn >= uLo && firstColumn + count - 1 <= uHi &&
         static_cast<int>(std::floor(uFirst + (count - 1) * du)) == firstColumn + count - 1;
     thread_local std::vector<int> columns;
-    thread_local std::vector<uint8_t> gathered;
     if (!contiguous) {
         columns.resize(count);
         for (int i = 0; i < count; ++i)
             columns[i] = std::clamp(static_cast<int>(std::floor(uFirst + i * du)), uLo, uHi);
-        gathered.resize(static_cast<size_t>(count) * 4);
     }
 
     const Tint tint = tintOf(tintColor);
@@ -337,8 +430,25 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
                   static_cast<size_t>(target_.width) * 4, sources.data(), iy1 - iy0, count, tint);
         return;
     }
+#if defined(CITY_RASTER_AVX2)
+    if (wideBlending.load(std::memory_order_relaxed)) {
+        thread_local GatherTable gather;
+        buildGatherTable(columns, count, tw, gather);
+        for (int y = iy0; y < iy1; ++y) {
+            const float v = v0 + (y + 0.5f - y0) * dv;
+            const int ty = std::clamp(static_cast<int>(std::floor(v)), vLo, vHi);
+            gatherBlendRowAvx2(
+                target_.row(y) + static_cast<size_t>(ix0) * 4,
+                reinterpret_cast<const uint32_t*>(pixels) + static_cast<size_t>(ty) * tw, gather,
+                tint);
+        }
+        return;
+    }
+#endif
     // A magnified sprite reads one texel row for several screen rows: it is
     // gathered once for all of them.
+    thread_local std::vector<uint8_t> gathered;
+    gathered.resize(static_cast<size_t>(count) * 4);
     int gatheredRow = -1;
     for (int y = iy0; y < iy1; ++y) {
         const float v = v0 + (y + 0.5f - y0) * dv;

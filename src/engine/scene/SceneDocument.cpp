@@ -7,6 +7,7 @@
 #include "engine/io/InputFile.h"
 #include "engine/io/JsonText.h"
 
+#include "engine/io/HexDigit.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
@@ -183,12 +184,7 @@ json objectJson(const ObjectDesc& desc) {
     return out;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using engine::io::hexDigit;
 
 // "#RRGGBB" or "#RRGGBBAA".
 glm::vec4 hexColor(const std::string& text, const Where& where) {

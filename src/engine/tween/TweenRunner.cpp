@@ -86,17 +86,16 @@ void TweenRunner::dropEnded() {
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), ended), tweens_.end());
 }
 
-template <class Action>
-int TweenRunner::forTarget(const Ref<Object>& target, Action action) {
-    if (!target.anchor()) return 0;
+template <class Pick, class Action>
+int TweenRunner::forEachPlaying(Pick pick, Action action) {
     int count = 0;
     std::exception_ptr failure;
     // Index loop: completion callbacks may play new tweens.
     for (size_t i = 0; i < tweens_.size(); ++i) {
         TweenPtr tween = tweens_[i];
-        if (tween->nested_ || !tween->isActive() || !(tween->target() == target)) continue;
-        // Every tween of the target ends even when a callback fails; the
-        // caller then gets the first failure.
+        if (tween->nested_ || !tween->isActive() || !pick(*tween)) continue;
+        // Every tween picked ends even when a callback fails; the caller then
+        // gets the first failure.
         try {
             action(*tween);
         } catch (...) {
@@ -109,6 +108,12 @@ int TweenRunner::forTarget(const Ref<Object>& target, Action action) {
     return count;
 }
 
+template <class Action>
+int TweenRunner::forTarget(const Ref<Object>& target, Action action) {
+    if (!target.anchor()) return 0;
+    return forEachPlaying([&](const Tween& tween) { return tween.target() == target; }, action);
+}
+
 int TweenRunner::completeTarget(const Ref<Object>& target, bool runCallbacks) {
     return forTarget(target, [&](Tween& tween) { tween.complete(runCallbacks); });
 }
@@ -118,21 +123,8 @@ int TweenRunner::killTarget(const Ref<Object>& target, bool completeFirst) {
 }
 
 int TweenRunner::killAll(bool completeFirst) {
-    int count = 0;
-    std::exception_ptr failure;
-    for (size_t i = 0; i < tweens_.size(); ++i) {
-        TweenPtr tween = tweens_[i];
-        if (tween->nested_ || !tween->isActive()) continue;
-        try {
-            tween->kill(completeFirst);
-        } catch (...) {
-            if (!failure) failure = std::current_exception();
-        }
-        ++count;
-    }
-    if (!ticking_) dropEnded();
-    if (failure) std::rethrow_exception(failure);
-    return count;
+    return forEachPlaying([](const Tween&) { return true; },
+                          [&](Tween& tween) { tween.kill(completeFirst); });
 }
 
 int TweenRunner::playingCount() const {

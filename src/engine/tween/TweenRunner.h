@@ -62,6 +62,9 @@ public:
 
 private:
     void add(const TweenPtr& tween);
+    // Runs `action` on every playing top-level tween that `pick` accepts; the count.
+    template <class Pick, class Action>
+    int forEachPlaying(Pick pick, Action action);
     template <class Action>
     int forTarget(const Ref<Object>& target, Action action);
     void dropEnded();

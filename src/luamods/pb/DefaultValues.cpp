@@ -1,10 +1,10 @@
 #include "luamods/pb/DefaultValues.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
+#include "luamods/descriptor/BytesDefault.h"
 #include "luamods/pb/IntegerText.h"
 #include "luamods/pb/LuaInt64.h"
 
@@ -65,7 +65,7 @@ bool DefaultValues::pushDeclared(const Field& field) const {
             lua_pushlstring(L_, text.data(), text.size());
             return true;
         case FieldType::Bytes: {
-            std::string bytes = unescapeBytes(text);
+            std::string bytes = descriptor::unescapeBytes(text);
             lua_pushlstring(L_, bytes.data(), bytes.size());
             return true;
         }
@@ -116,39 +116,6 @@ void DefaultValues::pushTable(Type& type) const {
     lua_setfield(L_, -2, "__index");
     lua_pushvalue(L_, -1);
     state_.setSlot(L_, TypeSlot::Defaults, &type);
-}
-
-std::string DefaultValues::unescapeBytes(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\\' || i + 1 == text.size()) {
-            out += c;
-            continue;
-        }
-        char e = text[++i];
-        if (e >= '0' && e <= '7') {
-            int value = 0;
-            for (int n = 0; n < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++n, ++i)
-                value = value * 8 + (text[i] - '0');
-            --i;
-            out += static_cast<char>(value);
-        } else if (e == 'x') {
-            int value = 0, n = 0;
-            while (n < 2 && i + 1 < text.size() &&
-                   std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
-                char h = text[++i];
-                value = value * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
-                ++n;
-            }
-            out += static_cast<char>(value);
-        } else {
-            static const std::string from = "ntrabfv", to = "\n\t\r\a\b\f\v";
-            auto at = from.find(e);
-            out += at == std::string::npos ? e : to[at];
-        }
-    }
-    return out;
 }
 
 }  // namespace city::luamods::pb

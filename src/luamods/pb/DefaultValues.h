@@ -17,8 +17,6 @@ public:
     // defaults(t): built on first use; it is its own __index.
     void pushTable(Type& type) const;
 
-    static std::string unescapeBytes(const std::string& text);
-
 private:
     void pushInteger(const Field& field, uint64_t bits) const;
 

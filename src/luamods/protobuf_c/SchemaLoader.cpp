@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "luamods/descriptor/BytesDefault.h"
 #include "luamods/protobuf_c/Schema.h"
 
 namespace city::luamods::pbc {
@@ -23,71 +24,6 @@ std::string stripDot(const std::string& name) {
     return !name.empty() && name[0] == '.' ? name.substr(1) : name;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// protoc writes bytes defaults C-escaped.
-std::string unescapeBytes(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c != '\\' || i + 1 == text.size()) {
-            out += c;
-            continue;
-        }
-        char e = text[++i];
-        switch (e) {
-            case 'n':
-                out += '\n';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'a':
-                out += '\a';
-                break;
-            case 'b':
-                out += '\b';
-                break;
-            case 'f':
-                out += '\f';
-                break;
-            case 'v':
-                out += '\v';
-                break;
-            case 'x': {
-                int value = 0, digits = 0;
-                while (digits < 2 && i + 1 < text.size() && hexDigit(text[i + 1]) >= 0) {
-                    value = value * 16 + hexDigit(text[++i]);
-                    ++digits;
-                }
-                out += static_cast<char>(value);
-                break;
-            }
-            default:
-                if (e >= '0' && e <= '7') {
-                    int value = e - '0', digits = 1;
-                    while (digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' &&
-                           text[i + 1] <= '7') {
-                        value = value * 8 + (text[++i] - '0');
-                        ++digits;
-                    }
-                    out += static_cast<char>(value);
-                } else {
-                    out += e;
-                }
-        }
-    }
-    return out;
-}
-
 void parseDefault(Field& field) {
     const std::string& text = field.defaultText;
     const char* s = text.c_str();
@@ -103,7 +39,7 @@ void parseDefault(Field& field) {
             field.defaultBytes = text;
             break;
         case FieldType::Bytes:
-            field.defaultBytes = unescapeBytes(text);
+            field.defaultBytes = descriptor::unescapeBytes(text);
             break;
         case FieldType::UInt32:
         case FieldType::UInt64:

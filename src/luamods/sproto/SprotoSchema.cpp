@@ -120,41 +120,53 @@ private:
         return true;
     }
 
-    bool readField(const uint8_t* p, uint32_t size, SprotoField& field, PendingField& pending) {
+    // A record whose member 0 is its name and whose other members are numbers,
+    // each handed to `number(tag, value)` (false: the record is bad); false
+    // too when it has no name.
+    template <class OnNumber>
+    static bool readNamedRecord(const uint8_t* p, uint32_t size, std::string& name,
+                                OnNumber&& number) {
         std::vector<Member> members;
         if (!readStruct(p, size, true, members)) return false;
         bool named = false;
         for (const Member& m : members) {
             if (m.tag == 0) {
                 if (!m.isData) return false;
-                field.name.assign(reinterpret_cast<const char*>(m.data), m.size);
+                name.assign(reinterpret_cast<const char*>(m.data), m.size);
                 named = true;
                 continue;
             }
-            if (m.isData) return false;
-            switch (m.tag) {
+            if (m.isData || !number(m.tag, m.value)) return false;
+        }
+        return named;
+    }
+
+    bool readField(const uint8_t* p, uint32_t size, SprotoField& field, PendingField& pending) {
+        const bool named = readNamedRecord(p, size, field.name, [&](int tag, unsigned value) {
+            switch (tag) {
                 case 1:
-                    pending.buildin = m.value;
+                    pending.buildin = value;
                     break;
                 case 2:
-                    pending.type = m.value;
+                    pending.type = value;
                     break;
                 case 3:
-                    field.tag = int(m.value);
+                    field.tag = int(value);
                     break;
                 case 4:
-                    field.array = m.value != 0;
+                    field.array = value != 0;
                     break;
                 case 5:
-                    pending.key = m.value;
+                    pending.key = value;
                     break;
                 case 6:
-                    field.map = m.value != 0;
+                    field.map = value != 0;
                     break;
                 default:
                     break;  // members added by newer schema writers
             }
-        }
+            return true;
+        });
         return named && field.tag >= 0;
     }
 
@@ -233,34 +245,22 @@ private:
     }
 
     bool readProtocol(const uint8_t* p, uint32_t size, SprotoProtocol& proto) {
-        std::vector<Member> members;
-        if (!readStruct(p, size, true, members)) return false;
-        bool named = false;
-        for (const Member& m : members) {
-            if (m.tag == 0) {
-                if (!m.isData) return false;
-                proto.name.assign(reinterpret_cast<const char*>(m.data), m.size);
-                named = true;
-                continue;
-            }
-            if (m.isData) return false;
-            switch (m.tag) {
+        const bool named = readNamedRecord(p, size, proto.name, [&](int tag, unsigned value) {
+            switch (tag) {
                 case 1:
-                    proto.tag = int(m.value);
-                    break;
+                    proto.tag = int(value);
+                    return true;
                 case 2:
-                    if (!(proto.request = typeAt(m.value))) return false;
-                    break;
+                    return (proto.request = typeAt(value)) != nullptr;
                 case 3:
-                    if (!(proto.response = typeAt(m.value))) return false;
-                    break;
+                    return (proto.response = typeAt(value)) != nullptr;
                 case 4:
-                    proto.confirm = m.value != 0;
-                    break;
+                    proto.confirm = value != 0;
+                    return true;
                 default:
-                    break;
+                    return true;
             }
-        }
+        });
         return named && proto.tag >= 0;
     }
 

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "media/av/AvFree.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -24,25 +26,13 @@ struct Output {
         avformat_free_context(format);
     }
 };
-struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct ScaleFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
-using Codec = std::unique_ptr<AVCodecContext, CodecFree>;
-using Frame = std::unique_ptr<AVFrame, FrameFree>;
+using Codec = AvPtr<AVCodecContext>;
+using Frame = AvPtr<AVFrame>;
 
 // Sends one frame (or the flush when null) and writes what comes out.
 bool encode(AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
     if (avcodec_send_frame(codec, frame) < 0) return false;
-    std::unique_ptr<AVPacket, PacketFree> packet(av_packet_alloc());
+    AvPtr<AVPacket> packet(av_packet_alloc());
     for (;;) {
         const int got = avcodec_receive_packet(codec, packet.get());
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
@@ -100,9 +90,9 @@ std::string writeStreams(const std::string& path, const VideoWriter::Settings& s
     frame->width = settings.width;
     frame->height = settings.height;
     av_frame_get_buffer(frame.get(), 0);
-    std::unique_ptr<SwsContext, ScaleFree> scale(sws_getContext(
-        settings.width, settings.height, AV_PIX_FMT_RGB24, settings.width, settings.height,
-        AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    AvPtr<SwsContext> scale(sws_getContext(settings.width, settings.height, AV_PIX_FMT_RGB24,
+                                           settings.width, settings.height, AV_PIX_FMT_YUV420P,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr));
     std::vector<uint8_t> rgb(static_cast<size_t>(settings.width) * settings.height * 3);
     const int samplesPerPicture = kRate / settings.fps;
     Frame tone(av_frame_alloc());

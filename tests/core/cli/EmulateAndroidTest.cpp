@@ -17,8 +17,9 @@ Outcome runClient(const std::string& arguments) {
     return test::runBinary(std::string(CITYCLIENT_BINARY) + " " + arguments);
 }
 
-// A package whose first scene starts the application, and a script that
-// prints what the channel settings say.
+// A package whose first scene starts the application with an update script
+// that has nothing to do, built by our bundle tool, and a script that prints
+// what the channel settings say.
 class EmulateAndroid : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,6 +29,16 @@ protected:
         write(root_ / "package" / "scene.json",
               R"({"objects": [{"name": "GameManager"},
                   {"name": "Start", "components": [{"type": "Main"}]}]})");
+        fs::create_directories(root_ / "sources" / "lua" / "Update");
+        write(root_ / "sources" / "lua" / "Update" / "Patcher.lua", "function Main() end\n");
+        write(root_ / "sources" / "bundles.json",
+              R"({"baseScripts": true, "bundles": {"lua/lua_update": [{"file":
+                  "lua/Update/Patcher.lua", "name": "Patcher.lua.bytes", "type": "text"}]}})");
+        const Outcome built = test::runBinary(
+            std::string(CITY_BUILD_DIR) + "/tools/cityclient-bundle/cityclient-bundle build '" +
+            (root_ / "sources").string() + "' '" +
+            (root_ / "package" / "StreamingAssets").string() + "'");
+        ASSERT_EQ(built.exitCode, 0) << built.output;
         write(root_ / "channel.lua",
               "print('channel=' .. AppConst.Channel .. ' sdk=' .. AppConst.UsePelloroSdk .. "
               "' platform=' .. Util.PlatformID())");

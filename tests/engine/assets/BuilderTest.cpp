@@ -111,6 +111,36 @@ TEST(BundleBuilderTool, BuildsAndListsFromTheCommandLine) {
     EXPECT_EQ(runTool("frobnicate").exitCode, 2);
 }
 
+// A request for help is answered on stdout with status 0; a wrong command line
+// names its problem in one line before the usage and ends with status 2.
+TEST(BundleBuilderTool, AnswersHelpAndNamesWhatIsWrongWithACommandLine) {
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* first;  // the output's first line
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: cityclient-bundle build SRC_DIR OUT_DIR"},
+        {"-h", 0, "usage: cityclient-bundle build SRC_DIR OUT_DIR"},
+        {"", 2, "cityclient-bundle: no command given"},
+        {"frobnicate", 2, "cityclient-bundle: unknown command 'frobnicate'"},
+        {"build only-one", 2, "cityclient-bundle: build needs SRC_DIR and OUT_DIR"},
+        {"list", 2, "cityclient-bundle: list needs one bundle FILE"},
+        {"list a b", 2, "cityclient-bundle: list needs one bundle FILE"},
+    };
+    for (const Case& c : cases) {
+        const auto result = runTool(c.arguments);
+        EXPECT_EQ(result.exitCode, c.status) << c.arguments << ": " << result.output;
+        EXPECT_EQ(result.output.substr(0, result.output.find('\n')), c.first)
+            << c.arguments << ": " << result.output;
+    }
+    // Help goes to stdout, so it pipes into a pager.
+    EXPECT_EQ(::test::runBinary("(" + std::string(CITY_BUILD_DIR) +
+                                "/tools/cityclient-bundle/cityclient-bundle --help 2>/dev/null)")
+                  .output.rfind("usage: ", 0),
+              0u);
+}
+
 // What stands where a bundle file is expected is named in the error, and the
 // tool ends with status 1 rather than aborting.
 TEST(BundleBuilderTool, ListRefusesWhatIsNotABundleFile) {

@@ -2,6 +2,7 @@
 
 #include "engine/assets/BundleCache.h"
 #include "engine/scene/Log.h"
+#include "support/DiskFull.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,9 +26,7 @@ TEST(BundleCacheFault, AFullDiskKeepsTheCachedVersionAndReportsTheError) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::test::fillDiskAt(64 * 1024);
         log::setConsole(false);
         log::ScopedCapture log;
         const bool stored = cache.store("ui/main", "v2", v2);

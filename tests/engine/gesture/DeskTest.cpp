@@ -9,6 +9,7 @@
 
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SdlWindow.h"
+#include "support/SdlEvents.h"
 
 namespace engine::gesture::testing {
 namespace {
@@ -33,20 +34,9 @@ protected:
         unsetenv("SDL_VIDEODRIVER");
     }
     static SDL_Event button(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        return e;
+        return ::test::SdlEvents::button(type, x, y);
     }
-    static SDL_Event motion(int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        return e;
-    }
+    static SDL_Event motion(int x, int y) { return ::test::SdlEvents::motion(x, y); }
     static SDL_Event wheel(int notches) {
         SDL_Event e{};
         e.type = SDL_MOUSEWHEEL;

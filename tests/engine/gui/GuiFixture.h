@@ -10,8 +10,11 @@
 #include "engine/gui/Loader.h"
 #include "engine/gui/Packages.h"
 #include "engine/gui/Stage.h"
+#include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/tween/TweenRunner.h"
 
 // A runtime on a small screen with a render system, a tween runner and a UI
@@ -39,6 +42,18 @@ protected:
     }
 
     engine::gui::Stage& stage() { return *stage_; }
+
+    // A width x height screen that a camera clears grey, for the stage to be
+    // drawn over and read back.
+    void greyScreen(int width, int height) {
+        runtime_.display().setSize(width, height);
+        runtime_.step();
+        auto& object = engine::SceneObject::create("Camera");
+        object.placement().setPosition({0, 0, -10});
+        auto& camera = object.addComponent<engine::Camera>();
+        camera.setOrthographic(true);
+        camera.setBackgroundColor({0.2f, 0.2f, 0.2f, 1});
+    }
 
     template <class T>
     T& make(const std::string& name, glm::vec2 position, glm::vec2 size) {

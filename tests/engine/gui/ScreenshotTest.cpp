@@ -28,15 +28,7 @@ Ref<Texture> flat(Rgba c, int w = 2, int h = 2) {
 // A 64 x 32 screen cleared grey by a camera, with the stage drawn over it.
 class StageScreenshot : public PackageFixture {
 protected:
-    StageScreenshot() {
-        runtime_.display().setSize(64, 32);
-        runtime_.step();
-        auto& object = SceneObject::create("Camera");
-        object.placement().setPosition({0, 0, -10});
-        auto& cam = object.addComponent<Camera>();
-        cam.setOrthographic(true);
-        cam.setBackgroundColor({0.2f, 0.2f, 0.2f, 1});
-    }
+    StageScreenshot() { greyScreen(64, 32); }
 
     Rgba at(int x, int y) {
         const auto p = render_->screen().pixel(x, y);

@@ -30,15 +30,7 @@ struct Ink {
 // A 320 x 160 screen cleared grey by a camera, with the stage drawn over it.
 class TextScreenshot : public PackageFixture {
 protected:
-    TextScreenshot() {
-        runtime_.display().setSize(320, 160);
-        runtime_.step();
-        auto& object = SceneObject::create("Camera");
-        object.placement().setPosition({0, 0, -10});
-        auto& cam = object.addComponent<Camera>();
-        cam.setOrthographic(true);
-        cam.setBackgroundColor({0.2f, 0.2f, 0.2f, 1});
-    }
+    TextScreenshot() { greyScreen(320, 160); }
 
     // A frame of the player loop, then the picture.
     void frame() {

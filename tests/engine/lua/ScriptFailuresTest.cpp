@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using engine::lua::Error;
@@ -37,6 +39,38 @@ TEST(ScriptFailures, CountsErrorsThatReachNativeCodeOnce) {
         } catch (const Error&) {
         }
         EXPECT_EQ(ScriptFailures::instance().count() - before, c.counted) << c.function;
+    }
+}
+
+// A chunk native code runs that cannot be read or compiled fails a run too;
+// one a script asks for goes to that script, which may handle it.
+TEST(ScriptFailures, CountsChunksNativeCodeCannotRun) {
+    struct Native {};
+    State state;
+    state.classes().define<Native>("Native").staticFunction(
+        "Run", [&state](const std::string& chunk) { state.doString(chunk); });
+    state.doString(R"(
+        function catchesBadChunk() return pcall(Native.Run, 'x = = 1') end
+        function passesOnBadChunk() Native.Run('x = = 1') end)");
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::size_t counted;
+    };
+    const Case cases[] = {
+        {"a chunk that does not compile", [&] { state.doString("x = = 1"); }, 1},
+        {"a script file that is not there", [&] { state.doFile("no/such/script.lua"); }, 1},
+        {"a bad chunk a script catches", [&] { state.call("catchesBadChunk"); }, 0},
+        {"a bad chunk a script passes on", [&] { state.call("passesOnBadChunk"); }, 1},
+        {"a chunk that runs", [&] { state.doString("y = 1"); }, 0},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = ScriptFailures::instance().count();
+        try {
+            c.run();
+        } catch (const Error&) {
+        }
+        EXPECT_EQ(ScriptFailures::instance().count() - before, c.counted) << c.what;
     }
 }
 

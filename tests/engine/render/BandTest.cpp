@@ -108,6 +108,33 @@ TEST(RasterizerRows, ABandClearsAndDrawsOnlyItsOwnRows) {
     }
 }
 
+// Every pixel of the band's rows takes the colour, every other one keeps its
+// own, whatever the width and rows.
+TEST(RasterizerRows, AClearFillsExactlyItsRows) {
+    struct Case {
+        int width, height, rowBegin, rowEnd;
+    };
+    const Case cases[] = {{1, 1, 0, -1}, {3, 5, 1, 4},     {7, 9, 0, 1},
+                          {17, 6, 5, 6}, {64, 33, 11, 30}, {5, 4, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height << ", rows " << c.rowBegin
+                                          << " to " << c.rowEnd);
+        auto image = Texture::create(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                image->setPixel(x, y, {uint8_t(x), uint8_t(y), 9, 200});
+        Rasterizer(PixelTarget::of(*image), c.rowBegin, c.rowEnd).clear({0.2f, 0.4f, 0.6f, 0.8f});
+        const int end = c.rowEnd < 0 ? c.height : c.rowEnd;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool inside = y >= c.rowBegin && y < end;
+                const Texture::Pixel want = inside ? Texture::Pixel{51, 102, 153, 204}
+                                                   : Texture::Pixel{uint8_t(x), uint8_t(y), 9, 200};
+                ASSERT_EQ(image->pixel(x, y), want) << x << ", " << y;
+            }
+    }
+}
+
 // Source over destination worked out in floating point, apart from the
 // rasteriser's integer arithmetic: the tint scales each channel (rounded), a
 // clear texel leaves the pixel, an opaque one replaces it.
@@ -182,6 +209,70 @@ TEST(RasterizerBlend, EveryPixelOfShortRowsMatchesSourceOver) {
                     drawAndCheck(width, alphas, tint);
                 }
     }
+    Rasterizer::setWideBlending(true);
+}
+
+// A sprite drawn scaled picks one texel per pixel: eight at a time with wide
+// blending, one by one without it. Both must give the same picture for every
+// kind of scaling, flip, atlas rectangle, tint and band edge.
+TEST(RasterizerScaledSprites, WideAndNarrowPickTheSameTexels) {
+    struct Case {
+        const char* what;
+        glm::vec4 rect;    // on the 64 x 40 target
+        glm::vec4 texels;  // of the 48 x 30 texture
+        int rowBegin, rowEnd;
+    };
+    const Case cases[] = {
+        {"magnified about 3x", {1.3f, 0.7f, 61.0f, 39.2f}, {0, 0, 20, 13}, 0, 40},
+        {"a little magnified", {0.2f, 1.0f, 50.6f, 33.0f}, {0, 0, 48, 30}, 0, 40},
+        {"a little minified", {0.6f, 2.0f, 45.6f, 30.0f}, {0, 0, 48, 30}, 0, 40},
+        {"minified 1.6x", {2.0f, 2.0f, 32.0f, 20.75f}, {0, 0, 48, 30}, 0, 40},
+        {"minified 5x, wider than eight texels apart", {3, 3, 12.6f, 9}, {0, 0, 48, 30}, 0, 40},
+        {"flipped both ways", {60.5f, 37.0f, 4.0f, 1.5f}, {0, 0, 48, 30}, 0, 40},
+        {"flipped texels", {0, 0, 64, 40}, {44, 28, 9, 3}, 0, 40},
+        {"atlas rectangle at the right edge", {5, 5, 58, 35}, {37, 10, 48, 21}, 0, 40},
+        {"atlas rectangle in the last corner", {5, 5, 58, 35}, {37, 20, 48, 30}, 0, 40},
+        {"atlas rectangle narrower than eight", {4, 2, 60, 38}, {40, 1, 45, 29}, 0, 40},
+        {"clipped by the target", {-13.4f, -7.0f, 70.2f, 51.0f}, {0, 0, 48, 30}, 0, 40},
+        {"cut by a band", {1.0f, 1.0f, 63.0f, 39.0f}, {3, 2, 41, 27}, 13, 29},
+        {"one row of a band", {1.0f, 1.0f, 63.0f, 39.0f}, {3, 2, 41, 27}, 17, 18},
+    };
+    const glm::vec4 tints[] = {glm::vec4(1.0f), {0.9f, 0.4f, 0.7f, 0.6f}};
+    std::mt19937 random(23);
+    // Mostly opaque texels with clear and translucent ones among them.
+    const auto texels = [&](int w, int h) {
+        auto row = randomRow(w * h, {0, 255, 255, 17, 255, 128, 255, 255, 255}, random);
+        auto texture = Texture::create(w, h);
+        for (int i = 0; i < w * h; ++i)
+            texture->setPixel(i % w, i / w, row->pixel(i, 0));
+        return texture;
+    };
+    const auto sprite = texels(48, 30);
+    const auto tiny = texels(5, 3);  // narrower than one block of eight
+    const auto background = [] {
+        std::mt19937 fixed(7);
+        return randomRow(64 * 40, {}, fixed);
+    };
+    const auto draw = [&](const Texture& from, const Case& c, glm::vec4 texelRect, glm::vec4 tint,
+                          bool wide) {
+        Rasterizer::setWideBlending(wide);
+        auto target = background();
+        Rasterizer(PixelTarget{target->pixelsForWriting().data(), 64, 40, nullptr}, c.rowBegin,
+                   c.rowEnd)
+            .drawSpriteRect(c.rect, from, texelRect, tint);
+        return target->pixels();
+    };
+    if (!Rasterizer::setWideBlending(true)) GTEST_SKIP() << "no wide blending here";
+    for (const Case& c : cases)
+        for (const glm::vec4& tint : tints) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", tint alpha " << tint.a);
+            const auto narrow = draw(*sprite, c, c.texels, tint, false);
+            EXPECT_TRUE(draw(*sprite, c, c.texels, tint, true) == narrow);
+            EXPECT_FALSE(narrow == background()->pixels()) << "nothing was drawn";
+            EXPECT_TRUE(draw(*tiny, c, {0, 0, 5, 3}, tint, true) ==
+                        draw(*tiny, c, {0, 0, 5, 3}, tint, false))
+                << "a texture of 5 x 3";
+        }
     Rasterizer::setWideBlending(true);
 }
 

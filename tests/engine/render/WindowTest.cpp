@@ -8,6 +8,7 @@
 #include "RenderFixture.h"
 #include "engine/render/SdlWindow.h"
 #include "engine/scene/Component.h"
+#include "support/SdlEvents.h"
 
 using namespace engine;
 
@@ -48,20 +49,9 @@ protected:
     }
     void push(SDL_Event event) { window_->handle(event); }
     SDL_Event mouseButton(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        return e;
+        return ::test::SdlEvents::button(type, x, y);
     }
-    SDL_Event motion(int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.x = x;
-        e.motion.y = y;
-        return e;
-    }
+    SDL_Event motion(int x, int y) { return ::test::SdlEvents::motion(x, y); }
     SDL_Event windowEvent(Uint8 which) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;

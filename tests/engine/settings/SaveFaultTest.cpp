@@ -14,8 +14,10 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/settings/SettingsStore.h"
 #include "engine/scene/Log.h"
+#include "engine/settings/SettingsStore.h"
+#include "support/DiskFull.h"
+#include "support/Files.h"
 
 namespace engine {
 namespace {
@@ -25,12 +27,7 @@ namespace fs = std::filesystem;
 // Large enough that writing it takes a while, so kills land inside saves.
 constexpr std::size_t kBlob = 1 << 20;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using ::test::readText;
 
 // One save per generation, whose value's every byte and length name it, so a
 // file mixing two saves or cut short shows.
@@ -110,10 +107,7 @@ TEST_F(SaveFaultTest, AFullDiskKeepsTheOldFileAndReportsTheError) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        // The disk is "full" past 4 KiB; a write beyond fails with EFBIG.
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::test::fillDiskAt(4096);
         log::ScopedCapture capture;
         SettingsStore prefs(dir);
         prefs.setString("blob", std::string(64 * 1024, 'x'));

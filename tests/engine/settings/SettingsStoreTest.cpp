@@ -12,22 +12,15 @@
 #include <vector>
 
 #include "engine/scene/Log.h"
+#include "support/Files.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeText(const fs::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
+using ::test::readText;
+using ::test::writeText;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:

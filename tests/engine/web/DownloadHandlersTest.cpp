@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <variant>
+#include "support/ResidentSize.h"
 #include "support/Sanitizer.h"
 
 namespace engine::test {
@@ -39,12 +40,7 @@ std::vector<uint8_t> carBundle(const std::string& colour = "red") {
     return writer.finish(&error);
 }
 
-size_t residentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0, resident = 0;
-    statm >> total >> resident;
-    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
+using ::test::residentBytes;
 
 // One large entry stored as it is (textures are not deflated), so the bundle
 // is as large as its content.
@@ -101,6 +97,16 @@ protected:
             ++hits[req.path];
             res.set_content(bytes, type);
         });
+    }
+
+    // A bundle is cached under its version or under its manifest hash.
+    using Key = std::variant<uint32_t, std::string>;
+    std::unique_ptr<DownloadHandlerAssetBundle> handlerFor(const Key& key) {
+        return std::visit(
+            [&](const auto& k) {
+                return std::make_unique<DownloadHandlerAssetBundle>(cache, kBundleName, k);
+            },
+            key);
     }
 
     // Downloads (or opens from the cache) and returns the request once done.
@@ -173,7 +179,6 @@ TEST_F(DownloadHandlersTest, BodyThatIsNoPictureFailsTheRequest) {
 }
 
 TEST_F(DownloadHandlersTest, CachedBundleOpensWithoutTransfer) {
-    using Key = std::variant<uint32_t, std::string>;
     const std::vector<uint8_t> blue = carBundle("blue");
     struct Case {
         const char* name;
@@ -190,13 +195,6 @@ TEST_F(DownloadHandlersTest, CachedBundleOpensWithoutTransfer) {
         cache->clear();
         hits[path] = 0;
         serveCar(bundle);
-        auto handlerFor = [&](const Key& key) {
-            return std::visit(
-                [&](const auto& k) {
-                    return std::make_unique<DownloadHandlerAssetBundle>(cache, kBundleName, k);
-                },
-                key);
-        };
         auto downloaded = fetchBundle(path, handlerFor(c.first));
         EXPECT_EQ(downloaded->result(), WebResult::Success) << c.name << downloaded->error();
         EXPECT_FALSE(bundleHandler(downloaded).fromCache()) << c.name;
@@ -235,7 +233,6 @@ TEST_F(DownloadHandlersTest, AnswerThatIsNoBundleIsNotCached) {
 }
 
 TEST_F(DownloadHandlersTest, DamagedCacheFileIsDroppedAndDownloadedAgainOnce) {
-    using Key = std::variant<uint32_t, std::string>;
     const std::string path = "/StreamingAssets/model/car";
     struct Case {
         const char* name;
@@ -256,13 +253,7 @@ TEST_F(DownloadHandlersTest, DamagedCacheFileIsDroppedAndDownloadedAgainOnce) {
                                          : std::get<std::string>(c.key);
         ASSERT_TRUE(cache->store(kBundleName, cacheKey, c.stored)) << c.name;
         log::ScopedCapture log;
-        auto request =
-            fetchBundle(path, std::visit(
-                                  [&](const auto& k) {
-                                      return std::make_unique<DownloadHandlerAssetBundle>(
-                                          cache, kBundleName, k);
-                                  },
-                                  c.key));
+        auto request = fetchBundle(path, handlerFor(c.key));
         EXPECT_EQ(request->result(), WebResult::Success) << c.name << request->error();
         EXPECT_FALSE(bundleHandler(request).fromCache()) << c.name;
         EXPECT_EQ(noteOf(request), noteText("red")) << c.name;
@@ -276,7 +267,6 @@ TEST_F(DownloadHandlersTest, DamagedCacheFileIsDroppedAndDownloadedAgainOnce) {
 }
 
 TEST_F(DownloadHandlersTest, DownloadThatFailsItsChecksIsNeitherUsedNorCached) {
-    using Key = std::variant<uint32_t, std::string>;
     const std::string path = "/StreamingAssets/model/car";
     struct Case {
         const char* name;
@@ -292,13 +282,7 @@ TEST_F(DownloadHandlersTest, DownloadThatFailsItsChecksIsNeitherUsedNorCached) {
         cache->clear();
         hits[path] = 0;
         serveCar(c.served);
-        auto request =
-            fetchBundle(path, std::visit(
-                                  [&](const auto& k) {
-                                      return std::make_unique<DownloadHandlerAssetBundle>(
-                                          cache, kBundleName, k);
-                                  },
-                                  c.key));
+        auto request = fetchBundle(path, handlerFor(c.key));
         EXPECT_EQ(request->result(), WebResult::DataProcessingError) << c.name;
         EXPECT_NE(request->error().find("is damaged"), std::string::npos) << request->error();
         EXPECT_FALSE(bundleHandler(request).assetBundle()) << c.name;

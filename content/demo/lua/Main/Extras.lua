@@ -4,6 +4,8 @@
 -- emoji pictures. It belongs to the street: it
 -- closes as the city map comes up, so the map's taps reach the map.
 
+local TourStops = require "Main.TourStops"
+
 local Extras = {}
 local kCloseAfter = 2.4  -- seconds; the city map shows at 2.5
 
@@ -51,9 +53,14 @@ function Extras.show()
     local card = ExDrawImage.Take(panel:GetChild("scratch"))
     card.iconLoader.size = Vector2(120, 60)
     card.icon = "ui://Demo/ticket"
+    -- A brush a quarter of the card's height wide, so a finger's stroke wipes
+    -- a band rather than a row of dots.
+    local brush = Material.New("brush/Unlit_PaintBrush")
+    brush:SetFloat("_Radius", 0.25)
     card:InitMark(0.6, "", function(share)
         print_log("Extras: scratched", string.format("%.2f", share), card:isFinish())
-    end)
+    end, brush)
+    Extras.card = card
 
     local holder = Ex3DHolder.Take(panel:GetChild("model"))
     holder:SetModel("demo/map@prefabs/home", Vector3(0.6, 0.6, 0.6), Vector3(0, 0, 0), false,
@@ -70,5 +77,39 @@ function Extras.show()
     end)
     print_log("Extras shown:", stack.ItemCount, sweep.numChildren, EmojiParser.HasTag("1f600"))
 end
+
+-- A point of the scratch card's picture (fractions of it) on the screen:
+-- pixels, y up as touches count.
+local function onCard(u, v)
+    local panel, card = Extras.panel, Extras.card
+    local icon = card.iconLoader
+    local scale = panel.scale
+    local x = panel.position.x + scale.x * (card.position.x + icon.position.x + u * icon.size.x)
+    local y = panel.position.y + scale.y * (card.position.y + icon.position.y + v * icon.size.y)
+    return x, Display.height - y
+end
+
+-- A finger drags across the card's upper part in two rows, to and fro, and
+-- lifts: the card wipes where it went and reports the share it has
+-- scratched, which is past its threshold; the lower edge stays covered.
+local kRows, kStepsPerRow = 2, 8
+local function scratch()
+    if not (Extras.panel and Extras.card) then return end
+    Input.TouchBegan(0, onCard(0.05, 0.2))
+    WaitFrames(1)
+    for row = 0, kRows - 1 do
+        local v = 0.2 + 0.35 * row / (kRows - 1)
+        for step = 0, kStepsPerRow do
+            local u = step / kStepsPerRow
+            if row % 2 == 1 then u = 1 - u end
+            Input.TouchMoved(0, onCard(0.05 + 0.9 * u, v))
+            WaitFrames(1)
+        end
+    end
+    Input.TouchEnded(0, onCard(0.95, 0.55))
+end
+
+-- The extensions panel with its card scratched, before it closes.
+TourStops.Add{name = "scratch-card", at = 1.6, enter = scratch}
 
 return Extras

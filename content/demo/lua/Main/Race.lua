@@ -3,7 +3,8 @@
 -- from side to side by dragging a finger across the screen (touches fed to
 -- the engine's input), lights the fire and the boost for a while, logs the
 -- racing events (the per-step ones once a second) and takes wrecks off the
--- road. The first driver over the finish line, or the player's wreck, ends it.
+-- road. The first driver over the finish line, or the player's wreck, ends it:
+-- the race stops where it is under the result, and the road is cleared later.
 
 local TourStops = require "Main.TourStops"
 
@@ -97,15 +98,47 @@ local function drive(car)
     car.isExpedite = Race.steps > 250 and Race.steps <= 300
 end
 
-local function finish(car, why)
+-- The result line over the road, in the middle of the screen.
+local kResultColor = Color(1, 0.82, 0.12, 1)
+local kResultSize = 40
+local kResultSeconds = 4  -- the finish stays on the road this long
+
+local function showResult(text)
+    local result = UiTextField.New()
+    result.fontSize = kResultSize
+    result.color = kResultColor
+    result.singleLine = true
+    result.align = 1  -- centred
+    result.size = Vector2(Display.width, kResultSize * 1.5)
+    result.position = Vector2(0, Display.height * 0.4)
+    result.text = text
+    UiStage.current:AddChild(result)
+    return result
+end
+
+local kWinners = {[kPlayer] = "You win!", [kRival] = "The rival wins"}
+local kWrecks = {[kPlayer] = "Your car is wrecked", [kRival] = "The rival is wrecked"}
+
+-- The race stops where it ended: the cars and the line stay on the road
+-- under the result for a while, then the road is cleared for the next race.
+local function finish(car, crossed)
     local track = TrackMgr.inst
     Race.running, Race.finished = false, car.name
-    print_log("race over:", car.name, why, "after", Race.steps, "steps")
+    print_log("race over:", car.name, crossed and "crossed the finish line" or "was wrecked",
+        "after", Race.steps, "steps")
     Input.TouchEnded(0, finger(Race.steps))
     if not track then return end
     track.hasStart, track.speed = false, 0
-    track:ClearAllCar()
-    track:ResetPos()
+    local result = showResult((crossed and kWinners or kWrecks)[car.carType])
+    StartRoutine(function()
+        WaitSeconds(kResultSeconds)
+        result:Dispose()
+        local live = TrackMgr.inst
+        if not live then return end
+        live:ClearAllCar()
+        live:ResetPos()
+        print_log("race: road cleared")
+    end)
 end
 
 function Race.event(eventType, car, param1, param2)
@@ -124,7 +157,7 @@ function Race.event(eventType, car, param1, param2)
     end
     -- Every car touching the line hears of it; only the two drivers finish.
     if eventType == 5 and (car.carType == kPlayer or car.carType == kRival) then
-        finish(car, param2 == 1 and "crossed the finish line" or "was wrecked")
+        finish(car, param2 == 1)
     end
 end
 

@@ -30,7 +30,8 @@ function MinaClientLua.Init()
     end
     local host, port = MinaClientLua.ParseAddress(setting)
     if not host then
-        print_error("MinaClientLua.Init: " .. kServerVariable .. " is not host:port: " .. setting)
+        -- Not fatal: the demo plays offline, as without a server.
+        print_warning("MinaClientLua.Init: " .. kServerVariable .. " is not host:port: " .. setting)
         return
     end
     MinaClientLua.host, MinaClientLua.port = host, port

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/gui/text/Utf8.h"
+#include "engine/io/HexDigit.h"
 
 namespace engine::gui::text {
 namespace {
@@ -256,12 +257,7 @@ RichContent Reader::markup(std::string_view text) {
     return std::move(out_);
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+using engine::io::hexDigit;
 
 }  // namespace
 
