@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 
 #include "engine/assets/Texture.h"
 #include "engine/render/BandWorkers.h"
@@ -53,7 +54,8 @@ void DrawList::drawTriangle(const RasterVertex& a, const RasterVertex& b, const 
 void DrawList::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
                               glm::vec4 tint) {
     ops_.push_back({Kind::Sprite, static_cast<uint32_t>(sprites_.size())});
-    sprites_.push_back({rect, &texture, texels, tint});
+    const bool magnified = std::abs(texels.w - texels.y) * 2.0f <= std::abs(rect.w - rect.y);
+    sprites_.push_back({rect, &texture, texels, tint, magnified});
 }
 
 void DrawList::replay(Rasterizer& rasterizer) const {
@@ -72,7 +74,12 @@ void DrawList::replay(Rasterizer& rasterizer) const {
             }
             case Kind::Sprite: {
                 const SpriteRect& s = sprites_[op.index];
-                rasterizer.drawSpriteRect(s.rect, *s.texture, s.texels, s.tint);
+                if (s.magnified) {
+                    rasterizer.drawMagnifiedSpriteRect(s.rect, *s.texture, s.texels, s.tint,
+                                                       s.opaque);
+                } else {
+                    rasterizer.drawSpriteRect(s.rect, *s.texture, s.texels, s.tint);
+                }
                 break;
             }
         }
@@ -126,13 +133,16 @@ size_t DrawList::dropHidden(int width, int height, const Texture* target) {
             case Kind::Sprite:
                 break;
         }
-        const SpriteRect& s = sprites_[op.index];
+        SpriteRect& s = sprites_[op.index];
         if (s.texture->width() <= 0 || s.texture->height() <= 0) return true;
         const auto span = Rasterizer::spriteSpan(s.rect, width, height);
         if (!span) return false;
         if (later.covers(*span)) return true;
         if (s.texture == target || Rasterizer::channelByte(s.tint.a) != 255) return false;
-        if (s.texture->alpha() == Texture::Alpha::Opaque) later.cover(*span);
+        if (s.texture->alpha() == Texture::Alpha::Opaque) {
+            later.cover(*span);
+            s.opaque = true;
+        }
         return false;
     };
     std::vector<Op> kept;

@@ -55,6 +55,10 @@ private:
         const Texture* texture;
         glm::vec4 texels;
         glm::vec4 tint;
+        // Several rows read each texel row.
+        bool magnified;
+        // Every texel opaque, as dropHidden found on the recording thread.
+        bool opaque = false;
     };
 
     void replay(Rasterizer& rasterizer) const;

@@ -465,6 +465,62 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
     }
 }
 
+void Rasterizer::drawMagnifiedSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
+                                         glm::vec4 tintColor, bool opaque) {
+    // The same spans and texel bounds as drawSpriteRect.
+    float x0 = rect.x, y0 = rect.y, x1 = rect.z, y1 = rect.w;
+    float u0 = texels.x, v0 = texels.y, u1 = texels.z, v1 = texels.w;
+    if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
+    if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
+    const int tw = texture.width(), th = texture.height();
+    if (target_.empty() || tw <= 0 || th <= 0 || x1 <= x0 || y1 <= y0) return;
+    int ix0, ix1, iy0, iy1;
+    pixelSpan(x0, x1, 0, target_.width, ix0, ix1);
+    pixelSpan(y0, y1, rowBegin_, rowEnd_, iy0, iy1);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    const int uLo = std::clamp(static_cast<int>(std::floor(std::min(u0, u1))), 0, tw - 1);
+    const int uHi = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1))) - 1, uLo, tw - 1);
+    const int vLo = std::clamp(static_cast<int>(std::floor(std::min(v0, v1))), 0, th - 1);
+    const int vHi = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1))) - 1, vLo, th - 1);
+    const int count = ix1 - ix0;
+    const uint32_t* texel = reinterpret_cast<const uint32_t*>(texture.pixels().data());
+    // Few texels are cheap to look at on every call.
+    constexpr int kFlatLookLimit = 64;
+    bool flat = (uHi - uLo + 1) * (vHi - vLo + 1) <= kFlatLookLimit;
+    const uint32_t first = texel[static_cast<size_t>(vLo) * tw + uLo];
+    for (int ty = vLo; flat && ty <= vHi; ++ty)
+        for (int tx = uLo; flat && tx <= uHi; ++tx)
+            flat = texel[static_cast<size_t>(ty) * tw + tx] == first;
+    if (flat) {
+        thread_local std::vector<uint32_t> row;
+        thread_local std::vector<const uint8_t*> sources;
+        row.assign(count, first);
+        sources.assign(iy1 - iy0, reinterpret_cast<const uint8_t*>(row.data()));
+        blendRect(target_.row(iy0) + static_cast<size_t>(ix0) * 4,
+                  static_cast<size_t>(target_.width) * 4, sources.data(), iy1 - iy0, count,
+                  tintOf(tintColor));
+        return;
+    }
+    if (!opaque || toByte(tintColor.a) != 255)
+        return drawSpriteRect(rect, texture, texels, tintColor);
+    // Opaque texels are stored whatever lay under them: rows reading one
+    // texel row come out the same.
+    const float dv = (v1 - v0) / (y1 - y0);
+    int previous = -1;
+    for (int y = iy0; y < iy1; ++y) {
+        const int ty =
+            std::clamp(static_cast<int>(std::floor(v0 + (y + 0.5f - y0) * dv)), vLo, vHi);
+        if (ty == previous) {
+            std::memcpy(target_.row(y) + static_cast<size_t>(ix0) * 4,
+                        target_.row(y - 1) + static_cast<size_t>(ix0) * 4,
+                        static_cast<size_t>(count) * 4);
+        } else {
+            Rasterizer(target_, y, y + 1).drawSpriteRect(rect, texture, texels, tintColor);
+            previous = ty;
+        }
+    }
+}
+
 void Rasterizer::drawTriangle(const RasterVertex& va, const RasterVertex& vb0,
                               const RasterVertex& vc0, const DrawState& state) {
     if (target_.empty()) return;

@@ -63,6 +63,14 @@ public:
     // pixels (left, top, right, bottom) shown at those edges, reversed for flips.
     void drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels, glm::vec4 tint);
 
+    // The same pixels as drawSpriteRect, shorter for a sprite several rows of
+    // which read each texel row: when its texels are one colour every row
+    // blends one flat row, and when they are opaque (`opaque`: the texture's
+    // alpha, known on the caller's thread) with an opaque tint, a row that
+    // reads the same texel row as the row above is a copy of it.
+    void drawMagnifiedSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
+                                 glm::vec4 tint, bool opaque);
+
     // The pixels those calls may touch on a target of `width` x `height`, as
     // (x0, y0, x1, y1) with the ends excluded; empty when they draw nothing,
     // none when a corner is not a finite number of pixels.

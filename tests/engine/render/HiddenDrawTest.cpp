@@ -10,6 +10,7 @@
 #include "engine/render/CoverMask.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/PixelTarget.h"
+#include "engine/render/Rasterizer.h"
 
 using namespace engine;
 
@@ -339,6 +340,76 @@ TEST(CoverMask, ReportsCoveredOnlyWhatOneRectHoldsWhole) {
         for (glm::ivec4 r : c.covers)
             mask.cover(r);
         EXPECT_EQ(mask.covers(c.query), c.covered) << c.name;
+    }
+}
+
+struct MagnifiedCase {
+    const char* name;
+    int textureWidth, textureHeight;
+    bool flat, opaque;
+    glm::vec4 rect, texels, tint;
+};
+
+// A texture of one colour, or of different texels, opaque or half see-through;
+// the atlas case reads a one-colour corner of a busy texture.
+std::unique_ptr<Texture> texels(const MagnifiedCase& c) {
+    auto t = std::make_unique<Texture>(c.textureWidth, c.textureHeight);
+    for (int y = 0; y < c.textureHeight; ++y)
+        for (int x = 0; x < c.textureWidth; ++x) {
+            const bool corner = x < 2 && y < 2;
+            const uint8_t a = c.opaque ? 255 : 120;
+            if (c.flat || corner)
+                t->setPixel(x, y, {30, 60, 90, a});
+            else
+                t->setPixel(x, y, {uint8_t(20 * x), uint8_t(35 * y), uint8_t(7 * x * y), a});
+        }
+    return t;
+}
+
+TEST(MagnifiedSprites, DrawTheSamePixelsTheShorterWayInEveryBand) {
+    const MagnifiedCase cases[] = {
+        {"FlatOverTheWholeImage", 4, 4, true, false, {-20, -9, 90, 70}, {0, 0, 4, 4}, kWhite},
+        {"FlatFlippedAndTinted",
+         4,
+         4,
+         true,
+         false,
+         {50, 40, 3.3f, 2.7f},
+         {4, 4, 0, 0},
+         {0.5f, 0.9f, 0.2f, 0.6f}},
+        {"FlatCornerOfAnAtlas", 6, 5, false, false, {5, 5, 40, 38}, {0, 0, 2, 2}, kWhite},
+        {"OpaqueTexels",
+         5,
+         3,
+         false,
+         true,
+         {2.5f, 1.2f, 58.7f, 41.9f},
+         {0, 0, 5, 3},
+         {0.7f, 1, 0.4f, 1}},
+        {"OpaqueFlippedUpsideDown", 5, 3, false, true, {2, 42, 58, 1}, {5, 0, 0, 3}, kWhite},
+        {"OpaqueButTintedSeeThrough",
+         5,
+         3,
+         false,
+         true,
+         {2, 1, 58, 41},
+         {0, 0, 5, 3},
+         {1, 1, 1, 0.5f}},
+        {"BlendedTexels", 5, 3, false, false, {2, 1, 58, 41}, {0, 0, 5, 3}, kWhite},
+        {"OpaqueAtlasPart", 6, 5, false, true, {-3, 4, 50, 39}, {1, 1, 5, 4}, kWhite},
+    };
+    for (const MagnifiedCase& c : cases) {
+        const auto texture = texels(c);
+        PriorImage plain, shorter;
+        const int cuts[] = {0, 7, 8, 20, 31, kHeight};
+        for (size_t i = 0; i + 1 < std::size(cuts); ++i) {
+            Rasterizer(plain.target(), cuts[i], cuts[i + 1])
+                .drawSpriteRect(c.rect, *texture, c.texels, c.tint);
+            Rasterizer(shorter.target(), cuts[i], cuts[i + 1])
+                .drawMagnifiedSpriteRect(c.rect, *texture, c.texels, c.tint, c.opaque);
+        }
+        EXPECT_TRUE(shorter.pixels == plain.pixels) << c.name;
+        EXPECT_FALSE(plain.pixels == PriorImage().pixels) << c.name << " draws nothing";
     }
 }
 
