@@ -49,6 +49,13 @@ Texture::Pixel Texture::pixel(int x, int y) const {
 Texture::Alpha Texture::alpha() const {
     if (alphaKnown_.load(std::memory_order_relaxed)) return alpha_;
     const size_t texels = image_.pixels.size() / 4;
+    // Big images are mostly drawn into again and again (render targets):
+    // looking at every texel after each change would cost more than it saves.
+    if (texels > kMaxAlphaLook) {
+        alpha_ = Alpha::Blended;
+        alphaKnown_.store(true, std::memory_order_relaxed);
+        return alpha_;
+    }
     const uint8_t* p = image_.pixels.data();
     // Nothing is drawn from an empty texture; it claims nothing either.
     bool opaque = texels > 0;

@@ -42,7 +42,9 @@ public:
     // what is under it, one of a cut-out texture (every texel fully on or off)
     // gives the same picture when repeated in place.
     enum class Alpha : uint8_t { Opaque, Cutout, Blended };
-    // Looked at once after each change of the pixels.
+    static constexpr size_t kMaxAlphaLook = 512 * 512;
+    // Looked at once after each change of the pixels; Blended past
+    // kMaxAlphaLook texels, which are not looked at.
     Alpha alpha() const;
     void setPixel(int x, int y, Pixel value);
 

@@ -501,7 +501,11 @@ void Rasterizer::drawMagnifiedSpriteRect(glm::vec4 rect, const Texture& texture,
                   tintOf(tintColor));
         return;
     }
-    if (!opaque || toByte(tintColor.a) != 255)
+    // A copied row saves a texel pick and blend per pixel, once many rows
+    // share a texel row (fewer, and the call per drawn row costs more).
+    constexpr float kRowsPerCopiedTexelRow = 8.0f;
+    if (!opaque || toByte(tintColor.a) != 255 ||
+        (y1 - y0) < kRowsPerCopiedTexelRow * std::abs(v1 - v0))
         return drawSpriteRect(rect, texture, texels, tintColor);
     // Opaque texels are stored whatever lay under them: rows reading one
     // texel row come out the same.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -288,6 +289,14 @@ TEST(TextureAlpha, FollowsEveryTexel) {
         EXPECT_EQ(t.alpha(), c.expected) << c.name;
     }
     EXPECT_EQ(Texture(0, 0).alpha(), Texture::Alpha::Blended) << "empty";
+    // Past the size looked at, nothing is claimed.
+    Texture big(513, 512);
+    std::fill(big.pixelsForWriting().begin(), big.pixelsForWriting().end(), uint8_t{255});
+    EXPECT_EQ(big.alpha(), Texture::Alpha::Blended) << "big";
+    Texture largestLooked(512, 512);
+    std::fill(largestLooked.pixelsForWriting().begin(), largestLooked.pixelsForWriting().end(),
+              uint8_t{255});
+    EXPECT_EQ(largestLooked.alpha(), Texture::Alpha::Opaque) << "largest looked at";
 }
 
 TEST(TextureAlpha, IsLookedAtAgainAfterALoad) {
