@@ -30,7 +30,10 @@ public:
     void setDrawOrder(int queue) { drawOrder_ = queue; }
 
     // The main colour; white until set.
-    glm::vec4 color() const { return getColor(kColor); }
+    glm::vec4 color() const {
+        static const std::string key(kColor);
+        return getColor(key);
+    }
     void setColor(glm::vec4 color) { setColor(kColor, color); }
     Ref<Texture> texture() const { return getTexture(kMainTexture); }
     void setTexture(Ref<Texture> texture) { setTexture(kMainTexture, std::move(texture)); }

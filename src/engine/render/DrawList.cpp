@@ -88,8 +88,16 @@ void DrawList::replay(Rasterizer& rasterizer) const {
 
 std::vector<bool> DrawList::repeatedLater(const Texture* target) const {
     std::vector<bool> repeated(ops_.size(), false);
-    std::vector<std::pair<Stamp, uint32_t>> stamps;
-    for (uint32_t i = 0; i < ops_.size(); ++i) {
+    // Stamps met walking back from the last call, open addressed; kept by
+    // the thread for the next list.
+    size_t capacity = 64;
+    while (capacity < 2 * sprites_.size())
+        capacity *= 2;
+    thread_local std::vector<Stamp> slots;
+    thread_local std::vector<uint8_t> used;
+    slots.resize(capacity);
+    used.assign(capacity, 0);
+    for (size_t i = ops_.size(); i-- > 0;) {
         if (ops_[i].kind != Kind::Sprite) continue;
         const SpriteRect& s = sprites_[ops_[i].index];
         if (s.texture == target || Rasterizer::channelByte(s.tint.a) != 255) continue;
@@ -98,11 +106,22 @@ std::vector<bool> DrawList::repeatedLater(const Texture* target) const {
         const uint32_t tint = uint32_t{Rasterizer::channelByte(s.tint.r)} << 16 |
                               uint32_t{Rasterizer::channelByte(s.tint.g)} << 8 |
                               Rasterizer::channelByte(s.tint.b);
-        stamps.emplace_back(stampOf(s.texture, s.rect, s.texels, tint), i);
+        const Stamp stamp = stampOf(s.texture, s.rect, s.texels, tint);
+        uint64_t h = 0;
+        for (uint64_t word : stamp)
+            h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        for (size_t slot = (h ^ h >> 29) & (capacity - 1);; slot = (slot + 1) & (capacity - 1)) {
+            if (!used[slot]) {
+                used[slot] = 1;
+                slots[slot] = stamp;
+                break;
+            }
+            if (slots[slot] == stamp) {
+                repeated[i] = true;
+                break;
+            }
+        }
     }
-    std::sort(stamps.begin(), stamps.end());
-    for (size_t i = 0; i + 1 < stamps.size(); ++i)
-        if (stamps[i].first == stamps[i + 1].first) repeated[stamps[i].second] = true;
     return repeated;
 }
 
