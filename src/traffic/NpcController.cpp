@@ -1,6 +1,7 @@
 #include "traffic/NpcController.h"
 
 #include <cmath>
+#include <memory_resource>
 #include <stdexcept>
 #include <string>
 
@@ -38,7 +39,28 @@ void forActive(engine::SceneObject& object, F&& f) {
         forActive(*child, f);
 }
 
+// Never destroyed, so that a controller freed while the program exits
+// still has its pool.
+std::pmr::memory_resource& controllerPool() {
+    union Immortal {
+        Immortal() : pool() {}
+        ~Immortal() {}
+        std::pmr::synchronized_pool_resource pool;
+    };
+    static Immortal immortal;
+    return immortal.pool;
+}
+
 }  // namespace
+
+void* NpcController::operator new(std::size_t size, std::align_val_t alignment) {
+    return controllerPool().allocate(size, static_cast<std::size_t>(alignment));
+}
+
+void NpcController::operator delete(void* controller, std::size_t size,
+                                    std::align_val_t alignment) {
+    controllerPool().deallocate(controller, size, static_cast<std::size_t>(alignment));
+}
 
 void NpcController::NpcMoveStart(const std::vector<glm::vec3>& movePoints, float speed, int cd) {
     // A route through infinity or at no speed at all would leave the NPC nowhere.
@@ -92,12 +114,7 @@ void NpcController::update() {
     step(static_cast<float>(engine::Runtime::current().frameTime().delta()));
 }
 
-void NpcController::step(float seconds) {
-    if (MovePointList.empty() || Index < 0) return;
-    if (!MoveEnd) {
-        if (!walk_.step(placement(), NextPoint, seconds * Speed)) MoveEnd = true;
-    }
-    if (!MoveEnd) return;
+void NpcController::endOfLeg(float seconds) {
     if (Index + 1 <= static_cast<int>(MovePointList.size()) - 1)
         arrive();
     else

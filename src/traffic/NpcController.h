@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <glm/vec3.hpp>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,22 @@ namespace city {
 // named by direction code) that matches each leg, fades in on the first leg
 // and out on the last, hides at the end and starts over after CD minutes.
 class NpcController : public engine::SwitchableComponent {
+    // A frame reads the line from here and the walk's line right after it
+    // (one pair of lines that the memory fetches together), nothing else.
+    alignas(64) engine::Placement* at_ = nullptr;  // placement(), beside the fields
+
 public:
-    std::vector<glm::vec3> MovePointList;
     bool MoveEnd = true;
-    glm::vec3 CurrPoint{0.0f};
-    glm::vec3 NextPoint{0.0f};
     int Index = 0;
     float Speed = 1.0f;
+    glm::vec3 NextPoint{0.0f};
+    std::vector<glm::vec3> MovePointList;
+
+private:
+    LegWalk walk_;
+
+public:
+    glm::vec3 CurrPoint{0.0f};
     std::string CurrDirection;
     float CountTime = 0.0f;
     int CountMinute = 0;
@@ -31,16 +42,28 @@ public:
     void ChangeDirection(const glm::vec3& currDirection, const glm::vec3& nextDirection);
 
     // One frame of `seconds` (update() passes the frame time).
-    void step(float seconds);
+    void step(float seconds) {
+        if (MovePointList.empty() || Index < 0) return;
+        if (!MoveEnd) {
+            if (!at_) at_ = &placement();
+            if (walk_.step(*at_, NextPoint, seconds * Speed)) return;
+            MoveEnd = true;
+        }
+        endOfLeg(seconds);
+    }
     void update() override;
     unsigned frameHooks() const override { return kUpdate; }
 
+    // A crowd's controllers are stepped one after another: made side by side
+    // from one pool, the memory streams the next one in while this one steps.
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void operator delete(void* controller, std::size_t size, std::align_val_t alignment);
+
 private:
+    void endOfLeg(float seconds);
     void arrive();
     void waitAtEnd(float seconds);
     void showLook(engine::SceneObject& look);
-
-    LegWalk walk_;
 };
 
 }  // namespace city

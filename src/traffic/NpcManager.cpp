@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
 #include "traffic/NpcController.h"
 #include "traffic/NpcRoute.h"
@@ -61,6 +62,7 @@ void NpcManager::SetModel(const std::string& url, engine::SceneObject& npc, cons
 // waiting on it is dressed when it arrives.
 void NpcManager::withLook(const std::string& url, LookCallback onLoaded) {
     LookLoad& load = looks_[url];
+    if (load.failed) return;
     if (load.look) {
         onLoaded(*load.look);
         return;
@@ -68,10 +70,14 @@ void NpcManager::withLook(const std::string& url, LookCallback onLoaded) {
     load.waiting.push_back(std::move(onLoaded));
     if (load.waiting.size() > 1) return;
     engine::Ref<NpcManager> self(this);
-    if (!TrafficAssets::loadTemplate(url, [self, url](const engine::ObjectTemplate& look) {
+    TrafficAssets::loadTemplate(
+        url,
+        [self, url](const engine::ObjectTemplate& look) {
             if (self) self->lookLoaded(url, look);
-        }))
-        looks_.erase(url);
+        },
+        [self, url](const std::string& reason) {
+            if (self) self->lookFailed(url, reason);
+        });
 }
 
 void NpcManager::lookLoaded(const std::string& url, const engine::ObjectTemplate& look) {
@@ -82,6 +88,15 @@ void NpcManager::lookLoaded(const std::string& url, const engine::ObjectTemplate
     found->second.waiting.clear();
     for (const LookCallback& dress : waiting)
         dress(look);
+}
+
+void NpcManager::lookFailed(const std::string& url, const std::string& reason) {
+    auto found = looks_.find(url);
+    if (found == looks_.end()) return;
+    engine::log::warning("NPC look {} cannot be loaded ({}); its NPCs go on without it", url,
+                         reason);
+    found->second.failed = true;
+    found->second.waiting.clear();
 }
 
 void NpcManager::addLook(engine::SceneObject& npc, const engine::ObjectTemplate& look,
@@ -99,6 +114,13 @@ void NpcManager::addLook(engine::SceneObject& npc, const engine::ObjectTemplate&
         TrafficAssets::setRenderQueue(object, kLightQueue);
         carLights->push_back(engine::Ref<engine::SceneObject>(object));
     });
+}
+
+size_t NpcManager::lookLoadsInFlight() const {
+    size_t loading = 0;
+    for (const auto& [url, load] : looks_)
+        loading += !load.waiting.empty();
+    return loading;
 }
 
 void NpcManager::SetCarLight(int value) {

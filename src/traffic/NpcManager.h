@@ -36,6 +36,8 @@ public:
                   bool autoBundle);
     void SetCarLight(int value);
     engine::SceneObject* GetNpcObj() const { return NPC.get(); }
+    // Look addresses asked for whose answer has not come yet.
+    size_t lookLoadsInFlight() const;
     // The route text as points; none for "null".
     static std::optional<std::vector<glm::vec3>> ParseJson(const std::string& json);
 
@@ -43,14 +45,17 @@ public:
 
 private:
     using LookCallback = std::function<void(const engine::ObjectTemplate&)>;
-    // One look template, loaded once for every NPC that wears it.
+    // One look template, loaded once for every NPC that wears it. One that
+    // failed is not asked for again: its NPCs go without it.
     struct LookLoad {
         engine::Ref<const engine::ObjectTemplate> look;
         std::vector<LookCallback> waiting;
+        bool failed = false;
     };
 
     void withLook(const std::string& url, LookCallback onLoaded);
     void lookLoaded(const std::string& url, const engine::ObjectTemplate& look);
+    void lookFailed(const std::string& url, const std::string& reason);
     void addLook(engine::SceneObject& npc, const engine::ObjectTemplate& look,
                  const std::string& name);
 

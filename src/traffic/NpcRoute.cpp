@@ -45,12 +45,10 @@ float coordinate(const nlohmann::json& point, const char* key, size_t index) {
 
 std::optional<NpcRoute::Points> NpcRoute::parsePoints(std::string_view json) {
     if (json == "null") return std::nullopt;
-    std::string wrapped = R"({"data":{data}})";
-    wrapped.replace(wrapped.find("{data}"), 6, json);
     std::string error;
-    const auto parsed = engine::io::JsonText::parse(wrapped, &error);
+    const auto parsed = engine::io::JsonText::parse(json, &error);
     if (!parsed) throw std::invalid_argument("route is not JSON: " + error);
-    const nlohmann::json& data = (*parsed)["data"];
+    const nlohmann::json& data = *parsed;
     if (!data.is_array()) throw std::invalid_argument("route is not an array of points");
     Points points;
     points.reserve(data.size());

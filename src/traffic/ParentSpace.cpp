@@ -6,8 +6,7 @@
 
 namespace city {
 
-bool ParentSpace::refresh(const engine::Placement& placement) {
-    if (matches(placement)) return false;
+void ParentSpace::rebuild(const engine::Placement& placement) {
     placement.watchAncestors();
     ancestors_ = placement.ancestorsVersion();
     const engine::Placement* parent = placement.parent();
@@ -15,8 +14,6 @@ bool ParentSpace::refresh(const engine::Placement& placement) {
     toLocal_ = glm::inverse(toWorld_);
     offset_ = glm::vec3(toWorld_[3]);
     translationOnly_ = glm::mat3(toWorld_) == glm::mat3(1.0f);
-    valid_ = true;
-    return true;
 }
 
 }  // namespace city

@@ -16,8 +16,11 @@ class ParentSpace {
 public:
     // Brings the transform up to date for the parent of `placement`; true
     // when it had to be worked out again.
-    bool refresh(const engine::Placement& placement);
-    // Inline: called for every step of every walker.
+    bool refresh(const engine::Placement& placement) {
+        if (placement.ancestorsVersion() == ancestors_) return false;
+        rebuild(placement);
+        return true;
+    }
     glm::vec3 toWorld(const glm::vec3& local) const {
         if (translationOnly_) return local + offset_;
         return glm::vec3(toWorld_ * glm::vec4(local, 1.0f));
@@ -26,17 +29,17 @@ public:
         if (translationOnly_) return world - offset_;
         return glm::vec3(toLocal_ * glm::vec4(world, 1.0f));
     }
+    // Whether the parent only translates, and by how much in world units:
+    // what a caller needs to keep beside its own state for the common case.
+    bool translationOnly() const { return translationOnly_; }
+    const glm::vec3& offset() const { return offset_; }
 
 private:
-    // Only the placement itself is read: its ancestors report their changes to it.
-    bool matches(const engine::Placement& placement) const {
-        return valid_ && placement.ancestorsVersion() == ancestors_;
-    }
+    void rebuild(const engine::Placement& placement);
 
-    // What every frame reads comes first, so it shares a cache line.
-    bool valid_ = false;
+    // No placement's ancestors' version is 0: nothing is worked out yet.
+    uint64_t ancestors_ = 0;
     bool translationOnly_ = true;
-    uint64_t ancestors_ = 0;  // the placement's ancestors' version when worked out
     glm::vec3 offset_{0.0f};
     glm::mat4 toWorld_{1.0f};
     glm::mat4 toLocal_{1.0f};

@@ -11,26 +11,44 @@
 
 namespace city {
 
-bool TrafficAssets::loadTemplate(const std::string& address, TemplateCallback onLoaded) {
-    auto* resources = Services::get<ResourceManager>();
-    if (!resources) {
-        engine::log::warning("No ResourceManager to load {}", address);
+namespace {
+
+// Why an answer holds no object template; empty when it does.
+std::string missingTemplate(const LoadedObjects* objects) {
+    if (!objects) return "its bundle did not load";
+    if (objects->empty() || !objects->front().as<engine::ObjectTemplate>())
+        return "its bundle has no object template of that name";
+    return {};
+}
+
+}  // namespace
+
+bool TrafficAssets::loadTemplate(const std::string& address, TemplateCallback onLoaded,
+                                 FailureCallback onFailed) {
+    auto refuse = [&](const std::string& reason) {
+        if (onFailed)
+            onFailed(reason);
+        else
+            engine::log::warning("Cannot load {}: {}", address, reason);
         return false;
-    }
+    };
+    auto* resources = Services::get<ResourceManager>();
+    if (!resources) return refuse("there is no ResourceManager");
     std::string bundle, asset;
     BundleUri::ParseBundleAssetURI(address, bundle, asset);
     try {
-        resources->LoadPrefab(
-            bundle, asset,
-            [onLoaded = std::move(onLoaded)](engine::Ref<engine::AssetBundle>,
-                                             const LoadedObjects* objects, const std::string&) {
-                if (!objects || objects->empty()) return;
-                const auto first = objects->front().as<engine::ObjectTemplate>();
-                if (first) onLoaded(*first);
-            });
+        resources->LoadPrefab(bundle, asset,
+                              [onLoaded = std::move(onLoaded), onFailed](
+                                  engine::Ref<engine::AssetBundle>, const LoadedObjects* objects,
+                                  const std::string&) {
+                                  const std::string missing = missingTemplate(objects);
+                                  if (missing.empty())
+                                      onLoaded(*objects->front().as<engine::ObjectTemplate>());
+                                  else if (onFailed)
+                                      onFailed(missing);
+                              });
     } catch (const std::exception& error) {
-        engine::log::warning("Cannot load {}: {}", address, error.what());
-        return false;
+        return refuse(error.what());
     }
     return true;
 }

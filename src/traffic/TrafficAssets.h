@@ -16,12 +16,15 @@ namespace city {
 class TrafficAssets {
 public:
     using TemplateCallback = std::function<void(const engine::ObjectTemplate&)>;
+    using FailureCallback = std::function<void(const std::string& reason)>;
 
     // Splits the bundle-asset address and loads it through the resource
     // manager; `onLoaded` runs only when at least one object arrived and the
-    // first is an object template. A load that cannot start is logged and
-    // answered false.
-    static bool loadTemplate(const std::string& address, TemplateCallback onLoaded);
+    // first is an object template. Any other end runs `onFailed` with the
+    // reason instead (at once when the load cannot start, answering false);
+    // without `onFailed` a load that cannot start is logged.
+    static bool loadTemplate(const std::string& address, TemplateCallback onLoaded,
+                             FailureCallback onFailed = {});
 
     // The render queue of the object's own sprite material, when it has a sprite.
     static void setRenderQueue(engine::SceneObject& object, int queue);

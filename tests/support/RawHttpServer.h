@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -115,8 +116,8 @@ public:
     ~RawHttpServer() {
         stopping_ = true;
         acceptor_.join();
-        for (std::thread& connection : connections_)
-            connection.join();
+        for (Connection& connection : connections_)
+            connection.thread.join();
         ::close(listener_);
     }
 
@@ -127,20 +128,39 @@ public:
     int accepted() const { return accepted_; }
 
 private:
+    struct Connection {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
     void acceptLoop() {
         while (!stopping_) {
+            joinFinished();
             pollfd entry{listener_, POLLIN, 0};
             if (::poll(&entry, 1, 20) <= 0) continue;
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd < 0) continue;
             ++accepted_;
-            connections_.emplace_back([this, fd] {
-                RawConnection connection(fd, stopping_);
-                script_(connection);
-                ::shutdown(fd, SHUT_RDWR);
-                ::close(fd);
-            });
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            connections_.push_back({std::thread([this, fd, done] {
+                                        RawConnection connection(fd, stopping_);
+                                        script_(connection);
+                                        ::shutdown(fd, SHUT_RDWR);
+                                        ::close(fd);
+                                        *done = true;
+                                    }),
+                                    done});
         }
+    }
+
+    // An ended thread keeps its stack until joined; a server that lives as
+    // long as a fuzzing run would otherwise run out of mappings.
+    void joinFinished() {
+        std::erase_if(connections_, [](Connection& connection) {
+            if (!*connection.done) return false;
+            connection.thread.join();
+            return true;
+        });
     }
 
     Script script_;
@@ -149,7 +169,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
     std::thread acceptor_;
-    std::vector<std::thread> connections_;  // acceptor thread only, joined after it
+    std::vector<Connection> connections_;  // acceptor thread only, joined after it
 };
 
 // A port on 127.0.0.1 that was just free and now has nobody listening.

@@ -117,6 +117,26 @@ TEST_F(LegWalkTest, ANewTargetOrAnArrivalStartsFromWhereTheWalkerIs) {
     expectNear(walker.placement().position(), {1, 2.5f, 0}, "stays");
 }
 
+// A target given as -0 where it was 0 is the same point: the leg goes on as
+// it was, bit for bit, rather than starting again from where the walker is
+// (a direction and distance worked out anew round differently).
+TEST_F(LegWalkTest, ATargetEqualInValueKeepsItsLeg) {
+    map.placement().setLocalPosition({0.1f, 0.3f, 0.7f});
+    auto& twin = SceneObject::create("Twin", &map.placement());
+    LegWalk twinWalk;
+    walker.placement().setPosition({0.05f, 0.0f, 0.0f});
+    twin.placement().setPosition({0.05f, 0.0f, 0.0f});
+    for (int frame = 0; frame < 12; ++frame) {
+        walk.step(walker.placement(), {10, 4, 0}, 0.37f);
+        twinWalk.step(twin.placement(), {10, 4, frame % 2 ? -0.0f : 0.0f}, 0.37f);
+        const vec3 a = walker.placement().localPosition();
+        const vec3 b = twin.placement().localPosition();
+        ASSERT_EQ(a.x, b.x) << "frame " << frame;
+        ASSERT_EQ(a.y, b.y) << "frame " << frame;
+        ASSERT_EQ(a.z, b.z) << "frame " << frame;
+    }
+}
+
 TEST_F(LegWalkTest, AWalkerFarDownFollowsAMoveOfItsTopmostParent) {
     engine::Placement* at = &world.placement();
     for (int depth = 0; depth < 6; ++depth)

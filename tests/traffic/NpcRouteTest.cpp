@@ -74,7 +74,17 @@ TEST(NpcRouteTest, RouteTextsAreReadAsArraysOfPoints) {
         EXPECT_EQ(NpcRoute::parsePoints(text), expected) << text;
 
     const char* bad[] = {
-        "", "{}", R"({"x":1})", "[1, 2]", R"([{"x":"1"}])", R"([{"x":1e39}])", "[{\"x\":1}", "nul",
+        "",
+        "{}",
+        R"({"x":1})",
+        "[1, 2]",
+        R"([{"x":"1"}])",
+        R"([{"x":1e39}])",
+        "[{\"x\":1}",
+        "nul",
+        // Text after the array is not part of any route.
+        R"([{"x":2,"y":2}],"y":2)",
+        R"([{"x":1}],"data":[{"x":2}])",
     };
     for (const char* text : bad)
         EXPECT_THROW(NpcRoute::parsePoints(text), std::invalid_argument) << text;

@@ -112,6 +112,47 @@ TEST_F(NpcTrafficTest, ACrowdOfOneKindGetsItsLooksAsSoonAsOneNpcDoes) {
     EXPECT_EQ(manager_->carLights->size(), size_t(kCrowd / 2 * 4));
 }
 
+// The van's "LU" is a text and its other looks are not in the bundle: each
+// address is reported once, however many vans ask, nothing stays waiting on
+// it, the vans still drive (hidden), and the walkers made among them dress.
+TEST_F(NpcTrafficTest, LooksThatCannotLoadAreReportedOnceAndHoldNoOneBack) {
+    engine::log::ScopedCapture log;
+    runtime_.frameTime().setScale(0.0);
+    std::vector<engine::Ref<SceneObject>> vans, walkers;
+    for (int i = 0; i < 3; ++i) {
+        manager_->CreateNpc("van", kBendRoute, 0, 2.0f, 1);
+        vans.emplace_back(*manager_->GetNpcObj());
+        manager_->CreateNpc("walker", kBendRoute, 0, 2.0f, 1);
+        walkers.emplace_back(*manager_->GetNpcObj());
+    }
+    settle(20);
+    manager_->CreateNpc("van", kBendRoute, 0, 2.0f, 1);  // after the failures
+    vans.emplace_back(*manager_->GetNpcObj());
+    settle(5);
+    for (const char* code : {"LU", "LD", "RU", "RD"}) {
+        const std::string address = std::string(NpcManager::kLookBundle) + "van_" + code;
+        std::vector<std::string> reports;
+        for (const auto& entry : log->entries())
+            if (entry.level == engine::log::Level::Warning &&
+                entry.text.find(address) != std::string::npos)
+                reports.push_back(entry.text);
+        ASSERT_EQ(reports.size(), 1u) << address;
+        EXPECT_NE(reports[0].find("no object template of that name"), std::string::npos)
+            << reports[0];
+    }
+    EXPECT_EQ(manager_->lookLoadsInFlight(), 0u);
+    for (const auto& walker : walkers)
+        EXPECT_EQ(walker->children().size(), 4u);
+    runtime_.frameTime().setScale(1.0);
+    runtime_.step(0.25);
+    for (const auto& van : vans) {
+        EXPECT_TRUE(van->children().empty());
+        EXPECT_EQ(shown(*van), "");
+        expectNear(van->placement().position(), vec3(0.5f / std::sqrt(2.0f)) * vec3(1, 1, 0),
+                   "a van drives on");
+    }
+}
+
 TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
     SceneObject& npc = npcOnRoute("walker", kBendRoute, 2.0f, 1);
     NpcController& walker = controller(npc);
@@ -144,7 +185,9 @@ TEST_F(NpcTrafficTest, ARouteIsTracedFrameByFrame) {
         expectNear(npc.placement().position(), row.position, where);
         EXPECT_EQ(shown(npc), row.shown) << where;
         EXPECT_EQ(walker.Index, row.index) << where;
-        if (*row.shown) EXPECT_EQ(alphaOf(*child(npc, row.shown)), row.alpha) << where;
+        if (*row.shown) {
+            EXPECT_EQ(alphaOf(*child(npc, row.shown)), row.alpha) << where;
+        }
     }
     EXPECT_EQ(walker.CountMinute, 0);
     EXPECT_EQ(walker.CountTime, 0.0f);
@@ -248,7 +291,9 @@ TEST_F(NpcTrafficTest, TheWaitAtTheEndLastsCdMinutes) {
         runtime_.stepFrames(2, 0.25);  // lands, then takes the zero leg
         ASSERT_EQ(controller(npc).Index, 1) << "cd " << c.cd;
         runtime_.stepFrames(c.framesAtTheEnd - 1, 0.25);
-        if (c.framesAtTheEnd > 1) EXPECT_EQ(shown(npc), "") << "cd " << c.cd;
+        if (c.framesAtTheEnd > 1) {
+            EXPECT_EQ(shown(npc), "") << "cd " << c.cd;
+        }
         runtime_.step(0.25);
         const std::string where =
             "cd " + std::to_string(c.cd) + " after " + std::to_string(c.framesAtTheEnd) + " frames";

@@ -13,7 +13,8 @@ namespace city::test {
 // The NPC bundle "model/npc/npc" as the demo city has it: a walker and a car
 // with four looks each (the car's with a CarLight, a fade and a light part), the
 // shared headlight, the NPC template and rescue vehicles of manage type 3,
-// and an NpcManager on a map object with its NPC template loaded.
+// a "van" whose looks cannot load, and an NpcManager on a map object with
+// its NPC template loaded.
 class TrafficFixture : public BundleFixture {
 protected:
     static constexpr const char* kLightPart =
@@ -30,6 +31,9 @@ protected:
                  kLightPart);
         }
         look("carlight");
+        // A "van" has one look that is not an object template and none of the others.
+        writeSource("van_LU.txt", "a text, not a template");
+        assets_ += R"(,{"file": "van_LU.txt", "name": "npc@van_LU", "type": "text"})";
         look("dis_3_lu", "", kLightPart);
         look("dis_3_rd", "", kLightPart);
         writeSource("npcobj.json",

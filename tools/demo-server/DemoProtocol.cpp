@@ -20,33 +20,65 @@ nlohmann::json bodyOf(const Request& request) {
     Bytes raw = request.compressed ? gunzip(request.payload) : request.payload;
     auto body = engine::io::JsonText::parse(
         std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()), nullptr);
-    return body ? std::move(*body) : nlohmann::json::object();
+    return body && body->is_object() ? std::move(*body) : nlohmann::json::object();
+}
+
+ReplyFrame refusal(const Request& request, const char* why) {
+    return reply(DemoProtocol::kError, request.callId,
+                 {{"error", why}, {"event", request.eventType}});
+}
+
+// A whole number of at least 0 (0 when absent); none for anything else, a
+// fraction or a negative number included, which no conversion would keep.
+std::optional<std::uint64_t> countOf(const nlohmann::json& body, const char* key) {
+    const auto found = body.find(key);
+    if (found == body.end()) return 0;
+    if (found->is_number_unsigned()) return found->get<std::uint64_t>();
+    return std::nullopt;
+}
+
+std::vector<ReplyFrame> answerBody(const Request& request, const nlohmann::json& body, int session,
+                                   std::optional<DemoProtocol::StreamOrder>& stream) {
+    int call = request.callId;
+    switch (request.eventType) {
+        case DemoProtocol::kLogin:
+            return {reply(DemoProtocol::kLogin, call,
+                          {{"ok", true},
+                           {"name", body.value("name", std::string("guest"))},
+                           {"session", session}})};
+        case DemoProtocol::kPing: {
+            const nlohmann::json t = body.value("t", nlohmann::json(0));
+            if (!t.is_number()) return {refusal(request, "bad request body")};
+            return {reply(DemoProtocol::kPong, call, {{"t", t}})};
+        }
+        case DemoProtocol::kEcho:
+            return {reply(DemoProtocol::kEcho, call, {{"text", body.value("text", std::string())}},
+                          body.value("zip", false))};
+        case DemoProtocol::kStream: {
+            // The frame is built before streaming starts, so its size is checked first.
+            const auto count = countOf(body, "count");
+            const auto size = countOf(body, "size");
+            if (!count || !size) return {refusal(request, "bad request body")};
+            if (*size > DemoProtocol::kMaxStreamFrameBytes)
+                return {refusal(request, "stream frame too large")};
+            stream = DemoProtocol::StreamOrder{*count, static_cast<std::size_t>(*size)};
+            return {};
+        }
+        default:
+            return {reply(DemoProtocol::kError, call,
+                          {{"error", "unknown event"}, {"event", request.eventType}})};
+    }
 }
 
 }  // namespace
 
 std::vector<ReplyFrame> DemoProtocol::answer(const Request& request, int session,
                                              std::optional<StreamOrder>& stream) {
-    nlohmann::json body = bodyOf(request);
-    int call = request.callId;
-    switch (request.eventType) {
-        case kLogin:
-            return {reply(kLogin, call,
-                          {{"ok", true},
-                           {"name", body.value("name", std::string("guest"))},
-                           {"session", session}})};
-        case kPing:
-            return {reply(kPong, call, {{"t", body.value("t", 0)}})};
-        case kEcho:
-            return {reply(kEcho, call, {{"text", body.value("text", std::string())}},
-                          body.value("zip", false))};
-        case kStream:
-            stream = StreamOrder{body.value("count", std::uint64_t{0}),
-                                 body.value("size", std::size_t{0})};
-            return {};
-        default:
-            return {
-                reply(kError, call, {{"error", "unknown event"}, {"event", request.eventType}})};
+    try {
+        return answerBody(request, bodyOf(request), session, stream);
+    } catch (const nlohmann::json::type_error&) {
+        stream.reset();
+        return {refusal(request, "bad request body")};
     }
 }
 

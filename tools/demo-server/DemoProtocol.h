@@ -14,8 +14,11 @@ namespace city::demo {
 //   ping   {"t":..}                 -> pong   {"t":..}
 //   echo   {"text":"..","zip":bool} -> echo   {"text":".."}, gzipped when "zip" is true
 //   stream {"count":n,"size":s}     -> n frames of event streamData with s-byte payloads
+//                                      (s at most kMaxStreamFrameBytes)
 //   after login the server pushes    push   {"push":n} with call id 0 on a timer
-// Unknown events get event `error` with {"error":"unknown event","event":e}.
+// Unknown events get event `error` with {"error":"unknown event","event":e}, fields of
+// the wrong type {"error":"bad request body",...}, a larger stream frame
+// {"error":"stream frame too large",...}; a body that is not a JSON object reads as {}.
 struct DemoProtocol {
     static constexpr int kLogin = 1;
     static constexpr int kPing = 2;
@@ -25,6 +28,7 @@ struct DemoProtocol {
     static constexpr int kStreamData = 11;
     static constexpr int kPush = 100;
     static constexpr int kError = 99;
+    static constexpr std::size_t kMaxStreamFrameBytes = std::size_t(1) << 20;
 
     struct StreamOrder {
         std::uint64_t count = 0;

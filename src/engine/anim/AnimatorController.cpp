@@ -1,6 +1,8 @@
 #include "engine/anim/AnimatorController.h"
 
 #include <nlohmann/json.hpp>
+
+#include <climits>
 #include <unordered_map>
 
 #include "engine/assets/TextFile.h"
@@ -39,6 +41,18 @@ float defaultOf(const json& value) {
     return 0.0f;
 }
 
+// An event's number as an int; one past the int range is refused, since
+// converting it would not give a number at all.
+int intOf(const json& node, const char* key) {
+    auto found = node.find(key);
+    if (found == node.end()) return 0;
+    if (!found->is_number()) return found->get<int>();  // the library refuses it
+    const double value = found->get<double>();
+    if (!(value > INT_MIN - 1.0 && value < INT_MAX + 1.0))
+        fail("event", std::string("'") + key + "' is out of range");
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 int animatorStringToHash(std::string_view name) {
@@ -59,66 +73,72 @@ std::shared_ptr<AnimatorController> AnimatorController::parse(std::string_view t
     if (!parsed) fail("document", "not valid JSON (" + problem + ")");
     const json& doc = *parsed;
     if (!doc.is_object()) fail("document", "not a JSON object");
-    auto controller = std::make_shared<AnimatorController>();
-    controller->setName(std::move(name));
-    AnimatorController& c = *controller;
+    // A value of the wrong type (a list where a flag belongs) is a malformed
+    // document like any other, not an error of the library's kind.
+    try {
+        auto controller = std::make_shared<AnimatorController>();
+        controller->setName(std::move(name));
+        AnimatorController& c = *controller;
 
-    for (const json& p : doc.value("parameters", json::array())) {
-        const std::string where = "parameter";
-        if (!p.contains("name") || !p["name"].is_string()) fail(where, "needs a name");
-        c.parameters_.push_back({p["name"].get<std::string>(),
-                                 parameterType(p.value("type", std::string("int")), where),
-                                 defaultOf(p.value("default", json(0)))});
-    }
-    for (const json& s : doc.value("states", json::array())) {
-        if (!s.contains("name") || !s["name"].is_string()) fail("state", "needs a name");
-        AnimatorState state;
-        state.name = s["name"].get<std::string>();
-        state.nameHash = animatorStringToHash(state.name);
-        state.speed = s.value("speed", 1.0f);
-        const std::string clipName = s.value("clip", state.name);
-        for (auto& clip : c.clips_)
-            if (s.contains("clip") && clip->name() == clipName) state.clip = clip.get();
-        if (!state.clip) {
-            c.clips_.push_back(std::make_unique<AnimationClip>(clipName, s.value("length", 1.0f),
-                                                               s.value("loop", false)));
-            state.clip = c.clips_.back().get();
+        for (const json& p : doc.value("parameters", json::array())) {
+            const std::string where = "parameter";
+            if (!p.contains("name") || !p["name"].is_string()) fail(where, "needs a name");
+            c.parameters_.push_back({p["name"].get<std::string>(),
+                                     parameterType(p.value("type", std::string("int")), where),
+                                     defaultOf(p.value("default", json(0)))});
         }
-        for (const json& e : s.value("events", json::array()))
-            state.clip->addEvent(
-                {e.value("time", 0.0f), e.value("function", std::string()), e.value("int", 0)});
-        c.states_.push_back(std::move(state));
-    }
-    if (c.states_.empty()) fail("document", "has no states");
-    const std::string defaultName = doc.value("defaultState", c.states_.front().name);
-    c.defaultState_ = c.findState(defaultName);
-    if (c.defaultState_ < 0) fail("defaultState", "no state '" + defaultName + "'");
+        for (const json& s : doc.value("states", json::array())) {
+            if (!s.contains("name") || !s["name"].is_string()) fail("state", "needs a name");
+            AnimatorState state;
+            state.name = s["name"].get<std::string>();
+            state.nameHash = animatorStringToHash(state.name);
+            state.speed = s.value("speed", 1.0f);
+            const std::string clipName = s.value("clip", state.name);
+            for (auto& clip : c.clips_)
+                if (s.contains("clip") && clip->name() == clipName) state.clip = clip.get();
+            if (!state.clip) {
+                c.clips_.push_back(std::make_unique<AnimationClip>(
+                    clipName, s.value("length", 1.0f), s.value("loop", false)));
+                state.clip = c.clips_.back().get();
+            }
+            for (const json& e : s.value("events", json::array()))
+                state.clip->addEvent(
+                    {e.value("time", 0.0f), e.value("function", std::string()), intOf(e, "int")});
+            c.states_.push_back(std::move(state));
+        }
+        if (c.states_.empty()) fail("document", "has no states");
+        const std::string defaultName = doc.value("defaultState", c.states_.front().name);
+        c.defaultState_ = c.findState(defaultName);
+        if (c.defaultState_ < 0) fail("defaultState", "no state '" + defaultName + "'");
 
-    for (const json& t : doc.value("transitions", json::array())) {
-        AnimatorTransition transition;
-        const std::string from = t.value("from", std::string("any"));
-        transition.from = from == "any" ? -1 : c.findState(from);
-        transition.to = c.findState(t.value("to", std::string()));
-        if ((from != "any" && transition.from < 0) || transition.to < 0)
-            fail("transition", "names a missing state ('" + from + "' to '" +
-                                   t.value("to", std::string()) + "')");
-        transition.hasExitTime = t.value("hasExitTime", false);
-        transition.exitTime = t.value("exitTime", 1.0f);
-        transition.canTransitionToSelf = t.value("canTransitionToSelf", false);
-        for (const json& k : t.value("conditions", json::array())) {
-            AnimatorCondition condition;
-            const std::string parameter = k.value("parameter", std::string());
-            condition.parameter = c.findParameter(parameter);
-            if (condition.parameter < 0) fail("condition", "no parameter '" + parameter + "'");
-            condition.mode = conditionMode(k.value("mode", std::string("if")), "condition");
-            condition.threshold = k.value("threshold", 0.0f);
-            transition.conditions.push_back(condition);
+        for (const json& t : doc.value("transitions", json::array())) {
+            AnimatorTransition transition;
+            const std::string from = t.value("from", std::string("any"));
+            transition.from = from == "any" ? -1 : c.findState(from);
+            transition.to = c.findState(t.value("to", std::string()));
+            if ((from != "any" && transition.from < 0) || transition.to < 0)
+                fail("transition", "names a missing state ('" + from + "' to '" +
+                                       t.value("to", std::string()) + "')");
+            transition.hasExitTime = t.value("hasExitTime", false);
+            transition.exitTime = t.value("exitTime", 1.0f);
+            transition.canTransitionToSelf = t.value("canTransitionToSelf", false);
+            for (const json& k : t.value("conditions", json::array())) {
+                AnimatorCondition condition;
+                const std::string parameter = k.value("parameter", std::string());
+                condition.parameter = c.findParameter(parameter);
+                if (condition.parameter < 0) fail("condition", "no parameter '" + parameter + "'");
+                condition.mode = conditionMode(k.value("mode", std::string("if")), "condition");
+                condition.threshold = k.value("threshold", 0.0f);
+                transition.conditions.push_back(condition);
+            }
+            // Without conditions only the exit time can end a state.
+            if (transition.conditions.empty()) transition.hasExitTime = true;
+            c.transitions_.push_back(std::move(transition));
         }
-        // Without conditions only the exit time can end a state.
-        if (transition.conditions.empty()) transition.hasExitTime = true;
-        c.transitions_.push_back(std::move(transition));
+        return controller;
+    } catch (const json::exception& e) {
+        fail("document", std::string("a value of the wrong type (") + e.what() + ")");
     }
-    return controller;
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::shared(const TextFile& asset) {

@@ -35,11 +35,24 @@ std::string pngChunkThatDoesNotFit(std::span<const uint8_t> bytes) {
     return {};
 }
 
+// Pictures come as PNG or JPEG; the decoder's other formats (PNM, PSD, HDR,
+// GIF, ...) are refused before it reads them, as nothing here makes them.
+bool isPngOrJpeg(std::span<const uint8_t> bytes) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+    return (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) ||
+           (bytes.size() >= 3 && std::memcmp(bytes.data(), kJpeg, 3) == 0);
+}
+
 }  // namespace
 
 std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) {
         if (error) *error = "empty or oversized image data";
+        return std::nullopt;
+    }
+    if (!isPngOrJpeg(bytes)) {
+        if (error) *error = "unknown image type";
         return std::nullopt;
     }
     int width = 0, height = 0, channels = 0;
@@ -65,6 +78,11 @@ std::optional<Image> Image::decode(std::span<const uint8_t> bytes, std::string* 
     if (!data) {
         const char* reason = stbi_failure_reason();
         if (error) *error = reason && *reason ? reason : "image data does not decode";
+        return std::nullopt;
+    }
+    if (width <= 0 || height <= 0) {
+        stbi_image_free(data);
+        if (error) *error = "a picture without pixels";
         return std::nullopt;
     }
     Image image;

@@ -16,6 +16,20 @@ Ref<Material> Material::instantiate(const Material& source) {
     return copy;
 }
 
+void Material::setColor(glm::vec4 color) {
+    if (!colorEntry_) colorEntry_ = &colors_[kColor];
+    *colorEntry_ = color;
+    color_ = color;
+}
+
+void Material::setColor(const std::string& property, glm::vec4 value) {
+    glm::vec4& entry = colors_[property];
+    entry = value;
+    if (property != kColor) return;
+    colorEntry_ = &entry;
+    color_ = value;
+}
+
 glm::vec4 Material::getColor(const std::string& property) const {
     auto it = colors_.find(property);
     return it != colors_.end() ? it->second : glm::vec4(1.0f);
@@ -45,6 +59,9 @@ void Material::copyPropertiesFromMaterial(const Material& other) {
     if (&other == this) return;
     drawOrder_ = other.drawOrder_;
     colors_ = other.colors_;
+    auto main = colors_.find(kColor);
+    colorEntry_ = main != colors_.end() ? &main->second : nullptr;
+    color_ = colorEntry_ ? *colorEntry_ : glm::vec4(1.0f);
     vectors_ = other.vectors_;
     floats_ = other.floats_;
     textures_ = other.textures_;

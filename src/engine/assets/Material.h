@@ -29,16 +29,13 @@ public:
     int drawOrder() const { return drawOrder_; }
     void setDrawOrder(int queue) { drawOrder_ = queue; }
 
-    // The main colour; white until set.
-    glm::vec4 color() const {
-        static const std::string key(kColor);
-        return getColor(key);
-    }
-    void setColor(glm::vec4 color) { setColor(kColor, color); }
+    // The main colour (the "_Color" property); white until set.
+    glm::vec4 color() const { return color_; }
+    void setColor(glm::vec4 color);
     Ref<Texture> texture() const { return getTexture(kMainTexture); }
     void setTexture(Ref<Texture> texture) { setTexture(kMainTexture, std::move(texture)); }
 
-    void setColor(const std::string& property, glm::vec4 value) { colors_[property] = value; }
+    void setColor(const std::string& property, glm::vec4 value);
     glm::vec4 getColor(const std::string& property) const;
     void setVector(const std::string& property, glm::vec4 value) { vectors_[property] = value; }
     glm::vec4 getVector(const std::string& property) const;
@@ -65,6 +62,10 @@ private:
     std::map<std::string, glm::vec4> vectors_;
     std::map<std::string, float> floats_;
     std::map<std::string, Ref<Texture>> textures_;
+    // The main colour kept beside its entry in colors_ (null until it has
+    // one): fades set it on every frame and renderers read it on every draw.
+    glm::vec4 color_{1.0f};
+    glm::vec4* colorEntry_ = nullptr;
 };
 
 }  // namespace engine

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/assets/VorbisHeaders.h"
+
 namespace engine {
 namespace {
 
@@ -132,11 +134,16 @@ std::optional<Sound> Sound::decodeWav(std::span<const uint8_t> bytes, std::strin
 
 std::optional<Sound> Sound::decodeOgg(std::span<const uint8_t> bytes, std::string* error) {
     if (bytes.size() > static_cast<size_t>(INT_MAX)) return fail(error, "Ogg stream too large");
+    if (std::string problem = VorbisHeaders::problem(bytes); !problem.empty()) {
+        if (error) *error = problem;
+        return std::nullopt;
+    }
     int channels = 0, frequency = 0;
     short* output = nullptr;
     const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
                                                 &channels, &frequency, &output);
-    if (frames < 0 || !output || channels <= 0) {
+    // The header's rate is unsigned; one past the int range reads as negative.
+    if (frames < 0 || !output || channels <= 0 || frequency <= 0) {
         std::free(output);
         return fail(error, "Ogg Vorbis stream does not decode");
     }

@@ -13,6 +13,7 @@
 #include "engine/gui/Stage.h"
 #include "engine/gui/TextInput.h"
 #include "engine/gui/text/RichMarkup.h"
+#include "engine/io/JsonText.h"
 #include "engine/scene/Log.h"
 
 namespace engine::gui {
@@ -132,6 +133,16 @@ TextField& makeText(const json& node) {
     return field;
 }
 
+// A label's or button's title, icon and (for a button) click sound.
+void applyTitle(Label& label, const json& node) {
+    label.setTitle(stringOf(node, "title"));
+    label.setTitleColor(titleColorOf(node));
+    label.setTitleFontSize(numberOf(node, "titleSize", label.titleFontSize()));
+    label.setIconUrl(stringOf(node, "icon"));
+    if (auto* button = dynamic_cast<Button*>(&label))
+        button->setClickSound(stringOf(node, "sound"));
+}
+
 void applyCommon(Element& e, const json& node) {
     e.setName(stringOf(node, "name", e.name()));
     e.setPosition(vec2Of(node, "position", e.position()));
@@ -154,10 +165,14 @@ Package::Package(Ref<AssetBundle> description, Ref<AssetBundle> resources)
     if (!text)
         throw PackageError("UI package: bundle '" + description_->name() + "' has no text asset '" +
                            kDescriptionAsset + "'");
-    const json root = json::parse(text->text(), nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    // Items are copied out of the document, and a copy recurses once per level.
+    std::string problem;
+    const std::optional<json> parsed = io::JsonText::parse(text->text(), &problem);
+    if (!parsed || !parsed->is_object())
         throw PackageError("UI package in '" + description_->name() +
-                           "': the description is not a JSON object");
+                           "': the description is not a JSON object" +
+                           (problem.empty() ? "" : " (" + problem + ")"));
+    const json& root = *parsed;
     try {
         name_ = stringOf(root, "name");
         if (name_.empty() || name_.find('/') != std::string::npos)
@@ -300,12 +315,12 @@ Group& Package::makeComponentRoot(const PackageItem& item) const {
     const std::string extension = stringOf(item.tree, "extension");
     if (extension.empty()) return Stage::create<Group>();
     Label& label = extension == "button" ? Stage::create<Button>() : Stage::create<Label>();
-    label.setTitle(stringOf(item.tree, "title"));
-    label.setTitleColor(titleColorOf(item.tree));
-    label.setTitleFontSize(numberOf(item.tree, "titleSize", label.titleFontSize()));
-    label.setIconUrl(stringOf(item.tree, "icon"));
-    if (auto* button = dynamic_cast<Button*>(&label))
-        button->setClickSound(stringOf(item.tree, "sound"));
+    try {
+        applyTitle(label, item.tree);
+    } catch (...) {
+        label.dispose();
+        throw;
+    }
     return label;
 }
 
@@ -351,46 +366,47 @@ Element& Package::build(const json& node, int depth) {
     } else if (kind == "image") {
         made = &createObject(stringOf(node, "item"));
     } else if (kind == "loader") {
-        auto& loader = Stage::create<Loader>();
-        made = &loader;
-        applyCommon(loader, node);
-        loader.setUrl(stringOf(node, "url"));
-        return loader;
-    } else if (kind == "button" || kind == "label") {
-        Label& label = kind == "button" ? Stage::create<Button>() : Stage::create<Label>();
-        label.setTitle(stringOf(node, "title"));
-        label.setTitleColor(titleColorOf(node));
-        label.setTitleFontSize(numberOf(node, "titleSize", label.titleFontSize()));
-        label.setIconUrl(stringOf(node, "icon"));
-        if (auto* button = dynamic_cast<Button*>(&label))
-            button->setClickSound(stringOf(node, "sound"));
-        made = &label;
+        made = &Stage::create<Loader>();
+    } else if (kind == "button") {
+        made = &Stage::create<Button>();
+    } else if (kind == "label") {
+        made = &Stage::create<Label>();
     } else if (kTextKinds.count(kind)) {
         made = &makeText(node);
     } else if (kind == "graph") {
         made = &Stage::create<Graph>();
     } else if (kind == "list") {
-        auto& list = Stage::create<List>();
-        list.setDirection(stringOf(node, "direction") == "row" ? List::Direction::Row
-                                                               : List::Direction::Column);
-        list.setGap(numberOf(node, "gap", 0.0f));
-        list.setDefaultItem(stringOf(node, "defaultItem"));
-        made = &list;
+        made = &Stage::create<List>();
     } else {
         made = &Stage::create<Group>();
     }
-    applyCommon(*made, node);
-    if (kind != "component")
-        if (auto* group = dynamic_cast<Group*>(made)) {
-            try {
-                buildChildren(*group, node, depth);
-            } catch (...) {
-                group->dispose();
-                throw;
-            }
-        }
-    if (auto* list = dynamic_cast<List*>(made)) list->arrange();
+    // Any key may still be wrong: a half-configured element must not stay behind.
+    try {
+        configure(*made, kind, node, depth);
+    } catch (...) {
+        made->dispose();
+        throw;
+    }
     return *made;
+}
+
+void Package::configure(Element& made, const std::string& kind, const json& node, int depth) {
+    if (auto* loader = dynamic_cast<Loader*>(&made)) {
+        applyCommon(*loader, node);
+        loader->setUrl(stringOf(node, "url"));
+        return;
+    }
+    if (kind == "button" || kind == "label") applyTitle(dynamic_cast<Label&>(made), node);
+    if (auto* list = dynamic_cast<List*>(&made)) {
+        list->setDirection(stringOf(node, "direction") == "row" ? List::Direction::Row
+                                                                : List::Direction::Column);
+        list->setGap(numberOf(node, "gap", 0.0f));
+        list->setDefaultItem(stringOf(node, "defaultItem"));
+    }
+    applyCommon(made, node);
+    if (kind != "component")
+        if (auto* group = dynamic_cast<Group*>(&made)) buildChildren(*group, node, depth);
+    if (auto* list = dynamic_cast<List*>(&made)) list->arrange();
 }
 
 }  // namespace engine::gui

@@ -70,6 +70,7 @@ private:
     void readItems(const nlohmann::json& root);
     bool loadAsset(PackageItem& item);
     Element& build(const nlohmann::json& node, int depth);
+    void configure(Element& made, const std::string& kind, const nlohmann::json& node, int depth);
     void buildChildren(Group& group, const nlohmann::json& node, int depth);
     Element& buildComponent(const PackageItem& item, int depth);
     Group& makeComponentRoot(const PackageItem& item) const;

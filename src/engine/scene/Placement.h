@@ -95,15 +95,16 @@ public:
     unsigned frameHooks() const override { return 0; }
 
 private:
-    glm::vec3 localPosition_{0.0f};
-    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale_{1.0f};
     void renewBelow();
 
-    uint64_t version_ = ++lastVersion;
+    // What an object moved every frame reads and writes, on one cache line.
+    alignas(64) uint64_t version_ = ++lastVersion;
     uint64_t ancestorsVersion_ = ++lastVersion;
+    glm::vec3 localPosition_{0.0f};
     // A descendant caches a transform that depends on this placement.
     mutable bool watched_ = false;
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
     // Placements live on the main thread only.
     static inline uint64_t lastVersion = 0;
 };

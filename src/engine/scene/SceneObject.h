@@ -14,6 +14,7 @@ namespace engine {
 
 class Scene;
 class Placement;
+class SwitchableComponent;
 
 // A node of the scene: name, tag, layer, active flag, components (the first
 // one is always its Placement) and child objects in order. A parent owns its
@@ -70,17 +71,16 @@ public:
 
     template <class T>
     T* getComponent() const {
-        for (auto& component : components_) {
-            if (auto* match = dynamic_cast<T*>(component.get())) return match;
-        }
+        for (size_t i = firstCandidate<T>(); i < components_.size(); ++i)
+            if (auto* match = dynamic_cast<T*>(components_[i].get())) return match;
         return nullptr;
     }
     Component* getComponent(std::string_view typeName) const;
     template <class T>
     std::vector<T*> getComponents() const {
         std::vector<T*> out;
-        for (auto& component : components_)
-            if (auto* match = dynamic_cast<T*>(component.get())) out.push_back(match);
+        for (size_t i = firstCandidate<T>(); i < components_.size(); ++i)
+            if (auto* match = dynamic_cast<T*>(components_[i].get())) out.push_back(match);
         return out;
     }
     // Searches this object and its descendants depth first in hierarchy
@@ -124,6 +124,13 @@ private:
     friend class Scene;
     friend class Component;
     friend class Placement;
+
+    // The first component is the Placement, which is never a switchable one:
+    // a search for those starts after it and skips a failing cast.
+    template <class T>
+    static constexpr size_t firstCandidate() {
+        return std::is_base_of_v<SwitchableComponent, T> ? 1 : 0;
+    }
 
     SceneObject(std::string name, Scene& scene);
 

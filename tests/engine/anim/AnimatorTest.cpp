@@ -260,7 +260,13 @@ INSTANTIATE_TEST_SUITE_P(
             "unknown parameter type 'vector'"},
         BadController{R"({"states": [{"name": "A"}], "transitions": [{"to": "A",
             "conditions": [{"parameter": "q"}]}]})",
-                      "no parameter 'q'"}));
+                      "no parameter 'q'"},
+        BadController{R"({"states": [{"name": "A", "loop": [{"time": 0.5}]}]})",
+                      "a value of the wrong type"},
+        BadController{R"({"states": [{"name": "A"}], "defaultState": 7})",
+                      "a value of the wrong type"},
+        BadController{R"({"states": [{"name": "A", "events": [{"int": 1e300}]}]})",
+                      "'int' is out of range"}));
 
 TEST_F(AnimatorTest, TemplatesShareTheControllerOfOneTextFile) {
     auto asset = TextFile::create(

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 namespace engine {
 namespace {
 
@@ -91,6 +94,61 @@ TEST(Material, InstancesAreIndependent) {
     for (Ref<Material> material : {source, copy, other})
         destroy(*material);
     EXPECT_FALSE(source);
+}
+
+// However the main colour is written, color() and the "_Color" property
+// read the same, and a material without one is white and lists none.
+TEST(Material, TheMainColourIsTheColorProperty) {
+    Ref<Material> tinted = Material::create("UI/Default");
+    tinted->setColor(Material::kColor, {0, 0, 1, 1});
+    Ref<Material> plain = Material::create("UI/Default");
+    plain->setColor("_Tint", {0, 1, 0, 1});
+    Ref<Material> m = Material::create("UI/Default");
+    struct Step {
+        const char* what;
+        std::function<void()> apply;
+        std::optional<glm::vec4> main;  // none: no "_Color" at all
+    };
+    const Step steps[] = {
+        {"new", [] {}, std::nullopt},
+        {"setColor",
+         [&] {
+             m->setColor({1, 0, 0, 1});
+         },
+         glm::vec4(1, 0, 0, 1)},
+        {"by name",
+         [&] {
+             m->setColor(Material::kColor, {0, 1, 0, 0.5f});
+         },
+         glm::vec4(0, 1, 0, 0.5f)},
+        {"other property",
+         [&] {
+             m->setColor("_Tint", {1, 1, 0, 1});
+         },
+         glm::vec4(0, 1, 0, 0.5f)},
+        {"copied without one", [&] { m->copyPropertiesFromMaterial(*plain); }, std::nullopt},
+        {"set after the copy",
+         [&] {
+             m->setColor({0.5f, 0.5f, 0.5f, 1});
+         },
+         glm::vec4(0.5f, 0.5f, 0.5f, 1)},
+        {"copied with one", [&] { m->copyPropertiesFromMaterial(*tinted); }, glm::vec4(0, 0, 1, 1)},
+        {"set after that copy",
+         [&] {
+             m->setColor({0, 0, 0, 0});
+         },
+         glm::vec4(0, 0, 0, 0)},
+    };
+    for (const Step& step : steps) {
+        step.apply();
+        EXPECT_EQ(m->color(), step.main.value_or(glm::vec4(1.0f))) << step.what;
+        EXPECT_EQ(m->getColor(Material::kColor), m->color()) << step.what;
+        EXPECT_EQ(m->colors().count(Material::kColor), step.main ? 1u : 0u) << step.what;
+    }
+    EXPECT_EQ(tinted->color(), glm::vec4(0, 0, 1, 1)) << "the copy's source stays as it was";
+    EXPECT_FALSE(plain->hasProperty(Material::kColor));
+    for (Ref<Material> material : {tinted, plain, m})
+        destroy(*material);
 }
 
 TEST(BundleCache, StoresByNameAndKeyAndDropsOlderKeys) {

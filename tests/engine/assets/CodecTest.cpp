@@ -7,6 +7,7 @@
 #include <stb_image_write.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace engine {
@@ -61,6 +62,8 @@ TEST(ImageCodec, BadDataGivesNoneWithReason) {
         {},
         {1, 2, 3, 4, 5, 6, 7, 8},
         std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 3),
+        // A binary PGM that names no width: no picture, though the decoder would give one.
+        {'P', '5', 'G', '\r', 0, 0, 0, 8, 0, 0x10, 0, 0x10, 8},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string error;
@@ -222,6 +225,60 @@ TEST(SoundCodec, OggVorbisDecodes) {
     std::string error;
     EXPECT_FALSE(Sound::decode(cut, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The decoder sizes its buffers from the header's counts (comments,
+// codebook entries); a count the header cannot hold is refused before any of
+// them is made. A rate that would read as negative is no sound either.
+TEST(SoundCodec, OggHeadersClaimingMoreThanTheyHoldAreRefused) {
+    const auto bytes = test::readBytes(test::oggFixture());
+    const uint8_t comments[] = {3, 'v', 'o', 'r', 'b', 'i', 's'};
+    const auto header =
+        std::search(bytes.begin(), bytes.end(), std::begin(comments), std::end(comments));
+    ASSERT_NE(header, bytes.end());
+    const size_t vendorAt = size_t(header - bytes.begin()) + sizeof comments;
+    const size_t vendorLength = bytes[vendorAt];  // the fixture's is under 256 bytes
+    const uint8_t identification[] = {1, 'v', 'o', 'r', 'b', 'i', 's'};
+    const size_t rateAt = size_t(std::search(bytes.begin(), bytes.end(), std::begin(identification),
+                                             std::end(identification)) -
+                                 bytes.begin()) +
+                          sizeof identification + 5;  // after the version and channel count
+    const uint8_t setup[] = {5, 'v', 'o', 'r', 'b', 'i', 's'};
+    // The first codebook follows the codebook count: its sync, dimensions, then entries.
+    const size_t entriesAt =
+        size_t(std::search(bytes.begin(), bytes.end(), std::begin(setup), std::end(setup)) -
+               bytes.begin()) +
+        sizeof setup + 1 + 3 + 2;
+    // The decoder reads the header pages in order, whatever stream they name.
+    const size_t secondSerialAt = 27 + 1 + 30 + 14;  // the first page holds one 30-byte packet
+    const size_t countAt = vendorAt + 4 + vendorLength;
+    const char* const kHeaders = "Ogg Vorbis headers are cut short or claim more than they hold";
+    const struct {
+        const char* label;
+        std::vector<std::pair<size_t, uint32_t>> changes;  // a 32-bit value at an offset
+        const char* message;
+    } cases[] = {
+        {"vendor length", {{vendorAt, 0x01000000}}, kHeaders},
+        {"comment count", {{countAt, 0x01000000}}, kHeaders},
+        {"comment count on a page of another stream",
+         {{countAt, 0x01000000}, {secondSerialAt, 0x01020304}},
+         kHeaders},
+        {"sample rate past the int range",
+         {{rateAt, 0xFFFFFFFF}},
+         "Ogg Vorbis stream does not decode"},
+        // 16 million codeword lengths of five bits each from a few hundred bytes.
+        {"codebook entries", {{entriesAt, 0x00FFFFFF}}, kHeaders},
+    };
+    ASSERT_EQ(std::memcmp(bytes.data() + secondSerialAt - 14, "OggS", 4), 0);
+    for (const auto& c : cases) {
+        auto damaged = bytes;
+        for (const auto& [at, value] : c.changes)
+            for (int i = 0; i < 4; ++i)
+                damaged[at + i] = uint8_t(value >> (8 * i));
+        std::string error;
+        EXPECT_FALSE(Sound::decode(damaged, &error)) << c.label;
+        EXPECT_EQ(error, c.message) << c.label;
+    }
 }
 
 }  // namespace

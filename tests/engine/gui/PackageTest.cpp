@@ -80,7 +80,7 @@ TEST_F(Packaging, CreatesObjectsFromComponentItems) {
 
 struct BadPackage {
     const char* what;
-    const char* description;
+    std::string description;
     const char* message;
 };
 
@@ -119,6 +119,11 @@ TEST_F(Packaging, RefusesBadDescriptionsWithTheReason) {
         {"unknown extension",
          R"({"name": "P", "items": [{"id": "C", "type": "component", "extension": "slider"}]})",
          "unknown extension 'slider'"},
+        // A component's tree is copied out of the document, one call per level.
+        {"nested too deeply",
+         R"({"name": "P", "items": [{"id": "C", "type": "component", "deep": )" +
+             std::string(100000, '[') + std::string(100000, ']') + "}]}",
+         "nested deeper than"},
     };
     for (const auto& c : cases) {
         test::SourceTree tree;
@@ -135,6 +140,38 @@ TEST_F(Packaging, RefusesBadDescriptionsWithTheReason) {
                 << c.what << ": " << e.what();
         }
         EXPECT_TRUE(Packages::instance().loaded().empty()) << c.what;
+        b->unload(true);
+    }
+}
+
+// Keys only read while building (a name, a title, a gap) may still be wrong:
+// the item is refused and every element made for it so far is freed.
+TEST_F(Packaging, AnItemRefusedWhileBuildingLeavesNothingBehind) {
+    auto withChild = [](const char* child) {
+        return std::string(R"({"id": "C", "type": "component", "children": [{"kind": "group"}, )") +
+               child + "]}";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"graph name", withChild(R"({"kind": "graph", "name": [1]})")},
+        {"button title", withChild(R"({"kind": "button", "title": 5})")},
+        {"list gap", withChild(R"({"kind": "list", "gap": "wide"})")},
+        {"loader address", withChild(R"({"kind": "loader", "url": 3})")},
+        {"text position", withChild(R"({"kind": "text", "position": [1]})")},
+        {"grandchild",
+         withChild(R"({"kind": "group", "children": [{"kind": "graph", "alpha": "x"}]})")},
+        {"label root", R"({"id": "C", "type": "component", "extension": "label", "title": 5})"},
+    };
+    for (const auto& [what, item] : cases) {
+        test::SourceTree tree;
+        tree.text("p.json", R"({"name": "Late", "items": [)" + item + "]}");
+        tree.plan(R"({"late": [{"file": "p.json", "name": "package", "type": "text"}]})");
+        ASSERT_TRUE(BundleBuilder::build(tree.dir(), tree.out()).ok) << what;
+        auto b = AssetBundle::loadFromFile((tree.out() / "late").string());
+        Packages::instance().add(b);
+        const size_t loose = stage().looseCount();
+        EXPECT_THROW(Packages::instance().createObject("ui://Late/C"), PackageError) << what;
+        EXPECT_EQ(stage().looseCount(), loose) << what;
+        Packages::instance().clear();
         b->unload(true);
     }
 }

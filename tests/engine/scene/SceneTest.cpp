@@ -137,6 +137,28 @@ TEST_F(SceneTest, MovingUnderAnInactiveParentDisables) {
     EXPECT_EQ(journal, (Recorder::Journal{"Main Camera.onDisable", "Main Camera.onEnable"}));
 }
 
+// A plain component beside two switchable ones: searches by a base find the
+// Placement (always the first) only where it is one of that base.
+TEST_F(SceneTest, ComponentsByTypeIncludeThePlacementOnlyWhereItIsOne) {
+    struct Plain : Component {};
+    SceneObject& object = SceneObject::create("object");
+    Recorder& first = object.addComponent<Recorder>(&journal);
+    Plain& plain = object.addComponent<Plain>();
+    Recorder& second = object.addComponent<Recorder>(&journal);
+    Component* placement = &object.placement();
+    EXPECT_EQ(object.getComponent<Object>(), placement);
+    EXPECT_EQ(object.getComponent<Component>(), placement);
+    EXPECT_EQ(object.getComponent<Placement>(), placement);
+    EXPECT_EQ(object.getComponent<SwitchableComponent>(), &first);
+    EXPECT_EQ(object.getComponent<Plain>(), &plain);
+    EXPECT_EQ(object.getComponents<Component>(),
+              (std::vector<Component*>{placement, &first, &plain, &second}));
+    EXPECT_EQ(object.getComponents<SwitchableComponent>(),
+              (std::vector<SwitchableComponent*>{&first, &second}));
+    EXPECT_EQ(object.getComponents<Recorder>(), (std::vector<Recorder*>{&first, &second}));
+    EXPECT_EQ(object.getComponents<Placement>(), (std::vector<Placement*>{&object.placement()}));
+}
+
 TEST_F(SceneTest, ComponentsInChildrenFollowHierarchyOrder) {
     SceneObject* mapMgr = scene().findByPath("/mapMgr");
     Recorder& ground = scene().findByPath("/mapMgr/field/ground")->addComponent<Recorder>(&journal);

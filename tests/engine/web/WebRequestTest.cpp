@@ -269,3 +269,48 @@ TEST_F(WebRequestTest, SendingTwiceOrChangingASentRequestIsRefused) {
 
 }  // namespace
 }  // namespace engine::test
+
+namespace {
+
+// One request to the raw server, read until it closes the connection.
+void askOnce(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    char chunk[256];
+    while (::recv(fd, chunk, sizeof chunk, 0) > 0) {
+    }
+    ::close(fd);
+}
+
+size_t mappingCount() {
+    std::ifstream maps("/proc/self/maps");
+    size_t lines = 0;
+    for (std::string line; std::getline(maps, line);)
+        ++lines;
+    return lines;
+}
+
+}  // namespace
+
+// The fuzzers keep one raw server for a whole run: a connection's thread must
+// be joined once it ends, or every connection keeps a stack mapped.
+TEST(RawHttpServerTest, EndedConnectionsGiveTheirThreadsBack) {
+    test::RawHttpServer server([](test::RawConnection& connection) {
+        connection.readRequest();
+        connection.send("HTTP/1.1 204 No Content\r\n\r\n");
+    });
+    for (int i = 0; i < 20; ++i)
+        askOnce(server.port());
+    const size_t before = mappingCount();
+    constexpr int kConnections = 200;
+    for (int i = 0; i < kConnections; ++i)
+        askOnce(server.port());
+    EXPECT_EQ(server.accepted(), kConnections + 20);
+    EXPECT_LT(mappingCount() - before, size_t(kConnections / 4));
+}
