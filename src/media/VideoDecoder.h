@@ -31,6 +31,10 @@ struct VideoFrame {
 class VideoDecoder {
 public:
     static constexpr size_t kBufferedFrames = 4;
+    // The largest picture a file may hold: 8192 on a side and no more than
+    // 4096x4096 in all, so a file cannot make the decoder size huge buffers.
+    static constexpr int kMaxSide = 8192;
+    static constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
     enum class State { Opening, Decoding, Ended, Failed };
 
     // Seconds of sound decoded ahead of the mixer at most.
