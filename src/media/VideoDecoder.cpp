@@ -47,6 +47,18 @@ private:
     AVDictionary* dict_ = nullptr;
 };
 
+// Sound rates and channel counts a clip may have: the resampler's output for
+// a packet grows with the rate's ratio to the mixer's, so a rate of a few Hz
+// would have it allocate thousands of samples for every one in the file.
+constexpr int kMinSoundRate = 8000;
+constexpr int kMaxSoundRate = 384000;
+constexpr int kMaxSoundChannels = 8;
+
+bool playableSound(const AVCodecParameters& sound) {
+    return sound.sample_rate >= kMinSoundRate && sound.sample_rate <= kMaxSoundRate &&
+           sound.ch_layout.nb_channels > 0 && sound.ch_layout.nb_channels <= kMaxSoundChannels;
+}
+
 bool withinLimits(int width, int height) {
     return width > 0 && height > 0 && width <= VideoDecoder::kMaxSide &&
            height <= VideoDecoder::kMaxSide && int64_t(width) * height <= VideoDecoder::kMaxPixels;
@@ -215,7 +227,7 @@ void VideoDecoder::decode() {
     const int soundIndex = withSound_ ? av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1,
                                                             index, &soundCodec, 0)
                                       : -1;
-    if (soundIndex >= 0 && soundCodec) {
+    if (soundIndex >= 0 && soundCodec && playableSound(*format->streams[soundIndex]->codecpar)) {
         soundContext.reset(avcodec_alloc_context3(soundCodec));
         SwrContext* raw = nullptr;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
