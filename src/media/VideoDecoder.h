@@ -27,7 +27,8 @@ struct VideoFrame {
 // Decodes a video file's picture stream on a thread of its own, keeping at
 // most kBufferedFrames converted frames ahead of the reader. A file that
 // cannot be opened, has no picture stream, or stops short of its recorded
-// length ends as failed with the reason.
+// length ends as failed with the reason, as does one in an unusual container,
+// with more than a few streams or with pictures past the size limits.
 class VideoDecoder {
 public:
     static constexpr size_t kBufferedFrames = 4;
