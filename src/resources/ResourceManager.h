@@ -12,6 +12,7 @@
 #include "engine/assets/BundleManifest.h"
 #include "engine/assets/Material.h"
 #include "engine/scene/Routine.h"
+#include "resources/FailedTemplates.h"
 #include "resources/LoadAssetRequest.h"
 #include "resources/NetImages.h"
 
@@ -73,6 +74,7 @@ public:
     engine::BundleCache& bundleCache();
 
     NetImages& netImages() { return netImages_; }
+    FailedTemplates& failedTemplates() { return failedTemplates_; }
 
     unsigned frameHooks() const override { return 0; }
 
@@ -103,6 +105,7 @@ private:
     std::map<std::string, engine::Ref<engine::Material>> m_matDic;
     std::shared_ptr<engine::BundleCache> cache_;
     std::map<std::string, engine::Ref<engine::Object>> builtIn_;
+    FailedTemplates failedTemplates_;
     NetImages netImages_{[this](engine::Routine routine) { startRoutine(std::move(routine)); }};
 };
 

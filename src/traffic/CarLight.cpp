@@ -27,17 +27,21 @@ constexpr LightPlacement kPlacements[] = {
 
 void CarLight::CreateCarLight() {
     engine::Ref<CarLight> self(this);
-    TrafficAssets::loadTemplate(kAddress, [self](const engine::ObjectTemplate& light) {
-        if (!self) return;
-        engine::SceneObject* instance = light.instantiate(&self->placement());
-        if (!instance) return;
-        instance->placement().setLocalPosition(glm::vec3(0.0f));
-        instance->setName("CarLight");
-        TrafficAssets::setRenderQueue(*instance, kQueue);
-        instance->setActive(self->showLight);
-        self->carLightObj = instance;
-        self->SetCarDirection();
-    });
+    TrafficAssets::loadShared(kAddress, "Headlight", "cars go on without it",
+                              [self](const engine::ObjectTemplate& light) {
+                                  if (self) self->attach(light);
+                              });
+}
+
+void CarLight::attach(const engine::ObjectTemplate& light) {
+    engine::SceneObject* instance = light.instantiate(&placement());
+    if (!instance) return;
+    instance->placement().setLocalPosition(glm::vec3(0.0f));
+    instance->setName("CarLight");
+    TrafficAssets::setRenderQueue(*instance, kQueue);
+    instance->setActive(showLight);
+    carLightObj = instance;
+    SetCarDirection();
 }
 
 void CarLight::SetCarDirection() {

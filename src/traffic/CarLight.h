@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/scene/ObjectTemplate.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SwitchableComponent.h"
@@ -7,7 +8,8 @@
 namespace city {
 
 // On a car's directional look: loads the shared headlight when the look is
-// first shown and places and turns it to match the look's direction.
+// first shown and places and turns it to match the look's direction. A
+// headlight that cannot load is reported once for all cars; they go without it.
 class CarLight : public engine::SwitchableComponent {
 public:
     static constexpr const char* kAddress = "Model/Npc/npc@CarLight";
@@ -22,6 +24,9 @@ public:
 
     void start() override { CreateCarLight(); }
     unsigned frameHooks() const override { return 0; }
+
+private:
+    void attach(const engine::ObjectTemplate& light);
 };
 
 }  // namespace city

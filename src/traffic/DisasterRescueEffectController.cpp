@@ -45,10 +45,10 @@ void DisasterRescueEffectController::EffectStart(int manageType, int sectionId, 
     for (const auto& marker : markers) {
         const std::string address = "Model/Npc/npc@Dis_" + std::to_string(manageType) + "_" +
                                     markerDirection(marker->name());
-        TrafficAssets::loadTemplate(
-            address, [self, marker, showLight](const engine::ObjectTemplate& vehicle) {
-                if (self && marker) self->place(*marker, vehicle, showLight);
-            });
+        TrafficAssets::loadShared(address, "Rescue vehicle", "its markers stay empty",
+                                  [self, marker, showLight](const engine::ObjectTemplate& vehicle) {
+                                      if (self && marker) self->place(*marker, vehicle, showLight);
+                                  });
     }
 }
 

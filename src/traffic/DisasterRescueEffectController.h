@@ -11,7 +11,8 @@ namespace city {
 
 // Shows a rescue scene on a map section: a directional rescue vehicle on
 // every marker below the child "s_<section id>", removed again on request
-// or before the next scene.
+// or before the next scene. A vehicle that cannot load is reported once and
+// its markers stay empty.
 class DisasterRescueEffectController : public engine::SwitchableComponent {
 public:
     static constexpr int kVehicleQueue = 3050;

@@ -53,6 +53,21 @@ bool TrafficAssets::loadTemplate(const std::string& address, TemplateCallback on
     return true;
 }
 
+void TrafficAssets::loadShared(const std::string& address, const std::string& what,
+                               const std::string& without, TemplateCallback onLoaded) {
+    auto* resources = Services::get<ResourceManager>();
+    if (resources && resources->failedTemplates().failed(address)) return;
+    // The failure is kept by the manager that answered it: a new one asks again.
+    engine::Ref<ResourceManager> answering(resources);
+    loadTemplate(address, std::move(onLoaded),
+                 [address, what, without, answering](const std::string& reason) {
+                     const bool first = !answering || answering->failedTemplates().record(address);
+                     if (first)
+                         engine::log::warning("{} {} cannot be loaded ({}); {}", what, address,
+                                              reason, without);
+                 });
+}
+
 void TrafficAssets::setRenderQueue(engine::SceneObject& object, int queue) {
     if (auto* sprite = object.getComponent<engine::SpriteDrawable>())
         sprite->material()->setDrawOrder(queue);

@@ -25,6 +25,12 @@ public:
     // without `onFailed` a load that cannot start is logged.
     static bool loadTemplate(const std::string& address, TemplateCallback onLoaded,
                              FailureCallback onFailed = {});
+    // loadTemplate for an address many components ask for. Its first failure
+    // is warned about once, naming it as `what` with `without` (what goes on
+    // without it); after that the address is not asked for again and
+    // `onLoaded` never runs for it.
+    static void loadShared(const std::string& address, const std::string& what,
+                           const std::string& without, TemplateCallback onLoaded);
 
     // The render queue of the object's own sprite material, when it has a sprite.
     static void setRenderQueue(engine::SceneObject& object, int queue);

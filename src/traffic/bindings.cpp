@@ -81,7 +81,10 @@ void bindEffects(engine::lua::ClassRegistry& classes) {
         .describe("carLightObj", "The headlight once loaded.")
         .describe("showLight", "Whether the headlight shows.")
         .method("CreateCarLight", &CarLight::CreateCarLight)
-        .doc("Loads the headlight under the look (run when the look starts).")
+        .doc(
+            "Loads the headlight under the look (run when the look starts). A headlight "
+            "that cannot load is reported once and not asked for again; the car goes on "
+            "without it.")
         .method("SetCarDirection", &CarLight::SetCarDirection)
         .doc("Places the headlight by the direction code in the look's name.");
     classes.define<DisasterRescueEffectController>("DisasterRescueEffectController")
@@ -92,7 +95,9 @@ void bindEffects(engine::lua::ClassRegistry& classes) {
         .method("EffectStart", &DisasterRescueEffectController::EffectStart)
         .doc(
             "Ends the scene on show, then loads \"Model/Npc/npc@Dis_\" .. manageType .. "
-            "direction onto every active marker of the section, lights shown with showLight.",
+            "direction onto every active marker of the section, lights shown with showLight. "
+            "A vehicle that cannot load is reported once and not asked for again; its markers "
+            "stay empty.",
             {"manageType", "sectionId", "showLight"})
         .method("EffectEnd", &DisasterRescueEffectController::EffectEnd)
         .doc("Removes every rescue vehicle on show.");

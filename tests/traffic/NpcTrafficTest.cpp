@@ -8,6 +8,7 @@
 #include "TrafficFixture.h"
 #include "engine/scene/TypeRegistry.h"
 #include "map/MapObj.h"
+#include "traffic/CarLight.h"
 #include "traffic/NpcController.h"
 
 namespace city::test {
@@ -21,6 +22,9 @@ constexpr const char* kBendRoute =
 
 class NpcTrafficTest : public TrafficFixture {
 protected:
+    explicit NpcTrafficTest(Headlight headlight = Headlight::Template)
+        : TrafficFixture(headlight) {}
+
     // Creates an NPC with the clock held still until its four looks arrived,
     // then starts its route again so that the first leg shows its look.
     SceneObject& npcOnRoute(const std::string& name, const char* route, float speed, int cd) {
@@ -403,6 +407,56 @@ TEST_F(NpcTrafficTest, TheHeadlightFollowsTheTurn) {
     EXPECT_EQ(child(car, "LU/CarLight"), nullptr);
     EXPECT_EQ(child(car, "LD/CarLight"), nullptr);
 }
+
+class BrokenHeadlightTest : public NpcTrafficTest,
+                            public testing::WithParamInterface<TrafficFixture::Headlight> {
+protected:
+    BrokenHeadlightTest() : NpcTrafficTest(GetParam()) {}
+};
+
+// Three cars show "RU" and then "RD", and each look asks for the headlight
+// when first shown: it is reported once for them all, the looks shown after
+// the report do not ask again, and the cars drive on with their looks.
+TEST_P(BrokenHeadlightTest, IsReportedOnceAndNotAskedForAgain) {
+    engine::log::ScopedCapture log;
+    std::vector<SceneObject*> cars;
+    for (int i = 0; i < 3; ++i)
+        cars.push_back(&npcOnRoute("car", kBendRoute, 2.0f, 1));
+    settle(6);
+    auto reports = [&log] {
+        std::vector<std::string> found;
+        for (const auto& entry : log->entries())
+            if (entry.level == engine::log::Level::Warning &&
+                entry.text.find(CarLight::kAddress) != std::string::npos)
+                found.push_back(entry.text);
+        return found;
+    };
+    ASSERT_EQ(reports().size(), 1u) << "the looks first shown were refused";
+    auto turned = [&cars] {
+        for (SceneObject* car : cars)
+            if (controller(*car).CurrDirection != "RD") return false;
+        return true;
+    };
+    // Every answered load counts on the bundle, a refused one too.
+    const int served = countOf("model/npc/npc");
+    for (int i = 0; i < 40 && !turned(); ++i)
+        runtime_.step(0.25);
+    ASSERT_TRUE(turned());
+    settle(6);
+    EXPECT_EQ(countOf("model/npc/npc"), served) << "the RD looks asked again";
+    const std::vector<std::string> all = reports();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_NE(all[0].find("no object template of that name"), std::string::npos) << all[0];
+    for (SceneObject* car : cars) {
+        EXPECT_EQ(shown(*car), "RD");
+        EXPECT_EQ(child(*car, "RU/CarLight"), nullptr);
+        EXPECT_EQ(child(*car, "RD/CarLight"), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrAText, BrokenHeadlightTest,
+                         testing::Values(TrafficFixture::Headlight::Missing,
+                                         TrafficFixture::Headlight::Text));
 
 }  // namespace
 }  // namespace city::test

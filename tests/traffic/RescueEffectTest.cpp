@@ -14,7 +14,7 @@ using engine::SceneObject;
 
 // Sections "s_12" (markers facing LU and RD, one without a code, one hidden,
 // one nested) and "s_7" (one LU marker); vehicles of manage type 3 exist for
-// LU and RD only.
+// LU and RD only, type 4 has a text for LU.
 class RescueEffectTest : public TrafficFixture {
 protected:
     RescueEffectTest() {
@@ -79,6 +79,44 @@ TEST_F(RescueEffectTest, LightsStayOffWithoutShowLightAndMissingKindsLeaveMarker
     settle(8);
     EXPECT_TRUE(onShow().empty());
     EXPECT_TRUE(rescue_->curShowObjs.empty());
+}
+
+// Each address that cannot load is reported once, however many markers and
+// scenes ask for it, and is not asked for again; the next scene still shows.
+TEST_F(RescueEffectTest, VehiclesThatCannotLoadAreReportedOnceAndNotAskedForAgain) {
+    struct Case {
+        int kind;
+        int section;
+        std::vector<std::string> addresses;
+    };
+    const Case cases[] = {
+        {9, 12, {"Model/Npc/npc@Dis_9_LU", "Model/Npc/npc@Dis_9_RD"}},  // none in the bundle
+        {4, 7, {"Model/Npc/npc@Dis_4_LU"}},                             // a text
+    };
+    for (const Case& c : cases) {
+        engine::log::ScopedCapture log;
+        for (int scene = 0; scene < 3; ++scene) {
+            rescue_->EffectStart(c.kind, c.section, true);
+            if (scene > 0)
+                EXPECT_TRUE(resources_->loadRequests().empty())
+                    << "kind " << c.kind << " asked again in scene " << scene;
+            settle(8);
+            EXPECT_TRUE(rescue_->curShowObjs.empty()) << "kind " << c.kind;
+        }
+        for (const std::string& address : c.addresses) {
+            std::vector<std::string> reports;
+            for (const auto& entry : log->entries())
+                if (entry.level == engine::log::Level::Warning &&
+                    entry.text.find(address) != std::string::npos)
+                    reports.push_back(entry.text);
+            ASSERT_EQ(reports.size(), 1u) << address;
+            EXPECT_NE(reports[0].find("no object template of that name"), std::string::npos)
+                << reports[0];
+        }
+    }
+    rescue_->EffectStart(3, 7, true);
+    settle(8);
+    EXPECT_EQ(onShow(), (std::vector<std::string>{"m_LU:dis_3_lu"}));
 }
 
 TEST_F(RescueEffectTest, OneSceneAtATime) {

@@ -13,14 +13,19 @@ namespace city::test {
 // The NPC bundle "model/npc/npc" as the demo city has it: a walker and a car
 // with four looks each (the car's with a CarLight, a fade and a light part), the
 // shared headlight, the NPC template and rescue vehicles of manage type 3,
-// a "van" whose looks cannot load, and an NpcManager on a map object with
-// its NPC template loaded.
+// a "van" whose looks cannot load, a rescue vehicle of kind 4 that is a text,
+// and an NpcManager on a map object with its NPC template loaded. The
+// headlight can be left out or made a text instead of a template.
 class TrafficFixture : public BundleFixture {
+public:
+    enum class Headlight { Template, Text, Missing };
+
 protected:
+
     static constexpr const char* kLightPart =
         R"([{"name": "Beam", "tag": "CarLight", "components": [{"type": "SpriteDrawable"}]}])";
 
-    TrafficFixture() {
+    explicit TrafficFixture(Headlight headlight = Headlight::Template) {
         GameApp::install();
         for (const char* code : {"LU", "LD", "RU", "RD"}) {
             look(std::string("walker_") + code, "",
@@ -30,12 +35,13 @@ protected:
                     {"type": "FadeInAndFadeOut"})",
                  kLightPart);
         }
-        look("carlight");
+        if (headlight == Headlight::Template) look("carlight");
+        if (headlight == Headlight::Text) text("carlight");
         // A "van" has one look that is not an object template and none of the others.
-        writeSource("van_LU.txt", "a text, not a template");
-        assets_ += R"(,{"file": "van_LU.txt", "name": "npc@van_LU", "type": "text"})";
+        text("van_LU");
         look("dis_3_lu", "", kLightPart);
         look("dis_3_rd", "", kLightPart);
+        text("dis_4_lu");
         writeSource("npcobj.json",
                     R"({"objects": [{"name": "Npc", "components": [{"type": "NpcController"}]}]})");
         assets_ += R"(,{"file": "npcobj.json", "name": "npcobj", "type": "template"})";
@@ -65,6 +71,13 @@ protected:
         if (!assets_.empty()) assets_ += ",";
         assets_ += R"({"file": ")" + name + R"(.json", "name": "npc@)" + name +
                    R"(", "type": "template"})";
+    }
+
+    // A text asset "npc@<name>" where a template is asked for.
+    void text(const std::string& name) {
+        writeSource(name + ".txt", "a text, not a template");
+        assets_ +=
+            R"(,{"file": ")" + name + R"(.txt", "name": "npc@)" + name + R"(", "type": "text"})";
     }
 
     static int queueOf(const engine::SceneObject& object) {
