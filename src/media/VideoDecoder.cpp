@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "media/PictureBufferPool.h"
@@ -22,6 +23,50 @@ namespace {
 
 // A container that stops this far before its recorded length was cut short.
 constexpr double kShortfallSeconds = 0.25;
+
+// The containers videos come in; the others (playlists, scripts, raw
+// streams) could name further files or be anything at all.
+constexpr const char* kContainers = "matroska,webm,mov,mp4,m4a,3gp,3g2,mj2,ogg,avi,wav";
+// A picture and a sound track and then some: a file with more is not a clip.
+constexpr int kMaxStreams = 16;
+
+// Options handed to FFmpeg, freed with whatever it left unused.
+class AvOptions {
+public:
+    AvOptions() = default;
+    ~AvOptions() { av_dict_free(&dict_); }
+    AvOptions(const AvOptions&) = delete;
+    AvOptions& operator=(const AvOptions&) = delete;
+    AvOptions& set(const char* key, const char* value) {
+        av_dict_set(&dict_, key, value, 0);
+        return *this;
+    }
+    AVDictionary** get() { return &dict_; }
+
+private:
+    AVDictionary* dict_ = nullptr;
+};
+
+// Sound rates and channel counts a clip may have: the resampler's output for
+// a packet grows with the rate's ratio to the mixer's, so a rate of a few Hz
+// would have it allocate thousands of samples for every one in the file.
+constexpr int kMinSoundRate = 8000;
+constexpr int kMaxSoundRate = 384000;
+constexpr int kMaxSoundChannels = 8;
+
+bool playableSound(const AVCodecParameters& sound) {
+    return sound.sample_rate >= kMinSoundRate && sound.sample_rate <= kMaxSoundRate &&
+           sound.ch_layout.nb_channels > 0 && sound.ch_layout.nb_channels <= kMaxSoundChannels;
+}
+
+bool withinLimits(int width, int height) {
+    return width > 0 && height > 0 && width <= VideoDecoder::kMaxSide &&
+           height <= VideoDecoder::kMaxSide && int64_t(width) * height <= VideoDecoder::kMaxPixels;
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
 
 std::string describe(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -149,7 +194,11 @@ void VideoDecoder::run() {
 
 void VideoDecoder::decode() {
     AVFormatContext* raw = nullptr;
-    if (int code = avformat_open_input(&raw, file_.c_str(), nullptr, nullptr); code < 0)
+    AvOptions open;
+    open.set("format_whitelist", kContainers)
+        .set("protocol_whitelist", "file")
+        .set("max_streams", std::to_string(kMaxStreams).c_str());
+    if (int code = avformat_open_input(&raw, file_.c_str(), nullptr, open.get()); code < 0)
         return fail("cannot open: " + describe(code));
     AvPtr<AVFormatContext> format(raw);
     if (int code = avformat_find_stream_info(format.get(), nullptr); code < 0)
@@ -158,10 +207,17 @@ void VideoDecoder::decode() {
     const int index = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (index < 0 || !codec) return fail("no video stream");
     AVStream* stream = format->streams[index];
+    // Zero means the container leaves the size to the pictures, checked as they come.
+    if (const AVCodecParameters* p = stream->codecpar;
+        (p->width != 0 || p->height != 0) && !withinLimits(p->width, p->height))
+        return fail("the pictures are " + sizeText(p->width, p->height) + ", past the limit");
     AvPtr<AVCodecContext> context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return fail("cannot set up the decoder");
-    if (int code = avcodec_open2(context.get(), codec, nullptr); code < 0)
+    // The codec refuses larger pictures before it allocates them.
+    AvOptions codecOptions;
+    codecOptions.set("max_pixels", std::to_string(kMaxPixels).c_str());
+    if (int code = avcodec_open2(context.get(), codec, codecOptions.get()); code < 0)
         return fail("cannot open the decoder: " + describe(code));
     // The sound, when asked for and present; a sound that cannot be decoded
     // leaves the pictures playing silently.
@@ -171,7 +227,7 @@ void VideoDecoder::decode() {
     const int soundIndex = withSound_ ? av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1,
                                                             index, &soundCodec, 0)
                                       : -1;
-    if (soundIndex >= 0 && soundCodec) {
+    if (soundIndex >= 0 && soundCodec && playableSound(*format->streams[soundIndex]->codecpar)) {
         soundContext.reset(avcodec_alloc_context3(soundCodec));
         SwrContext* raw = nullptr;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
@@ -204,6 +260,7 @@ void VideoDecoder::decode() {
     AvPtr<AVFrame> frame(av_frame_alloc());
     AvPtr<SwsContext> scale;
     double reached = 0.0;
+    size_t pictures = 0;
     double frameLength = 0.0;
     if (stream->avg_frame_rate.num > 0) frameLength = 1.0 / av_q2d(stream->avg_frame_rate);
 
@@ -216,6 +273,10 @@ void VideoDecoder::decode() {
                 return false;
             }
             const int w = frame->width, h = frame->height;
+            if (!withinLimits(w, h)) {
+                fail("a picture is " + sizeText(w, h) + ", past the limit");
+                return false;
+            }
             scale.reset(sws_getCachedContext(
                 scale.release(), w, h, static_cast<AVPixelFormat>(frame->format), w, h,
                 AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
@@ -233,6 +294,7 @@ void VideoDecoder::decode() {
             const int64_t pts = frame->best_effort_timestamp;
             out.seconds = pts == AV_NOPTS_VALUE ? reached : pts * timeBase;
             reached = out.seconds + frameLength;
+            ++pictures;
             av_frame_unref(frame.get());
             if (!push(std::move(out))) return false;
         }
@@ -278,7 +340,8 @@ void VideoDecoder::decode() {
     }
     avcodec_send_packet(context.get(), nullptr);
     if (!drain()) return;
-    if (reached == 0.0) return fail("no pictures");
+    // A lone picture at the start ends where it starts when the rate is unknown.
+    if (pictures == 0) return fail("no pictures");
     if (recorded > 0.0 && reached + kShortfallSeconds < recorded)
         return fail("the file ends at " + std::to_string(reached) + " s of its " +
                     std::to_string(recorded) + " s");

@@ -27,10 +27,15 @@ struct VideoFrame {
 // Decodes a video file's picture stream on a thread of its own, keeping at
 // most kBufferedFrames converted frames ahead of the reader. A file that
 // cannot be opened, has no picture stream, or stops short of its recorded
-// length ends as failed with the reason.
+// length ends as failed with the reason, as does one in an unusual container,
+// with more than a few streams or with pictures past the size limits.
 class VideoDecoder {
 public:
     static constexpr size_t kBufferedFrames = 4;
+    // The largest picture a file may hold: 8192 on a side and no more than
+    // 4096x4096 in all, so a file cannot make the decoder size huge buffers.
+    static constexpr int kMaxSide = 8192;
+    static constexpr int64_t kMaxPixels = int64_t(4096) * 4096;
     enum class State { Opening, Decoding, Ended, Failed };
 
     // Seconds of sound decoded ahead of the mixer at most.

@@ -46,8 +46,37 @@ Texture::Pixel Texture::pixel(int x, int y) const {
     return {p[0], p[1], p[2], p[3]};
 }
 
+Texture::Alpha Texture::alpha() const {
+    if (alphaKnown_.load(std::memory_order_relaxed)) return alpha_;
+    const size_t texels = image_.pixels.size() / 4;
+    // Big images are mostly drawn into again and again (render targets):
+    // looking at every texel after each change would cost more than it saves.
+    if (texels > kMaxAlphaLook) {
+        alpha_ = Alpha::Blended;
+        alphaKnown_.store(true, std::memory_order_relaxed);
+        return alpha_;
+    }
+    const uint8_t* p = image_.pixels.data();
+    // Nothing is drawn from an empty texture; it claims nothing either.
+    bool opaque = texels > 0;
+    for (size_t i = 0; i < texels; ++i) {
+        const uint8_t a = p[i * 4 + 3];
+        if (a == 255) continue;
+        if (a != 0) {
+            alpha_ = Alpha::Blended;
+            alphaKnown_.store(true, std::memory_order_relaxed);
+            return alpha_;
+        }
+        opaque = false;
+    }
+    alpha_ = opaque ? Alpha::Opaque : texels > 0 ? Alpha::Cutout : Alpha::Blended;
+    alphaKnown_.store(true, std::memory_order_relaxed);
+    return alpha_;
+}
+
 void Texture::setPixel(int x, int y, Pixel value) {
     if (x < 0 || y < 0 || x >= width() || y >= height()) return;
+    alphaKnown_.store(false, std::memory_order_relaxed);
     uint8_t* p = &image_.pixels[(static_cast<size_t>(y) * width() + x) * 4];
     std::copy(value.begin(), value.end(), p);
 }
@@ -60,11 +89,13 @@ bool Texture::loadImage(std::span<const uint8_t> bytes) {
         return false;
     }
     image_ = std::move(*image);
+    alphaKnown_.store(false, std::memory_order_relaxed);
     return true;
 }
 
 void Texture::teardown() {
     image_ = Image();
+    alphaKnown_.store(false, std::memory_order_relaxed);
     Asset::teardown();
 }
 

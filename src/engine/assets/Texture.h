@@ -4,6 +4,7 @@
 #include "engine/assets/Image.h"
 
 #include <array>
+#include <atomic>
 #include <span>
 
 namespace engine {
@@ -29,10 +30,22 @@ public:
     int height() const { return image_.height; }
     const PixelBuffer& pixels() const { return image_.pixels; }
     // For code that draws into the texture (render targets, read-back).
-    PixelBuffer& pixelsForWriting() { return image_.pixels; }
+    PixelBuffer& pixelsForWriting() {
+        alphaKnown_.store(false, std::memory_order_relaxed);
+        return image_.pixels;
+    }
     const Image& image() const { return image_; }
     // Transparent black outside the texture.
     Pixel pixel(int x, int y) const;
+
+    // What the alpha of all texels allows: a draw of an opaque texture hides
+    // what is under it, one of a cut-out texture (every texel fully on or off)
+    // gives the same picture when repeated in place.
+    enum class Alpha : uint8_t { Opaque, Cutout, Blended };
+    static constexpr size_t kMaxAlphaLook = 512 * 512;
+    // Looked at once after each change of the pixels; Blended past
+    // kMaxAlphaLook texels, which are not looked at.
+    Alpha alpha() const;
     void setPixel(int x, int y, Pixel value);
 
     // Replaces size and pixels with the decoded bytes; false (content kept) when
@@ -45,6 +58,8 @@ protected:
 
 private:
     Image image_;
+    mutable Alpha alpha_ = Alpha::Blended;
+    mutable std::atomic<bool> alphaKnown_{false};
 };
 
 }  // namespace engine

@@ -45,14 +45,8 @@ void AudioSystem::step() {
 void AudioSystem::advance(size_t frames) {
     const bool mixing = backend_->wantsSamples();
     mix_.assign(mixing ? frames * 2 : 0, 0.0f);
-    std::vector<SoundSource*> sources;
-    runtime_.scene().forEach(
-        [&](SceneObject& object) {
-            for (SoundSource* source : object.getComponents<SoundSource>())
-                if (source->enabled()) sources.push_back(source);
-            return true;
-        },
-        false);
+    const std::vector<SoundSource*> sources =
+        runtime_.scene().runningInOrder<SoundSource>(RosterKind::SoundSources);
     for (SoundSource* source : sources)
         source->advance(kOutputRate, frames, mix_);
     if (!mixing || frames == 0) return;

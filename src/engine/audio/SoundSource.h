@@ -53,6 +53,7 @@ public:
     void onEnable() override;
     void onDisable() override;
     unsigned frameHooks() const override { return 0; }
+    RosterKind rosterKind() const final { return RosterKind::SoundSources; }
 
 private:
     struct Voice {

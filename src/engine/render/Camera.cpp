@@ -38,13 +38,8 @@ std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> cameras;
     auto* runtime = Runtime::currentOrNull();
     if (!runtime) return cameras;
-    runtime->scene().forEach(
-        [&](SceneObject& object) {
-            for (Camera* camera : object.getComponents<Camera>())
-                if (isLive(*camera)) cameras.push_back(camera);
-            return true;
-        },
-        false);
+    for (Camera* camera : runtime->scene().runningInOrder<Camera>(RosterKind::Cameras))
+        if (isLive(*camera)) cameras.push_back(camera);
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) {
         return a->drawOrder() < b->drawOrder();
     });

@@ -81,6 +81,7 @@ public:
     void render();
 
     unsigned frameHooks() const override { return 0; }
+    RosterKind rosterKind() const final { return RosterKind::Cameras; }
 
 private:
     // Viewport point to the camera's own axes.

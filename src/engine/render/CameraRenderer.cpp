@@ -12,6 +12,7 @@
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 
 namespace engine {
@@ -22,7 +23,7 @@ struct DrawItem {
     int queue;
     int order;
     float distance;
-    size_t sceneIndex;
+    uint64_t sceneOrder;
 };
 
 std::vector<CameraEffect*> effectsOf(Camera& camera) {
@@ -35,26 +36,23 @@ std::vector<CameraEffect*> effectsOf(Camera& camera) {
 }
 
 std::vector<DrawItem> collect(const Camera& camera, const glm::mat4& worldToCamera) {
+    Scene& scene = Runtime::current().scene();
+    const std::vector<Component*>& running = scene.roster(RosterKind::Drawables).members();
     std::vector<DrawItem> items;
-    Runtime::current().scene().forEach(
-        [&](SceneObject& object) {
-            if (!camera.seesLayer(object.layer())) return true;
-            for (auto& component : object.components()) {
-                auto* renderer = dynamic_cast<Drawable*>(component.get());
-                if (!renderer || !renderer->enabled()) continue;
-                const glm::vec3 p = object.placement().position();
-                const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
-                items.push_back({renderer, renderer->materialOrder(), renderer->drawOrder(),
-                                 distance, items.size()});
-            }
-            return true;
-        },
-        false);
+    items.reserve(running.size());
+    for (Component* member : running) {
+        auto* renderer = static_cast<Drawable*>(member);
+        if (!camera.seesLayer(renderer->sceneObject().layer())) continue;
+        const glm::vec3 p = renderer->placement().position();
+        const float distance = (worldToCamera * glm::vec4(p, 1.0f)).z;
+        items.push_back({renderer, renderer->materialOrder(), renderer->drawOrder(), distance,
+                         scene.orderKey(*renderer)});
+    }
     std::sort(items.begin(), items.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.queue != b.queue) return a.queue < b.queue;
         if (a.order != b.order) return a.order < b.order;
         if (a.distance != b.distance) return a.distance > b.distance;
-        return a.sceneIndex < b.sceneIndex;
+        return a.sceneOrder < b.sceneOrder;
     });
     return items;
 }
@@ -87,6 +85,7 @@ void drawInto(Camera& camera, RenderTarget& image, BandWorkers* workers,
     // Sprite-only views never touch depth: leave an already clear buffer be.
     const bool clearsDepth = camera.clearFlags() != Camera::ClearFlags::Nothing;
     if (clearsDepth && !list.usesDepth() && !image.depthWritten()) list.skipDepthClears();
+    list.dropHidden(target.width, target.height, &image);
     DrawList::BandDone bandDone;
     if (!takers.empty())
         bandDone = [&](int begin, int end) {

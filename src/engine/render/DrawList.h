@@ -26,6 +26,13 @@ public:
     bool usesDepth() const { return usesDepth_; }
     // Drops recorded depth clears: nothing will read the depth they reset.
     void skipDepthClears() { skipDepthClears_ = true; }
+    // Leaves out what the picture would not show on a target of that size:
+    // calls that draw nothing there, and colour draws whose every pixel a
+    // later clear or opaque sprite overwrites, or that a later draw of the
+    // same cut-out sprite in the same place repeats. `target` is the image
+    // drawn into (what a sprite of it shows is still changing). Returns how
+    // many calls it left out.
+    size_t dropHidden(int width, int height, const Texture* target = nullptr);
     // Called on the band's thread once rows [begin, end) are drawn.
     using BandDone = std::function<void(int begin, int end)>;
     // Draws everything into `target`; without workers in one band on this
@@ -48,9 +55,16 @@ private:
         const Texture* texture;
         glm::vec4 texels;
         glm::vec4 tint;
+        // Several rows read each texel row.
+        bool magnified;
+        // Every texel opaque, as dropHidden found on the recording thread.
+        bool opaque = false;
     };
 
     void replay(Rasterizer& rasterizer) const;
+    // Marks sprite calls that a later call repeats bit for bit and whose
+    // texels are all opaque or see-through (so a repeat stores the same pixels).
+    std::vector<bool> repeatedLater(const Texture* target) const;
     void drawBand(const PixelTarget& target, int begin, int end, const BandDone& bandDone) const;
 
     std::vector<Op> ops_;

@@ -23,7 +23,7 @@ void Drawable::setMaterial(Ref<Material> material) {
 }
 
 int Drawable::materialOrder() const {
-    Ref<Material> m = baseMaterial();
+    const Material* m = drawnMaterial();
     return m ? m->drawOrder() : defaultRenderQueue();
 }
 

@@ -16,6 +16,8 @@ class RenderContext;
 class Drawable : public SwitchableComponent {
 public:
     Ref<Material> baseMaterial() const { return instance_ ? instance_ : shared_; }
+    // The same without taking a handle (what every frame's drawing reads).
+    Material* drawnMaterial() const { return instance_ ? instance_.get() : shared_.get(); }
     void setBaseMaterial(Ref<Material> material);
     // The renderer's own material, copied from the shared one on first use
     // (a fresh default material when there is none).
@@ -31,6 +33,7 @@ public:
     virtual void draw(RenderContext& context) = 0;
 
     unsigned frameHooks() const override { return 0; }
+    RosterKind rosterKind() const final { return RosterKind::Drawables; }
     void onDestroy() override;
 
 protected:

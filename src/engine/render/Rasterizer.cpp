@@ -315,7 +315,43 @@ inline void pixelSpan(float lo, float hi, int begin, int limit, int& first, int&
     end = std::min(limit, static_cast<int>(std::ceil(hi - 0.5f)));
 }
 
+// Corners past this many pixels are left to the rasteriser as they are.
+constexpr float kSpanLimit = 1e9f;
+
+bool finite(glm::vec2 p) {
+    return std::abs(p.x) < kSpanLimit && std::abs(p.y) < kSpanLimit;
+}
+
 }  // namespace
+
+std::optional<glm::ivec4> Rasterizer::spriteSpan(glm::vec4 rect, int width, int height) {
+    if (!finite(glm::vec2(rect.x, rect.y)) || !finite(glm::vec2(rect.z, rect.w)))
+        return std::nullopt;
+    const float x0 = std::min(rect.x, rect.z), x1 = std::max(rect.x, rect.z);
+    const float y0 = std::min(rect.y, rect.w), y1 = std::max(rect.y, rect.w);
+    glm::ivec4 span(0);
+    if (x1 <= x0 || y1 <= y0) return span;
+    pixelSpan(x0, x1, 0, width, span.x, span.z);
+    pixelSpan(y0, y1, 0, height, span.y, span.w);
+    if (span.x >= span.z || span.y >= span.w) return glm::ivec4(0);
+    return span;
+}
+
+std::optional<glm::ivec4> Rasterizer::triangleSpan(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width,
+                                                   int height) {
+    if (!finite(a) || !finite(b) || !finite(c)) return std::nullopt;
+    glm::ivec4 span(0);
+    pixelSpan(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}) + 1.0f, 0, width, span.x,
+              span.z);
+    pixelSpan(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}) + 1.0f, 0, height, span.y,
+              span.w);
+    if (span.x >= span.z || span.y >= span.w) return glm::ivec4(0);
+    return span;
+}
+
+uint8_t Rasterizer::channelByte(float value) {
+    return toByte(value);
+}
 
 bool Rasterizer::setWideBlending(bool on) {
     wideBlending = on && wideBlendingAvailable();
@@ -426,6 +462,66 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
             gatheredRow = ty;
         }
         blendRow(target_.row(y) + static_cast<size_t>(ix0) * 4, gathered.data(), count, tint);
+    }
+}
+
+void Rasterizer::drawMagnifiedSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
+                                         glm::vec4 tintColor, bool opaque) {
+    // The same spans and texel bounds as drawSpriteRect.
+    float x0 = rect.x, y0 = rect.y, x1 = rect.z, y1 = rect.w;
+    float u0 = texels.x, v0 = texels.y, u1 = texels.z, v1 = texels.w;
+    if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
+    if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
+    const int tw = texture.width(), th = texture.height();
+    if (target_.empty() || tw <= 0 || th <= 0 || x1 <= x0 || y1 <= y0) return;
+    int ix0, ix1, iy0, iy1;
+    pixelSpan(x0, x1, 0, target_.width, ix0, ix1);
+    pixelSpan(y0, y1, rowBegin_, rowEnd_, iy0, iy1);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    const int uLo = std::clamp(static_cast<int>(std::floor(std::min(u0, u1))), 0, tw - 1);
+    const int uHi = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1))) - 1, uLo, tw - 1);
+    const int vLo = std::clamp(static_cast<int>(std::floor(std::min(v0, v1))), 0, th - 1);
+    const int vHi = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1))) - 1, vLo, th - 1);
+    const int count = ix1 - ix0;
+    const uint32_t* texel = reinterpret_cast<const uint32_t*>(texture.pixels().data());
+    // Few texels are cheap to look at on every call.
+    constexpr int kFlatLookLimit = 64;
+    bool flat = (uHi - uLo + 1) * (vHi - vLo + 1) <= kFlatLookLimit;
+    const uint32_t first = texel[static_cast<size_t>(vLo) * tw + uLo];
+    for (int ty = vLo; flat && ty <= vHi; ++ty)
+        for (int tx = uLo; flat && tx <= uHi; ++tx)
+            flat = texel[static_cast<size_t>(ty) * tw + tx] == first;
+    if (flat) {
+        thread_local std::vector<uint32_t> row;
+        thread_local std::vector<const uint8_t*> sources;
+        row.assign(count, first);
+        sources.assign(iy1 - iy0, reinterpret_cast<const uint8_t*>(row.data()));
+        blendRect(target_.row(iy0) + static_cast<size_t>(ix0) * 4,
+                  static_cast<size_t>(target_.width) * 4, sources.data(), iy1 - iy0, count,
+                  tintOf(tintColor));
+        return;
+    }
+    // A copied row saves a texel pick and blend per pixel, once many rows
+    // share a texel row (fewer, and the call per drawn row costs more).
+    constexpr float kRowsPerCopiedTexelRow = 8.0f;
+    if (!opaque || toByte(tintColor.a) != 255 ||
+        (y1 - y0) < kRowsPerCopiedTexelRow * std::abs(v1 - v0))
+        return drawSpriteRect(rect, texture, texels, tintColor);
+    // Opaque texels are stored whatever lay under them: rows reading one
+    // texel row come out the same.
+    const float dv = (v1 - v0) / (y1 - y0);
+    int previous = -1;
+    for (int y = iy0; y < iy1; ++y) {
+        const int ty =
+            std::clamp(static_cast<int>(std::floor(v0 + (y + 0.5f - y0) * dv)), vLo, vHi);
+        if (ty == previous) {
+            std::memcpy(target_.row(y) + static_cast<size_t>(ix0) * 4,
+                        target_.row(y - 1) + static_cast<size_t>(ix0) * 4,
+                        static_cast<size_t>(count) * 4);
+        } else {
+            Rasterizer(target_, y, y + 1).drawSpriteRect(rect, texture, texels, tintColor);
+            previous = ty;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -61,6 +62,23 @@ public:
     // sampling. `rect` is (x0, y0, x1, y1) on the target; `texels` the texture
     // pixels (left, top, right, bottom) shown at those edges, reversed for flips.
     void drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels, glm::vec4 tint);
+
+    // The same pixels as drawSpriteRect, shorter for a sprite several rows of
+    // which read each texel row: when its texels are one colour every row
+    // blends one flat row, and when they are opaque (`opaque`: the texture's
+    // alpha, known on the caller's thread) with an opaque tint, a row that
+    // reads the same texel row as the row above is a copy of it.
+    void drawMagnifiedSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
+                                 glm::vec4 tint, bool opaque);
+
+    // The pixels those calls may touch on a target of `width` x `height`, as
+    // (x0, y0, x1, y1) with the ends excluded; empty when they draw nothing,
+    // none when a corner is not a finite number of pixels.
+    static std::optional<glm::ivec4> spriteSpan(glm::vec4 rect, int width, int height);
+    static std::optional<glm::ivec4> triangleSpan(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width,
+                                                  int height);
+    // The byte a colour channel is drawn with.
+    static uint8_t channelByte(float value);
 
 private:
     void shadePixel(int x, int y, const ShaderInput& in, const DrawState& state, float depth);

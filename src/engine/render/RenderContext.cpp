@@ -58,6 +58,15 @@ RenderContext::RenderContext(const Camera& camera, DrawList& list, int width, in
       width_(static_cast<float>(width)),
       height_(static_cast<float>(height)) {}
 
+const Shader& RenderContext::shaderNamed(const std::string& name) const {
+    // Runs of draws mostly share one shader: the library is asked on a change.
+    if (!lastShader_ || name != lastShaderName_) {
+        lastShader_ = &ShaderLibrary::instance().find(name);
+        lastShaderName_ = name;
+    }
+    return *lastShader_;
+}
+
 glm::vec2 RenderContext::toPixels(const glm::vec3& v) const {
     const float scale = orthographic_ ? 1.0f : 1.0f / v.z;
     const float nx = v.x * scale / (halfHeight_ * aspect_);
@@ -83,7 +92,7 @@ DrawState RenderContext::stateFor(const Material* material, const Texture* textu
     state.texture = texture;
     state.tint = tint;
     if (material) {
-        state.shader = &ShaderLibrary::instance().find(material->shader());
+        state.shader = &shaderNamed(material->shader());
         state.tint *= material->color();
         if (!state.texture) {
             Ref<Texture> main = material->texture();
@@ -137,9 +146,9 @@ bool RenderContext::drawSpriteFast(const std::array<glm::vec3, 4>& v, const Spri
 
 void RenderContext::drawSprite(const glm::mat4& localToWorld, const Sprite& sprite, glm::vec4 color,
                                bool flipX, bool flipY, const Material* material) {
-    Ref<Texture> texture = sprite.texture();
+    const Texture* texture = sprite.texture().get();
     if (!texture) return;
-    const DrawState state = stateFor(material, texture.get(), color, false);
+    const DrawState state = stateFor(material, texture, color, false);
     const glm::vec4 rect = sprite.rect();
     const glm::vec2 pivot = sprite.pivot();
     const float ppu = SpriteDrawable::kPixelsPerUnit;

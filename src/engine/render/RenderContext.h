@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -14,6 +15,7 @@ namespace engine {
 class Camera;
 class Material;
 class Mesh;
+struct Shader;
 class Sprite;
 class Texture;
 
@@ -46,6 +48,7 @@ private:
 
     DrawState stateFor(const Material* material, const Texture* texture, glm::vec4 tint,
                        bool solid) const;
+    const Shader& shaderNamed(const std::string& name) const;
     RasterVertex project(const ViewVertex& v) const;
     void drawViewSpaceMesh(const Mesh& mesh, const DrawState& state);
     glm::vec2 toPixels(const glm::vec3& view) const;
@@ -62,6 +65,8 @@ private:
     float aspect_;
     float near_, far_;
     float width_, height_;
+    mutable const Shader* lastShader_ = nullptr;
+    mutable std::string lastShaderName_;
 };
 
 }  // namespace engine

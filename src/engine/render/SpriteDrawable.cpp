@@ -7,9 +7,8 @@ namespace engine {
 
 void SpriteDrawable::draw(RenderContext& context) {
     if (!sprite || !sprite->texture()) return;
-    Ref<Material> material = baseMaterial();
     context.drawSprite(placement().localToWorldMatrix(), *sprite, color, flipX, flipY,
-                       material.get());
+                       drawnMaterial());
 }
 
 }  // namespace engine

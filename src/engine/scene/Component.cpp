@@ -10,6 +10,7 @@
 #include "engine/scene/Log.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Runtime.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/TypeRegistry.h"
 
@@ -18,6 +19,7 @@ namespace engine {
 Component::Component() = default;
 
 Component::~Component() {
+    if (roster_) roster_->leave(*this);
     // Objects torn down without hooks (at shutdown) must still leave the lists.
     if (Runtime* runtime = Runtime::currentOrNull()) {
         if (listed_) runtime->loop().delist(*this);
@@ -116,11 +118,14 @@ void Component::refreshEnabledState() {
     PlayerLoop& loop = Runtime::current().loop();
     if (deliver) {
         loop.enlist(*this);
+        if (rosterKind() != RosterKind::None)
+            sceneObject_->scene().roster(rosterKind()).join(*this);
         if (!started_) loop.queueStart(*this);
         guarded(*this, "onEnable", [&] { onEnable(); });
     } else {
         loop.delist(*this);
         loop.cancelStart(*this);
+        if (roster_) roster_->leave(*this);
         guarded(*this, "onDisable", [&] { onDisable(); });
     }
 }

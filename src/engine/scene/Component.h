@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/scene/ComponentRoster.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Routine.h"
@@ -62,6 +63,8 @@ public:
         kAllFrameHooks = 7
     };
     virtual unsigned frameHooks() const { return kAllFrameHooks; }
+    // The scene's roster this component is on while it runs; none by default.
+    virtual RosterKind rosterKind() const { return RosterKind::None; }
 
     // Logs the exception being handled as the failure of `hook` (call in a catch).
     void reportHookError(const char* hook) const;
@@ -96,6 +99,7 @@ protected:
 private:
     friend class SceneObject;
     friend class PlayerLoop;
+    friend class ComponentRoster;
 
     void attach(SceneObject& owner);
     void runAwake();
@@ -115,6 +119,9 @@ private:
     // Slots in the player loop's fixed/update/late lists and start list (-1: absent).
     int32_t slots_[3] = {-1, -1, -1};
     int32_t startSlot_ = -1;
+    // The roster joined while running, and the slot in it.
+    ComponentRoster* roster_ = nullptr;
+    int32_t rosterSlot_ = -1;
 };
 
 }  // namespace engine

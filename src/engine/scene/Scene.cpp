@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/scene/Component.h"
 #include "engine/scene/Placement.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/SceneDocument.h"
@@ -119,6 +120,65 @@ void Scene::clear() {
         // Still there: it is being destroyed further up the stack; just drop it.
         if (last && !roots_.empty() && roots_.back().get() == last.get()) roots_.pop_back();
     }
+}
+
+namespace {
+
+// The key's low bits hold the component's place on its object.
+constexpr int kSlotBits = 20;
+constexpr uint64_t kLastOrder = ~uint64_t{0} >> kSlotBits;
+
+}  // namespace
+
+uint64_t Scene::orderKey(const Component& component) const {
+    if (numberedVersion_ != structureVersion_) numberObjects();
+    const SceneObject& object = component.sceneObject();
+    const auto& components = object.components();
+    uint64_t slot = 0;
+    while (slot < components.size() && components[slot].get() != &component)
+        ++slot;
+    return object.sceneOrder_ << kSlotBits | std::min(slot, (uint64_t{1} << kSlotBits) - 1);
+}
+
+void Scene::numberObjects() const {
+    uint64_t next = kOrderGap;
+    SceneObject* previous = nullptr;
+    std::vector<SceneObject*> stack;
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        stack.push_back(it->get());
+    while (!stack.empty()) {
+        SceneObject* object = stack.back();
+        stack.pop_back();
+        object->sceneOrder_ = next;
+        if (previous) previous->orderLimit_ = next;
+        previous = object;
+        next += kOrderGap;
+        const auto& children = object->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    if (previous) previous->orderLimit_ = kLastOrder;
+    numberedVersion_ = structureVersion_;
+}
+
+void Scene::objectAppended(const SceneObject& object) {
+    if (numberedVersion_ != structureVersion_) return;
+    // The walk meets it right after its parent's last descendant before it.
+    const SceneObject* parent = object.parent();
+    const auto& siblings = parent ? parent->children() : roots_;
+    const SceneObject* before = parent;
+    if (siblings.size() >= 2) {
+        before = siblings[siblings.size() - 2].get();
+        while (!before->children().empty())
+            before = before->children().back().get();
+    }
+    if (!before || before->sceneOrder_ + 1 >= before->orderLimit_) {
+        structureChanged();
+        return;
+    }
+    object.sceneOrder_ = before->sceneOrder_ + 1;
+    object.orderLimit_ = before->orderLimit_;
+    before->orderLimit_ = object.sceneOrder_;
 }
 
 void Scene::adoptRoot(std::unique_ptr<SceneObject> object, int index) {

@@ -35,6 +35,7 @@ SceneObject& SceneObject::create(std::string name, Placement* parent) {
     } else {
         scene.adoptRoot(std::move(object));
     }
+    scene.objectAppended(created);
     return created;
 }
 
@@ -149,6 +150,7 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
         parent_ = nullptr;
         scene_->adoptRoot(std::move(self));
     }
+    scene_->structureChanged();
     placement_->touch();
     placement_->ancestorsReplaced();
     if (worldPositionStays) {
@@ -188,6 +190,7 @@ void SceneObject::setSiblingIndex(int index) {
     auto self = std::move(siblings[from]);
     siblings.erase(siblings.begin() + from);
     siblings.insert(siblings.begin() + to, std::move(self));
+    scene_->structureChanged();
 }
 
 std::string SceneObject::path() const {

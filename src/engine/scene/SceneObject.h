@@ -162,6 +162,10 @@ private:
     bool isActive_ = true;
     bool isActiveInScene_ = true;
     bool dontDestroyOnLoad_ = false;
+    // Position in the scene's depth-first walk, numbered by the scene when
+    // asked, and the next object's there (new ones take the numbers between).
+    mutable uint64_t sceneOrder_ = 0;
+    mutable uint64_t orderLimit_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<SceneObject>> children_;
 };
