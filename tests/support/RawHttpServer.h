@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -112,6 +113,10 @@ public:
     explicit RawHttpServer(Script script) : script_(std::move(script)) {
         listener_ = loopbackSocket(16, port_);
         acceptor_ = std::thread([this] { acceptLoop(); });
+        // Only a server whose thread is past its start may be forked beside:
+        // a thread starting up can hold the allocator's lock at the fork, and
+        // the child would then wait for it forever.
+        running_.wait();
     }
     ~RawHttpServer() {
         stopping_ = true;
@@ -134,6 +139,7 @@ private:
     };
 
     void acceptLoop() {
+        running_.count_down();
         while (!stopping_) {
             joinFinished();
             pollfd entry{listener_, POLLIN, 0};
@@ -169,6 +175,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
     std::thread acceptor_;
+    std::latch running_{1};
     std::vector<Connection> connections_;  // acceptor thread only, joined after it
 };
 
