@@ -322,6 +322,33 @@ bool finite(glm::vec2 p) {
     return std::abs(p.x) < kSpanLimit && std::abs(p.y) < kSpanLimit;
 }
 
+// Where a sprite lands: its corners in increasing order (texels following),
+// the pixels it covers within the width and the rows, and the texels it may
+// read, clamped to its own rectangle so rounding never reads a neighbour in
+// an atlas. False when it covers no pixel.
+struct SpriteArea {
+    float x0, y0, x1, y1, u0, v0, u1, v1;
+    int tw, th, ix0, ix1, iy0, iy1, uLo, uHi, vLo, vHi;
+};
+
+inline bool areaOf(glm::vec4 rect, glm::vec4 texels, const Texture& texture, int width,
+                   int rowBegin, int rowEnd, SpriteArea& s) {
+    s.x0 = rect.x, s.y0 = rect.y, s.x1 = rect.z, s.y1 = rect.w;
+    s.u0 = texels.x, s.v0 = texels.y, s.u1 = texels.z, s.v1 = texels.w;
+    if (s.x1 < s.x0) std::swap(s.x0, s.x1), std::swap(s.u0, s.u1);
+    if (s.y1 < s.y0) std::swap(s.y0, s.y1), std::swap(s.v0, s.v1);
+    s.tw = texture.width(), s.th = texture.height();
+    if (s.tw <= 0 || s.th <= 0 || s.x1 <= s.x0 || s.y1 <= s.y0) return false;
+    pixelSpan(s.x0, s.x1, 0, width, s.ix0, s.ix1);
+    pixelSpan(s.y0, s.y1, rowBegin, rowEnd, s.iy0, s.iy1);
+    if (s.ix0 >= s.ix1 || s.iy0 >= s.iy1) return false;
+    s.uLo = std::clamp(static_cast<int>(std::floor(std::min(s.u0, s.u1))), 0, s.tw - 1);
+    s.uHi = std::clamp(static_cast<int>(std::ceil(std::max(s.u0, s.u1))) - 1, s.uLo, s.tw - 1);
+    s.vLo = std::clamp(static_cast<int>(std::floor(std::min(s.v0, s.v1))), 0, s.th - 1);
+    s.vHi = std::clamp(static_cast<int>(std::ceil(std::max(s.v0, s.v1))) - 1, s.vLo, s.th - 1);
+    return true;
+}
+
 }  // namespace
 
 std::optional<glm::ivec4> Rasterizer::spriteSpan(glm::vec4 rect, int width, int height) {
@@ -382,23 +409,11 @@ void Rasterizer::clearDepth() {
 
 void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
                                 glm::vec4 tintColor) {
-    float x0 = rect.x, y0 = rect.y, x1 = rect.z, y1 = rect.w;
-    float u0 = texels.x, v0 = texels.y, u1 = texels.z, v1 = texels.w;
-    if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
-    if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
-    const int tw = texture.width(), th = texture.height();
-    if (target_.empty() || tw <= 0 || th <= 0 || x1 <= x0 || y1 <= y0) return;
-    int ix0, ix1, iy0, iy1;
-    pixelSpan(x0, x1, 0, target_.width, ix0, ix1);
-    pixelSpan(y0, y1, rowBegin_, rowEnd_, iy0, iy1);
-    if (ix0 >= ix1 || iy0 >= iy1) return;
-
-    // Texels are clamped to the sprite's own rectangle so rounding never
-    // reads a neighbour in an atlas.
-    const int uLo = std::clamp(static_cast<int>(std::floor(std::min(u0, u1))), 0, tw - 1);
-    const int uHi = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1))) - 1, uLo, tw - 1);
-    const int vLo = std::clamp(static_cast<int>(std::floor(std::min(v0, v1))), 0, th - 1);
-    const int vHi = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1))) - 1, vLo, th - 1);
+    SpriteArea area;
+    if (target_.empty() || !areaOf(rect, texels, texture, target_.width, rowBegin_, rowEnd_, area))
+        return;
+    const auto& [x0, y0, x1, y1, u0, v0, u1, v1, tw, th, ix0, ix1, iy0, iy1, uLo, uHi, vLo, vHi] =
+        area;
     const float du = (u1 - u0) / (x1 - x0);
     const float dv = (v1 - v0) / (y1 - y0);
 
@@ -467,21 +482,11 @@ void Rasterizer::drawSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec
 
 void Rasterizer::drawMagnifiedSpriteRect(glm::vec4 rect, const Texture& texture, glm::vec4 texels,
                                          glm::vec4 tintColor, bool opaque) {
-    // The same spans and texel bounds as drawSpriteRect.
-    float x0 = rect.x, y0 = rect.y, x1 = rect.z, y1 = rect.w;
-    float u0 = texels.x, v0 = texels.y, u1 = texels.z, v1 = texels.w;
-    if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
-    if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
-    const int tw = texture.width(), th = texture.height();
-    if (target_.empty() || tw <= 0 || th <= 0 || x1 <= x0 || y1 <= y0) return;
-    int ix0, ix1, iy0, iy1;
-    pixelSpan(x0, x1, 0, target_.width, ix0, ix1);
-    pixelSpan(y0, y1, rowBegin_, rowEnd_, iy0, iy1);
-    if (ix0 >= ix1 || iy0 >= iy1) return;
-    const int uLo = std::clamp(static_cast<int>(std::floor(std::min(u0, u1))), 0, tw - 1);
-    const int uHi = std::clamp(static_cast<int>(std::ceil(std::max(u0, u1))) - 1, uLo, tw - 1);
-    const int vLo = std::clamp(static_cast<int>(std::floor(std::min(v0, v1))), 0, th - 1);
-    const int vHi = std::clamp(static_cast<int>(std::ceil(std::max(v0, v1))) - 1, vLo, th - 1);
+    SpriteArea area;
+    if (target_.empty() || !areaOf(rect, texels, texture, target_.width, rowBegin_, rowEnd_, area))
+        return;
+    const auto& [x0, y0, x1, y1, u0, v0, u1, v1, tw, th, ix0, ix1, iy0, iy1, uLo, uHi, vLo, vHi] =
+        area;
     const int count = ix1 - ix0;
     const uint32_t* texel = reinterpret_cast<const uint32_t*>(texture.pixels().data());
     // Few texels are cheap to look at on every call.
