@@ -135,11 +135,7 @@ TEST_F(NpcTrafficTest, LooksThatCannotLoadAreReportedOnceAndHoldNoOneBack) {
     settle(5);
     for (const char* code : {"LU", "LD", "RU", "RD"}) {
         const std::string address = std::string(NpcManager::kLookBundle) + "van_" + code;
-        std::vector<std::string> reports;
-        for (const auto& entry : log->entries())
-            if (entry.level == engine::log::Level::Warning &&
-                entry.text.find(address) != std::string::npos)
-                reports.push_back(entry.text);
+        const std::vector<std::string> reports = log->texts(engine::log::Level::Warning, address);
         ASSERT_EQ(reports.size(), 1u) << address;
         EXPECT_NE(reports[0].find("no object template of that name"), std::string::npos)
             << reports[0];
@@ -423,14 +419,7 @@ TEST_P(BrokenHeadlightTest, IsReportedOnceAndNotAskedForAgain) {
     for (int i = 0; i < 3; ++i)
         cars.push_back(&npcOnRoute("car", kBendRoute, 2.0f, 1));
     settle(6);
-    auto reports = [&log] {
-        std::vector<std::string> found;
-        for (const auto& entry : log->entries())
-            if (entry.level == engine::log::Level::Warning &&
-                entry.text.find(CarLight::kAddress) != std::string::npos)
-                found.push_back(entry.text);
-        return found;
-    };
+    auto reports = [&log] { return log->texts(engine::log::Level::Warning, CarLight::kAddress); };
     ASSERT_EQ(reports().size(), 1u) << "the looks first shown were refused";
     auto turned = [&cars] {
         for (SceneObject* car : cars)

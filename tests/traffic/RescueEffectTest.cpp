@@ -97,18 +97,16 @@ TEST_F(RescueEffectTest, VehiclesThatCannotLoadAreReportedOnceAndNotAskedForAgai
         engine::log::ScopedCapture log;
         for (int scene = 0; scene < 3; ++scene) {
             rescue_->EffectStart(c.kind, c.section, true);
-            if (scene > 0)
+            if (scene > 0) {
                 EXPECT_TRUE(resources_->loadRequests().empty())
                     << "kind " << c.kind << " asked again in scene " << scene;
+            }
             settle(8);
             EXPECT_TRUE(rescue_->curShowObjs.empty()) << "kind " << c.kind;
         }
         for (const std::string& address : c.addresses) {
-            std::vector<std::string> reports;
-            for (const auto& entry : log->entries())
-                if (entry.level == engine::log::Level::Warning &&
-                    entry.text.find(address) != std::string::npos)
-                    reports.push_back(entry.text);
+            const std::vector<std::string> reports =
+                log->texts(engine::log::Level::Warning, address);
             ASSERT_EQ(reports.size(), 1u) << address;
             EXPECT_NE(reports[0].find("no object template of that name"), std::string::npos)
                 << reports[0];

@@ -116,6 +116,14 @@ std::vector<std::string> CaptureSink::texts() const {
     return out;
 }
 
+std::vector<std::string> CaptureSink::texts(Level level, std::string_view part) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (auto& e : entries_)
+        if (e.level == level && e.text.find(part) != std::string::npos) out.push_back(e.text);
+    return out;
+}
+
 bool CaptureSink::contains(std::string_view text) const {
     return count(text) > 0;
 }

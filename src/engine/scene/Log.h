@@ -32,6 +32,8 @@ public:
     void write(Level level, std::string_view text) override;
     std::vector<Entry> entries() const;
     std::vector<std::string> texts() const;
+    // The texts written at `level` that contain `part`, in order.
+    std::vector<std::string> texts(Level level, std::string_view part) const;
     bool contains(std::string_view text) const;
     size_t count(std::string_view text) const;
     void clear();
